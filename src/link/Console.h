@@ -1,0 +1,104 @@
+// The Serial/Network Assistant window, and the send service that every part
+// uses to put bytes on the device link (serial port or UDP client).
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include "Command.h"
+#include "struct_def.h"
+
+class Title;
+class QTreeWidgetItem;
+
+namespace Ui {
+class Console;
+}
+
+typedef enum {
+    console_serial = 0,  // sends go to the serial port
+    console_network = 1, // sends go to the chosen UDP client
+} console_mode_e;
+
+class Console : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Console(QWidget* parent = nullptr);
+    ~Console() override;
+
+    // Largest payload of one framed send: a frame must fit in 1024 bytes.
+    static constexpr int MaxFramePayload = 1001;
+    // The display shows pending bytes at the latest this long after the first of them.
+    static constexpr int MaxDisplayDelayMs = 100;
+
+    // A text command, framed (newVersion) or raw, on the active transport.
+    void Console_sendAtData(Cmd_Type_e type, QByteArray senddata, bool newVersion);
+    // A transport frame carrying the given bytes, on the active transport.
+    void Console_sendTransportData(uint8_t* senddata, int sendlen);
+    // Bytes already framed, on the active transport.
+    void Console_sendData(uint8_t* senddata, int sendlen);
+    // Bytes already framed, to one UDP client; only while the transport is the network.
+    void Console_sendData(uint8_t* senddata, int sendlen, QString client);
+    void Console_selectClient(QString client);
+    // Shows the window in serial (true) or network (false) mode and makes that the transport.
+    void Console_openView(bool serial);
+
+    QString QString_to_HexQString(const QString& text);
+
+    console_mode_e consoleMode() const { return m_console_mode; }
+
+    QString m_clinet;                               // UDP client of every UDP send
+    uint64_t m_addr64 = 0xDDDDDDDDDDDDDDDDull;       // device chosen in the TWR product view
+    uint32_t m_baudRate = 115200;                   // baud rate of the next serial open
+
+public slots:
+    void serial_connectState(ConnectionState state);
+    void serial_portFresh();
+    void serial_readData(QByteArray data);
+    void network_openState(ConnectionState state);
+    void network_clientFresh();
+    void network_readData(QString client, QByteArray data);
+    void show_readData();
+
+private slots:
+    void on_pushButton_search_clicked();
+    void on_pushButton_connect_clicked();
+    void on_pushButton_clear_clicked();
+    void on_checkBox_showHex_clicked();
+    void on_checkBox_showTime_clicked();
+    void on_checkBox_showSend_clicked();
+    void on_checkBox_autoLine_clicked();
+    void on_checkBox_package_clicked();
+    void on_checkBox_resend_clicked();
+    void on_pushButton_send_clicked();
+    void on_comboBox_2_currentIndexChanged(const QString& text);
+    void on_treeWidget_itemClicked(QTreeWidgetItem* item, int column);
+
+private:
+    void titleBarSettings();
+    void queueReceived(const QByteArray& data);
+    void sendRaw(const QByteArray& bytes);
+    bool sendFrame(Cmd_Type_e type, const uint8_t* payload, int len);
+    bool english() const;
+
+    Ui::Console* ui;
+    Title* m_titleBar;
+    console_mode_e m_console_mode = console_serial;
+    bool m_showHex = false;
+    bool m_showTime = false;
+    bool m_showSend = false;
+    bool m_autoLine = true;
+    bool m_package = false;
+    struct {
+        bool send = false;
+        int time = 1000;
+    } m_autosend;
+    QTimer* m_timer;
+    QTimer* m_Recvtiemr;
+    QByteArray recvData;
+    QElapsedTimer m_pendingSince; // started at the first byte of recvData
+};

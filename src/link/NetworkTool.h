@@ -1,0 +1,71 @@
+// The UDP link: a UDP server on one local port, opened and closed as a toggle.
+// Every sender becomes a client with its own frame decoder state; answers go to
+// the address and port first heard from that client.
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QUdpSocket>
+
+#include "Command.h"
+#include "struct_def.h"
+
+// One UDP client.
+struct Remote_Dev_t {
+    QString IP;        // the client's key in the table
+    quint16 port = 0;  // source port of its first datagram since the server was opened
+    Rx_Uart_Flag_t rx_uart_flag; // decoder state of this client's byte stream
+};
+
+class NetworkTool : public QObject {
+    Q_OBJECT
+
+public:
+    // Senders beyond this many are refused until the server is closed.
+    static constexpr int MaxClients = 256;
+    // Bytes read of one datagram; the rest of a longer one is lost.
+    static constexpr int DatagramSize = 2048;
+
+    explicit NetworkTool(QObject* parent = nullptr);
+    ~NetworkTool() override;
+
+    // Opens the server on `port` while closed, closes it (and forgets every client) otherwise.
+    void openNetworkPort(quint16 port);
+    // Sends the bytes as one datagram to a known client; nothing for an unknown one.
+    void writeData(QString client, char* buf, int len);
+    void stateConnect(ConnectionState state);
+
+    ConnectionState connectionState() const { return m_ConnectionState; }
+    // Why the last open failed (empty when it did not), and the port it asked for.
+    QString bindError() const { return m_bindError; }
+    quint16 bindErrorPort() const { return m_bindErrorPort; }
+    // True once a sender was refused because the table was full; cleared by a close.
+    bool clientsRefused() const { return m_clientsRefused; }
+    // The local port the server is bound to (0 while closed).
+    quint16 localPort() const;
+
+    // The key of a sender address: IPv4 senders (also in their IPv4-mapped IPv6 form)
+    // by their dotted address, IPv6 senders by their whole address.
+    static QString clientKey(const QHostAddress& address);
+
+    // The client table, keyed by the client's address text; owns its entries.
+    QMap<QString, Remote_Dev_t*> m_udp_client;
+
+signals:
+    void ready_to_connectState(ConnectionState state);
+    void ready_to_portFresh();
+    void ready_to_readData(QString client, QByteArray data);
+
+private:
+    void readDatagrams();
+    void clearClients();
+
+    ConnectionState m_ConnectionState;
+    QUdpSocket* m_udp_server;
+    QString m_bindError;
+    quint16 m_bindErrorPort = 0;
+    bool m_clientsRefused = false;
+};

@@ -1,0 +1,57 @@
+// The serial link: lists the PC's serial ports, opens one of them as a toggle,
+// writes bytes to it and hands every received chunk on, unframed.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QString>
+#include <QStringList>
+
+#include "struct_def.h"
+
+class SerialTool : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SerialTool(QObject* parent = nullptr);
+    ~SerialTool() override;
+
+    // Names of the ports of the last enumeration (plus the added names), in order.
+    QStringList portsList();
+    // Enumerates the ports again and emits ready_to_portFresh().
+    void findSerialDevices();
+    // Opens the named port while disconnected, closes the open port otherwise.
+    void connectSerialPort(QString portName);
+    void openSerialPort(QSerialPortInfo x);
+    void closeSerialPort();
+    // Writes the bytes while the port is open; drops them otherwise.
+    void writeData(char* buf, int len);
+    // Records a state and announces it when it differs from the last one announced.
+    void stateConnect(ConnectionState state);
+
+    // Adds a port that the platform's enumeration does not report (a pseudo-terminal,
+    // for example), by name or device path; it is listed after the enumerated ports
+    // from the next enumeration on, which this call runs.
+    void addPortName(const QString& name);
+
+    ConnectionState connectionState() const { return m_ConnectionState; }
+
+signals:
+    void ready_to_connectState(ConnectionState state);
+    void ready_to_portFresh();
+    void ready_to_readData(QByteArray data);
+
+private:
+    void openPort();
+    void portReadyRead();
+    void portError(QSerialPort::SerialPortError error);
+
+    ConnectionState m_ConnectionState;
+    QList<QSerialPortInfo> m_portInfo;
+    QSerialPort* m_serial;
+    QStringList m_ports;
+    QStringList m_addedPorts;
+};
