@@ -1,0 +1,358 @@
+#include "Console.h"
+#include "ui_Console.h"
+
+#include <QDebug>
+#include <QIcon>
+#include <QTextCodec>
+#include <QTime>
+#include <QTreeWidgetItem>
+
+#include "Loc_CoreLayor.h"
+#include "Loc_client.h"
+#include "NetworkTool.h"
+#include "SerialTool.h"
+#include "Title.h"
+
+namespace {
+
+// Every device: the destination of the Console's frames.
+constexpr uint64_t kAllDevices = 0xDDDDDDDDDDDDDDDDull;
+// Marks the lines of the client list that report a state rather than a client.
+constexpr int kStatusRole = Qt::UserRole + 1;
+
+SerialTool* serialTool() {
+    LocClient* client = Loc_CoreLayor::locClient();
+    return client ? client->_serialtool : nullptr;
+}
+
+NetworkTool* networkTool() {
+    LocClient* client = Loc_CoreLayor::locClient();
+    return client ? client->_networktool : nullptr;
+}
+
+QString timePrefix(const QTime& time) { return time.toString(QStringLiteral("hh::mm::ss.zzz ")); }
+
+} // namespace
+
+Console::Console(QWidget* parent) : QWidget(parent), ui(new Ui::Console) {
+    ui->setupUi(this);
+    titleBarSettings();
+
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+
+    ui->plainTextEdit->setMaximumBlockCount(1000);
+    ui->plainTextEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    ui->plainTextEdit->setReadOnly(true);
+    ui->plainTextEdit->setUndoRedoEnabled(false);
+
+    ui->checkBox_showHex->setChecked(m_showHex);
+    ui->checkBox_showTime->setChecked(m_showTime);
+    ui->checkBox_showSend->setChecked(m_showSend);
+    ui->checkBox_autoLine->setChecked(m_autoLine);
+    ui->checkBox_package->setChecked(m_package);
+    ui->checkBox_resend->setChecked(m_autosend.send);
+    ui->spinBox_resendTime->setValue(m_autosend.time);
+
+    ui->pushButton_search->setToolTip(QStringLiteral("搜索串口"));
+    ui->pushButton_connect->setToolTip(QStringLiteral("打开/关闭串口"));
+    ui->pushButton_clear->setToolTip(QStringLiteral("清除"));
+
+    m_timer = new QTimer(this);
+    m_Recvtiemr = new QTimer(this);
+    m_Recvtiemr->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &Console::on_pushButton_send_clicked);
+    connect(m_Recvtiemr, &QTimer::timeout, this, &Console::show_readData);
+
+    if (SerialTool* serial = serialTool()) {
+        connect(serial, &SerialTool::ready_to_connectState, this, &Console::serial_connectState);
+        connect(serial, &SerialTool::ready_to_portFresh, this, &Console::serial_portFresh);
+        connect(serial, &SerialTool::ready_to_readData, this, &Console::serial_readData);
+    }
+    if (NetworkTool* network = networkTool()) {
+        connect(network, &NetworkTool::ready_to_connectState, this, &Console::network_openState);
+        connect(network, &NetworkTool::ready_to_portFresh, this, &Console::network_clientFresh);
+        connect(network, &NetworkTool::ready_to_readData, this, &Console::network_readData);
+    }
+}
+
+Console::~Console() { delete ui; }
+
+bool Console::english() const {
+    LocClient* client = Loc_CoreLayor::locClient();
+    return client && client->global_para.language == QLatin1String("English");
+}
+
+void Console::titleBarSettings() {
+    m_titleBar = ui->widget;
+    m_titleBar->setTitleContent(english() ? QStringLiteral(" Serial/Network Assistant")
+                                          : QStringLiteral(" 串口/网络助手"));
+    m_titleBar->setButtonType(MIN_MAX_BUTTON);
+    m_titleBar->setAttachedWindow(this);
+}
+
+// ---------------------------------------------------------------------------
+// Send service
+// ---------------------------------------------------------------------------
+
+void Console::sendRaw(const QByteArray& bytes) {
+    char* data = const_cast<char*>(bytes.constData());
+    if (m_console_mode == console_serial) {
+        if (SerialTool* serial = serialTool())
+            serial->writeData(data, bytes.size());
+    } else if (m_console_mode == console_network) {
+        if (NetworkTool* network = networkTool())
+            network->writeData(m_clinet, data, bytes.size());
+    }
+}
+
+bool Console::sendFrame(Cmd_Type_e type, const uint8_t* payload, int len) {
+    // A frame holds at most 1001 payload bytes; a longer one cannot be built.
+    if (len < 0 || len > MaxFramePayload || (len > 0 && payload == nullptr)) {
+        qDebug() << "发送数据过长, 未发送" << len;
+        return false;
+    }
+    uint8_t out[1024];
+    const new_standard_msg_t msg = App_Module_format_build(type, Cmd_Direct_C_Req, kAllDevices,
+                                                           const_cast<uint8_t*>(payload), uint16_t(len));
+    const int n = App_Module_format_conver_uint8(msg, out);
+    sendRaw(QByteArray(reinterpret_cast<const char*>(out), n));
+    return true;
+}
+
+void Console::Console_sendAtData(Cmd_Type_e type, QByteArray senddata, bool newVersion) {
+    qDebug() << "send data" << senddata << newVersion;
+    if (newVersion)
+        sendFrame(type, reinterpret_cast<const uint8_t*>(senddata.constData()), senddata.size());
+    else
+        sendRaw(senddata);
+}
+
+void Console::Console_sendTransportData(uint8_t* senddata, int sendlen) {
+    sendFrame(Cmd_Type_uwb_transport, senddata, sendlen);
+}
+
+void Console::Console_sendData(uint8_t* senddata, int sendlen) {
+    if (senddata == nullptr || sendlen <= 0)
+        return;
+    const QByteArray bytes(reinterpret_cast<const char*>(senddata), sendlen);
+    QByteArray hex;
+    for (char c : bytes)
+        hex += QByteArray(1, c).toHex().toUpper() + ' ';
+    qDebug() << hex;
+    sendRaw(bytes);
+}
+
+void Console::Console_sendData(uint8_t* senddata, int sendlen, QString client) {
+    if (m_console_mode != console_network || senddata == nullptr || sendlen <= 0)
+        return;
+    if (NetworkTool* network = networkTool())
+        network->writeData(client, reinterpret_cast<char*>(senddata), sendlen);
+}
+
+void Console::Console_selectClient(QString client) { m_clinet = client; }
+
+void Console::Console_openView(bool serial) {
+    if (english())
+        ui->groupBox->setTitle(serial ? QStringLiteral("Serial Port Settings") : QStringLiteral("Network Settings"));
+    else
+        ui->groupBox->setTitle(serial ? QStringLiteral("串口设置") : QStringLiteral("网络设置"));
+    ui->stackedWidget->setCurrentIndex(serial ? 0 : 1);
+    const int idx = ui->comboBox_2->findText(QString::number(m_baudRate));
+    if (idx >= 0)
+        ui->comboBox_2->setCurrentIndex(idx);
+    m_console_mode = serial ? console_serial : console_network;
+    show();
+    activateWindow();
+}
+
+QString Console::QString_to_HexQString(const QString& text) {
+    QTextCodec* codec = QTextCodec::codecForName("System");
+    const QByteArray bytes = codec ? codec->fromUnicode(text) : text.toLocal8Bit();
+    QString out;
+    out.reserve(bytes.size() * 3);
+    for (char c : bytes)
+        out += QString::fromLatin1(QByteArray(1, c).toHex().toUpper()) + QLatin1Char(' ');
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Link slots and the receive display
+// ---------------------------------------------------------------------------
+
+void Console::serial_connectState(ConnectionState state) {
+    if (state == Connected) {
+        m_console_mode = console_serial;
+        ui->pushButton_connect->setIcon(QIcon(QStringLiteral(":/pic/stop.png")));
+        ui->comboBox->setEnabled(false);
+    } else {
+        ui->pushButton_connect->setIcon(QIcon(QStringLiteral(":/pic/start.png")));
+        ui->comboBox->setEnabled(true);
+    }
+}
+
+void Console::serial_portFresh() {
+    ui->comboBox->clear();
+    if (SerialTool* serial = serialTool())
+        ui->comboBox->addItems(serial->portsList());
+}
+
+void Console::serial_readData(QByteArray data) { queueReceived(data); }
+
+void Console::network_openState(ConnectionState state) {
+    qDebug() << "网络状态" << state;
+    if (state == Connected) {
+        m_console_mode = console_network;
+        ui->pushButton_connect->setIcon(QIcon(QStringLiteral(":/pic/stop.png")));
+        ui->lineEdit->setEnabled(false);
+    } else {
+        ui->pushButton_connect->setIcon(QIcon(QStringLiteral(":/pic/start.png")));
+        ui->lineEdit->setEnabled(true);
+    }
+}
+
+void Console::network_clientFresh() {
+    ui->treeWidget->clear();
+    NetworkTool* network = networkTool();
+    if (!network)
+        return;
+    for (auto it = network->m_udp_client.cbegin(); it != network->m_udp_client.cend(); ++it) {
+        const Remote_Dev_t* dev = it.value();
+        // IPv6 addresses hold ':' themselves, so they are bracketed before the port.
+        const QString host = dev->IP.contains(QLatin1Char(':')) ? QLatin1Char('[') + dev->IP + QLatin1Char(']') : dev->IP;
+        auto* item = new QTreeWidgetItem(ui->treeWidget);
+        item->setText(0, host + QLatin1Char(':') + QString::number(dev->port));
+        item->setData(0, Qt::UserRole, dev->IP);
+    }
+    const auto addStatus = [this](const QString& text) {
+        auto* item = new QTreeWidgetItem(ui->treeWidget);
+        item->setText(0, text);
+        item->setData(0, kStatusRole, true);
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setForeground(0, QBrush(Qt::red));
+    };
+    if (network->clientsRefused()) {
+        addStatus(english() ? QStringLiteral("Client list full (%1): new senders refused").arg(NetworkTool::MaxClients)
+                            : QStringLiteral("客户端已满(%1个)，新的发送者被拒绝").arg(NetworkTool::MaxClients));
+    }
+    if (!network->bindError().isEmpty()) {
+        addStatus(english() ? QStringLiteral("Cannot open port %1: %2").arg(network->bindErrorPort()).arg(network->bindError())
+                            : QStringLiteral("端口%1打开失败：%2").arg(network->bindErrorPort()).arg(network->bindError()));
+    }
+}
+
+void Console::network_readData(QString client, QByteArray data) {
+    Q_UNUSED(client)
+    queueReceived(data);
+}
+
+void Console::queueReceived(const QByteArray& data) {
+    // Bytes that come in quick succession are shown together, 10 ms after the last of
+    // them; a steady stream is still shown at least every MaxDisplayDelayMs, so the
+    // display keeps up and the pending buffer stays small.
+    if (recvData.isEmpty())
+        m_pendingSince.start();
+    recvData.append(data);
+    const int remaining = MaxDisplayDelayMs - int(m_pendingSince.elapsed());
+    m_Recvtiemr->start(qBound(0, remaining, 10));
+}
+
+void Console::show_readData() {
+    m_Recvtiemr->stop();
+    const QByteArray data = recvData;
+    recvData.clear();
+    if (data.isEmpty())
+        return;
+    const QTime now = QTime::currentTime();
+    QByteArray line;
+    if (m_showTime)
+        line = timePrefix(now).toUtf8();
+    if (m_showHex) {
+        line.reserve(line.size() + data.size() * 3);
+        for (char c : data)
+            line += QByteArray(1, c).toHex() + ' ';
+    } else {
+        line += data;
+    }
+    ui->plainTextEdit->appendPlainText(QString::fromUtf8(line));
+}
+
+// ---------------------------------------------------------------------------
+// Form slots
+// ---------------------------------------------------------------------------
+
+void Console::on_pushButton_search_clicked() {
+    if (SerialTool* serial = serialTool())
+        serial->findSerialDevices();
+}
+
+void Console::on_pushButton_connect_clicked() {
+    if (m_console_mode == console_serial) {
+        if (SerialTool* serial = serialTool())
+            serial->connectSerialPort(ui->comboBox->currentText());
+    } else if (m_console_mode == console_network) {
+        if (NetworkTool* network = networkTool())
+            network->openNetworkPort(quint16(ui->lineEdit->text().toInt()));
+    }
+}
+
+void Console::on_pushButton_clear_clicked() { ui->plainTextEdit->clear(); }
+
+void Console::on_checkBox_showHex_clicked() { m_showHex = ui->checkBox_showHex->checkState() != Qt::Unchecked; }
+void Console::on_checkBox_showTime_clicked() { m_showTime = ui->checkBox_showTime->checkState() != Qt::Unchecked; }
+void Console::on_checkBox_showSend_clicked() { m_showSend = ui->checkBox_showSend->checkState() != Qt::Unchecked; }
+void Console::on_checkBox_autoLine_clicked() { m_autoLine = ui->checkBox_autoLine->checkState() != Qt::Unchecked; }
+void Console::on_checkBox_package_clicked() { m_package = ui->checkBox_package->checkState() != Qt::Unchecked; }
+
+void Console::on_checkBox_resend_clicked() {
+    m_autosend.send = ui->checkBox_resend->checkState() != Qt::Unchecked;
+    m_autosend.time = ui->spinBox_resendTime->value();
+    if (m_autosend.send)
+        m_timer->start(m_autosend.time);
+    else
+        m_timer->stop();
+}
+
+void Console::on_pushButton_send_clicked() {
+    const QTime now = QTime::currentTime();
+    QString text = ui->textEdit_2->toPlainText();
+    if (m_autoLine)
+        text += QStringLiteral("\r\n");
+    const QByteArray bytes = text.toLatin1();
+
+    if (m_package) {
+        if (bytes.size() > MaxFramePayload) {
+            // One frame cannot carry it: refuse, and say so where the user is looking.
+            ui->plainTextEdit->appendPlainText(
+                english() ? QStringLiteral("Not sent: %1 bytes do not fit in one frame (at most %2).")
+                                .arg(bytes.size()).arg(MaxFramePayload)
+                          : QStringLiteral("未发送：%1字节超出一帧的容量(最多%2字节)。")
+                                .arg(bytes.size()).arg(MaxFramePayload));
+            return;
+        }
+        Console_sendAtData(Cmd_Type_uwb_anccfg, bytes, true);
+    } else {
+        sendRaw(bytes);
+    }
+
+    const QString hex = QString_to_HexQString(text);
+    if (m_showSend) {
+        QString echo = m_showTime ? timePrefix(now) : QString();
+        echo += m_showHex ? hex : text;
+        ui->plainTextEdit->appendPlainText(echo);
+    }
+    qDebug() << hex;
+}
+
+void Console::on_comboBox_2_currentIndexChanged(const QString& text) { m_baudRate = text.toUInt(); }
+
+void Console::on_treeWidget_itemClicked(QTreeWidgetItem* item, int column) {
+    if (item == nullptr || item->data(0, kStatusRole).toBool())
+        return;
+    const QVariant key = item->data(0, Qt::UserRole);
+    if (key.isValid()) {
+        m_clinet = key.toString();
+        return;
+    }
+    m_clinet = item->text(column).section(QLatin1Char(':'), 0, 0);
+}
