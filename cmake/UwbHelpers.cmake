@@ -13,6 +13,14 @@ target_include_directories(uwb_common INTERFACE
   ${CMAKE_SOURCE_DIR}/src/link
   ${CMAKE_SOURCE_DIR}/src/positioning
   ${CMAKE_SOURCE_DIR}/src/map
+  # The application object and the product selection build the views by their base names.
+  ${CMAKE_SOURCE_DIR}/src/views/s_twr
+  ${CMAKE_SOURCE_DIR}/src/views/m_twr
+  ${CMAKE_SOURCE_DIR}/src/views/s_aoa
+  ${CMAKE_SOURCE_DIR}/src/views/m_aoa
+  ${CMAKE_SOURCE_DIR}/src/views/t_deo
+  ${CMAKE_SOURCE_DIR}/src/views/m_zara
+  ${CMAKE_SOURCE_DIR}/src/views/s_zara
   ${QCUSTOMPLOT_INCLUDE_DIR})
 target_link_libraries(uwb_common INTERFACE
   Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Network Qt5::SerialPort Qt5::Xml
