@@ -1,0 +1,240 @@
+#include "Loc_client.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QThread>
+
+#include <cstdarg>
+
+#include "NetworkTool.h"
+#include "Pthread_ReplayLog.h"
+#include "SerialTool.h"
+
+namespace {
+
+const char kGlobalConfigFile[] = "./config/global_Config.xml";
+const char kLogDir[] = "./Logs";
+// The position log keeps its message limit: at most 1023 bytes of message.
+constexpr int kPositionMessageMax = 1024;
+
+LocClient::Clock& clockFunction() {
+    static LocClient::Clock clock;
+    return clock;
+}
+
+// The whole printf-style message, however long.
+QByteArray formatMessage(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (needed <= 0)
+        return QByteArray();
+    QByteArray out(needed + 1, '\0');
+    std::vsnprintf(out.data(), size_t(out.size()), format, args);
+    out.chop(1);
+    return out;
+}
+
+} // namespace
+
+LocClient::LocClient(QObject* parent) : QObject(parent) {
+    qDebug() << "Location示例初始化 构造函数";
+    _serialtool = new SerialTool();
+    _networktool = new NetworkTool();
+    loadConfigFile();
+    pThread_RePlayData_Init();
+}
+
+LocClient::~LocClient() {
+    qDebug() << "Location示例初始化 析构函数";
+    saveConfigFile();
+
+    // Stop the replay worker and join its thread before anything it talks to goes away.
+    if (m_replayThread) {
+        if (t_ReplayLog)
+            t_ReplayLog->m_replay = false;
+        m_replayThread->quit();
+        m_replayThread->wait();
+        delete t_ReplayLog;
+        t_ReplayLog = nullptr;
+        delete m_replayThread;
+        m_replayThread = nullptr;
+    }
+    // Close the links (their ports and sockets close with them).
+    delete _serialtool;
+    _serialtool = nullptr;
+    delete _networktool;
+    _networktool = nullptr;
+
+    for (FILE** log : {&m_positionLog, &m_frameLog, &m_log2Log}) {
+        if (*log)
+            std::fclose(*log);
+        *log = nullptr;
+    }
+}
+
+void LocClient::loadConfigFile() {
+    loadGlobalPara_ConfigFile(QString::fromLatin1(kGlobalConfigFile));
+    qDebug() << "读取配置文件" << global_para.app_auto << global_para.app_name;
+}
+
+void LocClient::saveConfigFile() { saveGlobalPara_ConfigFile(QString::fromLatin1(kGlobalConfigFile)); }
+
+void LocClient::loadGlobalPara_ConfigFile(QString filename) {
+    QFile file(filename);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "【逻辑层】/读取配置文件/(全局)参数文件 错误\n";
+        return;
+    }
+    QDomDocument doc;
+    QString error;
+    int line = 0;
+    int column = 0;
+    if (!doc.setContent(&file, false, &error, &line, &column)) {
+        qDebug() << "文件(基础参数文件)错误 !!!" << error << line << column;
+        file.close();
+        return;
+    }
+    const QDomElement root = doc.documentElement();
+    if (root.tagName() == QLatin1String("config")) {
+        for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
+            const QDomElement e = node.toElement();
+            if (e.isNull() || e.tagName() != QLatin1String("global_cfg"))
+                continue;
+            global_para.app_auto = e.attribute(QStringLiteral("app_auto")).toInt() != 0;
+            global_para.app_name = e.attribute(QStringLiteral("app_name"));
+            global_para.adp_newVersion = e.attribute(QStringLiteral("adp_newVersion")).toInt() != 0;
+            global_para.language = e.attribute(QStringLiteral("language"));
+        }
+    }
+    file.close();
+    qDebug() << "/读取配置文件/(全局)参数文件 成功";
+}
+
+void LocClient::saveGlobalPara_ConfigFile(QString filename) {
+    // Create the directory on first save, so the first run's choices are kept.
+    QDir().mkpath(QFileInfo(filename).path());
+    QFile file(filename);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qDebug() << "【逻辑层】/写入配置文件/(全局)参数文件\n";
+        return;
+    }
+    QDomDocument doc;
+    QDomElement root = doc.createElement(QStringLiteral("config"));
+    doc.appendChild(root);
+    QDomElement cfg = doc.createElement(QStringLiteral("global_cfg"));
+    cfg.setAttribute(QStringLiteral("app_auto"), global_para.app_auto ? QStringLiteral("1") : QStringLiteral("0"));
+    cfg.setAttribute(QStringLiteral("app_name"), global_para.app_name);
+    cfg.setAttribute(QStringLiteral("adp_newVersion"),
+                     global_para.adp_newVersion ? QStringLiteral("1") : QStringLiteral("0"));
+    cfg.setAttribute(QStringLiteral("language"), global_para.language);
+    root.appendChild(cfg);
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    doc.save(out, 1);
+    out.flush();
+    file.close();
+    qDebug() << "保存/(全局)参数文件";
+}
+
+void LocClient::pThread_RePlayData_Init() {
+    if (m_replayThread)
+        return;
+    m_replayThread = new QThread();
+    t_ReplayLog = new Pthread_ReplayLog();
+    t_ReplayLog->moveToThread(m_replayThread);
+    m_replayThread->start(QThread::InheritPriority);
+    connect(this, &LocClient::Start_ReplayLog, t_ReplayLog, &Pthread_ReplayLog::ReplayLog_loopdevnt,
+            Qt::QueuedConnection);
+}
+
+void LocClient::setClock(Clock clock) { clockFunction() = std::move(clock); }
+
+QDateTime LocClient::currentTime() {
+    const Clock& clock = clockFunction();
+    return clock ? clock() : QDateTime::currentDateTime();
+}
+
+FILE* LocClient::openLog(const char* pattern, const char* name) {
+    QDir().mkpath(QString::fromLatin1(kLogDir));
+    const QString stamp = currentTime().toString(QStringLiteral("yyyy-MM-dd hh.mm"));
+    const QByteArray path = QString::asprintf(pattern, name, stamp.toUtf8().constData()).toUtf8();
+    qDebug() << QString::fromUtf8(path);
+    FILE* file = std::fopen(path.constData(), "w");
+    if (!file)
+        qDebug() << "日志文件打开失败" << QString::fromUtf8(path);
+    return file;
+}
+
+void LocClient::writeLine(FILE* file, const QByteArray& line) {
+    if (!file)
+        return;
+    std::fwrite(line.constData(), 1, size_t(line.size()), file);
+    std::fflush(file);
+}
+
+void LocClient::_dbg_generateLogs(const char* name) {
+    if (!name)
+        return;
+    if (m_positionLog)
+        std::fclose(m_positionLog);
+    m_positionLog = openLog("./Logs/%s(%s).log", name);
+    if (m_frameLog)
+        std::fclose(m_frameLog);
+    m_frameLog = openLog("./Logs/QtDebug_%s(%s).log", name);
+}
+
+void LocClient::_dbg_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    QByteArray message = formatMessage(format, args);
+    va_end(args);
+    if (message.size() > kPositionMessageMax - 1)
+        message.truncate(kPositionMessageMax - 1);
+    const QByteArray stamp = currentTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8();
+    const QByteArray line = QByteArray("打印时间:") + stamp + ',' + message;
+    qDebug().noquote() << QString::fromUtf8(line);
+    writeLine(m_positionLog, line);
+}
+
+void LocClient::_dbg_printfQT(const char* format, ...) {
+    if (!m_frameLog)
+        return;
+    va_list args;
+    va_start(args, format);
+    const QByteArray message = formatMessage(format, args);
+    va_end(args);
+    const QByteArray stamp = currentTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toUtf8();
+    writeLine(m_frameLog, QByteArray("打印时间:") + stamp + ',' + message + '\n');
+}
+
+void LocClient::_dbg_log2logCreate() {
+    // A fresh copy log at every replay start; the previous one is closed first.
+    if (m_log2Log)
+        std::fclose(m_log2Log);
+    m_log2Log = openLog("./Logs/%s(%s).log", "log2log");
+    log2log_flag = true;
+}
+
+void LocClient::_dbg_log2logClose() {
+    log2log_flag = false;
+    if (m_log2Log)
+        std::fclose(m_log2Log);
+    m_log2Log = nullptr;
+}
+
+void LocClient::_dbg_log2logPrintf(const char* format, ...) {
+    if (!log2log_flag || !m_log2Log)
+        return;
+    va_list args;
+    va_start(args, format);
+    const QByteArray message = formatMessage(format, args);
+    va_end(args);
+    const QByteArray stamp = currentTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toUtf8();
+    writeLine(m_log2Log, QByteArray("打印时间:") + stamp + ',' + message + '\n');
+}
