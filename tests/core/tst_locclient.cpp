@@ -1,0 +1,182 @@
+// Global settings file (round trip, missing and malformed files) and the service client's
+// shutdown: settings written, replay worker stopped and joined, links released.
+#include <QtTest>
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QPointer>
+#include <QThread>
+
+#include "Loc_client.h"
+#include "NetworkTool.h"
+#include "Pthread_ReplayLog.h"
+#include "SerialTool.h"
+#include "testsupport.h"
+
+namespace {
+
+const QString kGlobalFile = QStringLiteral("./config/global_Config.xml");
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+QDomElement parsedGlobalCfg(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QDomElement();
+    QDomDocument doc;
+    if (!doc.setContent(&f))
+        return QDomElement();
+    if (doc.documentElement().tagName() != QLatin1String("config"))
+        return QDomElement();
+    return doc.documentElement().firstChildElement(QStringLiteral("global_cfg"));
+}
+
+} // namespace
+
+class TestLocClient : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_dir.reset(new testsupport::TempWorkDir); }
+    void cleanup() { m_dir.reset(); }
+
+    void roundTrip_data() {
+        QTest::addColumn<bool>("appAuto");
+        QTest::addColumn<QString>("appName");
+        QTest::addColumn<bool>("newVersion");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("defaults") << false << QString() << true << QString();
+        QTest::newRow("remembered product") << true << QStringLiteral("TWR系列:Kestro系列(开发板)") << true
+                                            << QStringLiteral("Chinese");
+        QTest::newRow("old protocol, English") << false << QStringLiteral("Dask模组:ZARA应用") << false
+                                               << QStringLiteral("English");
+        QTest::newRow("markup in the name") << true << QStringLiteral("a<b>&\"c' d") << false
+                                            << QStringLiteral("Fran\u00e7ais");
+    }
+    // Written on first save into a directory that does not exist yet; read back unchanged.
+    void roundTrip() {
+        QFETCH(bool, appAuto);
+        QFETCH(QString, appName);
+        QFETCH(bool, newVersion);
+        QFETCH(QString, language);
+        QVERIFY(!QDir(QStringLiteral("config")).exists());
+        {
+            LocClient client;
+            client.global_para.app_auto = appAuto;
+            client.global_para.app_name = appName;
+            client.global_para.adp_newVersion = newVersion;
+            client.global_para.language = language;
+        } // the destructor saves
+
+        const QDomElement cfg = parsedGlobalCfg(kGlobalFile);
+        QVERIFY(!cfg.isNull());
+        QCOMPARE(cfg.attributes().count(), 4);
+        QCOMPARE(cfg.attribute(QStringLiteral("app_auto")), appAuto ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(cfg.attribute(QStringLiteral("app_name")), appName);
+        QCOMPARE(cfg.attribute(QStringLiteral("adp_newVersion")),
+                 newVersion ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(cfg.attribute(QStringLiteral("language")), language);
+
+        LocClient again;
+        QCOMPARE(again.global_para.app_auto, appAuto);
+        QCOMPARE(again.global_para.app_name, appName);
+        QCOMPARE(again.global_para.adp_newVersion, newVersion);
+        QCOMPARE(again.global_para.language, language);
+        QCOMPARE(again.global_para.serial, true);
+    }
+
+    void readCases_data() {
+        QTest::addColumn<QByteArray>("content"); // empty: no file at all
+        QTest::addColumn<bool>("appAuto");
+        QTest::addColumn<QString>("appName");
+        QTest::addColumn<bool>("newVersion");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("no file") << QByteArray() << false << QString() << true << QString();
+        QTest::newRow("malformed") << QByteArray("<config><global_cfg app_auto=\"1\"") << false << QString() << true
+                                   << QString();
+        QTest::newRow("other root") << QByteArray("<settings><global_cfg app_auto=\"1\" app_name=\"x\"/></settings>")
+                                    << false << QString() << true << QString();
+        QTest::newRow("no global_cfg") << QByteArray("<config><other app_auto=\"1\"/></config>") << false << QString()
+                                       << true << QString();
+        QTest::newRow("missing protocol means old")
+            << QByteArray("<config><global_cfg app_auto=\"1\" app_name=\"DEO系列:Kestro系列(开发板)\" "
+                          "language=\"English\"/></config>")
+            << true << QStringLiteral("DEO系列:Kestro系列(开发板)") << false << QStringLiteral("English");
+        QTest::newRow("not numbers are false")
+            << QByteArray("<config><global_cfg app_auto=\"yes\" app_name=\"\" adp_newVersion=\"true\" "
+                          "language=\"\"/></config>")
+            << false << QString() << false << QString();
+        QTest::newRow("last of several wins")
+            << QByteArray("<config><global_cfg app_auto=\"1\" app_name=\"A\" adp_newVersion=\"0\" language=\"English\"/>"
+                          "<!-- note --><global_cfg app_auto=\"0\" app_name=\"B\" adp_newVersion=\"2\" "
+                          "language=\"Chinese\"/></config>")
+            << false << QStringLiteral("B") << true << QStringLiteral("Chinese");
+    }
+    void readCases() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, appAuto);
+        QFETCH(QString, appName);
+        QFETCH(bool, newVersion);
+        QFETCH(QString, language);
+        if (!content.isEmpty())
+            writeFile(kGlobalFile, content);
+        LocClient client;
+        QCOMPARE(client.global_para.app_auto, appAuto);
+        QCOMPARE(client.global_para.app_name, appName);
+        QCOMPARE(client.global_para.adp_newVersion, newVersion);
+        QCOMPARE(client.global_para.language, language);
+    }
+
+    // A file that cannot be written (a directory in its place) is reported and skipped.
+    void unwritableFile() {
+        QVERIFY(QDir().mkpath(kGlobalFile));
+        LocClient client;
+        client.saveConfigFile();
+        QVERIFY(QFileInfo(kGlobalFile).isDir());
+    }
+
+    // The replay worker's thread runs from construction; at exit a running replay is stopped
+    // and the thread joined before the worker and the client are gone; the links go with them.
+    void exitStopsWorkerAndLinks() {
+        QFile log(QStringLiteral("big.log"));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 200000; ++i)
+            log.write("打印时间:2024-05-01 14:03:07.125,data:2a 01 23 \n");
+        log.close();
+
+        auto* client = new LocClient;
+        QPointer<Pthread_ReplayLog> worker = client->t_ReplayLog;
+        QVERIFY(worker);
+        QPointer<QThread> thread = worker->thread();
+        QVERIFY(thread && thread != QThread::currentThread());
+        QVERIFY(thread->isRunning());
+        QPointer<SerialTool> serial = client->_serialtool;
+        QPointer<NetworkTool> network = client->_networktool;
+
+        int received = 0;
+        connect(worker.data(), &Pthread_ReplayLog::Signal_add_log_msg, this, [&](QByteArray data) {
+            QCOMPARE(data, QByteArray("\x2a\x01\x23", 3));
+            ++received;
+        });
+        emit client->Start_ReplayLog(QStringLiteral("big.log"));
+        QVERIFY(testsupport::waitFor([&] { return received > 0; }));
+
+        delete client;
+        QVERIFY(worker.isNull());
+        QVERIFY(thread.isNull());
+        QVERIFY(serial.isNull());
+        QVERIFY(network.isNull());
+    }
+
+private:
+    QScopedPointer<testsupport::TempWorkDir> m_dir;
+};
+
+UWB_TEST_MAIN(TestLocClient)
+#include "tst_locclient.moc"

@@ -1,0 +1,174 @@
+// Debug logs: file names, line formats with a fixed clock, flushing, the frame log holding the
+// whole frame, the replay copy log, and the views' frame and high-rate lines.
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+
+#include "Command.h"
+#include "FrameBuilder.h"
+#include "Loc_CoreLayor.h"
+#include "Loc_client.h"
+#include "s_twrView.h"
+#include "t_deoView.h"
+#include "testsupport.h"
+
+namespace {
+
+const QDateTime kFixed(QDate(2024, 5, 1), QTime(14, 3, 7, 125));
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
+
+QByteArray hexLine(const QByteArray& bytes) {
+    QByteArray out;
+    for (const char c : bytes)
+        out += QByteArray(1, c).toHex() + ' ';
+    return out;
+}
+
+} // namespace
+
+class TestLogs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_dir.reset(new testsupport::TempWorkDir);
+        LocClient::setClock([] { return kFixed; });
+        m_client.reset(new LocClient);
+        Loc_CoreLayor::registry() = Loc_CoreLayor::Registry();
+        Loc_CoreLayor::registry().locClient = m_client.data();
+    }
+    void cleanup() {
+        Loc_CoreLayor::registry() = Loc_CoreLayor::Registry();
+        m_client.reset();
+        LocClient::setClock({});
+        m_dir.reset();
+    }
+
+    void fileNames_data() {
+        QTest::addColumn<QByteArray>("family");
+        QTest::newRow("twr") << QByteArray("twr");
+        QTest::newRow("aoa") << QByteArray("aoa");
+        QTest::newRow("deo") << QByteArray("deo");
+        QTest::newRow("zara") << QByteArray("zara");
+    }
+    // The log directory does not exist before; it is created when the logs start.
+    void fileNames() {
+        QFETCH(QByteArray, family);
+        QVERIFY(!QDir(QStringLiteral("Logs")).exists());
+        m_client->_dbg_generateLogs(family.constData());
+        const QString f = QString::fromLatin1(family);
+        QVERIFY(QFile::exists(QStringLiteral("./Logs/%1(2024-05-01 14.03).log").arg(f)));
+        QVERIFY(QFile::exists(QStringLiteral("./Logs/QtDebug_%1(2024-05-01 14.03).log").arg(f)));
+    }
+
+    // Each line reaches the file at once (read while the file is still open).
+    void lineFormats() {
+        m_client->_dbg_generateLogs("twr");
+        m_client->_dbg_printf("hw:(timer:%d tagid:%d)\r\n", 1234, 7);
+        m_client->_dbg_printfQT("data:%s", "2a 01 23 ");
+        QCOMPARE(readAll(QStringLiteral("./Logs/twr(2024-05-01 14.03).log")),
+                 QByteArray("打印时间:2024-05-01 14:03:07,hw:(timer:1234 tagid:7)\r\n"));
+        QCOMPARE(readAll(QStringLiteral("./Logs/QtDebug_twr(2024-05-01 14.03).log")),
+                 QByteArray("打印时间:2024-05-01 14:03:07.125,data:2a 01 23 \n"));
+    }
+
+    // The frame log keeps the whole message; the position log keeps its 1023-byte limit.
+    void messageLimits() {
+        m_client->_dbg_generateLogs("deo");
+        const QByteArray longText(3000, 'a');
+        m_client->_dbg_printfQT("data:%s", longText.constData());
+        m_client->_dbg_printf("%s", longText.constData());
+        QCOMPARE(readAll(QStringLiteral("./Logs/QtDebug_deo(2024-05-01 14.03).log")),
+                 "打印时间:2024-05-01 14:03:07.125,data:" + longText + "\n");
+        QCOMPARE(readAll(QStringLiteral("./Logs/deo(2024-05-01 14.03).log")),
+                 "打印时间:2024-05-01 14:03:07," + longText.left(1023));
+    }
+
+    // Writing before the logs start, or when a log could not be opened, writes nothing and
+    // does not crash.
+    void unopenedLogsAreSkipped() {
+        m_client->_dbg_printf("before %d\r\n", 1);
+        m_client->_dbg_printfQT("data:%s", "00 ");
+        m_client->_dbg_log2logPrintf("%s", "x");
+        QVERIFY(!QDir(QStringLiteral("Logs")).exists());
+
+        QFile blocker(QStringLiteral("Logs"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the directory should be
+        blocker.close();
+        m_client->_dbg_generateLogs("aoa");
+        m_client->_dbg_log2logCreate();
+        m_client->_dbg_printf("after %d\r\n", 2);
+        m_client->_dbg_printfQT("data:%s", "01 ");
+        m_client->_dbg_log2logPrintf("%s", "y");
+        QCOMPARE(QFileInfo(QStringLiteral("Logs")).size(), qint64(0));
+    }
+
+    void replayCopyLog() {
+        const QString name = QStringLiteral("./Logs/log2log(2024-05-01 14.03).log");
+        m_client->_dbg_log2logPrintf("%s", "not yet");
+        QVERIFY(!QFile::exists(name));
+        m_client->_dbg_log2logCreate();
+        QVERIFY(m_client->log2log_flag);
+        m_client->_dbg_log2logPrintf("%s", "Online Cnt:1");
+        QCOMPARE(readAll(name), QByteArray("打印时间:2024-05-01 14:03:07.125,Online Cnt:1\n"));
+        // A second replay start in the same minute starts the file afresh.
+        m_client->_dbg_log2logCreate();
+        QCOMPARE(readAll(name), QByteArray());
+        m_client->_dbg_log2logPrintf("%s", "second");
+        m_client->_dbg_log2logClose();
+        QVERIFY(!m_client->log2log_flag);
+        m_client->_dbg_log2logPrintf("%s", "after close");
+        QCOMPARE(readAll(name), QByteArray("打印时间:2024-05-01 14:03:07.125,second\n"));
+    }
+
+    // A frame longer than 339 bytes goes into the frame log whole, as the view received it,
+    // so that it replays whole.
+    void viewLogsWholeFrame() {
+        s_twrView view;
+        view.log_create();
+        QVERIFY(view.m_create_Log);
+        const QByteArray payload(600, '\x5a');
+        const QByteArray frame = devsim::deviceFrame(Cmd_Type_uwb_position, 0x1122334455667788ULL, payload);
+        QVERIFY(frame.size() > 340);
+        view.serial_readData(frame);
+        QCOMPARE(readAll(QStringLiteral("./Logs/QtDebug_twr(2024-05-01 14.03).log")),
+                 "打印时间:2024-05-01 14:03:07.125,data:" + hexLine(frame) + "\n");
+    }
+
+    // The DEO view's high-rate line goes to the replay copy log as it is.
+    void deoHighRateLine() {
+        t_deoView view;
+        deo_hposition_t pos = devsim::zeroed<deo_hposition_t>();
+        pos.timer = 4000000000u;
+        pos.addr16 = 77;
+        pos.sn = 9;
+        pos.onlineCnt = 2;
+        pos.cap = 2;
+        deo_dev2_para_t dev{};
+        dev.dev_id = 5;
+        pos.tof_Ax[0].dev_para = devsim::deoDev2Word(dev);
+        pos.tof_Ax[0].distance = 1234;
+        const QByteArray frame =
+            devsim::deviceFrame(Cmd_Type_deo_position_high, 0x10, devsim::deoHPositionPayload(pos));
+        m_client->_dbg_log2logCreate();
+        view.serial_readData(frame);
+        QByteArray expected = "打印时间:2024-05-01 14:03:07.125,Online Cnt:2, timer:4000000000, sn:9, addr:,77 id:5,1234 ";
+        for (int i = 1; i < DEO_HPOSITION_ENTRIES; ++i)
+            expected += "id:0,0 ";
+        QCOMPARE(readAll(QStringLiteral("./Logs/log2log(2024-05-01 14.03).log")), expected + "\n");
+    }
+
+private:
+    QScopedPointer<testsupport::TempWorkDir> m_dir;
+    QScopedPointer<LocClient> m_client;
+};
+
+UWB_TEST_MAIN(TestLogs)
+#include "tst_logs.moc"
