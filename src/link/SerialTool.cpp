@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <poll.h>
+
 #include "Console.h"
 #include "Loc_CoreLayor.h"
 
@@ -120,10 +122,16 @@ void SerialTool::portReadyRead() {
 }
 
 void SerialTool::portError(QSerialPort::SerialPortError error) {
-    // The device went away (unplugged, far end closed): the link is over, so close the
-    // port and say so, rather than showing a dead link as connected.
-    if (error == QSerialPort::ResourceError && m_serial->isOpen()) {
-        qDebug() << "串口异常断开" << m_serial->errorString();
-        closeSerialPort();
-    }
+    // A device that goes away (unplugged, far end closed) shows as a read, write or
+    // resource error while the port's handle reports a hang-up. The link is over then:
+    // close the port and say so, rather than showing a dead link as connected.
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError && error != QSerialPort::WriteError)
+        return;
+    if (!m_serial->isOpen())
+        return;
+    pollfd p{int(m_serial->handle()), POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0 || !(p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return;
+    qDebug() << "串口异常断开" << m_serial->errorString();
+    closeSerialPort();
 }
