@@ -1,0 +1,258 @@
+// The application object: construction and deletion order, style sheet, start-up translator,
+// the remembered product, the quitting rules and the numeric locale. Every case builds and
+// destroys its own application object in a fresh working directory.
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QThread>
+
+#include <clocale>
+
+#include "AnchPos.h"
+#include "Console.h"
+#include "Guide.h"
+#include "Loc_CoreLayor.h"
+#include "Loc_client.h"
+#include "Pthread_ReplayLog.h"
+#include "SelectView.h"
+#include "Upgrade.h"
+#include "m_aoaView.h"
+#include "m_twrView.h"
+#include "m_zaraView.h"
+#include "s_aoaView.h"
+#include "s_twrView.h"
+#include "s_zaraView.h"
+#include "t_deoView.h"
+#include "testsupport.h"
+
+namespace {
+
+int g_argc = 1;
+char g_arg0[] = "core_tst_corelayor";
+char* g_argv[] = {g_arg0, nullptr};
+
+QStringList g_messages;
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& text) { g_messages << text; }
+
+int indexOfMessage(const QString& part) {
+    for (int i = 0; i < g_messages.size(); ++i)
+        if (g_messages.at(i).contains(part))
+            return i;
+    return -1;
+}
+
+void writeGlobal(const QString& appAuto, const QString& appName, const QString& language) {
+    QDir().mkpath(QStringLiteral("config"));
+    QFile f(QStringLiteral("config/global_Config.xml"));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QString xml = QStringLiteral("<config>\n <global_cfg app_auto=\"%1\" app_name=\"%2\" adp_newVersion=\"1\" "
+                                 "language=\"%3\"/>\n</config>\n")
+                      .arg(appAuto, appName.toHtmlEscaped(), language);
+    f.write(xml.toUtf8());
+}
+
+QList<QWidget*> viewsOf() {
+    return {Loc_CoreLayor::mtwrView(), Loc_CoreLayor::maoaView(), Loc_CoreLayor::mdstoView(),
+            Loc_CoreLayor::stwrView(), Loc_CoreLayor::saoaView(), Loc_CoreLayor::sdstoView(),
+            Loc_CoreLayor::tdeoView()};
+}
+
+} // namespace
+
+class TestCoreLayor : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_dir.reset(new testsupport::TempWorkDir);
+        g_messages.clear();
+    }
+    void cleanup() {
+        qInstallMessageHandler(nullptr);
+        m_dir.reset();
+    }
+
+    // LocClient first, then the translator, then the windows (views in their order); at exit
+    // the fixed deletion order, the global file written before any view's file, worker thread
+    // joined and every accessor entry forgotten.
+    void constructionAndDeletionOrder() {
+        qInstallMessageHandler(captureMessage);
+        QScopedPointer<Loc_CoreLayor> app(new Loc_CoreLayor(g_argc, g_argv));
+        QCOMPARE(Loc_CoreLayor::instance(), app.data());
+
+        const int client = indexOfMessage(QStringLiteral("Location示例初始化 构造函数"));
+        const int translator = indexOfMessage(QStringLiteral("翻译完成"));
+        QVERIFY(client >= 0);
+        QVERIFY(translator > client);
+        int previous = translator;
+        for (const char* dir : {"mtwr/", "/aoa/", "mdsto/", "/twr/", "maoa/", "/zara/", "/deo/"}) {
+            const int at = indexOfMessage(QLatin1String(dir) + QStringLiteral("BasePara_Config.xml"));
+            QVERIFY2(at > previous, dir);
+            previous = at;
+        }
+
+        QStringList deleted;
+        bool globalBeforeViews = false;
+        auto track = [&](QObject* obj, const QString& name) {
+            QVERIFY(obj);
+            connect(obj, &QObject::destroyed, [&deleted, name] { deleted << name; });
+        };
+        track(Loc_CoreLayor::anchPos(), QStringLiteral("anchPos"));
+        track(Loc_CoreLayor::console(), QStringLiteral("console"));
+        track(Loc_CoreLayor::guide(), QStringLiteral("guide"));
+        track(Loc_CoreLayor::upgrade(), QStringLiteral("upgrade"));
+        track(Loc_CoreLayor::selectView(), QStringLiteral("selectView"));
+        track(Loc_CoreLayor::locClient(), QStringLiteral("client"));
+        track(Loc_CoreLayor::stwrView(), QStringLiteral("s_twr"));
+        track(Loc_CoreLayor::saoaView(), QStringLiteral("s_aoa"));
+        track(Loc_CoreLayor::sdstoView(), QStringLiteral("s_zara"));
+        track(Loc_CoreLayor::tdeoView(), QStringLiteral("t_deo"));
+        track(Loc_CoreLayor::mtwrView(), QStringLiteral("m_twr"));
+        track(Loc_CoreLayor::maoaView(), QStringLiteral("m_aoa"));
+        track(Loc_CoreLayor::mdstoView(), QStringLiteral("m_zara"));
+        connect(Loc_CoreLayor::locClient(), &QObject::destroyed, [&globalBeforeViews] {
+            globalBeforeViews = QFile::exists(QStringLiteral("config/global_Config.xml")) &&
+                                !QFile::exists(QStringLiteral("config/twr/BasePara_Config.xml"));
+        });
+        QPointer<QThread> replayThread = Loc_CoreLayor::locClient()->t_ReplayLog->thread();
+
+        app.reset();
+        QCOMPARE(deleted, QStringList({"anchPos", "console", "guide", "upgrade", "selectView", "client", "s_twr",
+                                       "s_aoa", "s_zara", "t_deo", "m_twr", "m_aoa", "m_zara"}));
+        QVERIFY(globalBeforeViews);
+        for (const char* dir : {"twr", "mtwr", "maoa", "aoa", "deo", "mdsto", "zara"})
+            QVERIFY2(QFile::exists(QStringLiteral("config/%1/BasePara_Config.xml").arg(QLatin1String(dir))), dir);
+        QVERIFY(replayThread.isNull());
+        QVERIFY(!Loc_CoreLayor::locClient());
+        QVERIFY(!Loc_CoreLayor::stwrView());
+        QVERIFY(!Loc_CoreLayor::selectView());
+    }
+
+    // The application-wide style sheet is the compiled-in one and reaches plain widgets.
+    void styleSheetApplied() {
+        Loc_CoreLayor app(g_argc, g_argv);
+        QFile qss(QStringLiteral(":/style.qss"));
+        QVERIFY(qss.open(QIODevice::ReadOnly));
+        QVERIFY(!app.styleSheet().isEmpty());
+        QCOMPARE(app.styleSheet(), QString::fromLatin1(qss.readAll()));
+        QWidget plain;
+        plain.ensurePolished();
+        QCOMPARE(plain.palette().color(QPalette::Window), QColor(221, 221, 221));
+    }
+
+    void translatorPath_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Chinese") << QStringLiteral("Chinese") << QStringLiteral("./transport/ch.qm");
+        QTest::newRow("English") << QStringLiteral("English") << QStringLiteral("./transport/en.qm");
+        QTest::newRow("empty") << QString() << QStringLiteral("./transport/en.qm");
+        QTest::newRow("lower case") << QStringLiteral("chinese") << QStringLiteral("./transport/en.qm");
+        QTest::newRow("other") << QStringLiteral("Deutsch") << QStringLiteral("./transport/en.qm");
+    }
+    // Only the chosen file is present, so the start-up load succeeds exactly when the right
+    // file was asked for.
+    void translatorPath() {
+        QFETCH(QString, language);
+        QFETCH(QString, file);
+        QCOMPARE(Loc_CoreLayor::translationFileFor(language), file);
+        QDir().mkpath(QStringLiteral("transport"));
+        QVERIFY(QFile::copy(QStringLiteral(UWB_QM_DIR "/") + QFileInfo(file).fileName(), file));
+        writeGlobal(QStringLiteral("0"), QString(), language);
+        qInstallMessageHandler(captureMessage);
+        {
+            Loc_CoreLayor app(g_argc, g_argv);
+        }
+        qInstallMessageHandler(nullptr);
+        const int at = indexOfMessage(QStringLiteral("翻译完成"));
+        QVERIFY(at >= 0);
+        QVERIFY2(g_messages.at(at).endsWith(QLatin1String("true")), qPrintable(g_messages.at(at)));
+    }
+
+    void startupWindow_data() {
+        QTest::addColumn<QString>("appAuto");
+        QTest::addColumn<QString>("appName");
+        QTest::addColumn<int>("view"); // index into viewsOf(), -1: the selection window
+        QTest::newRow("nothing remembered") << QStringLiteral("0") << QString() << -1;
+        QTest::newRow("remembered, not auto") << QStringLiteral("0") << QStringLiteral("Dask模组:TWR应用") << -1;
+        QTest::newRow("TWR module") << QStringLiteral("1") << QStringLiteral("Dask模组:TWR应用") << 0;
+        QTest::newRow("ZARA product") << QStringLiteral("1") << QStringLiteral("ZARA系列:Dask系列") << 5;
+        QTest::newRow("DEO") << QStringLiteral("1") << QStringLiteral("DEO系列:Varn系列(消费级产品)") << 6;
+        QTest::newRow("unknown product") << QStringLiteral("1") << QStringLiteral("no such product") << -1;
+    }
+    // A remembered product opens at start without the selection window; a name that denotes
+    // no product still shows the selection window, so the program never runs invisibly.
+    void startupWindow() {
+        QFETCH(QString, appAuto);
+        QFETCH(QString, appName);
+        QFETCH(int, view);
+        writeGlobal(appAuto, appName, QString());
+        Loc_CoreLayor app(g_argc, g_argv);
+        const QList<QWidget*> views = viewsOf();
+        for (int i = 0; i < views.size(); ++i)
+            QCOMPARE(views.at(i)->isVisible(), i == view);
+        QCOMPARE(reinterpret_cast<QWidget*>(Loc_CoreLayor::selectView())->isVisible(), view < 0);
+    }
+
+    // Closing the opened view ends the program although tool windows are open; an open guide
+    // window keeps it running until it is closed too.
+    void quittingRules() {
+        writeGlobal(QStringLiteral("1"), QStringLiteral("AOA系列:开发板(验证级产品)"), QString());
+        Loc_CoreLayor app(g_argc, g_argv);
+        QWidget* view = reinterpret_cast<QWidget*>(Loc_CoreLayor::saoaView());
+        QVERIFY(view->isVisible());
+
+        QTimer::singleShot(0, [view] {
+            reinterpret_cast<QWidget*>(Loc_CoreLayor::console())->show();
+            reinterpret_cast<QWidget*>(Loc_CoreLayor::anchPos())->show();
+            reinterpret_cast<QWidget*>(Loc_CoreLayor::upgrade())->show();
+            view->close();
+        });
+        QTimer::singleShot(5000, &app, [] { QCoreApplication::exit(99); });
+        QCOMPARE(app.exec(), 0);
+
+        bool stillRunning = false;
+        QTimer::singleShot(0, [view] {
+            reinterpret_cast<QWidget*>(Loc_CoreLayor::guide())->show();
+            view->show();
+            view->close();
+        });
+        QTimer::singleShot(300, [&stillRunning] {
+            stillRunning = true;
+            reinterpret_cast<QWidget*>(Loc_CoreLayor::guide())->close();
+        });
+        QTimer::singleShot(5000, &app, [] { QCoreApplication::exit(99); });
+        QCOMPARE(app.exec(), 0);
+        QVERIFY(stillRunning);
+    }
+
+    // QApplication takes the numeric locale from the environment; the program puts "C" back.
+    void numericLocaleIsC() {
+        const QByteArray saved = qgetenv("LC_NUMERIC");
+        qputenv("LC_NUMERIC", "C.utf8");
+        std::setlocale(LC_NUMERIC, "C.utf8");
+        {
+            Loc_CoreLayor app(g_argc, g_argv);
+            QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("C"));
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f", 1.5);
+            QCOMPARE(QByteArray(text), QByteArray("1.50"));
+        }
+        qputenv("LC_NUMERIC", saved);
+        std::setlocale(LC_NUMERIC, "C");
+    }
+
+private:
+    QScopedPointer<testsupport::TempWorkDir> m_dir;
+};
+
+// Each case builds its own application object, so the program starts without one.
+int main(int argc, char* argv[]) {
+    testsupport::prepareProcess();
+    TestCoreLayor tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_corelayor.moc"
