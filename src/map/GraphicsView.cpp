@@ -1,0 +1,268 @@
+#include "GraphicsView.h"
+
+#include <QDebug>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVector>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QPen thinPen(const QColor& color) {
+    // Width 0: a cosmetic pen, one pixel wide at any zoom.
+    return QPen(QBrush(color), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
+} // namespace
+
+GraphicsView::GraphicsView(QWidget* parent) : QGraphicsView(parent) {
+    qDebug() << "Graphics 构造函数";
+
+    setMouseTracking(false);
+    setDragMode(QGraphicsView::ScrollHandDrag);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+
+    // The scene is in metres with y pointing up.
+    scale(1, -1);
+    setVisibleRect(QRectF(-1, -1, 6, 6));
+    // Bounds how far the user can pan.
+    setSceneRect(-500, -500, 1000, 1000);
+}
+
+GraphicsView::~GraphicsView() = default;
+
+void GraphicsView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
+        emit mouseMovePoint(uint32_t(event->button()), event->pos());
+    QGraphicsView::mousePressEvent(event);
+}
+
+void GraphicsView::mouseReleaseEvent(QMouseEvent* event) { QGraphicsView::mouseReleaseEvent(event); }
+
+void GraphicsView::mouseMoveEvent(QMouseEvent* event) { QGraphicsView::mouseMoveEvent(event); }
+
+void GraphicsView::wheelEvent(QWheelEvent* event) {
+    // One notch (120) away from the user zooms in by 1.1, toward the user out by 0.9.
+    // A large accumulated delta must never give a factor of zero or below (which
+    // would collapse or mirror the map), nor an absurdly large one.
+    double factor = event->angleDelta().y() / 1200.0 + 1.0;
+    factor = std::clamp(factor, kMinWheelFactor, kMaxWheelFactor);
+    scale(factor, factor);
+    QGraphicsView::wheelEvent(event);
+}
+
+void GraphicsView::paintEvent(QPaintEvent* event) { QGraphicsView::paintEvent(event); }
+
+void GraphicsView::resizeEvent(QResizeEvent* event) {
+    qDebug() << "resize事件";
+    QGraphicsView::resizeEvent(event);
+    fitInView(_visibleRect, Qt::KeepAspectRatio);
+}
+
+void GraphicsView::contextMenuEvent(QContextMenuEvent* event) { QGraphicsView::contextMenuEvent(event); }
+
+void GraphicsView::showEvent(QShowEvent* event) {
+    qDebug() << "show事件";
+    QGraphicsView::showEvent(event);
+    fitInView(_visibleRect, Qt::KeepAspectRatio);
+}
+
+void GraphicsView::drawBackground(QPainter* painter, const QRectF& rect) {
+    if (m_sector_show)
+        drawSector(painter, rect);
+    if (m_grid_show)
+        drawGrid(painter, rect);
+    if (m_floorrplan_show)
+        drawFloorplan(painter, rect);
+    if (m_coord_show)
+        drawCoord(painter, rect);
+    if (m_orgin_show)
+        drawOrigin(painter);
+    QGraphicsView::drawBackground(painter, rect);
+}
+
+void GraphicsView::drawForeground(QPainter* painter, const QRectF& rect) {
+    Q_UNUSED(painter)
+    Q_UNUSED(rect)
+}
+
+void GraphicsView::translateView(double dx, double dy) { setVisibleRect(_visibleRect.translated(dx, dy)); }
+
+void GraphicsView::scaleView(double sx, double sy) { scaleView(sx, sy, _visibleRect.center()); }
+
+void GraphicsView::scaleView(double sx, double sy, QPointF center) {
+    QRectF r = _visibleRect;
+    const QPointF d = center - r.topLeft();
+    r.translate(d);
+
+    const double oldWidth = _visibleRect.width();
+    const double oldHeight = _visibleRect.height();
+    const double newWidth = std::max(1.0, std::min(200.0, oldWidth * sx));
+    const double newHeight = std::max(1.0, std::min(200.0, oldHeight * sy));
+    r.setWidth(newWidth);
+    r.setHeight(newHeight);
+
+    // An empty stored rectangle has no proportions to keep: its corner stays on the centre.
+    const double kx = oldWidth > 0 ? newWidth / oldWidth : 0.0;
+    const double ky = oldHeight > 0 ? newHeight / oldHeight : 0.0;
+    r.translate(-d.x() * kx, -d.y() * ky);
+    setVisibleRect(r);
+}
+
+void GraphicsView::setVisibleRect(const QRectF& rect) {
+    _visibleRect = rect;
+    fitInView(_visibleRect, Qt::KeepAspectRatio);
+    qDebug() << "可视矩形" << _visibleRect;
+}
+
+QRectF GraphicsView::visibleRect() const { return _visibleRect; }
+
+void GraphicsView::CreatePointNodes(QPointF tip, QPointF start, bool horizontal) {
+    const float angle = float(std::atan2(tip.y() - start.y(), tip.x() - start.x()) + 3.1415926);
+    const float length = 0.5f;
+    const float halfAngle = 0.5f;
+
+    QPointF* points = horizontal ? m_coord.hpoints : m_coord.vpoints;
+    points[0] = tip;
+    points[1] = tip + QPointF(length * std::cos(angle - halfAngle), length * std::sin(angle - halfAngle));
+    points[2] = tip + QPointF(length * std::cos(angle + halfAngle), length * std::sin(angle + halfAngle));
+}
+
+void GraphicsView::centerRect(QRectF visibleRect) {
+    const double x = visibleRect.left();
+    const double y = visibleRect.top();
+    const double w = visibleRect.width();
+    const double h = visibleRect.height();
+
+    setVisibleRect(visibleRect);
+    // Zoom out a little so the axes and their arrow heads stand inside the map.
+    scaleView(1.4471999999999998, 1.4471999999999998, _visibleRect.center());
+
+    m_coord.hline = QLineF(x, y, x + w, y);
+    m_coord.vline = QLineF(x, y, x, y + h);
+    CreatePointNodes(QPointF(x + w, y), QPointF(x, y), true);
+    CreatePointNodes(QPointF(x, y + h), QPointF(x, y), false);
+}
+
+void GraphicsView::centerAt(double x, double y) {
+    QRectF r = _visibleRect;
+    r.moveCenter(QPointF(x, y));
+    setVisibleRect(r);
+}
+
+void GraphicsView::bottomTop(QRectF visibleRect, double top) {
+    const double x = visibleRect.left();
+    const double y = visibleRect.top();
+    const double w = visibleRect.width();
+    const double h = visibleRect.height();
+
+    QRectF r = visibleRect;
+    r.moveTop(top);
+    setVisibleRect(r);
+
+    m_coord.hline = QLineF(x, 0, x + w, 0);
+    m_coord.vline = QLineF(0, y, 0, y + h);
+    CreatePointNodes(QPointF(x + w, 0), QPointF(0, 0), true);
+    CreatePointNodes(QPointF(0, y + h), QPointF(0, 0), false);
+    qDebug() << "bottomTop" << m_coord.hline << m_coord.vline;
+
+    // The AOA views pass squares centred on x = 0: the sector's circle is the
+    // square of the same side centred on the origin.
+    m_coord.sectorRect = QRectF(x, x, w, h);
+}
+
+void GraphicsView::centerTop(double top) {
+    QRectF r = _visibleRect;
+    r.moveTop(top);
+    setVisibleRect(r);
+}
+
+void GraphicsView::drawSector(QPainter* painter, const QRectF& rect) {
+    Q_UNUSED(rect)
+    painter->setPen(thinPen(Qt::gray));
+    painter->setBrush(QBrush(Qt::gray, Qt::SolidPattern));
+    // Angles in sixteenths of a degree; with the y-up scene, 210 degrees and a span
+    // of 120 open the wedge upward on the screen, between 30 and 150 degrees.
+    if (m_circle_show)
+        painter->drawPie(m_coord.sectorRect, 0, 5760);
+    else
+        painter->drawPie(m_coord.sectorRect, 3360, 1920);
+}
+
+void GraphicsView::drawGrid(QPainter* painter, const QRectF& rect) {
+    const QRectF r = rect.adjusted(-0.025, -0.025, 0.025, 0.025);
+    double gx = m_grid_width;
+    double gy = m_grid_height;
+    if (!(gx > 0 && gy > 0) || !std::isfinite(gx) || !std::isfinite(gy) || !r.isValid())
+        return;
+
+    // Thin the grid out to a multiple of the spacing while it would have too many
+    // crosses for one pass; the crosses kept still lie on the configured spacing.
+    double nx = r.width() / gx + 1.0;
+    double ny = r.height() / gy + 1.0;
+    while (nx * ny > kMaxGridCrosses) {
+        if (nx >= ny) {
+            gx *= 2.0;
+            nx = r.width() / gx + 1.0;
+        } else {
+            gy *= 2.0;
+            ny = r.height() / gy + 1.0;
+        }
+    }
+
+    const double x0 = std::ceil(r.left() / gx) * gx;
+    const double y0 = std::ceil(r.top() / gy) * gy;
+    const int maxX = int(nx) + 1;
+    const int maxY = int(ny) + 1;
+
+    QVector<QLineF> lines;
+    lines.reserve(2 * maxX * maxY);
+    double x = x0;
+    for (int i = 0; i < maxX && x < r.right(); ++i, x += gx) {
+        double y = y0;
+        for (int j = 0; j < maxY && y < r.bottom(); ++j, y += gy) {
+            lines.append(QLineF(x, y - 1, x, y + 1));
+            lines.append(QLineF(x - 1, y, x + 1, y));
+        }
+    }
+
+    painter->setPen(thinPen(Qt::lightGray));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawLines(lines);
+}
+
+void GraphicsView::drawFloorplan(QPainter* painter, const QRectF& rect) {
+    Q_UNUSED(rect)
+    if (m_floorplan_pixmap.isNull())
+        return;
+    painter->save();
+    // The floor-plan transform maps image pixels to metres and applies first.
+    painter->setTransform(m_floorplanTransform, true);
+    painter->setPen(QPen(QBrush(Qt::black), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPixmap(0, 0, m_floorplan_pixmap);
+    painter->drawRect(QRectF(0, 0, m_floorplan_pixmap.width(), m_floorplan_pixmap.height()));
+    painter->restore();
+}
+
+void GraphicsView::drawCoord(QPainter* painter, const QRectF& rect) {
+    Q_UNUSED(rect)
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(QPen(QBrush(m_coord.Color), 0.05, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setBrush(QBrush(m_coord.Color, Qt::SolidPattern));
+    painter->drawLine(m_coord.hline);
+    painter->drawLine(m_coord.vline);
+    painter->drawPolygon(m_coord.hpoints, 3, Qt::OddEvenFill);
+    painter->drawPolygon(m_coord.vpoints, 3, Qt::OddEvenFill);
+}
+
+void GraphicsView::drawOrigin(QPainter* painter) {
+    painter->setPen(thinPen(Qt::red));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawEllipse(QPointF(0, 0), 0.25, 0.25);
+}

@@ -1,0 +1,96 @@
+// The 2D metre map of every product view.
+//
+// The scene is in metres with y pointing up on the screen (the view's first
+// transformation is a scale of (1, -1)); in scene terms a rectangle's top() is
+// its lowest y and lies at the bottom edge of the widget. The map draws its
+// decorations (sector, grid, floor plan, axes, origin) in the background pass,
+// under the view's own items, and keeps a stored visible rectangle that it fits
+// into the widget at every show, resize and change of that rectangle.
+#pragma once
+
+#include <QColor>
+#include <QGraphicsView>
+#include <QLineF>
+#include <QPixmap>
+#include <QPointF>
+#include <QRectF>
+#include <QTransform>
+
+#include <cstdint>
+
+// Geometry of the axes, their arrow heads and the angle-of-arrival sector.
+struct CoordDecoration {
+    QColor Color = Qt::black;
+    QPointF hpoints[3]; // arrow head of the horizontal axis: tip, then the two back corners
+    QPointF vpoints[3]; // arrow head of the vertical axis, same order
+    QLineF hline;
+    QLineF vline;
+    QRectF sectorRect; // bounding rectangle of the sector's circle
+};
+
+class GraphicsView : public QGraphicsView {
+    Q_OBJECT
+public:
+    explicit GraphicsView(QWidget* parent = nullptr);
+    ~GraphicsView() override;
+
+    // Display switches and settings, written by the views and read at every repaint.
+    bool m_grid_show = false;
+    bool m_floorrplan_show = false;
+    bool m_coord_show = false;
+    bool m_orgin_show = false;
+    double m_grid_width = 1.0;
+    double m_grid_height = 1.0;
+    QPixmap m_floorplan_pixmap;
+    QTransform m_floorplanTransform; // image pixel coordinates to scene metres
+    bool m_sector_show = false;
+    bool m_circle_show = false; // full-circle (360 degree) display instead of the 120 degree sector
+
+    // Most grid crosses drawn in one background pass. When the spacing would give
+    // more, the grid thins out to a multiple of the spacing so a far zoom-out or a
+    // tiny spacing cannot stall the repaint.
+    static constexpr double kMaxGridCrosses = 40000.0;
+    // Bounds of the scale factor of one wheel event.
+    static constexpr double kMinWheelFactor = 0.1;
+    static constexpr double kMaxWheelFactor = 10.0;
+
+    void translateView(double dx, double dy);
+    void scaleView(double sx, double sy);
+    void scaleView(double sx, double sy, QPointF center);
+    void setVisibleRect(const QRectF& rect);
+    QRectF visibleRect() const;
+    void CreatePointNodes(QPointF tip, QPointF start, bool horizontal);
+
+    const CoordDecoration& coordDecoration() const { return m_coord; }
+
+    void drawSector(QPainter* painter, const QRectF& rect);
+    void drawGrid(QPainter* painter, const QRectF& rect);
+    void drawFloorplan(QPainter* painter, const QRectF& rect);
+    void drawCoord(QPainter* painter, const QRectF& rect);
+    void drawOrigin(QPainter* painter);
+
+signals:
+    void mouseMovePoint(uint32_t MouseButton, QPoint pos);
+
+public slots:
+    void centerRect(QRectF visibleRect);
+    void centerAt(double x, double y);
+    void bottomTop(QRectF visibleRect, double top);
+    void centerTop(double top);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+
+private:
+    QRectF _visibleRect;
+    CoordDecoration m_coord;
+};

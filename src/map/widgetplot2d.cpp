@@ -1,0 +1,364 @@
+#include "widgetplot2d.h"
+
+#include "ui_widgetplot2d.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidgetItem>
+
+#include <qcustomplot.h>
+
+namespace {
+
+const char* const kColorProperty = "graphColor";
+
+QString colorButtonStyle(const QColor& c) {
+    return QStringLiteral("QPushButton {background-color:rgb(%1,%2,%3);border: none;}")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue());
+}
+
+void setButtonColor(QPushButton* button, const QColor& color) {
+    QPalette pal = button->palette();
+    pal.setColor(QPalette::Button, color);
+    button->setPalette(pal);
+    button->setAutoFillBackground(true);
+    button->setFlat(true);
+}
+
+} // namespace
+
+WidgetPlot2D::WidgetPlot2D(QWidget* parent) : QWidget(parent), ui(new Ui::WidgetPlot2D) {
+    time = QTime::currentTime();
+    m_clock.start();
+    m_originSecondsOfDay = time.msecsSinceStartOfDay() / 1000.0;
+
+    getColor = [](QWidget* p, const QColor& initial) { return QColorDialog::getColor(initial, p, QString()); };
+    getSaveFileName = [](QWidget* p, const QString& caption, const QString& dir, const QString& filter) {
+        return QFileDialog::getSaveFileName(p, caption, dir, filter);
+    };
+    warning = [](QWidget* p, const QString& title, const QString& text) {
+        QMessageBox::warning(p, title, text, QMessageBox::Yes, QMessageBox::Yes);
+    };
+    outputFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/output");
+
+    ui->setupUi(this);
+    initQCP();
+    initWidget();
+
+    ui->horizontalScrollBar->setRange(0, 0);
+    connect(ui->horizontalScrollBar, SIGNAL(valueChanged(int)), this, SLOT(horzScrollBarChanged(int)));
+
+    ui->customPlot->yAxis->setRange(-20, 20);
+    ui->customPlot->replot(QCustomPlot::rpRefreshHint);
+}
+
+WidgetPlot2D::~WidgetPlot2D() { delete ui; }
+
+qint64 WidgetPlot2D::elapsedMsecs() const { return m_clock.elapsed(); }
+
+void WidgetPlot2D::initQCP() {
+    QCustomPlot* plot = ui->customPlot;
+    plot->xAxis->setTicks(true);
+    plot->xAxis->setTickLabels(true);
+    plot->yAxis->setTicks(true);
+    plot->yAxis->setTickLabels(true);
+    plot->xAxis->grid()->setVisible(true);
+    plot->yAxis->grid()->setVisible(true);
+    plot->xAxis->grid()->setSubGridVisible(false);
+    plot->yAxis->grid()->setSubGridVisible(false);
+
+    plot->xAxis2->setVisible(true);
+    plot->yAxis2->setVisible(true);
+    plot->yAxis2->setTicks(true);
+    plot->yAxis2->setTickLabels(true);
+    connect(plot->xAxis, SIGNAL(rangeChanged(QCPRange)), plot->xAxis2, SLOT(setRange(QCPRange)));
+    connect(plot->yAxis, SIGNAL(rangeChanged(QCPRange)), plot->yAxis2, SLOT(setRange(QCPRange)));
+
+    setTheme(Qt::black, Qt::white);
+    plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+
+    QSharedPointer<QCPAxisTickerTime> ticker(new QCPAxisTickerTime);
+    ticker->setTimeFormat(QStringLiteral("%h:%m:%s.%z "));
+    plot->xAxis->setTicker(ticker);
+
+    plot->axisRect()->setupFullAxesBox(false);
+    plot->replot(QCustomPlot::rpRefreshHint);
+}
+
+void WidgetPlot2D::initWidget() {
+    ui->timeAxisSpin->setValue(20);
+
+    ui->themeCombo->addItem(tr("亮色"));
+    ui->themeCombo->addItem(tr("暗色"));
+    ui->themeCombo->addItem(tr("自定义"));
+    connect(ui->themeCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(changePlotTheme()));
+
+    setButtonColor(ui->axisColorPBtn, Qt::black);
+    connect(ui->axisColorPBtn, SIGNAL(clicked()), this, SLOT(changePlotTheme()));
+    setButtonColor(ui->backgroundColorPBtn, Qt::white);
+    connect(ui->backgroundColorPBtn, SIGNAL(clicked()), this, SLOT(changePlotTheme()));
+
+    connect(ui->clearPBtn, SIGNAL(clicked()), this, SLOT(plotOperation()));
+    connect(ui->fullShowPBtn, SIGNAL(clicked()), this, SLOT(plotOperation()));
+    connect(ui->savePBtn, SIGNAL(clicked()), this, SLOT(plotOperation()));
+    connect(ui->pausePBtn, SIGNAL(clicked()), this, SLOT(plotOperation()));
+}
+
+void WidgetPlot2D::initGraphName(QStringList names) {
+    // Shared by every chart of the process, so the colour sequence runs on from chart to chart.
+    static int r = 0;
+    static int g = 0;
+    static int b = 0;
+
+    QTreeWidget* tree = ui->treeWidget;
+    tree->setColumnCount(3);
+    tree->setHeaderLabels({tr("名称"), tr("值"), tr("颜色")});
+    tree->header()->setVisible(true);
+    for (int c = 0; c < 3; ++c)
+        tree->headerItem()->setTextAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
+    tree->setColumnWidth(0, 150);
+    tree->setColumnWidth(1, 90);
+    tree->setColumnWidth(2, 30);
+    tree->header()->setCascadingSectionResizes(false);
+    tree->header()->setHighlightSections(false);
+    tree->header()->setStretchLastSection(true);
+
+    QCustomPlot* plot = ui->customPlot;
+    for (const QString& name : names) {
+        // A second call appends: its names map to the graphs it creates.
+        const int index = plot->graphCount();
+        auto* item = new QTreeWidgetItem(tree);
+
+        auto* check = new QCheckBox(name);
+        check->setChecked(false);
+        connect(check, SIGNAL(stateChanged(int)), this, SLOT(changeGraphVisible()));
+        tree->setItemWidget(item, 0, check);
+        isShowCheckBoxVector.append(check);
+
+        auto* label = new QLabel(QStringLiteral("0"));
+        label->setFont(QFont(QStringLiteral("Courier")));
+        tree->setItemWidget(item, 1, label);
+        valueLabelVector.append(label);
+
+        r += 150;
+        g += 50;
+        b += 20;
+        if (r > 255)
+            r -= 255;
+        if (g > 255)
+            g -= 255;
+        if (b > 255)
+            b -= 255;
+        const QColor color(r, g, b, 255);
+
+        auto* colorButton = new QPushButton;
+        colorButton->setStyleSheet(colorButtonStyle(color));
+        colorButton->setProperty(kColorProperty, color);
+        colorButton->setFixedSize(30, 18);
+        connect(colorButton, SIGNAL(clicked()), this, SLOT(changeGraphColor()));
+        tree->setItemWidget(item, 2, colorButton);
+        GraphColorPushButtonVector.append(colorButton);
+
+        QCPGraph* graph = plot->addGraph(plot->xAxis, plot->yAxis);
+        graph->setPen(QPen(color));
+        graph->setVisible(false);
+
+        nameToGraphMap[name] = index;
+        valueVector.append(0);
+    }
+}
+
+void WidgetPlot2D::addData(QString name, double data) {
+    if (m_paused)
+        return;
+
+    QCustomPlot* plot = ui->customPlot;
+    const auto found = nameToGraphMap.constFind(name);
+    if (found == nameToGraphMap.constEnd() || *found >= plot->graphCount() || *found >= valueVector.size()) {
+        qDebug() << "未注册的曲线" << name;
+        return;
+    }
+    const int index = *found;
+
+    // Process-wide: every chart shares the time base and the rate count.
+    static bool firstCall = true;
+    static double start = 0;
+    static double lastFpsKey = 0;
+    static int frameCount = 0;
+
+    if (firstCall)
+        start = m_originSecondsOfDay;
+
+    // Time of day in seconds from a monotonic clock: Clear does not move it back.
+    const double key = m_originSecondsOfDay + elapsedMsecs() / 1000.0;
+    const int span = ui->timeAxisSpin->value();
+
+    plot->xAxis->grid()->setSubGridVisible(ui->subGridCheck->isChecked());
+    plot->yAxis->grid()->setSubGridVisible(ui->subGridCheck->isChecked());
+    if (ui->autoRangeCheck->isChecked())
+        plot->rescaleAxes(false);
+    plot->xAxis->setRange(key - span, key);
+    if (ui->fullShowCheck->isChecked())
+        plot->rescaleAxes(false);
+
+    ui->horizontalScrollBar->setRange(int(start), int(key));
+    ui->horizontalScrollBar->setPageStep(1);
+    ui->horizontalScrollBar->setValue(int(key));
+
+    plot->graph(index)->addData(key, data);
+    plot->replot(QCustomPlot::rpQueuedReplot);
+    valueVector[index] = data;
+
+    if (firstCall) {
+        lastFpsKey = key;
+        firstCall = false;
+    }
+    ++frameCount;
+
+    if (key - lastFpsKey > 0.5) {
+        quint64 total = 0;
+        for (int i = 0; i < plot->graphCount(); ++i)
+            total += quint64(plot->graph(i)->data()->size());
+        ui->statusLabel->setText(QStringLiteral("%1 FPS, Total Data points: %2")
+                                     .arg(frameCount / (key - lastFpsKey), 0, 'f', 0)
+                                     .arg(total));
+        lastFpsKey = key;
+        frameCount = 0;
+        for (int i = 0; i < valueLabelVector.size() && i < valueVector.size(); ++i)
+            valueLabelVector[i]->setText(QString::number(valueVector[i], 'g', 6));
+    }
+}
+
+void WidgetPlot2D::horzScrollBarChanged(int value) {
+    if (ui->fullShowCheck->isChecked())
+        return;
+    ui->customPlot->xAxis->setRange(value - ui->timeAxisSpin->value(), value);
+    ui->customPlot->replot(QCustomPlot::rpRefreshHint);
+}
+
+void WidgetPlot2D::changeGraphVisible() {
+    QCustomPlot* plot = ui->customPlot;
+    for (int i = 0; i < isShowCheckBoxVector.size() && i < plot->graphCount(); ++i)
+        plot->graph(i)->setVisible(isShowCheckBoxVector[i]->isChecked());
+}
+
+void WidgetPlot2D::changeGraphColor() {
+    auto* button = qobject_cast<QPushButton*>(sender());
+    if (!button)
+        return;
+    const QColor color = getColor(this, Qt::white);
+    if (!color.isValid())
+        return;
+    button->setStyleSheet(colorButtonStyle(color));
+    button->setProperty(kColorProperty, color);
+
+    QCustomPlot* plot = ui->customPlot;
+    for (int i = 0; i < GraphColorPushButtonVector.size() && i < plot->graphCount(); ++i)
+        plot->graph(i)->setPen(QPen(GraphColorPushButtonVector[i]->property(kColorProperty).value<QColor>()));
+    plot->replot(QCustomPlot::rpRefreshHint);
+}
+
+void WidgetPlot2D::setTheme(QColor axisColor, QColor backgroundColor) {
+    setButtonColor(ui->axisColorPBtn, axisColor);
+    setButtonColor(ui->backgroundColorPBtn, backgroundColor);
+
+    QCustomPlot* plot = ui->customPlot;
+    const QPen pen(QBrush(axisColor), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    for (QCPAxis* axis : {plot->xAxis, plot->yAxis, plot->xAxis2, plot->yAxis2}) {
+        axis->setLabelColor(axisColor);
+        axis->setTickLabelColor(axisColor);
+        axis->setBasePen(pen);
+        axis->setTickPen(pen);
+        axis->setSubTickPen(pen);
+    }
+    plot->setBackground(QBrush(backgroundColor, Qt::SolidPattern));
+    plot->axisRect()->setBackground(QBrush(backgroundColor, Qt::SolidPattern));
+    plot->replot(QCustomPlot::rpRefreshHint);
+}
+
+void WidgetPlot2D::changePlotTheme() {
+    QObject* from = sender();
+    if (from == ui->themeCombo) {
+        switch (ui->themeCombo->currentIndex()) {
+        case 0:
+            setTheme(Qt::black, Qt::white);
+            break;
+        case 1:
+            setTheme(Qt::white, Qt::black);
+            break;
+        case 2:
+            setTheme(ui->axisColorPBtn->palette().color(QPalette::Button),
+                     ui->backgroundColorPBtn->palette().color(QPalette::Button));
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    auto* button = qobject_cast<QPushButton*>(from);
+    if (!button)
+        return;
+    const QColor color = getColor(this, Qt::white);
+    if (!color.isValid())
+        return;
+    setButtonColor(button, color);
+    setTheme(ui->axisColorPBtn->palette().color(QPalette::Button),
+             ui->backgroundColorPBtn->palette().color(QPalette::Button));
+    ui->themeCombo->setCurrentIndex(2);
+}
+
+void WidgetPlot2D::plotOperation() {
+    // The buttons are told apart by object, not by their (translated) text.
+    QObject* from = sender();
+    QCustomPlot* plot = ui->customPlot;
+    if (from == ui->clearPBtn) {
+        for (int i = 0; i < plot->graphCount(); ++i) {
+            plot->graph(i)->data()->clear();
+            plot->replot(QCustomPlot::rpRefreshHint);
+            time = QTime::currentTime();
+            qDebug() << "当前时间" << time;
+        }
+    } else if (from == ui->fullShowPBtn) {
+        plot->rescaleAxes(false);
+        plot->replot(QCustomPlot::rpRefreshHint);
+    } else if (from == ui->savePBtn) {
+        savePlotPng();
+    } else if (from == ui->pausePBtn) {
+        setPaused(!m_paused);
+    }
+}
+
+void WidgetPlot2D::setPaused(bool paused) {
+    m_paused = paused;
+    ui->pausePBtn->setText(paused ? tr("开始") : tr("暂停"));
+}
+
+bool WidgetPlot2D::isDirExist(QString fullPath) {
+    if (QDir(fullPath).exists())
+        return true;
+    return QDir().mkdir(fullPath);
+}
+
+void WidgetPlot2D::savePlotPng() {
+    const QString folder = outputFolder;
+    if (!isDirExist(folder)) {
+        const QString text = QStringLiteral("保存文件目录未找到!");
+        qDebug() << text;
+        warning(this, QStringLiteral("warning"), text);
+    }
+    const QString fileName =
+        getSaveFileName(this, QStringLiteral("保存波形数据"), folder, QStringLiteral("Save Picture (*.png *jpg)"));
+    if (fileName.isNull())
+        return;
+    ui->customPlot->savePng(fileName, 1280, 800, 1.0, -1, 255, QCP::ruDotsPerInch);
+}

@@ -1,0 +1,500 @@
+// The strip chart, driven through its form as a user would, with the clock and
+// the blocking dialogs answered by the test.
+//
+// The chart keeps its colour sequence and its rate count process-wide, so the
+// first two cases rely on running first, in declaration order.
+#include "widgetplot2d.h"
+#include "testsupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTranslator>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <qcustomplot.h>
+
+#include <cmath>
+
+namespace {
+
+// A chart whose clock the test sets.
+class ClockedPlot : public WidgetPlot2D {
+public:
+    qint64 now = 0;
+
+    QCustomPlot* plot() const { return findChild<QCustomPlot*>(QStringLiteral("customPlot")); }
+    QPushButton* button(const char* name) const { return findChild<QPushButton*>(QLatin1String(name)); }
+    QCheckBox* check(const char* name) const { return findChild<QCheckBox*>(QLatin1String(name)); }
+    QLabel* status() const { return findChild<QLabel*>(QStringLiteral("statusLabel")); }
+    QScrollBar* scrollBar() const { return findChild<QScrollBar*>(QStringLiteral("horizontalScrollBar")); }
+    QComboBox* themeCombo() const { return findChild<QComboBox*>(QStringLiteral("themeCombo")); }
+    QSpinBox* spanSpin() const { return findChild<QSpinBox*>(QStringLiteral("timeAxisSpin")); }
+    QTreeWidget* tree() const { return findChild<QTreeWidget*>(QStringLiteral("treeWidget")); }
+    QWidget* rowWidget(int row, int column) const { return tree()->itemWidget(tree()->topLevelItem(row), column); }
+    int points(int graph) const { return plot()->graph(graph)->data()->size(); }
+
+    void feed(qint64 atMsecs, const QString& name, double value) {
+        now = atMsecs;
+        addData(name, value);
+    }
+
+    // The clock time (ms) at which the chart's time of day is `second` and a half
+    // seconds past the whole second of its first value. A value that starts a new
+    // second moves the scroll bar, which snaps the window to that whole second;
+    // values in the same second leave it on the newest point. Needs a graph named
+    // "v" and clears the chart.
+    qint64 midSecond(int second) {
+        if (m_firstKey < 0) {
+            feed(0, QStringLiteral("v"), 0);
+            m_firstKey = plot()->graph(0)->data()->begin()->key;
+            QTest::mouseClick(button("clearPBtn"), Qt::LeftButton);
+        }
+        return qRound64((std::floor(m_firstKey) + second + 0.5 - m_firstKey) * 1000.0);
+    }
+
+protected:
+    qint64 elapsedMsecs() const override { return now; }
+
+private:
+    double m_firstKey = -1;
+};
+
+// Stands in for a translation file that translates the chart's button texts.
+class EnglishButtons : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* disambiguation = nullptr,
+                      int n = -1) const override {
+        Q_UNUSED(disambiguation)
+        Q_UNUSED(n)
+        if (qstrcmp(context, "WidgetPlot2D") != 0)
+            return QString();
+        static const QHash<QString, QString> english{{QStringLiteral("清除"), QStringLiteral("Clear")},
+                                                     {QStringLiteral("整图"), QStringLiteral("Fit")},
+                                                     {QStringLiteral("保存"), QStringLiteral("Save")},
+                                                     {QStringLiteral("暂停"), QStringLiteral("Pause")},
+                                                     {QStringLiteral("开始"), QStringLiteral("Start")}};
+        return english.value(QString::fromUtf8(sourceText));
+    }
+};
+
+QColor penColor(const ClockedPlot& chart, int graph) { return chart.plot()->graph(graph)->pen().color(); }
+
+} // namespace
+
+class TestWidgetPlot2D : public QObject {
+    Q_OBJECT
+
+private slots:
+    void colourSequenceAndRows();
+    void statusLineAndValues();
+    void freshChart();
+    void graphVisibility();
+    void pauseClearFit_data();
+    void pauseClearFit();
+    void clearKeepsTimeAxisGoing();
+    void timeWindowAndFullView();
+    void autoRange();
+    void themes();
+    void graphColourButton();
+    void savePicture_data();
+    void savePicture();
+    void unregisteredAndRepeatedNames();
+};
+
+void TestWidgetPlot2D::colourSequenceAndRows() {
+    ClockedPlot first;
+    first.initGraphName({QStringLiteral("A0"), QStringLiteral("A1"), QStringLiteral("A2")});
+    QCOMPARE(first.plot()->graphCount(), 3);
+    QCOMPARE(penColor(first, 0), QColor(150, 50, 20));
+    QCOMPARE(penColor(first, 1), QColor(45, 100, 40));
+    QCOMPARE(penColor(first, 2), QColor(195, 150, 60));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!first.plot()->graph(i)->visible());
+
+    // One row per name: check box with the name, value "0", a colour button.
+    QTreeWidget* tree = first.tree();
+    QCOMPARE(tree->topLevelItemCount(), 3);
+    QCOMPARE(tree->headerItem()->text(0), QStringLiteral("名称"));
+    QCOMPARE(tree->headerItem()->text(1), QStringLiteral("值"));
+    QCOMPARE(tree->headerItem()->text(2), QStringLiteral("颜色"));
+    auto* check = qobject_cast<QCheckBox*>(first.rowWidget(1, 0));
+    QVERIFY(check);
+    QCOMPARE(check->text(), QStringLiteral("A1"));
+    QVERIFY(!check->isChecked());
+    auto* value = qobject_cast<QLabel*>(first.rowWidget(1, 1));
+    QVERIFY(value);
+    QCOMPARE(value->text(), QStringLiteral("0"));
+    auto* colour = qobject_cast<QPushButton*>(first.rowWidget(1, 2));
+    QVERIFY(colour);
+    QCOMPARE(colour->styleSheet(), QStringLiteral("QPushButton {background-color:rgb(45,100,40);border: none;}"));
+    QCOMPARE(colour->size(), QSize(30, 18));
+
+    // The sequence runs on in the next chart of the process.
+    ClockedPlot second;
+    QStringList names;
+    for (int i = 0; i < 13; ++i)
+        names << QStringLiteral("B%1").arg(i);
+    second.initGraphName(names);
+    const QList<QColor> expected{{90, 200, 80},  {240, 250, 100}, {135, 45, 120}, {30, 95, 140},  {180, 145, 160},
+                                 {75, 195, 180}, {225, 245, 200}, {120, 40, 220}, {15, 90, 240},  {165, 140, 5},
+                                 {60, 190, 25},  {210, 240, 45},  {105, 35, 65}};
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(penColor(second, i), expected[i]);
+}
+
+void TestWidgetPlot2D::statusLineAndValues() {
+    // The first values of the process: the rate count starts here.
+    ClockedPlot chart;
+    chart.initGraphName({QStringLiteral("x"), QStringLiteral("y")});
+
+    chart.feed(1000, QStringLiteral("x"), 1.0);
+    QCOMPARE(chart.status()->text(), QStringLiteral("绘图状态"));
+    chart.feed(1100, QStringLiteral("y"), 0.5);
+    chart.feed(1200, QStringLiteral("x"), 2.0);
+    chart.feed(1300, QStringLiteral("y"), 0.25);
+    chart.feed(1400, QStringLiteral("x"), 1234567.0);
+    QCOMPARE(chart.status()->text(), QStringLiteral("绘图状态"));
+    QCOMPARE(qobject_cast<QLabel*>(chart.rowWidget(0, 1))->text(), QStringLiteral("0"));
+
+    // 0.6 s after the first value: six values in 0.6 s.
+    chart.feed(1600, QStringLiteral("y"), -0.125);
+    QCOMPARE(chart.status()->text(), QStringLiteral("10 FPS, Total Data points: 6"));
+    QCOMPARE(qobject_cast<QLabel*>(chart.rowWidget(0, 1))->text(), QStringLiteral("1.23457e+06"));
+    QCOMPARE(qobject_cast<QLabel*>(chart.rowWidget(1, 1))->text(), QStringLiteral("-0.125"));
+
+    // Within 0.5 s of that update nothing changes; after it, the count restarts.
+    chart.feed(1800, QStringLiteral("x"), 3.0);
+    chart.feed(2000, QStringLiteral("x"), 4.0);
+    QCOMPARE(chart.status()->text(), QStringLiteral("10 FPS, Total Data points: 6"));
+    QCOMPARE(qobject_cast<QLabel*>(chart.rowWidget(0, 1))->text(), QStringLiteral("1.23457e+06"));
+    chart.feed(2400, QStringLiteral("x"), 5.0);
+    QCOMPARE(chart.status()->text(), QStringLiteral("4 FPS, Total Data points: 9")); // 3 values in 0.8 s
+    QCOMPARE(qobject_cast<QLabel*>(chart.rowWidget(0, 1))->text(), QStringLiteral("5"));
+}
+
+void TestWidgetPlot2D::freshChart() {
+    ClockedPlot chart;
+    QCOMPARE(chart.plot()->graphCount(), 0);
+    QCOMPARE(chart.spanSpin()->value(), 20);
+    QCOMPARE(chart.spanSpin()->minimum(), 1);
+    QCOMPARE(chart.spanSpin()->maximum(), 999999999);
+    QCOMPARE(chart.plot()->yAxis->range(), QCPRange(-20, 20));
+    QCOMPARE(chart.plot()->yAxis2->range(), QCPRange(-20, 20));
+    QCOMPARE(chart.status()->text(), QStringLiteral("绘图状态"));
+    QCOMPARE(chart.scrollBar()->minimum(), 0);
+    QCOMPARE(chart.scrollBar()->maximum(), 0);
+    QCOMPARE(chart.themeCombo()->count(), 3);
+    QCOMPARE(chart.themeCombo()->currentText(), QStringLiteral("亮色"));
+    QCOMPARE(chart.plot()->xAxis->basePen().color(), QColor(Qt::black));
+    QCOMPARE(chart.plot()->axisRect()->backgroundBrush().color(), QColor(Qt::white));
+    QCOMPARE(chart.button("pausePBtn")->text(), QStringLiteral("暂停"));
+    QVERIFY(!chart.check("autoRangeCheck")->isChecked());
+    QVERIFY(!chart.check("subGridCheck")->isChecked());
+    QVERIFY(!chart.check("fullShowCheck")->isChecked());
+    // The bottom axis shows the time of day.
+    QVERIFY(chart.plot()->xAxis->ticker().dynamicCast<QCPAxisTickerTime>());
+}
+
+void TestWidgetPlot2D::graphVisibility() {
+    ClockedPlot chart;
+    chart.initGraphName({QStringLiteral("a"), QStringLiteral("b")});
+    auto* boxB = qobject_cast<QCheckBox*>(chart.rowWidget(1, 0));
+    QVERIFY(boxB);
+    QTest::mouseClick(boxB, Qt::LeftButton);
+    QVERIFY(boxB->isChecked());
+    QVERIFY(!chart.plot()->graph(0)->visible());
+    QVERIFY(chart.plot()->graph(1)->visible());
+    QTest::mouseClick(boxB, Qt::LeftButton);
+    QVERIFY(!chart.plot()->graph(1)->visible());
+}
+
+void TestWidgetPlot2D::pauseClearFit_data() {
+    QTest::addColumn<bool>("translated");
+    QTest::addColumn<QString>("pauseText");
+    QTest::addColumn<QString>("resumeText");
+    QTest::newRow("form texts") << false << QStringLiteral("暂停") << QStringLiteral("开始");
+    // The buttons keep working when a translation changes their texts.
+    QTest::newRow("translated") << true << QStringLiteral("Pause") << QStringLiteral("Start");
+}
+
+void TestWidgetPlot2D::pauseClearFit() {
+    QFETCH(bool, translated);
+    QFETCH(QString, pauseText);
+    QFETCH(QString, resumeText);
+
+    EnglishButtons english;
+    if (translated)
+        QCoreApplication::installTranslator(&english);
+
+    ClockedPlot chart;
+    chart.initGraphName({QStringLiteral("v")});
+    QCOMPARE(chart.button("pausePBtn")->text(), pauseText);
+
+    chart.feed(100, QStringLiteral("v"), 1.0);
+    QCOMPARE(chart.points(0), 1);
+
+    // Pause: values are dropped.
+    QTest::mouseClick(chart.button("pausePBtn"), Qt::LeftButton);
+    QCOMPARE(chart.button("pausePBtn")->text(), resumeText);
+    chart.feed(200, QStringLiteral("v"), 2.0);
+    QCOMPARE(chart.points(0), 1);
+
+    // Resume.
+    QTest::mouseClick(chart.button("pausePBtn"), Qt::LeftButton);
+    QCOMPARE(chart.button("pausePBtn")->text(), pauseText);
+    chart.feed(300, QStringLiteral("v"), 3.0);
+    chart.feed(40300, QStringLiteral("v"), -7.0);
+    QCOMPARE(chart.points(0), 3);
+
+    // Fit: the bottom axis takes all the data, 40.2 s, instead of the 20 s window.
+    QTest::mouseClick(chart.button("fullShowPBtn"), Qt::LeftButton);
+    QVERIFY(std::abs(chart.plot()->xAxis->range().size() - 40.2) < 1e-6);
+    QCOMPARE(chart.plot()->yAxis->range(), QCPRange(-7, 3));
+
+    // Clear: every graph is emptied.
+    QTest::mouseClick(chart.button("clearPBtn"), Qt::LeftButton);
+    QCOMPARE(chart.points(0), 0);
+
+    // Save: the dialog opens.
+    int dialogs = 0;
+    chart.getSaveFileName = [&dialogs](QWidget*, const QString&, const QString&, const QString&) {
+        ++dialogs;
+        return QString();
+    };
+    QTest::mouseClick(chart.button("savePBtn"), Qt::LeftButton);
+    QCOMPARE(dialogs, 1);
+
+    QCoreApplication::removeTranslator(&english);
+}
+
+void TestWidgetPlot2D::clearKeepsTimeAxisGoing() {
+    ClockedPlot chart;
+    chart.initGraphName({QStringLiteral("v")});
+    chart.feed(30000, QStringLiteral("v"), 1.0);
+    chart.feed(30100, QStringLiteral("v"), 1.0);
+    const double lastKey = (chart.plot()->graph(0)->data()->end() - 1)->key;
+    const double shownBefore = chart.plot()->xAxis->range().upper;
+
+    // After Clear the keys, and the time of day on the axis, run on from where they were.
+    QTest::mouseClick(chart.button("clearPBtn"), Qt::LeftButton);
+    QCOMPARE(chart.points(0), 0);
+    chart.feed(30200, QStringLiteral("v"), 2.0);
+    const double firstKey = chart.plot()->graph(0)->data()->begin()->key;
+    QVERIFY2(std::abs(firstKey - lastKey - 0.1) < 1e-6, qPrintable(QString("%1 -> %2").arg(lastKey).arg(firstKey)));
+    QVERIFY(chart.plot()->xAxis->range().upper >= shownBefore - 1.0);
+    QVERIFY(chart.scrollBar()->value() >= int(lastKey));
+}
+
+void TestWidgetPlot2D::timeWindowAndFullView() {
+    ClockedPlot chart;
+    chart.initGraphName({QStringLiteral("v")});
+    for (int s = 0; s <= 60; ++s)
+        chart.feed(chart.midSecond(s), QStringLiteral("v"), s);
+    const qint64 t = chart.midSecond(60);
+    chart.feed(t + 200, QStringLiteral("v"), 0);
+    const QCPRange data = QCPRange(chart.plot()->graph(0)->data()->begin()->key,
+                                   (chart.plot()->graph(0)->data()->end() - 1)->key);
+    QVERIFY(std::abs(data.size() - 60.2) < 1e-6);
+
+    // The window: the last 20 s, ending at the newest point.
+    QCPRange range = chart.plot()->xAxis->range();
+    QVERIFY(std::abs(range.upper - data.upper) < 1e-6);
+    QVERIFY(std::abs(range.size() - 20) < 1e-6);
+    QCOMPARE(chart.plot()->xAxis2->range(), range);
+    QCOMPARE(chart.scrollBar()->maximum(), int(data.upper));
+    QCOMPARE(chart.scrollBar()->value(), int(data.upper));
+    QVERIFY(chart.scrollBar()->minimum() <= int(data.lower));
+
+    chart.spanSpin()->setValue(5);
+    chart.feed(t + 300, QStringLiteral("v"), 0);
+    QVERIFY(std::abs(chart.plot()->xAxis->range().size() - 5) < 1e-6);
+
+    // The scroll bar moves the window in whole seconds.
+    const int back = int(data.upper) - 30;
+    chart.scrollBar()->setValue(back);
+    QCOMPARE(chart.plot()->xAxis->range(), QCPRange(back - 5, back));
+
+    // Full view: the whole data, and the scroll bar no longer moves the window.
+    chart.check("fullShowCheck")->setChecked(true);
+    chart.feed(t + 400, QStringLiteral("v"), 0);
+    range = chart.plot()->xAxis->range();
+    QVERIFY(std::abs(range.lower - data.lower) < 1e-6);
+    QVERIFY(std::abs(range.upper - (data.upper + 0.1)) < 1e-6); // the value before this one is the newest drawn
+    chart.scrollBar()->setValue(back);
+    QCOMPARE(chart.plot()->xAxis->range(), range);
+
+    // Sub-grid follows its check box at the next value.
+    chart.check("subGridCheck")->setChecked(true);
+    chart.feed(t + 450, QStringLiteral("v"), 0);
+    QVERIFY(chart.plot()->xAxis->grid()->subGridVisible());
+    QVERIFY(chart.plot()->yAxis->grid()->subGridVisible());
+}
+
+void TestWidgetPlot2D::autoRange() {
+    ClockedPlot chart;
+    chart.initGraphName({QStringLiteral("a"), QStringLiteral("b")});
+    chart.feed(100, QStringLiteral("a"), 100);
+    chart.feed(200, QStringLiteral("b"), -50);
+    chart.feed(300, QStringLiteral("a"), 0);
+    QCOMPARE(chart.plot()->yAxis->range(), QCPRange(-20, 20)); // off: the value axis stays
+
+    chart.check("autoRangeCheck")->setChecked(true);
+    chart.feed(400, QStringLiteral("a"), 0);
+    // Hidden graphs count too.
+    QCOMPARE(chart.plot()->yAxis->range(), QCPRange(-50, 100));
+}
+
+void TestWidgetPlot2D::themes() {
+    ClockedPlot chart;
+    QCustomPlot* plot = chart.plot();
+    auto axisColour = [plot]() { return plot->yAxis2->tickLabelColor(); };
+    auto background = [plot]() { return plot->axisRect()->backgroundBrush().color(); };
+
+    chart.themeCombo()->setCurrentIndex(1); // dark
+    QCOMPARE(axisColour(), QColor(Qt::white));
+    QCOMPARE(plot->xAxis->basePen().color(), QColor(Qt::white));
+    QCOMPARE(background(), QColor(Qt::black));
+    chart.themeCombo()->setCurrentIndex(0); // light
+    QCOMPARE(axisColour(), QColor(Qt::black));
+    QCOMPARE(background(), QColor(Qt::white));
+
+    // A cancelled dialog changes nothing.
+    chart.getColor = [](QWidget*, const QColor&) { return QColor(); };
+    QTest::mouseClick(chart.button("axisColorPBtn"), Qt::LeftButton);
+    QCOMPARE(axisColour(), QColor(Qt::black));
+    QCOMPARE(chart.themeCombo()->currentIndex(), 0);
+
+    // A theme button's colour switches to the custom theme with both buttons' colours.
+    chart.getColor = [](QWidget*, const QColor& initial) {
+        return initial == QColor(Qt::white) ? QColor(200, 0, 0) : QColor();
+    };
+    QTest::mouseClick(chart.button("axisColorPBtn"), Qt::LeftButton);
+    QCOMPARE(chart.themeCombo()->currentIndex(), 2);
+    QCOMPARE(axisColour(), QColor(200, 0, 0));
+    QCOMPARE(background(), QColor(Qt::white));
+    chart.getColor = [](QWidget*, const QColor&) { return QColor(0, 0, 60); };
+    QTest::mouseClick(chart.button("backgroundColorPBtn"), Qt::LeftButton);
+    QCOMPARE(axisColour(), QColor(200, 0, 0));
+    QCOMPARE(background(), QColor(0, 0, 60));
+
+    // Back to light and again to custom: the custom colours are kept by the buttons.
+    chart.themeCombo()->setCurrentIndex(0);
+    QCOMPARE(background(), QColor(Qt::white));
+    chart.themeCombo()->setCurrentIndex(2);
+    QCOMPARE(axisColour(), QColor(Qt::black)); // the light theme set the buttons back
+    QCOMPARE(background(), QColor(Qt::white));
+}
+
+void TestWidgetPlot2D::graphColourButton() {
+    ClockedPlot chart;
+    chart.initGraphName({QStringLiteral("a"), QStringLiteral("b")});
+    const QColor a = penColor(chart, 0);
+    auto* buttonB = qobject_cast<QPushButton*>(chart.rowWidget(1, 2));
+    QVERIFY(buttonB);
+    const QString oldStyle = buttonB->styleSheet();
+
+    chart.getColor = [](QWidget*, const QColor&) { return QColor(); };
+    QTest::mouseClick(buttonB, Qt::LeftButton);
+    QCOMPARE(buttonB->styleSheet(), oldStyle);
+
+    chart.getColor = [](QWidget*, const QColor&) { return QColor(1, 2, 3); };
+    QTest::mouseClick(buttonB, Qt::LeftButton);
+    QCOMPARE(buttonB->styleSheet(), QStringLiteral("QPushButton {background-color:rgb(1,2,3);border: none;}"));
+    QCOMPARE(penColor(chart, 1), QColor(1, 2, 3));
+    QCOMPARE(penColor(chart, 0), a);
+}
+
+void TestWidgetPlot2D::savePicture_data() {
+    QTest::addColumn<bool>("folderUsable");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("saved") << true << false;
+    QTest::newRow("cancelled") << true << true;
+    // The output folder cannot be made: a warning, and the dialog still opens.
+    QTest::newRow("no output folder") << false << false;
+}
+
+void TestWidgetPlot2D::savePicture() {
+    QFETCH(bool, folderUsable);
+    QFETCH(bool, cancel);
+
+    testsupport::TempWorkDir dir;
+    ClockedPlot chart;
+    chart.initGraphName({QStringLiteral("v")});
+    chart.feed(100, QStringLiteral("v"), 1);
+    chart.feed(200, QStringLiteral("v"), 2);
+
+    if (folderUsable) {
+        chart.outputFolder = dir.path() + QStringLiteral("/output");
+    } else {
+        QFile blocker(dir.path() + QStringLiteral("/file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        chart.outputFolder = blocker.fileName() + QStringLiteral("/output");
+    }
+
+    QStringList warnings;
+    chart.warning = [&warnings](QWidget*, const QString& title, const QString& text) {
+        warnings << title + QLatin1Char('|') + text;
+    };
+    QString askedIn;
+    QString caption;
+    QString filter;
+    const QString target = dir.path() + QStringLiteral("/curve.png");
+    chart.getSaveFileName = [&](QWidget*, const QString& c, const QString& d, const QString& f) {
+        caption = c;
+        askedIn = d;
+        filter = f;
+        return cancel ? QString() : target;
+    };
+
+    QTest::mouseClick(chart.button("savePBtn"), Qt::LeftButton);
+    QCOMPARE(askedIn, chart.outputFolder);
+    QCOMPARE(caption, QStringLiteral("保存波形数据"));
+    QCOMPARE(filter, QStringLiteral("Save Picture (*.png *jpg)"));
+    if (folderUsable) {
+        QVERIFY(warnings.isEmpty());
+        QVERIFY(QFileInfo(chart.outputFolder).isDir());
+    } else {
+        QCOMPARE(warnings, QStringList{QStringLiteral("warning|保存文件目录未找到!")});
+    }
+
+    QCOMPARE(QFile::exists(target), !cancel);
+    if (!cancel) {
+        QImage image(target);
+        QCOMPARE(image.size(), QSize(1280, 800));
+        QVERIFY(std::abs(image.dotsPerMeterX() * 0.0254 - 255) < 1);
+    }
+}
+
+void TestWidgetPlot2D::unregisteredAndRepeatedNames() {
+    {
+        ClockedPlot empty;
+        empty.feed(100, QStringLiteral("nobody"), 1.0); // no graph at all: nothing happens
+        QCOMPARE(empty.plot()->graphCount(), 0);
+    }
+
+    ClockedPlot chart;
+    chart.initGraphName({QStringLiteral("a"), QStringLiteral("b")});
+    chart.feed(100, QStringLiteral("nobody"), 1.0);
+    QCOMPARE(chart.points(0), 0);
+
+    // A second registration appends graphs, and its names reach their own graphs.
+    chart.initGraphName({QStringLiteral("c")});
+    QCOMPARE(chart.plot()->graphCount(), 3);
+    QCOMPARE(chart.tree()->topLevelItemCount(), 3);
+    chart.feed(200, QStringLiteral("c"), 5.0);
+    chart.feed(300, QStringLiteral("a"), 6.0);
+    QCOMPARE(chart.points(0), 1);
+    QCOMPARE(chart.points(1), 0);
+    QCOMPARE(chart.points(2), 1);
+    QCOMPARE(chart.plot()->graph(2)->data()->begin()->value, 5.0);
+}
+
+UWB_TEST_MAIN(TestWidgetPlot2D)
+#include "tst_widgetplot2d.moc"
