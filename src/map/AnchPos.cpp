@@ -1,34 +1,207 @@
-// Minimal version of the anchor self-positioning dialog; see the header.
 #include "AnchPos.h"
 
-#include <QVBoxLayout>
+#include "ui_AnchPos.h"
 
+#include <QDebug>
+#include <QHeaderView>
+#include <QTableWidgetItem>
+
+#include "Command.h"
+#include "Console.h"
+#include "Loc_CoreLayor.h"
 #include "Title.h"
+#include "view_def.h"
 
-AnchPos::AnchPos(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_titleBar = new Title(this);
-    m_titleBar->setObjectName(QStringLiteral("widget"));
-    layout->addWidget(m_titleBar);
-    layout->addStretch(1);
-    resize(900, 500);
-    titleBarSettings();
-    setAttribute(Qt::WA_QuitOnClose, false);
-    setWindowFlags(Qt::FramelessWindowHint);
+namespace {
+
+const QString kStartText = QStringLiteral("启动基站自定位");
+const QString kStopText = QStringLiteral("停止基站自定位");
+
+// Measurement period sent with a start; 0 stops the measurement.
+constexpr int kStartPeriod = 30000;
+
+QTableWidgetItem* centredItem(const QString& text = QString()) {
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    return item;
 }
 
-AnchPos::~AnchPos() = default;
+void makeReadOnly(QTableWidgetItem* item) {
+    item->setFlags(item->flags() & ~(Qt::ItemIsEditable | Qt::ItemIsSelectable));
+}
+
+} // namespace
+
+bool twr_ancPosition_read(const uint8_t* buf, int len, twr_ancPosition_t* out) {
+    if (!buf || !out || len < TWR_ANCPOSITION_SIZE)
+        return false;
+    out->timer = rd_u32le(buf);
+    out->anc_addr16 = rd_u16le(buf + 4);
+    out->tag_sn = buf[6];
+    for (int i = 0; i < ANCHPOS_MAX_ANCH; ++i) {
+        const uint8_t* p = buf + TWR_ANCPOSITION_LIST_OFFSET + ANCHPOSINFO_WIRE_SIZE * i;
+        out->List[i].ancMac = rd_u64le(p);
+        out->List[i].ancId = rd_u16le(p + 8);
+    }
+    for (int i = 0; i < ANCHPOS_MAX_ANCH; ++i)
+        for (int j = 0; j < ANCHPOS_MAX_ANCH; ++j)
+            out->Dist[i][j] = rd_u16le(buf + TWR_ANCPOSITION_DIST_OFFSET + 2 * (ANCHPOS_MAX_ANCH * i + j));
+    return true;
+}
+
+AnchPos::AnchPos(QWidget* parent) : QWidget(parent), ui(new Ui::AnchPos) {
+    ui->setupUi(this);
+    titleBarSettings();
+    // A tool window: closing it only hides it and never ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowFlags(Qt::FramelessWindowHint);
+
+    QTableWidget* table = ui->tableWidget_anchTable;
+    table->setColumnCount(ColumnCount);
+    table->setHorizontalHeaderLabels({QStringLiteral("基站ID"), QStringLiteral("X轴\n(m)"), QStringLiteral("Y轴\n(m)"),
+                                      QStringLiteral("Z轴\n(m)"), QStringLiteral("距离0\n(m)"),
+                                      QStringLiteral("距离1\n(m)"), QStringLiteral("距离2\n(m)"),
+                                      QStringLiteral("距离3\n(m)"), QStringLiteral("距离4\n(m)"),
+                                      QStringLiteral("距离5\n(m)"), QStringLiteral("距离6\n(m)"),
+                                      QStringLiteral("距离7\n(m)")});
+    table->setColumnWidth(ColumnID, 150);
+    for (int c = ColumnX; c < ColumnCount; ++c)
+        table->setColumnWidth(c, 100);
+}
+
+AnchPos::~AnchPos() { delete ui; }
 
 void AnchPos::titleBarSettings() {
+    m_titleBar = ui->widget;
     m_titleBar->setTitleContent(QStringLiteral(" 基站自动定位"));
     m_titleBar->setButtonType(MIN_MAX_BUTTON);
     m_titleBar->setAttachedWindow(this);
 }
 
-void AnchPos::AnchPos_openView() { show(); }
+void AnchPos::AnchPos_openView() {
+    // Opening always shows the idle state; a measurement still running on the device is
+    // not stopped here.
+    ui->doubleSpinBox->setEnabled(true);
+    ui->doubleSpinBox_2->setEnabled(true);
+    ui->doubleSpinBox_3->setEnabled(true);
+    ui->doubleSpinBox_4->setEnabled(true);
+    ui->spinBox_2->setEnabled(true);
+    ui->progressBar->setValue(100);
+    ui->pushButton->setText(kStartText);
 
-void AnchPos::processAnchPosData(uint8_t* buf) {
-    // The distance table comes with the dialog's own work; nothing is read yet.
-    (void)buf;
+    ui->tableWidget_anchTable->setRowCount(0);
+    AnchPosSet& set = m_anchPos_para.set;
+    set.anch_cnt = 0;
+    for (int16_t& id : set.anch_Addr16)
+        id = -1;
+
+    QString list;
+    for (auto it = m_anchPos_para.anch_para.cbegin(); it != m_anchPos_para.anch_para.cend(); ++it) {
+        if (set.anch_cnt >= ANCHPOS_MAX_ANCH)
+            break;
+        twr_Anch_t* anch = it.value();
+        if (!anch || !anch->is_Show)
+            continue;
+        tarBarConsole_InsertAnchTable(anch);
+        set.anch_Addr16[set.anch_cnt] = int16_t(it.key());
+        list += QStringLiteral("第%1个基站:基站%2\n").arg(set.anch_cnt).arg(it.key());
+        if (set.anch_cnt == 0) {
+            ui->doubleSpinBox->setValue(anch->x);
+            ui->doubleSpinBox_2->setValue(anch->y);
+        } else if (set.anch_cnt == 1) {
+            ui->doubleSpinBox_3->setValue(anch->y);
+        } else if (set.anch_cnt == 2) {
+            ui->doubleSpinBox_4->setValue(anch->x);
+        }
+        ++set.anch_cnt;
+    }
+
+    ui->textBrowser->setText(list);
+    ui->spinBox->setValue(set.anch_cnt);
+    show();
+    activateWindow();
+}
+
+void AnchPos::tarBarConsole_InsertAnchTable(twr_Anch_t* anch) {
+    if (!anch)
+        return;
+    QTableWidget* table = ui->tableWidget_anchTable;
+    const int row = table->rowCount();
+    table->insertRow(row);
+
+    QTableWidgetItem* id = centredItem(anch->anchName);
+    id->setCheckState(anch->is_Show ? Qt::Checked : Qt::Unchecked);
+    makeReadOnly(id);
+    table->setItem(row, ColumnID, id);
+
+    table->setItem(row, ColumnX, centredItem(QString::number(anch->x, 'f', 2)));
+    table->setItem(row, ColumnY, centredItem(QString::number(anch->y, 'f', 2)));
+    table->setItem(row, ColumnZ, centredItem(QString::number(anch->z, 'f', 2)));
+
+    for (int c = ColumnA0Dist; c < ColumnCount; ++c) {
+        QTableWidgetItem* item = centredItem();
+        makeReadOnly(item);
+        table->setItem(row, c, item);
+    }
+}
+
+void AnchPos::on_pushButton_clicked() {
+    const bool start = ui->pushButton->text() == kStartText;
+    ui->pushButton->setText(start ? kStopText : kStartText);
+
+    const AnchPosSet& set = m_anchPos_para.set;
+    QString cmd = QStringLiteral("anchPos %1 %2 %3 %4 %5 %6 %7 %8 %9 %10\r\n")
+                      .arg(start ? kStartPeriod : 0)
+                      .arg(ui->spinBox_2->value());
+    for (int i = 0; i < ANCHPOS_MAX_ANCH; ++i)
+        cmd = cmd.arg(i < set.anch_cnt ? int(set.anch_Addr16[i]) : -1);
+
+    // Always a framed command, whatever protocol generation the opening view speaks;
+    // the device's reply is not awaited.
+    if (Console* console = Loc_CoreLayor::console())
+        console->Console_sendAtData(Cmd_Type_uwb_anccfg, cmd.toLatin1(), true);
+
+    AnchPosSet& s = m_anchPos_para.set;
+    s.A0_X = ui->doubleSpinBox->value();
+    s.A0_Y = ui->doubleSpinBox_2->value();
+    s.A1_Y = ui->doubleSpinBox_3->value();
+    s.A2_X = ui->doubleSpinBox_4->value();
+    m_anchPos_para.result.his_idx = 0;
+    m_anchPos_para.state = start;
+
+    ui->doubleSpinBox->setEnabled(!start);
+    ui->doubleSpinBox_2->setEnabled(!start);
+    ui->doubleSpinBox_3->setEnabled(!start);
+    ui->doubleSpinBox_4->setEnabled(!start);
+    ui->spinBox_2->setEnabled(!start);
+    ui->progressBar->setValue(0);
+}
+
+void AnchPos::processAnchPosData(uint8_t buf[], int len) {
+    twr_ancPosition_t pos;
+    if (!twr_ancPosition_read(buf, len, &pos)) {
+        qDebug() << "基站自定位数据长度错误" << len << "应为" << TWR_ANCPOSITION_SIZE;
+        return;
+    }
+
+    // Row i of the matrix belongs to the i-th anchor of the command, that is table row i;
+    // rows the table does not have are ignored.
+    QTableWidget* table = ui->tableWidget_anchTable;
+    const int rows = qMin(qMin(m_anchPos_para.set.anch_cnt, table->rowCount()), ANCHPOS_MAX_ANCH);
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < ANCHPOS_MAX_ANCH; ++j) {
+            const double d = pos.Dist[i][j] / 100.0;
+            QTableWidgetItem* item = table->item(i, ColumnA0Dist + j);
+            if (!item) {
+                item = centredItem();
+                makeReadOnly(item);
+                table->setItem(i, ColumnA0Dist + j, item);
+            }
+            item->setText(QString::number(d, 'f', 2));
+        }
+    }
+    if (rows > 1)
+        qDebug() << "基站 1 - 0" << pos.Dist[1][0] / 100.0;
+    if (rows > 0)
+        qDebug() << "基站 0 - 1" << pos.Dist[0][1] / 100.0;
 }

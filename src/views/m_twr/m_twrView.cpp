@@ -143,7 +143,7 @@ void m_twrView::twr_analysData(CommunicationData_t data) {
     }
     else if (type == Cmd_Type_twr_position_ancPos) {
         if (AnchPos* anchPos = Loc_CoreLayor::anchPos())
-            anchPos->processAnchPosData(payload);
+            anchPos->processAnchPosData(payload, frame_payload_len(frame, data.len));
     }
 }
 

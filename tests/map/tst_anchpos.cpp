@@ -1,0 +1,451 @@
+// The anchor self-positioning dialog: the table it lists, the "anchPos" command it puts on a real
+// serial link (a pseudo-terminal), the anchor-distance frames it shows, and a simulated anchor
+// network answering the command over the link.
+#include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+#include "AnchPos.h"
+#include "AnchPosSim.h"
+#include "Console.h"
+#include "FrameBuilder.h"
+#include "Loc_CoreLayor.h"
+#include "Loc_client.h"
+#include "SerialTool.h"
+#include "Title.h"
+#include "s_twrView.h"
+#include "testsupport.h"
+#include "view_def.h"
+
+using testsupport::PtyPair;
+using testsupport::waitFor;
+
+namespace {
+
+struct AnchSpec {
+    int id;
+    bool shown;
+    double x, y, z;
+};
+using AnchList = QVector<AnchSpec>;
+
+const QString kStart = QStringLiteral("启动基站自定位");
+const QString kStop = QStringLiteral("停止基站自定位");
+
+QByteArray commandFrame(const QByteArray& text) {
+    return devsim::pcFrame(Cmd_Type_uwb_anccfg, Cmd_Direct_C_Req, ADDR_ALL_DEVICES, text);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(AnchSpec)
+Q_DECLARE_METATYPE(AnchList)
+
+class TestAnchPos : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void windowAndHeaders();
+    void openingListsShownAnchors_data();
+    void openingListsShownAnchors();
+    void startAndStopSendTheCommand_data();
+    void startAndStopSendTheCommand();
+    void reopeningReturnsToIdle();
+    void distanceFrameFillsTable_data();
+    void distanceFrameFillsTable();
+    void shortPayloadIsIgnored_data();
+    void shortPayloadIsIgnored();
+    void distanceFramesThroughTheView();
+    void simulatedAnchorsFillTableEndToEnd();
+
+private:
+    void setAnchors(const AnchList& list);
+    QPushButton* button() const { return m_dlg->findChild<QPushButton*>(QStringLiteral("pushButton")); }
+    QTableWidget* table() const {
+        return m_dlg->findChild<QTableWidget*>(QStringLiteral("tableWidget_anchTable"));
+    }
+    QByteArray payloadWith(const uint16_t dist[8][8]) const;
+    QStringList distanceRow(int row) const;
+
+    LocClient* m_client = nullptr;
+    Console* m_console = nullptr;
+    AnchPos* m_dlg = nullptr;
+    PtyPair* m_pty = nullptr;
+    std::vector<std::unique_ptr<twr_Anch_t>> m_anchors;
+};
+
+void TestAnchPos::initTestCase() {
+    qRegisterMetaType<ConnectionState>("ConnectionState");
+    // The send functions reach the serial link through the service object.
+    m_client = new LocClient;
+    Loc_CoreLayor::registry().locClient = m_client;
+    m_console = new Console;
+    Loc_CoreLayor::registry().console = m_console;
+}
+
+void TestAnchPos::cleanupTestCase() {
+    Loc_CoreLayor::registry().console = nullptr;
+    Loc_CoreLayor::registry().locClient = nullptr;
+    delete m_console;
+    delete m_client;
+}
+
+void TestAnchPos::init() {
+    m_pty = new PtyPair;
+    QVERIFY(m_pty->isValid());
+    SerialTool* serial = m_client->_serialtool;
+    serial->addPortName(m_pty->slavePath());
+    serial->connectSerialPort(m_pty->slavePath());
+    QCOMPARE(serial->connectionState(), Connected);
+    QCOMPARE(m_console->consoleMode(), console_serial);
+    m_dlg = new AnchPos;
+    Loc_CoreLayor::registry().anchPos = m_dlg;
+}
+
+void TestAnchPos::cleanup() {
+    Loc_CoreLayor::registry().anchPos = nullptr;
+    delete m_dlg;
+    m_dlg = nullptr;
+    SerialTool* serial = m_client->_serialtool;
+    if (serial->connectionState() == Connected)
+        serial->connectSerialPort(m_pty->slavePath()); // the toggle closes it
+    delete m_pty;
+    m_pty = nullptr;
+    m_anchors.clear();
+}
+
+void TestAnchPos::setAnchors(const AnchList& list) {
+    m_dlg->m_anchPos_para.anch_para.clear();
+    m_anchors.clear();
+    for (const AnchSpec& s : list) {
+        auto a = std::make_unique<twr_Anch_t>();
+        a->is_Show = s.shown;
+        a->anchName = QStringLiteral("基站%1").arg(s.id);
+        a->x = s.x;
+        a->y = s.y;
+        a->z = s.z;
+        m_dlg->m_anchPos_para.anch_para.insert(s.id, a.get());
+        m_anchors.push_back(std::move(a));
+    }
+}
+
+QByteArray TestAnchPos::payloadWith(const uint16_t dist[8][8]) const {
+    devsim::AncPositionRecord r;
+    r.timer = 123456;
+    r.anc_addr16 = 7;
+    r.tag_sn = 9;
+    for (int i = 0; i < 8; ++i) {
+        r.ancMac[i] = 0x1122334455660000ull + uint64_t(i);
+        r.ancId[i] = uint16_t(i);
+        for (int j = 0; j < 8; ++j)
+            r.dist[i][j] = dist[i][j];
+    }
+    return devsim::ancPositionPayload(r);
+}
+
+QStringList TestAnchPos::distanceRow(int row) const {
+    QStringList out;
+    for (int c = AnchPos::ColumnA0Dist; c < AnchPos::ColumnCount; ++c) {
+        QTableWidgetItem* item = table()->item(row, c);
+        out << (item ? item->text() : QStringLiteral("<none>"));
+    }
+    return out;
+}
+
+void TestAnchPos::windowAndHeaders() {
+    QVERIFY(m_dlg->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(!m_dlg->testAttribute(Qt::WA_QuitOnClose));
+    Title* title = m_dlg->findChild<Title*>(QStringLiteral("widget"));
+    QVERIFY(title);
+    QCOMPARE(title->findChild<QLabel*>(QStringLiteral("titleContent"))->text(), QStringLiteral(" 基站自动定位"));
+    QCOMPARE(title->buttonType(), MIN_MAX_BUTTON);
+
+    const QStringList headers = {"基站ID",     "X轴\n(m)",   "Y轴\n(m)",   "Z轴\n(m)",
+                                 "距离0\n(m)", "距离1\n(m)", "距离2\n(m)", "距离3\n(m)",
+                                 "距离4\n(m)", "距离5\n(m)", "距离6\n(m)", "距离7\n(m)"};
+    QCOMPARE(table()->columnCount(), 12);
+    QCOMPARE(table()->rowCount(), 0);
+    QVERIFY(!table()->isEnabled());
+    for (int c = 0; c < 12; ++c) {
+        QCOMPARE(table()->horizontalHeaderItem(c)->text(), headers.at(c));
+        QCOMPARE(table()->columnWidth(c), c == 0 ? 150 : 100);
+    }
+    // Closing only hides the window, the program goes on.
+    m_dlg->show();
+    QVERIFY(m_dlg->close());
+    QVERIFY(m_dlg->isHidden());
+}
+
+void TestAnchPos::openingListsShownAnchors_data() {
+    QTest::addColumn<AnchList>("anchors");
+    QTest::addColumn<QVector<int>>("listed");
+    QTest::addColumn<QVector<double>>("refs"); // A0 x, A0 y, A1 y, A2 x shown in the inputs
+
+    QTest::newRow("three of four shown")
+        << AnchList{{3, true, 0.5, 4.25, 1}, {0, true, 1.5, 2.5, 0}, {2, false, 9, 9, 9}, {1, true, 6.125, 3.75, 2}}
+        << QVector<int>{0, 1, 3} << QVector<double>{1.5, 2.5, 3.75, 0.5};
+    AnchList ten;
+    for (int id = 15; id >= 6; --id)
+        ten << AnchSpec{id, true, double(id), double(id) + 0.5, 0};
+    QTest::newRow("ten shown: the eight lowest ids") << ten << QVector<int>{6, 7, 8, 9, 10, 11, 12, 13}
+                                                     << QVector<double>{6, 6.5, 7.5, 8};
+    QTest::newRow("none shown") << AnchList{{1, false, 1, 1, 1}} << QVector<int>{}
+                                << QVector<double>{0, 0, 10, 10};
+}
+
+void TestAnchPos::openingListsShownAnchors() {
+    QFETCH(AnchList, anchors);
+    QFETCH(QVector<int>, listed);
+    QFETCH(QVector<double>, refs);
+    setAnchors(anchors);
+    m_dlg->AnchPos_openView();
+    QVERIFY(m_dlg->isVisible());
+
+    const AnchPosSet& set = m_dlg->m_anchPos_para.set;
+    QCOMPARE(set.anch_cnt, listed.size());
+    QCOMPARE(table()->rowCount(), listed.size());
+    QCOMPARE(m_dlg->findChild<QSpinBox*>(QStringLiteral("spinBox"))->value(), listed.size());
+    QString list;
+    for (int i = 0; i < 8; ++i) {
+        QCOMPARE(int(set.anch_Addr16[i]), i < listed.size() ? listed.at(i) : -1);
+        if (i < listed.size())
+            list += QStringLiteral("第%1个基站:基站%2\n").arg(i).arg(listed.at(i));
+    }
+    QCOMPARE(m_dlg->findChild<QTextBrowser*>(QStringLiteral("textBrowser"))->toPlainText(), list);
+
+    for (int row = 0; row < listed.size(); ++row) {
+        const twr_Anch_t* a = m_dlg->m_anchPos_para.anch_para.value(listed.at(row));
+        QTableWidgetItem* id = table()->item(row, AnchPos::ColumnID);
+        QCOMPARE(id->text(), a->anchName);
+        QCOMPARE(id->checkState(), Qt::Checked);
+        QVERIFY(!(id->flags() & (Qt::ItemIsEditable | Qt::ItemIsSelectable)));
+        QCOMPARE(table()->item(row, AnchPos::ColumnX)->text(), QString::number(a->x, 'f', 2));
+        QCOMPARE(table()->item(row, AnchPos::ColumnY)->text(), QString::number(a->y, 'f', 2));
+        QCOMPARE(table()->item(row, AnchPos::ColumnZ)->text(), QString::number(a->z, 'f', 2));
+        for (int c = 0; c < AnchPos::ColumnCount; ++c)
+            QVERIFY(table()->item(row, c)->textAlignment() & Qt::AlignHCenter);
+        QCOMPARE(distanceRow(row), QVector<QString>(8).toList());
+    }
+
+    const char* boxes[] = {"doubleSpinBox", "doubleSpinBox_2", "doubleSpinBox_3", "doubleSpinBox_4"};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(m_dlg->findChild<QDoubleSpinBox*>(QLatin1String(boxes[i]))->value(), refs.at(i));
+    QCOMPARE(button()->text(), kStart);
+    QCOMPARE(m_dlg->findChild<QProgressBar*>(QStringLiteral("progressBar"))->value(), 100);
+}
+
+void TestAnchPos::startAndStopSendTheCommand_data() {
+    QTest::addColumn<AnchList>("anchors");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<QByteArray>("ids"); // the eight id places of the command
+
+    QTest::newRow("anchors 0, 1, 3") << AnchList{{0, true, 0, 0, 0}, {1, true, 5, 0, 0}, {3, true, 0, 4, 0}}
+                                     << 16536 << QByteArray("0 1 3 -1 -1 -1 -1 -1");
+    AnchList nine;
+    for (int id = 1; id <= 9; ++id)
+        nine << AnchSpec{id * 100, true, 0, 0, 0};
+    QTest::newRow("nine shown, eight sent") << nine << 0 << QByteArray("100 200 300 400 500 600 700 800");
+    QTest::newRow("no anchor") << AnchList{} << 9999999 << QByteArray("-1 -1 -1 -1 -1 -1 -1 -1");
+}
+
+void TestAnchPos::startAndStopSendTheCommand() {
+    QFETCH(AnchList, anchors);
+    QFETCH(int, delay);
+    QFETCH(QByteArray, ids);
+    setAnchors(anchors);
+    m_dlg->AnchPos_openView();
+    auto* delayBox = m_dlg->findChild<QSpinBox*>(QStringLiteral("spinBox_2"));
+    delayBox->setValue(delay);
+    m_dlg->findChild<QDoubleSpinBox*>(QStringLiteral("doubleSpinBox_3"))->setValue(7.25);
+
+    const QByteArray start = "anchPos 30000 " + QByteArray::number(delay) + ' ' + ids + "\r\n";
+    const QByteArray expectStart = commandFrame(start);
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(m_pty->read(expectStart.size()), expectStart);
+    QCOMPARE(button()->text(), kStop);
+    QVERIFY(m_dlg->m_anchPos_para.state);
+    QCOMPARE(m_dlg->m_anchPos_para.set.A1_Y, 7.25);
+    QVERIFY(!delayBox->isEnabled());
+    QVERIFY(!m_dlg->findChild<QDoubleSpinBox*>(QStringLiteral("doubleSpinBox"))->isEnabled());
+    QCOMPARE(m_dlg->findChild<QProgressBar*>(QStringLiteral("progressBar"))->value(), 0);
+
+    const QByteArray stop = "anchPos 0 " + QByteArray::number(delay) + ' ' + ids + "\r\n";
+    const QByteArray expectStop = commandFrame(stop);
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(m_pty->read(expectStop.size()), expectStop);
+    QCOMPARE(button()->text(), kStart);
+    QVERIFY(!m_dlg->m_anchPos_para.state);
+    QVERIFY(delayBox->isEnabled());
+    QVERIFY(m_dlg->findChild<QDoubleSpinBox*>(QStringLiteral("doubleSpinBox_4"))->isEnabled());
+    // Nothing else went out.
+    QCOMPARE(m_pty->read(1, 100), QByteArray());
+}
+
+void TestAnchPos::reopeningReturnsToIdle() {
+    setAnchors({{0, true, 0, 0, 0}, {1, true, 5, 0, 0}, {3, true, 0, 4, 0}});
+    m_dlg->AnchPos_openView();
+    QTest::mouseClick(button(), Qt::LeftButton);
+    const QByteArray start = commandFrame("anchPos 30000 16536 0 1 3 -1 -1 -1 -1 -1\r\n");
+    QCOMPARE(m_pty->read(start.size()), start);
+
+    m_dlg->close();
+    m_dlg->AnchPos_openView();
+    // Reopening sends nothing and shows the idle state.
+    QCOMPARE(m_pty->read(1, 100), QByteArray());
+    QCOMPARE(button()->text(), kStart);
+    QVERIFY(m_dlg->findChild<QSpinBox*>(QStringLiteral("spinBox_2"))->isEnabled());
+    QVERIFY(m_dlg->findChild<QDoubleSpinBox*>(QStringLiteral("doubleSpinBox"))->isEnabled());
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(m_pty->read(start.size()), start);
+}
+
+void TestAnchPos::distanceFrameFillsTable_data() {
+    QTest::addColumn<int>("shown");     // anchors listed before the frame; -1: never opened
+    QTest::addColumn<int>("expectRows"); // table rows that show distances
+
+    QTest::newRow("three anchors: matrix rows beyond the table ignored") << 3 << 3;
+    QTest::newRow("eight anchors: the whole matrix") << 8 << 8;
+    QTest::newRow("no anchor shown") << 0 << 0;
+    QTest::newRow("never opened") << -1 << 0;
+}
+
+void TestAnchPos::distanceFrameFillsTable() {
+    QFETCH(int, shown);
+    QFETCH(int, expectRows);
+    if (shown >= 0) {
+        AnchList list;
+        for (int id = 0; id < 8; ++id)
+            list << AnchSpec{id, id < shown, 0, 0, 0};
+        setAnchors(list);
+        m_dlg->AnchPos_openView();
+    }
+
+    uint16_t dist[8][8];
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+            dist[i][j] = i == j ? 0 : uint16_t(100 * (i + 1) + 10 * j + 4); // distinct per pair
+    dist[1][0] = 1234;
+    dist[0][1] = 65535;
+    QByteArray payload = payloadWith(dist);
+    QCOMPARE(payload.size(), TWR_ANCPOSITION_SIZE);
+    m_dlg->processAnchPosData(reinterpret_cast<uint8_t*>(payload.data()), payload.size());
+
+    QCOMPARE(table()->rowCount(), expectRows);
+    for (int i = 0; i < expectRows; ++i) {
+        QStringList expect;
+        for (int j = 0; j < 8; ++j)
+            expect << QString::number(dist[i][j] / 100.0, 'f', 2);
+        QCOMPARE(distanceRow(i), expect);
+    }
+    if (expectRows > 1) {
+        QCOMPARE(table()->item(1, AnchPos::ColumnA0Dist)->text(), QStringLiteral("12.34"));
+        QCOMPARE(table()->item(0, AnchPos::ColumnA1Dist)->text(), QStringLiteral("655.35"));
+        QCOMPARE(table()->item(0, AnchPos::ColumnA0Dist)->text(), QStringLiteral("0.00"));
+    }
+}
+
+void TestAnchPos::shortPayloadIsIgnored_data() {
+    QTest::addColumn<int>("len");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("empty") << 0 << false;
+    QTest::newRow("header only") << 7 << false;
+    QTest::newRow("list without matrix") << 87 << false;
+    QTest::newRow("one byte short") << 214 << false;
+    QTest::newRow("full") << 215 << true;
+    QTest::newRow("longer than the record") << 300 << true;
+}
+
+void TestAnchPos::shortPayloadIsIgnored() {
+    QFETCH(int, len);
+    QFETCH(bool, accepted);
+    setAnchors({{0, true, 0, 0, 0}, {1, true, 5, 0, 0}});
+    m_dlg->AnchPos_openView();
+
+    uint16_t first[8][8] = {};
+    first[0][1] = first[1][0] = 500;
+    QByteArray payload = payloadWith(first);
+    m_dlg->processAnchPosData(reinterpret_cast<uint8_t*>(payload.data()), payload.size());
+    QCOMPARE(table()->item(0, AnchPos::ColumnA1Dist)->text(), QStringLiteral("5.00"));
+
+    // A second frame with other ranges, cut to len bytes and held in a buffer of exactly that
+    // size, so that a read past its end shows up under the address sanitizer.
+    uint16_t second[8][8] = {};
+    second[0][1] = second[1][0] = 777;
+    QByteArray full = payloadWith(second);
+    full.append(QByteArray(qMax(0, len - full.size()), '\x55'));
+    std::vector<uint8_t> exact(full.constData(), full.constData() + len);
+    if (!accepted)
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^基站自定位数据长度错误 %1 ").arg(len)));
+    m_dlg->processAnchPosData(exact.data(), len);
+    QCOMPARE(table()->item(0, AnchPos::ColumnA1Dist)->text(), accepted ? QStringLiteral("7.77") : QStringLiteral("5.00"));
+    QCOMPARE(table()->item(1, AnchPos::ColumnA0Dist)->text(), accepted ? QStringLiteral("7.77") : QStringLiteral("5.00"));
+}
+
+void TestAnchPos::distanceFramesThroughTheView() {
+    // The TWR view's receive road: bytes in, frame cut, type 80 handed to the dialog with its length.
+    s_twrView view;
+    setAnchors({{0, true, 0, 0, 0}, {1, true, 5, 0, 0}});
+    m_dlg->AnchPos_openView();
+
+    uint16_t dist[8][8] = {};
+    dist[0][1] = dist[1][0] = 250;
+    view.serial_readData(devsim::deviceFrame(Cmd_Type_twr_position_ancPos, 0x1234, payloadWith(dist)));
+    QCOMPARE(distanceRow(0).at(1), QStringLiteral("2.50"));
+    QCOMPARE(distanceRow(1).at(0), QStringLiteral("2.50"));
+
+    // A well-formed frame whose payload is shorter than the record changes nothing.
+    dist[0][1] = dist[1][0] = 999;
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^基站自定位数据长度错误 100 ")));
+    view.serial_readData(devsim::deviceFrame(Cmd_Type_twr_position_ancPos, 0x1234, payloadWith(dist).left(100)));
+    QCOMPARE(distanceRow(0).at(1), QStringLiteral("2.50"));
+}
+
+void TestAnchPos::simulatedAnchorsFillTableEndToEnd() {
+    // Anchors 0, 1, 3 and 4 at the corners of a 5 m by 4 m room, anchor 4 hidden in the view.
+    devsim::AnchPosSim sim;
+    sim.setAnchor(0, 0, 0);
+    sim.setAnchor(1, 5, 0);
+    sim.setAnchor(3, 0, 4);
+    sim.setAnchor(4, 5, 4);
+    sim.setInterval(50);
+    sim.attach(m_pty->masterFd());
+
+    s_twrView view;
+    connect(m_client->_serialtool, &SerialTool::ready_to_readData, &view, &s_twrView::serial_readData);
+
+    setAnchors({{0, true, 0, 0, 0}, {1, true, 5, 0, 0}, {3, true, 0, 4, 0}, {4, false, 5, 4, 0}});
+    m_dlg->AnchPos_openView();
+    QTest::mouseClick(button(), Qt::LeftButton);
+
+    QVERIFY(waitFor([&] { return sim.framesSent() >= 2 && !distanceRow(2).at(0).isEmpty(); }));
+    QCOMPARE(sim.lastCommand().antennaDelay, 16536);
+    QVERIFY(sim.isRanging());
+    const QStringList none = {"0.00", "0.00", "0.00", "0.00", "0.00"};
+    QCOMPARE(distanceRow(0), QStringList({"0.00", "5.00", "4.00"}) + none);
+    QCOMPARE(distanceRow(1), QStringList({"5.00", "0.00", "6.40"}) + none);
+    QCOMPARE(distanceRow(2), QStringList({"4.00", "6.40", "0.00"}) + none);
+
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return sim.commandsReceived() == 2; }));
+    QVERIFY(!sim.isRanging());
+    QCOMPARE(sim.lastCommand().period, 0);
+    sim.detach();
+}
+
+UWB_TEST_MAIN(TestAnchPos)
+#include "tst_anchpos.moc"
