@@ -356,3 +356,5 @@ void Console::on_treeWidget_itemClicked(QTreeWidgetItem* item, int column) {
     }
     m_clinet = item->text(column).section(QLatin1Char(':'), 0, 0);
 }
+
+#include "moc_Console.cpp"

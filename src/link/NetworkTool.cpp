@@ -110,3 +110,5 @@ void NetworkTool::clearClients() {
     qDeleteAll(m_udp_client);
     m_udp_client.clear();
 }
+
+#include "moc_NetworkTool.cpp"

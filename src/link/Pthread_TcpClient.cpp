@@ -9,6 +9,9 @@ Pthread_TcpClient::Pthread_TcpClient(QObject* parent) : QObject(parent) {
 }
 
 Pthread_TcpClient::~Pthread_TcpClient() {
+    // A worker that goes away does not announce the link's end.
+    if (m_tcp_client)
+        m_tcp_client->disconnect(this);
     delete m_tcp_client;
     m_tcp_client = nullptr;
 }
@@ -61,3 +64,5 @@ void Pthread_TcpClient::TdpClient_Send_data2TcpClinet(CommunicationData_t data) 
     if (tcp_client_connect_state && m_tcp_client)
         m_tcp_client->write(data.buf, len);
 }
+
+#include "moc_Pthread_TcpClient.cpp"

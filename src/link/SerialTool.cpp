@@ -135,3 +135,5 @@ void SerialTool::portError(QSerialPort::SerialPortError error) {
     qDebug() << "串口异常断开" << m_serial->errorString();
     closeSerialPort();
 }
+
+#include "moc_SerialTool.cpp"

@@ -262,9 +262,10 @@ void TestUdp::tableIsBounded() {
     }
     QSignalSpy data(m_tool, &NetworkTool::ready_to_readData);
     QSignalSpy fresh(m_tool, &NetworkTool::ready_to_portFresh);
-    for (int i = 0; i < NetworkTool::MaxClients; ++i)
+    for (int i = 0; i < NetworkTool::MaxClients; ++i) {
         devices[i]->send("in", port);
-    QVERIFY(waitFor([&] { return data.count() == NetworkTool::MaxClients; }, 10000));
+        QVERIFY(waitFor([&] { return data.count() == i + 1; }));
+    }
     QVERIFY(!m_tool->clientsRefused());
 
     Device* refused = devices.last();

@@ -1,0 +1,231 @@
+// The positioning-engine client on its own thread against a local QTcpServer, driven
+// the way a TWR view drives it: the queued start-up call first, then queued requests.
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QtTest>
+
+#include "Pthread_TcpClient.h"
+#include "struct_def.h"
+#include "testsupport.h"
+
+using testsupport::waitFor;
+
+namespace {
+
+CommunicationData_t report(const QByteArray& text) {
+    CommunicationData_t d;
+    setCommunicationData(&d, text.constData(), text.size());
+    return d;
+}
+
+// A positioning engine: accepts connections and collects what each one sends.
+struct Engine {
+    Engine() { QVERIFY(server.listen(QHostAddress::LocalHost, 0)); }
+    bool listenAgain(quint16 port) { return server.listen(QHostAddress::LocalHost, port); }
+    QTcpSocket* waitConnection(int timeoutMs = 3000) {
+        if (!waitFor([&] { return server.hasPendingConnections(); }, timeoutMs))
+            return nullptr;
+        QTcpSocket* s = server.nextPendingConnection();
+        connections << s;
+        return s;
+    }
+    QTcpServer server;
+    QList<QTcpSocket*> connections;
+};
+
+} // namespace
+
+class TestTcp : public QObject {
+    Q_OBJECT
+
+signals:
+    void Start_TcpClient(QString IP, int port, bool is_auto_connect);
+    void ready_to_TcpClient_Connect_Set(QString IP, int port, bool connect);
+    void ready_to_tcpSever_send_data2TcpClinet(CommunicationData_t data);
+
+private slots:
+    void init();
+    void cleanup();
+
+    void autoConnectDeliversReportsInOrder();
+    void reportBeforeStartIsDropped();
+    void noAutoConnectWaitsForRequest();
+    void connectWhileConnectedDoesNothing();
+    void disconnectRequestReportsFalse();
+    void serverGoneAndBack();
+    void addressChange();
+
+private:
+    void start(const QString& ip, int port, bool autoConnect);
+    void waitState(int count) { QVERIFY(waitFor([&] { return m_states.size() >= count; })); }
+
+    QThread* m_thread = nullptr;
+    Pthread_TcpClient* m_worker = nullptr;
+    QList<bool> m_states;
+};
+
+void TestTcp::init() {
+    registerSharedMetaTypes();
+    m_states.clear();
+    m_thread = new QThread;
+    m_worker = new Pthread_TcpClient;
+    m_worker->moveToThread(m_thread);
+    connect(this, &TestTcp::Start_TcpClient, m_worker, &Pthread_TcpClient::TcpClient_loopdevnt);
+    connect(this, &TestTcp::ready_to_TcpClient_Connect_Set, m_worker, &Pthread_TcpClient::TcpClient_Connect_Set,
+            Qt::QueuedConnection);
+    connect(this, &TestTcp::ready_to_tcpSever_send_data2TcpClinet, m_worker,
+            &Pthread_TcpClient::TdpClient_Send_data2TcpClinet, Qt::QueuedConnection);
+    connect(m_worker, &Pthread_TcpClient::ready_to_ui_TcpClientConnectState_update, this,
+            [this](bool s) { m_states << s; }, Qt::QueuedConnection);
+}
+
+void TestTcp::cleanup() {
+    disconnect(m_worker, nullptr, this, nullptr);
+    QMetaObject::invokeMethod(m_worker, [w = m_worker] { delete w; }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+    m_worker = nullptr;
+    m_thread = nullptr;
+}
+
+void TestTcp::start(const QString& ip, int port, bool autoConnect) {
+    emit Start_TcpClient(ip, port, autoConnect);
+    m_thread->start();
+}
+
+void TestTcp::autoConnectDeliversReportsInOrder() {
+    Engine engine;
+    start("127.0.0.1", engine.server.serverPort(), true);
+    QTcpSocket* peer = engine.waitConnection();
+    QVERIFY(peer);
+    waitState(1);
+    QCOMPARE(m_states, QList<bool>{true});
+
+    QByteArray expected;
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray json = QString(R"({"tag":%1,"x":1.5,"y":-2.25})").arg(i).toUtf8();
+        emit ready_to_tcpSever_send_data2TcpClinet(report(json));
+        expected += json;
+    }
+    QByteArray got;
+    QVERIFY(waitFor([&] {
+        got += peer->readAll();
+        return got.size() >= expected.size();
+    }));
+    QCOMPARE(got, expected);
+}
+
+void TestTcp::reportBeforeStartIsDropped() {
+    // A report queued before the thread runs is handled after the start-up call, while
+    // the link is not yet up: it is dropped; later ones arrive.
+    Engine engine;
+    emit Start_TcpClient("127.0.0.1", engine.server.serverPort(), true);
+    emit ready_to_tcpSever_send_data2TcpClinet(report("early"));
+    m_thread->start();
+    QTcpSocket* peer = engine.waitConnection();
+    QVERIFY(peer);
+    waitState(1);
+    emit ready_to_tcpSever_send_data2TcpClinet(report("late"));
+    QByteArray got;
+    QVERIFY(waitFor([&] {
+        got += peer->readAll();
+        return got.size() >= 4;
+    }));
+    QCOMPARE(got, QByteArray("late"));
+}
+
+void TestTcp::noAutoConnectWaitsForRequest() {
+    Engine engine;
+    start("127.0.0.1", engine.server.serverPort(), false);
+    QVERIFY(!engine.waitConnection(200));
+    QVERIFY(m_states.isEmpty());
+    emit ready_to_TcpClient_Connect_Set("127.0.0.1", engine.server.serverPort(), true);
+    QVERIFY(engine.waitConnection());
+    waitState(1);
+    QCOMPARE(m_states, QList<bool>{true});
+}
+
+void TestTcp::connectWhileConnectedDoesNothing() {
+    Engine engine;
+    start("127.0.0.1", engine.server.serverPort(), true);
+    QVERIFY(engine.waitConnection());
+    waitState(1);
+    emit ready_to_TcpClient_Connect_Set("127.0.0.1", engine.server.serverPort(), true);
+    QVERIFY(!engine.waitConnection(200));
+    QCOMPARE(m_states, QList<bool>{true});
+}
+
+void TestTcp::disconnectRequestReportsFalse() {
+    Engine engine;
+    start("127.0.0.1", engine.server.serverPort(), true);
+    QTcpSocket* peer = engine.waitConnection();
+    QVERIFY(peer);
+    waitState(1);
+    emit ready_to_TcpClient_Connect_Set(QString(), 0, false);
+    waitState(2);
+    QCOMPARE(m_states, (QList<bool>{true, false}));
+    emit ready_to_tcpSever_send_data2TcpClinet(report("after"));
+    QVERIFY(waitFor([&] { return peer->state() == QAbstractSocket::UnconnectedState; }));
+    QVERIFY(peer->readAll().isEmpty());
+}
+
+void TestTcp::serverGoneAndBack() {
+    auto* engine = new Engine;
+    const quint16 port = engine->server.serverPort();
+    start("127.0.0.1", port, true);
+    QTcpSocket* peer = engine->waitConnection();
+    QVERIFY(peer);
+    waitState(1);
+
+    // The engine goes away: false is reported, reports are dropped, attempts fail silently.
+    peer->close();
+    engine->server.close();
+    waitState(2);
+    QCOMPARE(m_states, (QList<bool>{true, false}));
+    emit ready_to_tcpSever_send_data2TcpClinet(report("while down"));
+    emit ready_to_TcpClient_Connect_Set("127.0.0.1", port, true);
+    QTest::qWait(200);
+    QCOMPARE(m_states.size(), 2);
+
+    // Back on the same port: the next request (the view's reconnect timer) connects.
+    QVERIFY(engine->listenAgain(port));
+    emit ready_to_TcpClient_Connect_Set("127.0.0.1", port, true);
+    peer = engine->waitConnection();
+    QVERIFY(peer);
+    waitState(3);
+    QCOMPARE(m_states, (QList<bool>{true, false, true}));
+    emit ready_to_tcpSever_send_data2TcpClinet(report("again"));
+    QByteArray got;
+    QVERIFY(waitFor([&] {
+        got += peer->readAll();
+        return got.size() >= 5;
+    }));
+    QCOMPARE(got, QByteArray("again"));
+    delete engine;
+}
+
+void TestTcp::addressChange() {
+    Engine first, second;
+    start("127.0.0.1", first.server.serverPort(), true);
+    QVERIFY(first.waitConnection());
+    waitState(1);
+    emit ready_to_TcpClient_Connect_Set(QString(), 0, false);
+    waitState(2);
+    emit ready_to_TcpClient_Connect_Set("127.0.0.1", second.server.serverPort(), true);
+    QTcpSocket* peer = second.waitConnection();
+    QVERIFY(peer);
+    waitState(3);
+    emit ready_to_tcpSever_send_data2TcpClinet(report("moved"));
+    QByteArray got;
+    QVERIFY(waitFor([&] {
+        got += peer->readAll();
+        return got.size() >= 5;
+    }));
+    QCOMPARE(got, QByteArray("moved"));
+    QVERIFY(!first.server.hasPendingConnections());
+}
+
+UWB_TEST_MAIN(TestTcp)
+#include "tst_tcp.moc"
