@@ -1,0 +1,493 @@
+// Menu bar: every drop-down entry, the protocol and language switches, the log folder, data
+// export, data playback and About, checked through signals, settings and the windows they open.
+#include "About.h"
+#include "CMessageBox.h"
+#include "Guide.h"
+#include "Loc_CoreLayor.h"
+#include "Loc_client.h"
+#include "Menu.h"
+#include "RePlay.h"
+#include "Upgrade.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Message {
+    QString title;
+    QString text;
+};
+
+QList<Message> openMessages() {
+    QList<Message> result;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<CMessageBox*>(w);
+        if (box && box->isVisible())
+            result << Message{box->findChild<QLabel*>(QStringLiteral("label_4"))->text(),
+                              box->findChild<QLabel*>(QStringLiteral("label_5"))->text()};
+    }
+    return result;
+}
+
+template <typename T> QList<T*> visibleTopLevels() {
+    QList<T*> result;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            result << t;
+    return result;
+}
+
+} // namespace
+
+class MenuTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void textsFollowLanguage_data();
+    void textsFollowLanguage();
+    void passParameter_data();
+    void passParameter();
+    void skipEntryShowsNoMessage();
+    void protocol_data();
+    void protocol();
+    void languageSwitch_data();
+    void languageSwitch();
+    void entriesStillWorkAfterLanguageSwitch();
+    void failedLanguageSwitchChangesNothing();
+    void openLogFolder_data();
+    void openLogFolder();
+    void upgradeAndHelpOpenTheirWindows();
+    void dataExportStartsLogsOnce();
+    void dataExportStaysAvailableWithoutLogFolder();
+    void playback_data();
+    void playback();
+    void aboutOpensOneWindowPerClick();
+    void choicesReachTheGlobalFileOnFirstRun();
+
+private:
+    void build(const QString& language);
+    QAction* entry(const QString& text) const;
+    QPushButton* button(const char* name) const { return m_menu->findChild<QPushButton*>(QLatin1String(name)); }
+
+    LocClient* m_client = nullptr;
+    Upgrade* m_upgrade = nullptr;
+    Guide* m_guide = nullptr;
+    Menu* m_menu = nullptr;
+    std::unique_ptr<testsupport::TempWorkDir> m_dir;
+    QList<QUrl> m_openedUrls;
+    QList<bool> m_urlAnswers;
+    QString m_fileAnswer;
+    QStringList m_fileDialogArgs;
+};
+
+void MenuTest::initTestCase() {
+    auto& reg = Loc_CoreLayor::registry();
+    m_client = new LocClient();
+    m_upgrade = new Upgrade();
+    m_guide = new Guide();
+    reg.locClient = m_client;
+    reg.upgrade = m_upgrade;
+    reg.guide = m_guide;
+    Menu::s_openUrl = [this](const QUrl& url) {
+        m_openedUrls << url;
+        return m_urlAnswers.isEmpty() ? false : m_urlAnswers.takeFirst();
+    };
+    Menu::s_openFileName = [this](QWidget*, const QString& caption, const QString& filter) {
+        m_fileDialogArgs = QStringList{caption, filter};
+        return m_fileAnswer;
+    };
+}
+
+void MenuTest::cleanupTestCase() {
+    delete m_guide;
+    delete m_upgrade;
+    delete m_client;
+    Loc_CoreLayor::registry() = Loc_CoreLayor::Registry();
+}
+
+void MenuTest::init() {
+    m_dir = std::make_unique<testsupport::TempWorkDir>();
+    m_client->global_para = global_para_t();
+    Menu::s_translationDir = QStringLiteral(UWB_QM_DIR);
+    m_openedUrls.clear();
+    m_urlAnswers.clear();
+    m_fileAnswer.clear();
+    m_fileDialogArgs.clear();
+    m_upgrade->hide();
+    m_guide->hide();
+}
+
+void MenuTest::cleanup() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<CMessageBox*>(w) || qobject_cast<About*>(w) || qobject_cast<RePlay*>(w))
+            w->close();
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete m_menu;
+    m_menu = nullptr;
+    m_dir.reset();
+}
+
+void MenuTest::build(const QString& language) {
+    m_client->global_para.language = language;
+    m_menu = new Menu(nullptr);
+}
+
+QAction* MenuTest::entry(const QString& text) const {
+    for (QAction* a : m_menu->findChildren<QAction*>())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+void MenuTest::textsFollowLanguage_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("tips");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("Chinese") << "Chinese" << QStringList{"菜单", "数据导出", "数据回放", "关于"}
+                             << QStringList{" 跳过选择界面", "  新版本协议", "  老版本协议", "  Chinese", "  English",
+                                            " 打开/日志文件夹", " 升级/硬件固件", " 帮助/使用说明"};
+    QTest::newRow("empty means Chinese") << "" << QStringList{"菜单", "数据导出", "数据回放", "关于"}
+                                         << QStringList{" 跳过选择界面", " 打开/日志文件夹"};
+    QTest::newRow("English") << "English" << QStringList{"Menu", "Data Export", "Data Playback", "About"}
+                             << QStringList{"  Skip Selection Screen", "  New Version", "  Old Version", "  Chinese",
+                                            "  English", " Open Log Folder", " Upgrade Firmware", " Help/User Manual"};
+}
+
+void MenuTest::textsFollowLanguage() {
+    QFETCH(QString, language);
+    QFETCH(QStringList, tips);
+    QFETCH(QStringList, entries);
+    build(language);
+    const char* names[] = {"pushButton_Menu", "pushButton_createLog", "pushButton_replayLog", "pushButton_about"};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(button(names[i])->toolTip(), tips.at(i));
+    for (const QString& text : entries)
+        QVERIFY2(entry(text), qPrintable(text));
+    // Before pass_parameter: skip, new protocol and Chinese checked.
+    QVERIFY(entry(language == "English" ? "  Skip Selection Screen" : " 跳过选择界面")->isChecked());
+    QVERIFY(entry("  Chinese")->isChecked());
+    QVERIFY(!entry("  English")->isChecked());
+}
+
+void MenuTest::passParameter_data() {
+    QTest::addColumn<bool>("appAuto");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("newVersion");
+    QTest::newRow("defaults") << false << "" << true;
+    QTest::newRow("remembered, English, old protocol") << true << "English" << false;
+    QTest::newRow("Chinese") << true << "Chinese" << true;
+    QTest::newRow("unknown language counts as Chinese") << false << "Deutsch" << false;
+}
+
+void MenuTest::passParameter() {
+    QFETCH(bool, appAuto);
+    QFETCH(QString, language);
+    QFETCH(bool, newVersion);
+    build("Chinese");
+    m_client->global_para.app_auto = appAuto;
+    m_client->global_para.language = language;
+    m_client->global_para.adp_newVersion = newVersion;
+    m_menu->pass_parameter();
+    QCOMPARE(entry(" 跳过选择界面")->isChecked(), appAuto);
+    QCOMPARE(entry("  Chinese")->isChecked(), language != "English");
+    QCOMPARE(entry("  English")->isChecked(), language == "English");
+    QCOMPARE(entry("  新版本协议")->isChecked(), newVersion);
+    QCOMPARE(entry("  老版本协议")->isChecked(), !newVersion);
+}
+
+void MenuTest::skipEntryShowsNoMessage() {
+    build("Chinese");
+    m_menu->pass_parameter();
+    QAction* skip = entry(" 跳过选择界面");
+    skip->trigger();
+    QVERIFY(skip->isChecked());
+    QCOMPARE(m_client->global_para.app_auto, true);
+    skip->trigger();
+    QVERIFY(!skip->isChecked());
+    QCOMPARE(m_client->global_para.app_auto, false);
+    QVERIFY(openMessages().isEmpty());
+}
+
+void MenuTest::protocol_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("inForce");   // new protocol in force before the choice
+    QTest::addColumn<bool>("chooseNew"); // the entry chosen
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    const QString zh = QStringLiteral(" 提示");
+    QTest::newRow("new to old") << "Chinese" << true << false << zh << " 适配【老版本协议】,重新启动软件生效";
+    QTest::newRow("old to new") << "Chinese" << false << true << zh << " 适配【新版本协议】,重新启动软件生效";
+    // The chosen entry wins, also when it is already checked.
+    QTest::newRow("old again stays old") << "" << false << false << zh << " 适配【老版本协议】,重新启动软件生效";
+    QTest::newRow("new again stays new") << "" << true << true << zh << " 适配【新版本协议】,重新启动软件生效";
+    QTest::newRow("English old again") << "English" << false << false << " Prompt"
+                                       << " Adapted to 【Old Version Protocol】, restart software to take effect";
+    QTest::newRow("English new") << "English" << false << true << " Prompt"
+                                 << " Adapted to 【New Version Protocol】, restart software to take effect";
+}
+
+void MenuTest::protocol() {
+    QFETCH(QString, language);
+    QFETCH(bool, inForce);
+    QFETCH(bool, chooseNew);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    build(language);
+    m_client->global_para.adp_newVersion = inForce;
+    m_menu->pass_parameter();
+    const bool en = language == "English";
+    QAction* newEntry = entry(en ? "  New Version" : "  新版本协议");
+    QAction* oldEntry = entry(en ? "  Old Version" : "  老版本协议");
+
+    (chooseNew ? newEntry : oldEntry)->trigger();
+
+    QCOMPARE(m_client->global_para.adp_newVersion, chooseNew);
+    QCOMPARE(newEntry->isChecked(), chooseNew);
+    QCOMPARE(oldEntry->isChecked(), !chooseNew);
+    const QList<Message> messages = openMessages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).title, title);
+    QCOMPARE(messages.at(0).text, text);
+}
+
+void MenuTest::languageSwitch_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("chooseChinese");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text"); // worded in the language in force before the switch
+    QTest::newRow("Chinese to English") << "" << false << "English" << " 提示" << " 切换成英文,重新启动软件生效";
+    QTest::newRow("English to Chinese") << "English" << true << "Chinese" << " Prompt"
+                                        << " Switching to Chinese, restart software to take effect";
+    QTest::newRow("Chinese again stays Chinese") << "Chinese" << true << "Chinese" << " 提示"
+                                                 << " 切换成中文,重新启动软件生效";
+    QTest::newRow("English again stays English") << "English" << false << "English" << " Prompt"
+                                                 << " Switching to English, restart software to take effect";
+}
+
+void MenuTest::languageSwitch() {
+    QFETCH(QString, language);
+    QFETCH(bool, chooseChinese);
+    QFETCH(QString, expected);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    build(language);
+    m_menu->pass_parameter();
+    QSignalSpy changed(m_menu, &Menu::ready_to_changeLanguage);
+
+    entry(chooseChinese ? "  Chinese" : "  English")->trigger();
+
+    QCOMPARE(m_client->global_para.language, expected);
+    QCOMPARE(entry("  Chinese")->isChecked(), chooseChinese);
+    QCOMPARE(entry("  English")->isChecked(), !chooseChinese);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toString(),
+             QStringLiteral(UWB_QM_DIR) + (chooseChinese ? "/ch.qm" : "/en.qm"));
+    const QList<Message> messages = openMessages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).title, title);
+    QCOMPARE(messages.at(0).text, text);
+}
+
+// The entries were built in Chinese; after switching to English they must still be recognised.
+void MenuTest::entriesStillWorkAfterLanguageSwitch() {
+    build("Chinese");
+    m_menu->pass_parameter();
+    entry("  English")->trigger();
+    QCOMPARE(m_client->global_para.language, QStringLiteral("English"));
+
+    entry(" 打开/日志文件夹")->trigger();
+    QCOMPARE(m_openedUrls.size(), 2);
+    entry(" 升级/硬件固件")->trigger();
+    QVERIFY(m_upgrade->isVisible());
+    entry(" 帮助/使用说明")->trigger();
+    QVERIFY(m_guide->isVisible());
+    entry(" 跳过选择界面")->trigger();
+    QCOMPARE(m_client->global_para.app_auto, true);
+
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<CMessageBox*>(w))
+            w->close();
+    entry("  老版本协议")->trigger();
+    QCOMPARE(m_client->global_para.adp_newVersion, false);
+    // The notice of the protocol change now speaks English.
+    const QList<Message> messages = openMessages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).text, QStringLiteral(" Adapted to 【Old Version Protocol】, restart software to take effect"));
+}
+
+void MenuTest::failedLanguageSwitchChangesNothing() {
+    QTemporaryDir empty;
+    Menu::s_translationDir = empty.path();
+    build("Chinese");
+    m_menu->pass_parameter();
+    QSignalSpy changed(m_menu, &Menu::ready_to_changeLanguage);
+
+    entry("  English")->trigger();
+
+    QCOMPARE(m_client->global_para.language, QStringLiteral("Chinese"));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(entry("  Chinese")->isChecked());
+    QVERIFY(!entry("  English")->isChecked());
+    const QList<Message> messages = openMessages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).title, QStringLiteral(" 提示"));
+    QVERIFY2(messages.at(0).text.contains(QStringLiteral("失败")), qPrintable(messages.at(0).text));
+    QVERIFY(!messages.at(0).text.contains(QStringLiteral("重新启动软件生效")));
+}
+
+void MenuTest::openLogFolder_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<int>("calls");
+    QTest::addColumn<QString>("title"); // empty: no message
+    QTest::addColumn<QString>("text");
+    QTest::newRow("relative URL opens") << "" << QList<bool>{true} << 1 << QString() << QString();
+    QTest::newRow("local file URL opens") << "" << QList<bool>{false, true} << 2 << QString() << QString();
+    QTest::newRow("neither opens") << "Chinese" << QList<bool>{false, false} << 2 << " 警告" << " 请不要使用中文目录";
+    QTest::newRow("neither opens, English") << "English" << QList<bool>{false, false} << 2 << " Warning"
+                                            << " Please do not use Chinese directory";
+}
+
+void MenuTest::openLogFolder() {
+    QFETCH(QString, language);
+    QFETCH(QList<bool>, answers);
+    QFETCH(int, calls);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    build(language);
+    m_urlAnswers = answers;
+    entry(language == "English" ? " Open Log Folder" : " 打开/日志文件夹")->trigger();
+
+    QCOMPARE(m_openedUrls.size(), calls);
+    QCOMPARE(m_openedUrls.at(0), QUrl(QStringLiteral("./Logs"), QUrl::TolerantMode));
+    if (calls > 1)
+        QCOMPARE(m_openedUrls.at(1), QUrl::fromLocalFile(QStringLiteral("./Logs")));
+    const QList<Message> messages = openMessages();
+    if (title.isEmpty()) {
+        QVERIFY(messages.isEmpty());
+    } else {
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.at(0).title, title);
+        QCOMPARE(messages.at(0).text, text);
+    }
+}
+
+void MenuTest::upgradeAndHelpOpenTheirWindows() {
+    build("English");
+    entry(" Upgrade Firmware")->trigger();
+    QVERIFY(m_upgrade->isVisible());
+    QVERIFY(!m_guide->isVisible());
+    entry(" Help/User Manual")->trigger();
+    QVERIFY(m_guide->isVisible());
+    QVERIFY(openMessages().isEmpty());
+}
+
+// First run: no ./Logs yet. Export must create it so the logs are really written.
+void MenuTest::dataExportStartsLogsOnce() {
+    build("Chinese");
+    QVERIFY(!QDir(QStringLiteral("Logs")).exists());
+    connect(m_menu, &Menu::ready_to_createLog, m_client, [this] { m_client->_dbg_generateLogs("twr"); });
+    QSignalSpy spy(m_menu, &Menu::ready_to_createLog);
+    m_menu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_menu));
+
+    QTest::mouseClick(button("pushButton_createLog"), Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(!button("pushButton_createLog")->isEnabled());
+    QCOMPARE(button("pushButton_createLog")->styleSheet(), QStringLiteral("background-color:rgb(100, 150, 180);"));
+    const QStringList files = QDir(QStringLiteral("Logs")).entryList(QDir::Files);
+    QCOMPARE(files.size(), 2);
+    QVERIFY(files.filter(QRegularExpression(QStringLiteral("^QtDebug_twr\\(.*\\)\\.log$"))).size() == 1);
+
+    QTest::mouseClick(button("pushButton_createLog"), Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+}
+
+void MenuTest::dataExportStaysAvailableWithoutLogFolder() {
+    build("Chinese");
+    QFile blocker(QStringLiteral("Logs")); // a file where the folder should go
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSignalSpy spy(m_menu, &Menu::ready_to_createLog);
+    m_menu->show();
+    QTest::mouseClick(button("pushButton_createLog"), Qt::LeftButton);
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(button("pushButton_createLog")->isEnabled());
+}
+
+void MenuTest::playback_data() {
+    QTest::addColumn<QString>("answer"); // "<dir>" stands for the test's working directory
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("cancelled") << QString() << false;
+    QTest::newRow("missing file") << "<dir>/none.log" << false;
+    QTest::newRow("readable log") << "<dir>/frames.log" << true;
+}
+
+void MenuTest::playback() {
+    QFETCH(QString, answer);
+    QFETCH(bool, starts);
+    {
+        QFile log(QStringLiteral("frames.log"));
+        QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Text));
+        log.write("打印时间:2024-05-01 14:03:07.125,data:2a 01 23 \n");
+    }
+    answer.replace(QStringLiteral("<dir>"), m_dir->path());
+    m_fileAnswer = answer;
+    build("Chinese");
+    QSignalSpy spy(m_client, &LocClient::Start_ReplayLog);
+
+    QTest::mouseClick(button("pushButton_replayLog"), Qt::LeftButton);
+
+    QCOMPARE(m_fileDialogArgs, (QStringList{QStringLiteral("加载日志"), QStringLiteral("Image (*.log)")}));
+    QCOMPARE(spy.count(), starts ? 1 : 0);
+    QCOMPARE(visibleTopLevels<RePlay>().size(), starts ? 1 : 0);
+    if (starts)
+        QCOMPARE(spy.at(0).at(0).toString(), answer);
+}
+
+void MenuTest::aboutOpensOneWindowPerClick() {
+    build("Chinese");
+    QTest::mouseClick(button("pushButton_about"), Qt::LeftButton);
+    QTest::mouseClick(button("pushButton_about"), Qt::LeftButton);
+    QCOMPARE(visibleTopLevels<About>().size(), 2);
+}
+
+// A first run has no ./config: the choices made in the menu must still reach the file at exit.
+void MenuTest::choicesReachTheGlobalFileOnFirstRun() {
+    build("Chinese");
+    m_menu->pass_parameter();
+    entry("  老版本协议")->trigger();
+    entry(" 跳过选择界面")->trigger();
+    QVERIFY(!QDir(QStringLiteral("config")).exists());
+    m_client->saveConfigFile();
+
+    QFile file(QStringLiteral("config/global_Config.xml"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QDomDocument doc;
+    QVERIFY(doc.setContent(&file));
+    const QDomElement cfg = doc.documentElement().firstChildElement(QStringLiteral("global_cfg"));
+    QCOMPARE(cfg.attribute(QStringLiteral("app_auto")), QStringLiteral("1"));
+    QCOMPARE(cfg.attribute(QStringLiteral("adp_newVersion")), QStringLiteral("0"));
+}
+
+UWB_TEST_MAIN(MenuTest)
+#include "tst_menu.moc"
