@@ -1,9 +1,38 @@
-// Minimal version of the replay worker; see the header.
 #include "Pthread_ReplayLog.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const QString kTimePrefix = QStringLiteral("打印时间:");
+
+// Digits at text[at .. at+n); -1 unless all n are decimal digits.
+int digits(const QString& text, int at, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(at + i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        v = v * 10 + (c.unicode() - '0');
+    }
+    return v;
+}
+
+// Offsets are kept within about a century, so their nanoseconds fit 64 bits.
+constexpr qint64 kMaxOffsetMs = 100LL * 366 * 24 * 3600 * 1000;
+
+void sleepNs(qint64 ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
+
+} // namespace
 
 Pthread_ReplayLog::Pthread_ReplayLog(QObject* parent) : QObject(parent) { qDebug() << "日志回放线程/构造函数"; }
 
@@ -11,8 +40,20 @@ void Pthread_ReplayLog::setReplayPosition(int position) {
     if (position < 0 || position >= m_totalLines)
         return;
     m_currentLine = position;
-    m_manualSeek = true;
     m_autoPlayMode = false;
+    m_manualSeek = true;
+}
+
+void Pthread_ReplayLog::stopAll() {
+    m_dropQueued = true;
+    m_stopEpoch.fetch_add(1);
+    m_replay = false;
+}
+
+void Pthread_ReplayLog::acceptRequests() {
+    // Runs on the worker's thread in queue order: the requests queued before it stay dropped.
+    QMetaObject::invokeMethod(
+        this, [this] { m_dropQueued = false; }, Qt::QueuedConnection);
 }
 
 QByteArray Pthread_ReplayLog::lineBytes(const QString& line) {
@@ -22,12 +63,57 @@ QByteArray Pthread_ReplayLog::lineBytes(const QString& line) {
     return QByteArray::fromHex(line.mid(marker + 5).toLatin1());
 }
 
+bool Pthread_ReplayLog::lineTime(const QString& line, qint64* msecs) {
+    // "打印时间:" then exactly "yyyy-MM-dd hh:mm:ss.zzz", up to the first ",".
+    const int comma = line.indexOf(QLatin1Char(','));
+    const int end = comma < 0 ? line.size() : comma;
+    const int p = kTimePrefix.size();
+    if (end != p + 23 || !line.startsWith(kTimePrefix))
+        return false;
+    const auto sep = [&](int at, char c) { return line.at(p + at) == QLatin1Char(c); };
+    if (!sep(4, '-') || !sep(7, '-') || !sep(10, ' ') || !sep(13, ':') || !sep(16, ':') || !sep(19, '.'))
+        return false;
+    const int year = digits(line, p, 4), month = digits(line, p + 5, 2), day = digits(line, p + 8, 2);
+    const int hour = digits(line, p + 11, 2), minute = digits(line, p + 14, 2), second = digits(line, p + 17, 2);
+    const int ms = digits(line, p + 20, 3);
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, ms);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || ms < 0 || !date.isValid() ||
+        !time.isValid())
+        return false;
+    *msecs = QDateTime(date, time, Qt::LocalTime).toMSecsSinceEpoch();
+    return true;
+}
+
 void Pthread_ReplayLog::ReplayLog_loopdevnt(const QString& path) {
+    // Taken before the drop check: a stop that comes after this point changes the epoch.
+    const quint64 epoch = m_stopEpoch.load();
+    if (m_dropQueued) {
+        qDebug() << "回放线程: 回放已取消" << path;
+        return;
+    }
+    const auto stopped = [&] { return !m_replay || m_stopEpoch.load() != epoch; };
+
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qDebug() << "回放线程: 无法打开日志文件";
         return;
     }
+
+    // Counted in until the GUI thread has taken every line emitted before the count-out.
+    m_feeding->fetch_add(1);
+    struct CountOut {
+        std::shared_ptr<std::atomic<int>> feeding;
+        ~CountOut() {
+            auto counter = feeding;
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app, [counter] { counter->fetch_sub(1); }, Qt::QueuedConnection);
+            else
+                counter->fetch_sub(1);
+        }
+    } countOut{m_feeding};
+
     QTextStream in(&file);
     in.setCodec("UTF-8");
     qint64 total = 0;
@@ -36,15 +122,73 @@ void Pthread_ReplayLog::ReplayLog_loopdevnt(const QString& path) {
         ++total;
     }
     m_totalLines = total;
-    emit progressChanged(0, int(total));
     in.seek(0);
+    emit progressChanged(0, int(total));
+
+    QElapsedTimer clock;
+    clock.start();
+    bool haveReference = false;
+    qint64 reference = 0;
     m_currentLine = 0;
     m_replay = true;
-    while (!in.atEnd() && m_replay) {
-        const QString line = in.readLine();
-        const qint64 current = ++m_currentLine;
-        emit progressChanged(int(current), int(total));
-        emit Signal_add_log_msg(lineBytes(line));
+
+    // The line read in automatic mode and not yet sent: it waits for its time.
+    bool pending = false;
+    QByteArray pendingBytes;
+    qint64 pendingDueMs = 0;
+    qint64 lastDueMs = 0;
+
+    // Due time of a line relative to the reference; a line whose time does not read goes out
+    // right after the one before it, and the first readable time becomes the reference.
+    const auto dueOf = [&](const QString& line) {
+        qint64 t = 0;
+        if (!lineTime(line, &t))
+            return lastDueMs;
+        if (!haveReference) {
+            haveReference = true;
+            reference = t;
+        }
+        return std::clamp(t - reference, -kMaxOffsetMs, kMaxOffsetMs);
+    };
+
+    while ((pending || !in.atEnd()) && !stopped()) {
+        if (m_autoPlayMode) {
+            if (!pending) {
+                const QString line = in.readLine();
+                const qint64 current = m_currentLine.fetch_add(1) + 1;
+                emit progressChanged(int(current), int(m_totalLines.load()));
+                pendingBytes = lineBytes(line);
+                pendingDueMs = dueOf(line);
+                lastDueMs = pendingDueMs;
+                pending = true;
+            }
+            // Due once the time since the start exceeds the line's offset.
+            const qint64 remainNs = pendingDueMs * 1000000 - clock.nsecsElapsed();
+            if (remainNs < 0) {
+                emit Signal_add_log_msg(pendingBytes);
+                pending = false;
+            } else {
+                sleepNs(std::min<qint64>(remainNs + 1, qint64(ControlStepMs) * 1000000));
+            }
+        } else if (m_manualSeek.exchange(false)) {
+            pending = false;
+            const qint64 target = m_currentLine.load();
+            in.seek(0);
+            for (qint64 dropped = 0; dropped < target && !in.atEnd(); ++dropped)
+                in.readLine();
+            clock.restart();
+            if (in.atEnd())
+                continue;
+            const QString line = in.readLine();
+            emit progressChanged(int(target), int(m_totalLines.load()));
+            haveReference = false;
+            lastDueMs = 0;
+            dueOf(line);
+            emit Signal_add_log_msg(lineBytes(line));
+        } else {
+            // Manual mode with nothing to do: sleep until the window changes something.
+            sleepNs(qint64(ControlStepMs) * 1000000);
+        }
     }
     file.close();
 }

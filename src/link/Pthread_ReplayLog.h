@@ -1,8 +1,14 @@
-// Log replay worker: lives on a thread of its own and feeds the lines of a recorded frame log
-// back to the open view as bytes.
+// Log replay worker: lives on a thread of its own and feeds the lines of a recorded frame
+// log back to the open view as bytes, with the time gaps they had when they were logged.
 //
-// Minimal version: it reads the file and emits every line's bytes in order, without the recorded
-// timing and without manual seeking; the paced replay comes with the replay window.
+// A line reads "打印时间:yyyy-MM-dd hh:mm:ss.zzz,data:2a 01 23 " and becomes the bytes after
+// "data:". In automatic mode each line goes out when the time since the start of the replay
+// (or the last seek) exceeds its distance from the first line; in manual mode the replay
+// window seeks to a line, which goes out at once.
+//
+// The worker waits in short sleeps and re-reads its controls between them, so stopping,
+// switching to manual mode or seeking takes effect within ControlStepMs, even in the middle
+// of a long gap; while nothing is due it sleeps.
 #pragma once
 
 #include <QByteArray>
@@ -10,31 +16,56 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 class Pthread_ReplayLog : public QObject {
     Q_OBJECT
 
 public:
+    // Longest single sleep: the controls are looked at least this often.
+    static constexpr int ControlStepMs = 10;
+
     explicit Pthread_ReplayLog(QObject* parent = nullptr);
 
     // Control fields, written by the replay window on the GUI thread while the worker runs.
-    std::atomic<bool> m_replay{false};
-    std::atomic<qint64> m_totalLines{0};
-    std::atomic<qint64> m_currentLine{0};
-    std::atomic<bool> m_autoPlayMode{true};
-    std::atomic<bool> m_manualSeek{false};
+    std::atomic<bool> m_replay{false};      // a replay may run; clearing it ends the running one
+    std::atomic<qint64> m_totalLines{0};    // lines of the current file
+    std::atomic<qint64> m_currentLine{0};   // lines read (automatic) or the line to seek to (manual)
+    std::atomic<bool> m_autoPlayMode{true}; // timed reading; false = manual
+    std::atomic<bool> m_manualSeek{false};  // a seek to m_currentLine is pending
 
     // GUI thread: seek to a line (0 <= position < m_totalLines), switching to manual reading.
     void setReplayPosition(int position);
 
-    // The bytes of one log line: the hexadecimal text after the first "data:".
+    // GUI thread: ends the running replay at once and drops every replay request already
+    // queued behind it (closing the replay window).
+    void stopAll();
+    // GUI thread: replay requests queued from now on are played again. Called before each
+    // new request, it undoes stopAll() for that request and the ones after it.
+    void acceptRequests();
+
+    // True from the start of a replay until the GUI thread has handled every line it emitted:
+    // bytes that arrive meanwhile may be replayed ones.
+    bool isFeeding() const { return m_feeding->load() > 0; }
+
+    // The bytes of one log line: the hexadecimal text after the first "data:" (none without it).
     static QByteArray lineBytes(const QString& line);
+    // The logged time of a line in milliseconds since the epoch; false when the text before the
+    // first "," is not "打印时间:yyyy-MM-dd hh:mm:ss.zzz".
+    static bool lineTime(const QString& line, qint64* msecs);
 
 public slots:
-    // Replays one file; returns when the file is done or m_replay was cleared.
+    // Replays one file; returns when the file is done or the replay was stopped.
     void ReplayLog_loopdevnt(const QString& path);
 
 signals:
     void Signal_add_log_msg(QByteArray data);
     void progressChanged(int value, int max);
+
+private:
+    std::atomic<quint64> m_stopEpoch{0};  // bumped by stopAll(); a replay ends when it changes
+    std::atomic<bool> m_dropQueued{false}; // set by stopAll(), cleared in queue order by acceptRequests()
+    // Replays started and not yet drained on the GUI thread; shared with the queued call that
+    // counts a replay out, which may run after the worker is gone.
+    std::shared_ptr<std::atomic<int>> m_feeding = std::make_shared<std::atomic<int>>(0);
 };

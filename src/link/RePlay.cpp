@@ -1,68 +1,38 @@
-// Minimal version of the replay window; see the header.
 #include "RePlay.h"
-
-#include <QGridLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSlider>
+#include "ui_RePlay.h"
 
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "Pthread_ReplayLog.h"
 
 namespace {
+
+const QString kAutoText = QStringLiteral("自动模式读取");
+const QString kManualText = QStringLiteral("手动模式读取");
+
 Pthread_ReplayLog* worker() {
     LocClient* client = Loc_CoreLayor::locClient();
     return client ? client->t_ReplayLog : nullptr;
 }
+
 } // namespace
 
-RePlay::RePlay(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QGridLayout(this);
-    auto* title = new QLabel(QStringLiteral(" 日志回放"), this);
-    auto* close2 = new QPushButton(this);
-    close2->setObjectName(QStringLiteral("pushButton_close_2"));
-    close2->setFixedSize(30, 30);
-    close2->setIcon(QIcon(QStringLiteral(":/pic/close.png")));
-    layout->addWidget(title, 0, 0, 1, 4);
-    layout->addWidget(close2, 0, 4);
-    layout->addWidget(new QLabel(QStringLiteral("日志读模式："), this), 1, 0);
-    m_modeEdit = new QLineEdit(this);
-    m_modeEdit->setObjectName(QStringLiteral("lineEdit_2"));
-    layout->addWidget(m_modeEdit, 1, 1, 1, 4);
-    layout->addWidget(new QLabel(QStringLiteral("日志文件名："), this), 2, 0);
-    m_pathEdit = new QLineEdit(this);
-    m_pathEdit->setObjectName(QStringLiteral("lineEdit"));
-    layout->addWidget(m_pathEdit, 2, 1, 1, 4);
-    layout->addWidget(new QLabel(QStringLiteral("日志进度条："), this), 3, 0);
-    m_slider = new QSlider(Qt::Horizontal, this);
-    m_slider->setObjectName(QStringLiteral("sliderProgress"));
-    layout->addWidget(m_slider, 3, 1, 1, 3);
-    m_progressLabel = new QLabel(QStringLiteral("TextLabel"), this);
-    m_progressLabel->setObjectName(QStringLiteral("labelProgress"));
-    layout->addWidget(m_progressLabel, 3, 4);
-    auto* mode = new QPushButton(QStringLiteral("切换模式"), this);
-    mode->setObjectName(QStringLiteral("pushButton_mode"));
-    auto* close = new QPushButton(QStringLiteral("退出"), this);
-    close->setObjectName(QStringLiteral("pushButton_close"));
-    layout->addWidget(mode, 5, 1, 1, 2);
-    layout->addWidget(close, 5, 3);
-    resize(447, 160);
-    QMetaObject::connectSlotsByName(this);
-
+RePlay::RePlay(QWidget* parent) : QWidget(parent), ui(new Ui::RePlay) {
+    ui->setupUi(this);
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(Qt::FramelessWindowHint);
     RePlay_SetAutoMode(true);
 }
 
-RePlay::~RePlay() = default;
+RePlay::~RePlay() { delete ui; }
 
 void RePlay::RePlay_Open(const QString& path) {
-    m_pathEdit->setText(path);
+    ui->lineEdit->setText(path);
     RePlay_SetAutoMode(true);
     Pthread_ReplayLog* w = worker();
     if (w) {
+        // The request that follows is played even if an earlier close dropped the queue.
+        w->acceptRequests();
         w->m_autoPlayMode = true;
         w->m_replay = true;
     }
@@ -77,14 +47,15 @@ void RePlay::RePlay_Open(const QString& path) {
 
 void RePlay::RePlay_SetAutoMode(bool automatic) {
     m_autoPlayMode = automatic;
-    m_modeEdit->setText(automatic ? QStringLiteral("自动模式读取") : QStringLiteral("手动模式读取"));
-    m_slider->setEnabled(!automatic);
+    ui->lineEdit_2->setText(automatic ? kAutoText : kManualText);
+    ui->sliderProgress->setEnabled(!automatic);
 }
 
 void RePlay::updateProgress(int value, int max) {
-    m_slider->setMaximum(max);
-    m_slider->setValue(value);
-    m_progressLabel->setText(QStringLiteral("%1/%2").arg(value).arg(max));
+    // Setting the slider does not count as the user's dragging: no seek follows.
+    ui->sliderProgress->setMaximum(max);
+    ui->sliderProgress->setValue(value);
+    ui->labelProgress->setText(QStringLiteral("%1/%2").arg(value).arg(max));
 }
 
 void RePlay::on_sliderProgress_sliderMoved(int position) {
@@ -93,14 +64,17 @@ void RePlay::on_sliderProgress_sliderMoved(int position) {
 }
 
 void RePlay::on_pushButton_mode_clicked() {
-    RePlay_SetAutoMode(m_modeEdit->text() != QStringLiteral("自动模式读取"));
+    // The choice follows the text in the field, which the user can edit.
+    RePlay_SetAutoMode(ui->lineEdit_2->text() != kAutoText);
     if (Pthread_ReplayLog* w = worker())
         w->m_autoPlayMode = m_autoPlayMode;
 }
 
 void RePlay::on_pushButton_close_clicked() {
     if (Pthread_ReplayLog* w = worker()) {
-        w->m_replay = false;
+        // Stops the running replay now and drops the ones queued behind it, which would
+        // otherwise play with this window hidden.
+        w->stopAll();
         w->m_totalLines = 0;
         w->m_currentLine = 0;
         w->m_autoPlayMode = true;

@@ -1,15 +1,16 @@
-// Log replay control window: file name, read mode, progress and the stop buttons.
+// Log replay control window: file name, read mode and progress, the switch between automatic
+// and manual reading, a slider to seek in manual mode, and the stop buttons.
 //
-// Minimal version: the controls are built in code; the designed form comes with the replay window.
+// It drives the one replay worker of LocClient through the worker's control fields; the
+// worker reports back only through progressChanged.
 #pragma once
 
 #include <QString>
 #include <QWidget>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSlider;
+namespace Ui {
+class RePlay;
+}
 
 class RePlay : public QWidget {
     Q_OBJECT
@@ -19,6 +20,7 @@ public:
     ~RePlay() override;
 
     // Arms the replay worker for path, opens a fresh replay copy log and shows the window.
+    // The caller then emits LocClient::Start_ReplayLog(path).
     void RePlay_Open(const QString& path);
     void RePlay_SetAutoMode(bool automatic);
 
@@ -32,10 +34,7 @@ private slots:
     void on_pushButton_close_2_clicked();
 
 private:
+    Ui::RePlay* ui;
     bool m_progressConnected = false;
     bool m_autoPlayMode = true;
-    QLineEdit* m_modeEdit;
-    QLineEdit* m_pathEdit;
-    QSlider* m_slider;
-    QLabel* m_progressLabel;
 };

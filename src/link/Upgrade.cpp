@@ -1,30 +1,327 @@
-// Minimal version of the firmware update window; see the header.
 #include "Upgrade.h"
+#include "ui_Upgrade.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
 
-Upgrade::Upgrade(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("硬件升级"), this));
-    resize(400, 300);
+#include <cstring>
+
+#include "Command.h"
+#include "Console.h"
+#include "Loc_CoreLayor.h"
+#include "Loc_client.h"
+#include "Pthread_ReplayLog.h"
+
+namespace {
+
+const char kVarnProduct[] = "TWR系列:Varn系列(消费级产品)";
+
+bool replayFeeding() {
+    LocClient* client = Loc_CoreLayor::locClient();
+    return client && client->t_ReplayLog && client->t_ReplayLog->isFeeding();
+}
+
+QByteArray u8(uint8_t v) { return QByteArray(1, char(v)); }
+QByteArray u16(uint16_t v) {
+    uint8_t b[2];
+    wr_u16le(b, v);
+    return QByteArray(reinterpret_cast<const char*>(b), 2);
+}
+QByteArray u32(uint32_t v) {
+    uint8_t b[4];
+    wr_u32le(b, v);
+    return QByteArray(reinterpret_cast<const char*>(b), 4);
+}
+
+} // namespace
+
+std::function<QString(QWidget*, const QString&, const QString&)> Upgrade::s_openFileName =
+    [](QWidget* parent, const QString& caption, const QString& filter) {
+        return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+    };
+
+Upgrade::Upgrade(QWidget* parent) : QWidget(parent), ui(new Ui::Upgrade) {
+    ui->setupUi(this);
     setAttribute(Qt::WA_QuitOnClose, false);
-    setWindowFlags(Qt::FramelessWindowHint);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    ui->comboBox->setCurrentIndex(m_firmware_dev);
 }
 
-Upgrade::~Upgrade() = default;
+Upgrade::~Upgrade() { delete ui; }
 
-void Upgrade::showView() { show(); }
+int Upgrade::frameTypeOf(dev_type_e kind) {
+    switch (kind) {
+    case DEVTYPE_UWB:
+        return Cmd_Type_uwb_Firmware_update;
+    case DEVTYPE_RTK:
+        return Cmd_Type_rtk_Firmware_update;
+    case DEVTYPE_CLOUD:
+        return Cmd_Type_cloud_Firmware_update;
+    default:
+        return 0;
+    }
+}
 
-void Upgrade::setOTAremoteIP() {}
+// ---------------------------------------------------------------------------
+// Window
+// ---------------------------------------------------------------------------
 
-void Upgrade::processOTAData(uint8_t* buf, int cmd_type) {
-    // Answers only for a loaded image; none can be loaded yet.
-    if (!m_firmwareload || !buf || cmd_type == 0)
+void Upgrade::showView() {
+    LocClient* client = Loc_CoreLayor::locClient();
+    const QString product = client ? client->global_para.app_name : QString();
+    m_firmware_dev = product.contains(QLatin1String("RTK")) ? DEVTYPE_RTK : DEVTYPE_UWB;
+    setOTAremoteIP();
+    ui->comboBox->setCurrentIndex(m_firmware_dev);
+    show();
+    activateWindow();
+}
+
+void Upgrade::setOTAremoteIP() {
+    LocClient* client = Loc_CoreLayor::locClient();
+    Console* console = Loc_CoreLayor::console();
+    if (client && client->global_para.app_name == QString::fromUtf8(kVarnProduct))
+        ui->lineEdit->setText(QStringLiteral("网络通信") + (console ? console->m_clinet : QString()));
+    else
+        ui->lineEdit->setText(QStringLiteral("TTL通信"));
+}
+
+// The form's unit is "kb": the figure is the size in kilobytes (1024 bytes), with at most two
+// decimals and without trailing zeros.
+QString Upgrade::sizeText(quint32 bytes) {
+    QString number = QLocale::c().toString(double(bytes) / 1024.0, 'f', 2);
+    while (number.contains(QLatin1Char('.')) && (number.endsWith(QLatin1Char('0')) || number.endsWith(QLatin1Char('.'))))
+        number.chop(1);
+    return QStringLiteral("%1kb").arg(number);
+}
+
+bool Upgrade::load_FirmwareFile(QString filePath) {
+    QFile file(filePath);
+    const QString name = QFileInfo(filePath).fileName();
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "文件读取失败" << name;
+        return false;
+    }
+    std::memset(m_firmware.firmware_name, 0, sizeof m_firmware.firmware_name);
+    m_firmware.DataAllArray = file.readAll();
+    file.close();
+    m_firmware.DataAllChar = m_firmware.DataAllArray.data();
+    m_firmware.firmware_len = uint32_t(m_firmware.DataAllArray.size());
+    // The array holds 64 bytes: a longer name is cut and stays terminated.
+    const QByteArray latin = name.toLatin1();
+    std::memcpy(m_firmware.firmware_name, latin.constData(),
+                size_t(qMin(latin.size(), int(sizeof m_firmware.firmware_name) - 1)));
+    m_firmware.firmware_check = get_Xor_CRC(reinterpret_cast<uint8_t*>(m_firmware.DataAllChar), 0,
+                                            int(m_firmware.firmware_len));
+    qDebug() << "文件读取成功" << name << "读取固件成功 长度:" << m_firmware.firmware_len << "校验"
+             << m_firmware.firmware_check;
+    return true;
+}
+
+void Upgrade::on_toolButton_clicked() {
+    const QString path = s_openFileName(this, tr("加载升级固件"), QStringLiteral("(*.bin)"));
+    if (path.isEmpty()) {
+        qDebug() << "打开空文件";
         return;
+    }
+    if (!load_FirmwareFile(path))
+        return;
+    m_firmwarename = QFileInfo(path).fileName();
+    m_firmwareload = true;
+    ui->label->setText(m_firmwarename);
+    ui->lineEdit_3->setText(QStringLiteral("%1").arg(m_firmware.firmware_check, 4, 16, QLatin1Char('0')));
+    ui->lineEdit_2->setText(sizeText(m_firmware.firmware_len));
 }
+
+void Upgrade::on_pushButton_clicked() {
+    if (!m_firmwareload || m_firmwarename.isEmpty() || m_firmware_dev == DEVTYPE_INVALID)
+        return;
+    Console* console = Loc_CoreLayor::console();
+    if (!console)
+        return;
+    LocClient* client = Loc_CoreLayor::locClient();
+    const bool varn = client && client->global_para.app_name == QString::fromUtf8(kVarnProduct);
+    const uint64_t destination = varn ? console->m_addr64 : ADDR_ALL_DEVICES;
+    uint8_t payload[1] = {Firmware_Reset};
+    uint8_t out[FRAME_MAX_SIZE];
+    const new_standard_msg_t msg = App_Module_format_build(Cmd_Type_e(frameTypeOf(m_firmware_dev)),
+                                                           Cmd_Direct_S_Report, destination, payload, 1);
+    const int n = App_Module_format_conver_uint8(msg, out);
+    console->Console_sendData(out, n);
+}
+
+void Upgrade::on_pushButton_close_clicked() {
+    close();
+    m_firmwareload = false;
+    m_firmwarename.clear();
+    m_firmware_dev = DEVTYPE_INVALID;
+    ui->label->setText(QStringLiteral("未加载升级固件..."));
+    ui->lineEdit_3->clear();
+    ui->lineEdit_2->setText(QStringLiteral("0kb"));
+    ui->comboBox->setCurrentIndex(0);
+}
+
+void Upgrade::on_comboBox_currentIndexChanged(int index) {
+    if (index >= DEVTYPE_INVALID && index <= DEVTYPE_CLOUD)
+        m_firmware_dev = dev_type_e(index);
+}
+
+// ---------------------------------------------------------------------------
+// Responders
+// ---------------------------------------------------------------------------
+
+bool Upgrade::gateOpen(int cmd_type) const {
+    return m_firmwareload && !m_firmwarename.isEmpty() && m_firmware_dev != DEVTYPE_INVALID &&
+           cmd_type == frameTypeOf(m_firmware_dev);
+}
+
+void Upgrade::processOTAData(const uint8_t* buf, int len, int cmd_type) {
+    if (!gateOpen(cmd_type) || !buf || len < 1)
+        return;
+    handleRequest(Responder::Serial, ADDR_ALL_DEVICES, QString(), buf, len, cmd_type);
+}
+
+void Upgrade::processOTAData(quint64 s_longaddr, QString client, const uint8_t* buf, int len, int cmd_type) {
+    if (!gateOpen(cmd_type) || !buf || len < 1)
+        return;
+    handleRequest(Responder::Network, s_longaddr, client, buf, len, cmd_type);
+}
+
+void Upgrade::processOTAData(uint8_t* buf, int cmd_type) { processOTAData(buf, LargeReqSize, cmd_type); }
 
 void Upgrade::processOTAData(quint64 s_longaddr, QString client, uint8_t* buf, int cmd_type) {
-    if (!m_firmwareload || !buf || cmd_type == 0 || client.isEmpty() || s_longaddr == 0)
+    processOTAData(s_longaddr, client, buf, LargeReqSize, cmd_type);
+}
+
+bool Upgrade::packetFits(const char* kind, int sn, int length, int packetSize, int room) const {
+    const qint64 offset = qint64(sn - 1) * packetSize;
+    if (sn < 1 || length > room || offset + length > qint64(m_firmware.firmware_len)) {
+        qDebug() << "固件请求超出范围, 不应答" << kind << "序列号" << sn << "长度" << length << "固件长度"
+                 << m_firmware.firmware_len;
+        return false;
+    }
+    return true;
+}
+
+void Upgrade::handleRequest(Responder responder, quint64 destination, const QString& client, const uint8_t* buf,
+                            int len, int cmd_type) {
+    // Replayed frames reach the same receive path as live ones: never answer them, the
+    // answer would go to whatever device is connected now.
+    if (replayFeeding()) {
+        qDebug() << "日志回放中, 不应答固件请求" << buf[0];
         return;
+    }
+    const bool serial = responder == Responder::Serial;
+    const auto tooShort = [&](int need) {
+        if (len >= need)
+            return false;
+        qDebug() << "固件请求不完整, 不应答" << buf[0] << len;
+        return true;
+    };
+
+    switch (buf[0]) {
+    case Firmware_Reset:
+        qDebug() << "下发设备复位";
+        break;
+    case Firmware_UpdataInfoReq: {
+        const bool judge = m_firmware.firmware_len != 0;
+        QByteArray payload = u8(Firmware_UpdataInfoReq) + u8(judge ? 1 : 0) +
+                             u16(judge ? m_firmware.firmware_check : 0) + u32(judge ? m_firmware.firmware_len : 0);
+        sendAnswer(responder, destination, client, cmd_type, payload);
+        if (serial) {
+            m_deivce_check = 0;
+            qDebug() << "请求固件升级版本号" << judge << cmd_type;
+        } else {
+            qDebug() << "请求固件升级版本号" << judge;
+        }
+        break;
+    }
+    case Firmware_UpdataReq:
+    case Firmware_UpdataExtReq: {
+        const bool ext = buf[0] == Firmware_UpdataExtReq;
+        if (tooShort(ext ? ExtReqSize : NormalReqSize))
+            break;
+        const int sn = ext ? rd_u16le(buf + 1) : buf[1];
+        const int length = ext ? buf[3] : buf[2];
+        if (!packetFits(ext ? "扩展升级包" : "普通升级包", sn, length, NormalPacketSize, NormalPacketSize))
+            break;
+        QByteArray payload = u8(buf[0]) + (ext ? u16(uint16_t(sn)) : u8(uint8_t(sn))) + u8(uint8_t(length));
+        payload += m_firmware.DataAllArray.mid((sn - 1) * NormalPacketSize, length);
+        sendAnswer(responder, destination, client, cmd_type, payload);
+        qDebug() << "firmware_updata_rsp.updata_len" << length + 3;
+        showProgress(sn, NormalPacketSize);
+        if (!serial)
+            qDebug().noquote() << QString::asprintf("上报请求固件升级 序列号:%d,长度:%d", sn, length);
+        else if (ext)
+            qDebug().noquote() << QString::asprintf("上报请求固件升级 扩展升级包 序列号:%d,长度:%d", sn, length);
+        else
+            qDebug().noquote() << QString::asprintf("上报请求固件升级 普通升级包 序列号:%d,长度:%d", sn, length);
+        break;
+    }
+    case Firmware_UpdataLargeReq: {
+        // Large packets are served on the serial path only.
+        if (!serial) {
+            qDebug() << "其他命令";
+            break;
+        }
+        if (tooShort(LargeReqSize))
+            break;
+        const int sn = rd_u16le(buf + 1);
+        const int length = rd_u16le(buf + 3);
+        if (!packetFits("加长升级包", sn, length, LargePacketSize, LargePacketSize))
+            break;
+        const QByteArray data = m_firmware.DataAllArray.mid((sn - 1) * LargePacketSize, length);
+        sendAnswer(responder, destination, client, cmd_type,
+                   u8(Firmware_UpdataLargeReq) + u16(uint16_t(sn)) + u16(uint16_t(length)) + data);
+        m_deivce_check ^= get_Xor_CRC(reinterpret_cast<uint8_t*>(const_cast<char*>(data.constData())), 0, length);
+        showProgress(sn, LargePacketSize);
+        qDebug().noquote() << QString::asprintf("上报请求固件升级 加长升级包 序列号:%d,长度:%d, check:%d", sn, length,
+                                                int(m_deivce_check));
+        break;
+    }
+    case Firmware_UpdataSucces:
+        ui->progressBar->setValue(100);
+        qDebug() << "设备升级成功";
+        break;
+    case Firmware_UpdataFault:
+        ui->progressBar->setValue(0);
+        qDebug() << "设备升级失败";
+        break;
+    default:
+        qDebug() << "其他命令";
+        break;
+    }
+
+    if (serial)
+        m_serial_update_timestamp = QDateTime::currentMSecsSinceEpoch();
+}
+
+void Upgrade::sendAnswer(Responder responder, quint64 destination, const QString& client, int cmd_type,
+                         const QByteArray& payload) {
+    Console* console = Loc_CoreLayor::console();
+    if (!console)
+        return;
+    uint8_t out[FRAME_MAX_SIZE];
+    const new_standard_msg_t msg =
+        App_Module_format_build(Cmd_Type_e(cmd_type), Cmd_Direct_S_Resp, destination,
+                                reinterpret_cast<uint8_t*>(const_cast<char*>(payload.constData())),
+                                uint16_t(payload.size()));
+    const int n = App_Module_format_conver_uint8(msg, out);
+    if (responder == Responder::Serial)
+        console->Console_sendData(out, n);
+    else
+        console->Console_sendData(out, n, client);
+}
+
+void Upgrade::showProgress(int sn, int packetSize) {
+    const uint32_t packets = m_firmware.firmware_len / uint32_t(packetSize);
+    if (packets == 0)
+        return;
+    const int value = int(double(sn) / double(packets) * 100.0);
+    if (value > 100)
+        return;
+    ui->progressBar->setValue(value);
 }

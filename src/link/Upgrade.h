@@ -1,18 +1,70 @@
 // Firmware update window and the PC side of the over-the-air update exchange.
 //
-// Minimal version: the window and the two responders exist with their interfaces; no image
-// can be loaded yet, so the responders answer nothing (a responder acts only for a loaded image).
+// The user loads a ".bin" image and presses the start button: the PC sends one reset
+// request. From then on the device drives the exchange: it asks for the image
+// description and then for the image piece by piece; every request is answered at once
+// from the image in memory, through the Console's send functions. The PC keeps no timer
+// and repeats nothing.
+//
+// Requests are answered only when they fit: a whole request record, a sequence number from
+// 1, a length the answer record can carry and a piece that lies inside the image. Anything
+// else is dropped with a debug line (the device asks again for what it really needs).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+
+namespace Ui {
+class Upgrade;
+}
+
+// Device kinds, equal to the index of the device combo.
+typedef enum {
+    DEVTYPE_INVALID = 0, // nothing is sent or answered
+    DEVTYPE_UWB = 1,     // frame type 16
+    DEVTYPE_RTK = 2,     // frame type 48
+    DEVTYPE_CLOUD = 3,   // frame type 99 (360° product)
+} dev_type_e;
+
+// First payload byte of every firmware frame.
+typedef enum {
+    Firmware_Reset = 1,
+    Firmware_UpdataInfoReq = 3,
+    Firmware_UpdataReq = 4,
+    Firmware_UpdataSucces = 5,
+    Firmware_UpdataFault = 6,
+    Firmware_UpdataExtReq = 20,
+    Firmware_UpdataLargeReq = 36,
+} firmware_e;
+
+// The loaded image.
+typedef struct firmware {
+    firmware() : DataAllChar(nullptr), firmware_name{}, firmware_check(0), firmware_len(0) {}
+    QByteArray DataAllArray;  // the whole file
+    char* DataAllChar;        // first byte of DataAllArray
+    char firmware_name[64];   // file name without directory, Latin-1, zero-padded, always terminated
+    uint16_t firmware_check;  // XOR of every image byte, in the low byte
+    uint32_t firmware_len;    // image length in bytes
+} firmware_t;
 
 class Upgrade : public QWidget {
     Q_OBJECT
 
 public:
+    // Room of one answer: normal and extended packets carry at most 200 image bytes,
+    // large packets at most 512.
+    static constexpr int NormalPacketSize = 200;
+    static constexpr int LargePacketSize = 512;
+    // Wire sizes of the request records (payload bytes, command byte included).
+    static constexpr int InfoReqSize = 1;
+    static constexpr int NormalReqSize = 3;
+    static constexpr int ExtReqSize = 4;
+    static constexpr int LargeReqSize = 5;
+
     explicit Upgrade(QWidget* parent = nullptr);
     ~Upgrade() override;
 
@@ -20,12 +72,54 @@ public:
     qint64 m_serial_update_timestamp = 0;
 
     void showView();
+    // Shows the link the exchange runs on (serial, or the chosen UDP client).
     void setOTAremoteIP();
-    // Serial responder: buf is the firmware frame's payload, cmd_type its frame type.
+    // Reads a ".bin" image; false (and nothing changed) when the file cannot be opened.
+    bool load_FirmwareFile(QString filePath);
+
+    // Serial responder: buf holds the firmware frame's payload (len bytes), cmd_type is the
+    // frame's type. Answers go to every device on the Console's active transport.
+    void processOTAData(const uint8_t* buf, int len, int cmd_type);
+    // Network responder for a device on the UDP link: answers go to s_longaddr through client.
+    void processOTAData(quint64 s_longaddr, QString client, const uint8_t* buf, int len, int cmd_type);
+
+    // Older forms without the payload length: buf must point into a frame buffer that holds at
+    // least the largest request record (the views pass their 1024-byte receive buffer).
     void processOTAData(uint8_t* buf, int cmd_type);
-    // Network responder for a device on the UDP link.
     void processOTAData(quint64 s_longaddr, QString client, uint8_t* buf, int cmd_type);
 
+    // The running XOR of the large packets answered since the last information request.
+    uint8_t deviceCheck() const { return m_deivce_check; }
+    // Frame type of a device kind (0 for the invalid kind).
+    static int frameTypeOf(dev_type_e kind);
+
+    // The file dialog of the file button (a test installs its own).
+    static std::function<QString(QWidget* parent, const QString& caption, const QString& filter)> s_openFileName;
+
+private slots:
+    void on_toolButton_clicked();
+    void on_pushButton_clicked();
+    void on_pushButton_close_clicked();
+    void on_comboBox_currentIndexChanged(int index);
+
 private:
+    enum class Responder { Serial, Network };
+    // True when a request of this frame type may be handled at all.
+    bool gateOpen(int cmd_type) const;
+    // One request; destination and client are used by the network responder only.
+    void handleRequest(Responder responder, quint64 destination, const QString& client, const uint8_t* buf,
+                       int len, int cmd_type);
+    // The image bytes of a packet request, or false (with a debug line) when it does not fit.
+    bool packetFits(const char* kind, int sn, int length, int packetSize, int room) const;
+    void sendAnswer(Responder responder, quint64 destination, const QString& client, int cmd_type,
+                    const QByteArray& payload);
+    void showProgress(int sn, int packetSize);
+    static QString sizeText(quint32 bytes);
+
+    Ui::Upgrade* ui;
     bool m_firmwareload = false;
+    QString m_firmwarename;
+    firmware_t m_firmware;
+    dev_type_e m_firmware_dev = DEVTYPE_UWB;
+    uint8_t m_deivce_check = 0;
 };

@@ -1,0 +1,264 @@
+// Whole firmware updates against the simulated device: the program's side is the real
+// serial or UDP link, the Console's send functions and Upgrade; the device asks for the
+// image with each kind of packet request and compares what it got with the .bin file.
+#include <QComboBox>
+#include <QFile>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+#include "Console.h"
+#include "DeviceSim.h"
+#include "Loc_CoreLayor.h"
+#include "Loc_client.h"
+#include "NetworkTool.h"
+#include "SerialTool.h"
+#include "Upgrade.h"
+#include "otapath.h"
+#include "testsupport.h"
+
+using namespace devsim;
+using testsupport::waitFor;
+
+Q_DECLARE_METATYPE(devsim::PacketKind)
+
+namespace {
+
+constexpr quint64 kDevice = 0x0102030405060708ull;
+
+QByteArray randomImage(int size, uint32_t seed) {
+    QByteArray img(size, '\0');
+    uint32_t x = seed;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1664525u + 1013904223u;
+        img[i] = char(x >> 24);
+    }
+    return img;
+}
+
+} // namespace
+
+class TestDevsimUpdate : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void updateOverPty_data();
+    void updateOverPty();
+    void updateOverUdp_data();
+    void updateOverUdp();
+    void largePacketsOverUdpGetNoAnswer();
+    void programPlaysTheDevice();
+
+private:
+    void loadAndChoose(const QByteArray& image, dev_type_e kind);
+    template <typename W> W* child(const char* name) { return m_upgrade->findChild<W*>(QLatin1String(name)); }
+
+    LocClient* m_client = nullptr;
+    Console* m_console = nullptr;
+    Upgrade* m_upgrade = nullptr;
+    std::unique_ptr<OtaPath> m_path;
+    QObject* m_ctx = nullptr;
+};
+
+void TestDevsimUpdate::initTestCase() {
+    qRegisterMetaType<ConnectionState>("ConnectionState");
+    m_client = new LocClient;
+    Loc_CoreLayor::registry().locClient = m_client;
+    m_console = new Console;
+    Loc_CoreLayor::registry().console = m_console;
+}
+
+void TestDevsimUpdate::cleanupTestCase() {
+    Loc_CoreLayor::registry() = Loc_CoreLayor::Registry();
+    delete m_console;
+    delete m_client;
+}
+
+void TestDevsimUpdate::init() {
+    m_upgrade = new Upgrade;
+    Loc_CoreLayor::registry().upgrade = m_upgrade;
+    // The view's receive path: serial bytes and datagrams to the decoder and the responders.
+    m_path.reset(new OtaPath);
+    m_ctx = new QObject;
+    connect(m_client->_serialtool, &SerialTool::ready_to_readData, m_ctx,
+            [this](QByteArray d) { m_path->serial_readData(d); });
+    connect(m_client->_networktool, &NetworkTool::ready_to_readData, m_ctx,
+            [this](QString client, QByteArray d) { m_path->network_readData(client, d); });
+}
+
+void TestDevsimUpdate::cleanup() {
+    delete m_ctx;
+    m_ctx = nullptr;
+    m_path.reset();
+    Loc_CoreLayor::registry().upgrade = nullptr;
+    delete m_upgrade;
+    m_upgrade = nullptr;
+    Upgrade::s_openFileName = nullptr;
+    if (m_client->_serialtool->connectionState() == Connected)
+        m_client->_serialtool->closeSerialPort();
+    if (m_client->_networktool->connectionState() == Connected)
+        m_client->_networktool->openNetworkPort(0); // the toggle closes it
+}
+
+void TestDevsimUpdate::loadAndChoose(const QByteArray& image, dev_type_e kind) {
+    QFile f(QStringLiteral("image.bin"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(image);
+    f.close();
+    const QString path = QFileInfo(f).absoluteFilePath();
+    Upgrade::s_openFileName = [path](QWidget*, const QString&, const QString&) { return path; };
+    QTest::mouseClick(child<QToolButton>("toolButton"), Qt::LeftButton);
+    child<QComboBox>("comboBox")->setCurrentIndex(kind);
+}
+
+void TestDevsimUpdate::updateOverPty_data() {
+    QTest::addColumn<PacketKind>("packets");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("normal, last piece short") << PacketKind::Normal << 5123 << int(DEVTYPE_UWB);
+    QTest::newRow("normal, 255 pieces") << PacketKind::Normal << 255 * 200 << int(DEVTYPE_UWB);
+    QTest::newRow("extended") << PacketKind::Extended << 12000 << int(DEVTYPE_UWB);
+    QTest::newRow("large") << PacketKind::Large << 70001 << int(DEVTYPE_UWB);
+    QTest::newRow("mixed") << PacketKind::Mixed << 9999 << int(DEVTYPE_UWB);
+    QTest::newRow("360 product") << PacketKind::Large << 4096 << int(DEVTYPE_CLOUD);
+    QTest::newRow("one byte") << PacketKind::Normal << 1 << int(DEVTYPE_UWB);
+}
+
+void TestDevsimUpdate::updateOverPty() {
+    QFETCH(PacketKind, packets);
+    QFETCH(int, size);
+    QFETCH(int, kind);
+    testsupport::PtyPair pty;
+    QVERIFY(pty.isValid());
+    m_client->_serialtool->addPortName(pty.slavePath());
+    m_client->_serialtool->connectSerialPort(pty.slavePath());
+    QCOMPARE(m_client->_serialtool->connectionState(), Connected);
+
+    PtyLink link(pty.masterFd());
+    DeviceSim sim(&link, kDevice);
+    FirmwareOptions options;
+    options.kind = packets;
+    options.frameType = uint8_t(Upgrade::frameTypeOf(dev_type_e(kind)));
+    FirmwareUpdateRole* update = sim.addRole(std::make_unique<FirmwareUpdateRole>(options));
+
+    const QByteArray bin = randomImage(size, uint32_t(size));
+    loadAndChoose(bin, dev_type_e(kind));
+    QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
+    QVERIFY2(waitFor([&] { return update->state() >= FirmwareUpdateRole::Succeeded; }, 60000),
+             qPrintable(update->failure()));
+    QVERIFY2(update->state() == FirmwareUpdateRole::Succeeded, qPrintable(update->failure()));
+    QVERIFY(update->matches(bin));
+    QCOMPARE(update->resetsSeen(), 1);
+    QCOMPARE(update->resetDestination(), ADDR_ALL_DEVICES);
+    QCOMPARE(update->retries(), 0);
+    // The success report reaches the window.
+    QVERIFY(waitFor([&] { return child<QProgressBar>("progressBar")->value() == 100; }));
+    QVERIFY(m_upgrade->m_serial_update_timestamp > 0);
+}
+
+void TestDevsimUpdate::updateOverUdp_data() {
+    QTest::addColumn<PacketKind>("packets");
+    QTest::addColumn<int>("size");
+    QTest::newRow("normal") << PacketKind::Normal << 3333;
+    QTest::newRow("extended") << PacketKind::Extended << 60000;
+    QTest::newRow("mixed") << PacketKind::Mixed << 8001;
+}
+
+void TestDevsimUpdate::updateOverUdp() {
+    QFETCH(PacketKind, packets);
+    QFETCH(int, size);
+    m_client->_networktool->openNetworkPort(0);
+    QCOMPARE(m_client->_networktool->connectionState(), Connected);
+    UdpLink link(m_client->_networktool->localPort());
+    QVERIFY(link.isValid());
+    DeviceSim sim(&link, kDevice);
+    FirmwareOptions options;
+    options.kind = packets;
+    FirmwareUpdateRole* update = sim.addRole(std::make_unique<FirmwareUpdateRole>(options));
+    QVERIFY(sim.announce());
+    QVERIFY(waitFor([&] { return m_client->_networktool->m_udp_client.contains(QStringLiteral("127.0.0.1")); }));
+
+    // The TWR product view's network list: the responder answers the requesting client.
+    m_console->m_clinet = QStringLiteral("127.0.0.1");
+    m_client->global_para.app_name = QStringLiteral("TWR系列:Varn系列(消费级产品)");
+    m_console->m_addr64 = kDevice;
+    const QByteArray bin = randomImage(size, 77);
+    loadAndChoose(bin, DEVTYPE_UWB);
+    QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
+    const bool done = waitFor([&] { return update->state() >= FirmwareUpdateRole::Succeeded; }, 60000);
+    m_client->global_para.app_name.clear();
+    m_console->m_addr64 = ADDR_ALL_DEVICES;
+    QVERIFY2(done, qPrintable(update->failure()));
+    QVERIFY2(update->state() == FirmwareUpdateRole::Succeeded, qPrintable(update->failure()));
+    QVERIFY(update->matches(bin));
+    QCOMPARE(update->resetDestination(), kDevice);
+    QCOMPARE(update->retries(), 0);
+    // The network responder leaves the serial time stamp alone.
+    QCOMPARE(m_upgrade->m_serial_update_timestamp, qint64(0));
+}
+
+void TestDevsimUpdate::largePacketsOverUdpGetNoAnswer() {
+    m_client->_networktool->openNetworkPort(0);
+    UdpLink link(m_client->_networktool->localPort());
+    DeviceSim sim(&link, kDevice);
+    FirmwareOptions options;
+    options.kind = PacketKind::Large;
+    options.retryMs = 100;
+    options.maxTries = 3;
+    FirmwareUpdateRole* update = sim.addRole(std::make_unique<FirmwareUpdateRole>(options));
+    QVERIFY(sim.announce());
+    QVERIFY(waitFor([&] { return m_client->_networktool->m_udp_client.contains(QStringLiteral("127.0.0.1")); }));
+    m_console->m_clinet = QStringLiteral("127.0.0.1");
+    loadAndChoose(randomImage(2048, 5), DEVTYPE_UWB);
+    QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return update->state() >= FirmwareUpdateRole::Succeeded; }, 5000));
+    QCOMPARE(update->state(), FirmwareUpdateRole::Failed);
+    // The information request was answered; the first large request never was.
+    QCOMPARE(update->image().size(), 2048);
+    QCOMPARE(update->requestsSent(), 1 + options.maxTries);
+    QCOMPARE(child<QProgressBar>("progressBar")->value(), 0);
+}
+
+// The uwb-devsim program opens a pseudo-terminal of its own and prints its path.
+void TestDevsimUpdate::programPlaysTheDevice() {
+    const QString program = QStringLiteral(UWB_BINARY_DIR "/bin/uwb-devsim");
+    if (!QFileInfo::exists(program))
+        QSKIP("uwb-devsim is not built");
+    const QByteArray bin = randomImage(4321, 9);
+    QFile f(QStringLiteral("device.bin"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bin);
+    f.close();
+
+    QProcess sim;
+    sim.start(program, {QStringLiteral("--pty"), QStringLiteral("--firmware"), QFileInfo(f).absoluteFilePath(),
+                        QStringLiteral("--packets"), QStringLiteral("mixed"), QStringLiteral("--timeout"),
+                        QStringLiteral("60")});
+    QVERIFY(sim.waitForStarted());
+    QVERIFY(waitFor([&] { return sim.canReadLine(); }, 10000));
+    const QString slave = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    QVERIFY(slave.startsWith(QLatin1String("/dev/")));
+    m_client->_serialtool->addPortName(slave);
+    m_client->_serialtool->connectSerialPort(slave);
+    QCOMPARE(m_client->_serialtool->connectionState(), Connected);
+
+    loadAndChoose(bin, DEVTYPE_UWB);
+    QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return sim.state() == QProcess::NotRunning; }, 60000));
+    const QByteArray out = sim.readAllStandardOutput();
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(sim.exitCode() == 0, out.constData());
+    QVERIFY(out.contains("equal to the file"));
+}
+
+UWB_TEST_MAIN(TestDevsimUpdate)
+#include "tst_devsim_update.moc"

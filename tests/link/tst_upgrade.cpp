@@ -1,0 +1,499 @@
+// The firmware update window and its two responders, on real links: the serial responder's
+// answers are read from the device side of a pseudo-terminal, the network responder's from a
+// UDP socket on 127.0.0.1 that the UDP link knows as a client.
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include "Console.h"
+#include "FrameBuilder.h"
+#include "Loc_CoreLayor.h"
+#include "Loc_client.h"
+#include "NetworkTool.h"
+#include "Pthread_ReplayLog.h"
+#include "SerialTool.h"
+#include "Upgrade.h"
+#include "otapath.h"
+#include "testsupport.h"
+
+using devsim::FrameReader;
+using devsim::ParsedFrame;
+using testsupport::waitFor;
+
+namespace {
+
+constexpr quint64 kDevice = 0x1122334455667788ull;
+const char kVarn[] = "TWR系列:Varn系列(消费级产品)";
+
+// Bytes of a test image; the last byte is chosen so that the XOR of all is `check` (when >= 0).
+QByteArray makeImage(int size, int check = -1) {
+    QByteArray img(size, '\0');
+    for (int i = 0; i < size; ++i)
+        img[i] = char((i * 31 + 7) ^ (i >> 8));
+    if (check >= 0 && size > 0) {
+        img[size - 1] = 0;
+        img[size - 1] = char(devsim::xorOf(img.constData(), size) ^ uint8_t(check));
+    }
+    return img;
+}
+
+QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+
+} // namespace
+
+class TestUpgrade : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void loadShowsCheckAndSize_data();
+    void loadShowsCheckAndSize();
+    void unreadableFileChangesNothing();
+    void infoAnswerIsTheWireFixture();
+    void answers_data();
+    void answers();
+    void largePacketsFoldIntoDeviceCheck();
+    void reportsMoveTheBar();
+    void gateDropsSilently_data();
+    void gateDropsSilently();
+    void timestampFollowsSerialRequestsOnly();
+    void resetRequest_data();
+    void resetRequest();
+    void showViewPicksKindAndLink_data();
+    void showViewPicksKindAndLink();
+    void replayedRequestsAreNotAnswered();
+
+private:
+    void useSerial(bool serial);
+    void load(const QByteArray& image, const QString& name = QStringLiteral("fw.bin"));
+    QList<ParsedFrame> serialFrames(int expect, int timeoutMs);
+    QList<ParsedFrame> udpFrames(int timeoutMs);
+    template <typename W> W* child(const char* name) { return m_upgrade->findChild<W*>(QLatin1String(name)); }
+
+    LocClient* m_client = nullptr;
+    Console* m_console = nullptr;
+    Upgrade* m_upgrade = nullptr;
+    testsupport::PtyPair* m_pty = nullptr;
+    QUdpSocket* m_udp = nullptr;
+    QString m_udpKey;
+};
+
+void TestUpgrade::initTestCase() {
+    qRegisterMetaType<ConnectionState>("ConnectionState");
+    m_client = new LocClient;
+    Loc_CoreLayor::registry().locClient = m_client;
+    m_console = new Console;
+    Loc_CoreLayor::registry().console = m_console;
+
+    m_pty = new testsupport::PtyPair;
+    QVERIFY(m_pty->isValid());
+    m_client->_serialtool->addPortName(m_pty->slavePath());
+    m_client->_serialtool->connectSerialPort(m_pty->slavePath());
+    QCOMPARE(m_client->_serialtool->connectionState(), Connected);
+
+    // The UDP link learns the device from its first datagram.
+    m_client->_networktool->openNetworkPort(0);
+    QCOMPARE(m_client->_networktool->connectionState(), Connected);
+    m_udp = new QUdpSocket;
+    QVERIFY(m_udp->bind(QHostAddress(QHostAddress::LocalHost), 0));
+    m_udp->writeDatagram(QByteArray("hello"), QHostAddress(QHostAddress::LocalHost),
+                         m_client->_networktool->localPort());
+    QVERIFY(waitFor([&] { return !m_client->_networktool->m_udp_client.isEmpty(); }));
+    m_udpKey = m_client->_networktool->m_udp_client.firstKey();
+    QCOMPARE(m_udpKey, QStringLiteral("127.0.0.1"));
+}
+
+void TestUpgrade::cleanupTestCase() {
+    Loc_CoreLayor::registry() = Loc_CoreLayor::Registry();
+    delete m_udp;
+    delete m_console;
+    delete m_client;
+    delete m_pty;
+}
+
+void TestUpgrade::init() {
+    m_upgrade = new Upgrade;
+    Loc_CoreLayor::registry().upgrade = m_upgrade;
+    m_client->global_para.app_name.clear();
+    useSerial(true);
+    m_pty->read(1 << 20, 20); // nothing left over from an earlier case
+}
+
+void TestUpgrade::cleanup() {
+    Loc_CoreLayor::registry().upgrade = nullptr;
+    delete m_upgrade;
+    m_upgrade = nullptr;
+    Upgrade::s_openFileName = nullptr;
+}
+
+void TestUpgrade::useSerial(bool serial) {
+    // Showing the Console in a mode makes that mode the transport of every send.
+    m_console->Console_openView(serial);
+    m_console->hide();
+}
+
+void TestUpgrade::load(const QByteArray& image, const QString& name) {
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(image);
+    f.close();
+    const QString path = QFileInfo(name).absoluteFilePath();
+    Upgrade::s_openFileName = [path](QWidget*, const QString&, const QString&) { return path; };
+    QTest::mouseClick(child<QToolButton>("toolButton"), Qt::LeftButton);
+}
+
+// Frames the program sent to the device: waits for `expect` of them, or (expect 0) for the
+// whole time, to see that nothing comes.
+QList<ParsedFrame> TestUpgrade::serialFrames(int expect, int timeoutMs) {
+    FrameReader reader;
+    QList<ParsedFrame> out;
+    QElapsedTimer t;
+    t.start();
+    do {
+        out += reader.feed(m_pty->read(1, 10));
+    } while ((expect == 0 || out.size() < expect) && t.elapsed() < timeoutMs);
+    return out;
+}
+
+QList<ParsedFrame> TestUpgrade::udpFrames(int timeoutMs) {
+    FrameReader reader;
+    QList<ParsedFrame> out;
+    waitFor([&] { return m_udp->hasPendingDatagrams(); }, timeoutMs);
+    while (m_udp->hasPendingDatagrams()) {
+        QByteArray d(int(m_udp->pendingDatagramSize()), '\0');
+        m_udp->readDatagram(d.data(), d.size());
+        out += reader.feed(d);
+    }
+    return out;
+}
+
+// The form shows the file name, the check as four hex digits and the size in the unit it names.
+void TestUpgrade::loadShowsCheckAndSize_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("check");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("checkText");
+    QTest::addColumn<QString>("sizeText");
+    QTest::newRow("1000 bytes") << 1000 << 0x5a << "fw.bin"
+                                << "005a" << "0.98kb";
+    QTest::newRow("2 KiB") << 2048 << 0xa5 << "fw.bin"
+                           << "00a5" << "2kb";
+    QTest::newRow("empty file") << 0 << -1 << "empty.bin"
+                                << "0000" << "0kb";
+    // A name beyond the 64-byte record is cut there, not written past it; the form shows it whole.
+    QTest::newRow("long name") << 300 << 0x01 << QString(120, QLatin1Char('n')) + ".bin"
+                               << "0001" << "0.29kb";
+}
+
+void TestUpgrade::loadShowsCheckAndSize() {
+    QFETCH(int, size);
+    QFETCH(int, check);
+    QFETCH(QString, name);
+    QCOMPARE(child<QLineEdit>("lineEdit_2")->text(), QStringLiteral("0kb"));
+    QCOMPARE(child<QLabel>("label")->text(), QStringLiteral("未加载升级固件..."));
+    load(makeImage(size, check), name);
+    QCOMPARE(child<QLabel>("label")->text(), name);
+    QTEST(child<QLineEdit>("lineEdit_3")->text(), "checkText");
+    QTEST(child<QLineEdit>("lineEdit_2")->text(), "sizeText");
+}
+
+void TestUpgrade::unreadableFileChangesNothing() {
+    load(makeImage(1000, 0x5a));
+    Upgrade::s_openFileName = [](QWidget*, const QString&, const QString&) { return QStringLiteral("/no/such.bin"); };
+    QTest::mouseClick(child<QToolButton>("toolButton"), Qt::LeftButton);
+    QCOMPARE(child<QLabel>("label")->text(), QStringLiteral("fw.bin"));
+    QCOMPARE(child<QLineEdit>("lineEdit_3")->text(), QStringLiteral("005a"));
+    // The image loaded before still answers.
+    uint8_t req[] = {3};
+    m_upgrade->processOTAData(req, 1, 16);
+    const QList<ParsedFrame> frames = serialFrames(1, 2000);
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames[0].payload, hex("03015a00e8030000"));
+}
+
+void TestUpgrade::infoAnswerIsTheWireFixture() {
+    load(makeImage(1000, 0x5a));
+    uint8_t req[] = {3};
+    m_upgrade->processOTAData(req, 1, 16);
+    const QByteArray expected = hex("2a1a00") + QByteArray(8, char(0xee)) + QByteArray(8, char(0xdd)) +
+                                hex("100303015a00e8030000a023");
+    QCOMPARE(m_pty->read(expected.size()), expected);
+}
+
+// Every request kind on both responders, the pieces they carry and the bar; requests that do
+// not fit the image or the answer record get no answer at all.
+void TestUpgrade::answers_data() {
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<int>("imageSize");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("header"); // empty: no answer
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("bar"); // -1: the bar keeps its value
+
+    const auto row = [](const char* name, bool net, int size, const char* req, const char* header, int from,
+                        int count, int bar) {
+        QTest::newRow(name) << net << size << hex(req) << hex(header) << from << count << bar;
+    };
+    row("serial info", false, 1000, "03", "03015a00e8030000", 0, 0, -1);
+    row("serial normal first", false, 1000, "0401c8", "0401c8", 0, 200, 20);
+    row("serial normal last", false, 1000, "0405c8", "0405c8", 800, 200, 100);
+    row("serial extended", false, 1000, "140300c8", "140300c8", 400, 200, 60);
+    row("serial large", false, 2048, "2402000002", "2402000002", 512, 512, 50);
+    row("serial short last packet", false, 1100, "040664", "040664", 1000, 100, -1);
+    row("serial image below one packet", false, 150, "040196", "040196", 0, 150, -1);
+    row("serial empty piece", false, 1000, "040200", "040200", 200, 0, 40);
+    row("serial large last short piece", false, 1100, "2403004c00", "2403004c00", 1024, 76, -1);
+    row("net info", true, 1000, "03", "03015a00e8030000", 0, 0, -1);
+    row("net normal", true, 1000, "0401c8", "0401c8", 0, 200, 20);
+    row("net extended", true, 1000, "140300c8", "140300c8", 400, 200, 60);
+    row("net large is not served", true, 2048, "2402000002", "", 0, 0, -1);
+
+    // Requests outside the image or beyond the record's room.
+    row("sequence 0 normal", false, 1000, "0400c8", "", 0, 0, -1);
+    row("sequence 0 extended", false, 1000, "140000c8", "", 0, 0, -1);
+    row("sequence 0 large", false, 2048, "2400000002", "", 0, 0, -1);
+    row("normal past the end", false, 1000, "0406c8", "", 0, 0, -1);
+    row("normal runs over the end", false, 1100, "0406c8", "", 0, 0, -1);
+    row("extended far past the end", false, 1000, "14ffffc8", "", 0, 0, -1);
+    row("large far past the end", false, 2048, "24ffff0002", "", 0, 0, -1);
+    row("normal longer than 200", false, 100000, "0401ff", "", 0, 0, -1);
+    row("extended longer than 200", false, 1000, "140100c9", "", 0, 0, -1);
+    row("large longer than 512", false, 4096, "2401000102", "", 0, 0, -1);
+    row("large length 65535", false, 200000, "240100ffff", "", 0, 0, -1);
+    row("truncated normal", false, 1000, "0401", "", 0, 0, -1);
+    row("truncated extended", false, 1000, "140100", "", 0, 0, -1);
+    row("truncated large", false, 2048, "24020000", "", 0, 0, -1);
+    row("net sequence 0", true, 1000, "0400c8", "", 0, 0, -1);
+    row("net past the end", true, 1000, "140600c8", "", 0, 0, -1);
+    row("net longer than 200", true, 1000, "140100c9", "", 0, 0, -1);
+}
+
+void TestUpgrade::answers() {
+    QFETCH(bool, network);
+    QFETCH(int, imageSize);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, header);
+    QFETCH(int, from);
+    QFETCH(int, count);
+    QFETCH(int, bar);
+
+    const QByteArray image = makeImage(imageSize, 0x5a);
+    load(image);
+    child<QProgressBar>("progressBar")->setValue(7);
+    useSerial(!network);
+
+    const auto* req = reinterpret_cast<const uint8_t*>(request.constData());
+    if (network)
+        m_upgrade->processOTAData(kDevice, m_udpKey, req, request.size(), 16);
+    else
+        m_upgrade->processOTAData(req, request.size(), 16);
+
+    const int wait = header.isEmpty() ? 150 : 2000;
+    const QList<ParsedFrame> frames = network ? udpFrames(wait) : serialFrames(header.isEmpty() ? 0 : 1, wait);
+    // Nothing ever goes out on the other link.
+    QCOMPARE((network ? serialFrames(0, 50) : udpFrames(50)).size(), 0);
+    QCOMPARE(child<QProgressBar>("progressBar")->value(), bar < 0 ? 7 : bar);
+    if (header.isEmpty()) {
+        QCOMPARE(frames.size(), 0);
+        return;
+    }
+    QCOMPARE(frames.size(), 1);
+    const ParsedFrame& f = frames[0];
+    QCOMPARE(f.type, uint8_t(16));
+    QCOMPARE(f.direct, uint8_t(Cmd_Direct_S_Resp));
+    QCOMPARE(f.src, ADDR_PC);
+    QCOMPARE(f.dst, network ? kDevice : ADDR_ALL_DEVICES);
+    QCOMPARE(f.payload, header + image.mid(from, count));
+}
+
+void TestUpgrade::largePacketsFoldIntoDeviceCheck() {
+    const QByteArray image = makeImage(2048, 0x33);
+    load(image);
+    uint8_t info[] = {3};
+    uint8_t large1[] = {0x24, 1, 0, 0, 2};
+    uint8_t large2[] = {0x24, 2, 0, 0, 2};
+    m_upgrade->processOTAData(info, 1, 16);
+    m_upgrade->processOTAData(large2, 5, 16);
+    QCOMPARE(m_upgrade->deviceCheck(), devsim::xorOf(image.constData() + 512, 512));
+    m_upgrade->processOTAData(large1, 5, 16);
+    QCOMPARE(m_upgrade->deviceCheck(), devsim::xorOf(image.constData(), 1024));
+    // A refused request leaves it alone; an information request starts it again.
+    uint8_t tooFar[] = {0x24, 9, 0, 0, 2};
+    m_upgrade->processOTAData(tooFar, 5, 16);
+    QCOMPARE(m_upgrade->deviceCheck(), devsim::xorOf(image.constData(), 1024));
+    m_upgrade->processOTAData(info, 1, 16);
+    QCOMPARE(m_upgrade->deviceCheck(), uint8_t(0));
+}
+
+void TestUpgrade::reportsMoveTheBar() {
+    load(makeImage(1000));
+    uint8_t ok[] = {5};
+    uint8_t fault[] = {6};
+    m_upgrade->processOTAData(ok, 1, 16);
+    QCOMPARE(child<QProgressBar>("progressBar")->value(), 100);
+    m_upgrade->processOTAData(fault, 1, 16);
+    QCOMPARE(child<QProgressBar>("progressBar")->value(), 0);
+    QCOMPARE(serialFrames(0, 100).size(), 0);
+}
+
+// Requests are dropped without an answer or a time stamp unless an image is loaded and the
+// frame type is the chosen kind's.
+void TestUpgrade::gateDropsSilently_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("startSends"); // the start button still sends its reset request
+    QTest::newRow("no image") << "none" << 16 << false;
+    QTest::newRow("kind RTK, type 16") << "rtk" << 16 << true;
+    QTest::newRow("kind UWB, type 99") << "load" << 99 << true;
+    QTest::newRow("invalid kind") << "invalid" << 16 << false;
+    QTest::newRow("after the close button") << "closed" << 16 << false;
+}
+
+void TestUpgrade::gateDropsSilently() {
+    QFETCH(QString, setup);
+    QFETCH(int, type);
+    if (setup != QLatin1String("none"))
+        load(makeImage(1000));
+    if (setup == QLatin1String("rtk"))
+        child<QComboBox>("comboBox")->setCurrentIndex(DEVTYPE_RTK);
+    if (setup == QLatin1String("invalid"))
+        child<QComboBox>("comboBox")->setCurrentIndex(DEVTYPE_INVALID);
+    if (setup == QLatin1String("closed")) {
+        m_upgrade->show();
+        QTest::mouseClick(child<QPushButton>("pushButton_close"), Qt::LeftButton);
+        QVERIFY(!m_upgrade->isVisible());
+        QCOMPARE(child<QComboBox>("comboBox")->currentIndex(), 0);
+        QCOMPARE(child<QLineEdit>("lineEdit_2")->text(), QStringLiteral("0kb"));
+        QCOMPARE(child<QLabel>("label")->text(), QStringLiteral("未加载升级固件..."));
+        // Choosing a kind again does not bring the image back.
+        child<QComboBox>("comboBox")->setCurrentIndex(DEVTYPE_UWB);
+    }
+    uint8_t info[] = {3};
+    uint8_t normal[] = {4, 1, 200};
+    m_upgrade->processOTAData(info, 1, type);
+    m_upgrade->processOTAData(normal, 3, type);
+    QCOMPARE(serialFrames(0, 150).size(), 0);
+    QCOMPARE(m_upgrade->m_serial_update_timestamp, qint64(0));
+    QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
+    QFETCH(bool, startSends);
+    const QList<ParsedFrame> sent = serialFrames(startSends ? 1 : 0, startSends ? 2000 : 150);
+    QCOMPARE(sent.size(), startSends ? 1 : 0);
+    if (startSends)
+        QCOMPARE(sent[0].payload, hex("01"));
+}
+
+void TestUpgrade::timestampFollowsSerialRequestsOnly() {
+    load(makeImage(1000));
+    uint8_t unknown[] = {2};
+    useSerial(false);
+    m_upgrade->processOTAData(kDevice, m_udpKey, unknown, 1, 16);
+    QCOMPARE(m_upgrade->m_serial_update_timestamp, qint64(0));
+    useSerial(true);
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    QTest::ignoreMessage(QtDebugMsg, "其他命令");
+    m_upgrade->processOTAData(unknown, 1, 16);
+    QVERIFY(m_upgrade->m_serial_update_timestamp >= before);
+    // A refused packet request still counts as firmware traffic on the serial path.
+    m_upgrade->m_serial_update_timestamp = 0;
+    uint8_t bad[] = {4, 0, 200};
+    m_upgrade->processOTAData(bad, 3, 16);
+    QVERIFY(m_upgrade->m_serial_update_timestamp >= before);
+}
+
+// The start button sends one reset request of the kind's type, to every device or, for the
+// UDP product, to the anchor chosen in its list.
+void TestUpgrade::resetRequest_data() {
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<quint64>("destination");
+    QTest::newRow("UWB") << "TWR系列:Kestro系列(开发板)" << int(DEVTYPE_UWB) << 16 << quint64(ADDR_ALL_DEVICES);
+    QTest::newRow("RTK") << "" << int(DEVTYPE_RTK) << 48 << quint64(ADDR_ALL_DEVICES);
+    QTest::newRow("360") << "" << int(DEVTYPE_CLOUD) << 99 << quint64(ADDR_ALL_DEVICES);
+    QTest::newRow("Varn anchor") << kVarn << int(DEVTYPE_UWB) << 16 << quint64(kDevice);
+}
+
+void TestUpgrade::resetRequest() {
+    QFETCH(QString, product);
+    QFETCH(int, kind);
+    QFETCH(quint64, destination);
+    m_client->global_para.app_name = product;
+    m_console->m_addr64 = kDevice;
+    load(makeImage(1000));
+    child<QComboBox>("comboBox")->setCurrentIndex(kind);
+    QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
+    const QList<ParsedFrame> frames = serialFrames(1, 2000);
+    m_console->m_addr64 = ADDR_ALL_DEVICES;
+    QCOMPARE(frames.size(), 1);
+    QTEST(int(frames[0].type), "type");
+    QCOMPARE(frames[0].direct, uint8_t(Cmd_Direct_S_Report));
+    QCOMPARE(frames[0].dst, destination);
+    QCOMPARE(frames[0].payload, hex("01"));
+}
+
+void TestUpgrade::showViewPicksKindAndLink_data() {
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("TWR board") << "TWR系列:Kestro系列(开发板)" << int(DEVTYPE_UWB) << "TTL通信";
+    QTest::newRow("RTK") << "RTK系列" << int(DEVTYPE_RTK) << "TTL通信";
+    QTest::newRow("Varn over UDP") << kVarn << int(DEVTYPE_UWB) << "网络通信192.0.2.20";
+}
+
+void TestUpgrade::showViewPicksKindAndLink() {
+    QFETCH(QString, product);
+    m_client->global_para.app_name = product;
+    m_console->m_clinet = QStringLiteral("192.0.2.20");
+    child<QComboBox>("comboBox")->setCurrentIndex(DEVTYPE_CLOUD); // chosen by hand earlier
+    m_upgrade->showView();
+    m_console->m_clinet.clear();
+    QVERIFY(m_upgrade->isVisible());
+    QTEST(child<QComboBox>("comboBox")->currentIndex(), "kind");
+    QTEST(child<QLineEdit>("lineEdit")->text(), "link");
+    m_upgrade->hide();
+}
+
+// Bytes that come from a log replay go through the same receive path as a device's; the
+// responder must not answer them (the answer would reach whatever device is connected now).
+void TestUpgrade::replayedRequestsAreNotAnswered() {
+    load(makeImage(1000, 0x5a));
+    OtaPath path;
+    QObject ctx;
+    connect(m_client->t_ReplayLog, &Pthread_ReplayLog::Signal_add_log_msg, &ctx,
+            [&](QByteArray d) { path.serial_readData(d); }, Qt::QueuedConnection);
+    connect(m_client->_serialtool, &SerialTool::ready_to_readData, &ctx,
+            [&](QByteArray d) { path.serial_readData(d); });
+
+    // A log holding the exchange of an earlier update: an information request and a packet request.
+    const QByteArray info = devsim::deviceFrame(16, kDevice, hex("03"));
+    const QByteArray normal = devsim::deviceFrame(16, kDevice, hex("0401c8"));
+    QFile log(QStringLiteral("ota.log"));
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    for (const QByteArray& frame : {info, normal, info})
+        log.write("打印时间:2024-05-01 14:03:07.125,data:" + frame.toHex(' ') + " \n");
+    log.close();
+    emit m_client->Start_ReplayLog(QStringLiteral("ota.log"));
+    QVERIFY(waitFor([&] { return path.framesSeen == 3; }));
+    QCOMPARE(serialFrames(0, 200).size(), 0);
+    QVERIFY(waitFor([&] { return !m_client->t_ReplayLog->isFeeding(); }));
+
+    // Live requests after the replay are answered again.
+    QVERIFY(m_pty->write(info));
+    const QList<ParsedFrame> frames = serialFrames(1, 2000);
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames[0].payload, hex("03015a00e8030000"));
+}
+
+UWB_TEST_MAIN(TestUpgrade)
+#include "tst_upgrade.moc"

@@ -1,0 +1,321 @@
+#include "DeviceSim.h"
+
+#include <QDebug>
+#include <QNetworkDatagram>
+#include <QSocketNotifier>
+#include <QUdpSocket>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace devsim {
+
+namespace {
+
+QByteArray le16(uint16_t v) {
+    QByteArray b;
+    b.append(char(v & 0xff)).append(char(v >> 8));
+    return b;
+}
+uint16_t rd16(const QByteArray& b, int at) { return uint16_t(uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8)); }
+uint32_t rd32(const QByteArray& b, int at) { return uint32_t(rd16(b, at)) | (uint32_t(rd16(b, at + 2)) << 16); }
+
+void makeRaw(int fd) {
+    termios tio{};
+    if (tcgetattr(fd, &tio) == 0) {
+        cfmakeraw(&tio);
+        tcsetattr(fd, TCSANOW, &tio);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// PtyLink
+// ---------------------------------------------------------------------------
+
+PtyLink::PtyLink(int masterFd, bool ownsFd, QObject* parent) : DeviceLink(parent), m_master(masterFd), m_owns(ownsFd) {
+    if (m_master < 0)
+        return;
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { readReady(); });
+}
+
+PtyLink::~PtyLink() {
+    delete m_notifier;
+    if (m_owns && m_master >= 0)
+        ::close(m_master);
+    if (m_slave >= 0)
+        ::close(m_slave);
+}
+
+PtyLink* PtyLink::openPair(QObject* parent) {
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+        return nullptr;
+    makeRaw(master);
+    makeRaw(slave);
+    auto* link = new PtyLink(master, true, parent);
+    link->m_slave = slave;
+    link->m_slavePath = QString::fromLocal8Bit(name);
+    return link;
+}
+
+bool PtyLink::send(const QByteArray& bytes) {
+    qsizetype done = 0;
+    int idle = 0;
+    while (m_master >= 0 && done < bytes.size()) {
+        const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+            idle = 0;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        // The program has not read yet: wait a little for room, but not for ever.
+        if (++idle > 500)
+            return false;
+        pollfd p{m_master, POLLOUT, 0};
+        ::poll(&p, 1, 10);
+    }
+    return done == bytes.size();
+}
+
+void PtyLink::readReady() {
+    QByteArray in;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_master, buf, sizeof buf);
+        if (n > 0) {
+            in.append(buf, int(n));
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            break;
+        // Hang-up (the program closed the slave side and nobody holds it): stop listening,
+        // or the notifier would fire for ever.
+        if (m_notifier && m_slave < 0)
+            m_notifier->setEnabled(false);
+        break;
+    }
+    if (!in.isEmpty())
+        emit received(in);
+}
+
+// ---------------------------------------------------------------------------
+// UdpLink
+// ---------------------------------------------------------------------------
+
+UdpLink::UdpLink(quint16 programPort, const QHostAddress& program, QObject* parent)
+    : DeviceLink(parent), m_socket(new QUdpSocket(this)), m_program(program), m_programPort(programPort) {
+    m_socket->bind(QHostAddress(QHostAddress::LocalHost), 0);
+    connect(m_socket, &QUdpSocket::readyRead, this, &UdpLink::readReady);
+}
+
+bool UdpLink::isValid() const { return m_socket->state() == QAbstractSocket::BoundState; }
+
+quint16 UdpLink::localPort() const { return m_socket->localPort(); }
+
+bool UdpLink::send(const QByteArray& bytes) {
+    return m_socket->writeDatagram(bytes, m_program, m_programPort) == bytes.size();
+}
+
+void UdpLink::readReady() {
+    while (m_socket->hasPendingDatagrams()) {
+        const QNetworkDatagram d = m_socket->receiveDatagram();
+        if (!d.data().isEmpty())
+            emit received(d.data());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// DeviceSim
+// ---------------------------------------------------------------------------
+
+DeviceSim::DeviceSim(DeviceLink* link, uint64_t address, QObject* parent)
+    : QObject(parent), m_link(link), m_address(address) {
+    connect(m_link, &DeviceLink::received, this, &DeviceSim::onBytes);
+}
+
+DeviceSim::~DeviceSim() = default;
+
+bool DeviceSim::sendFrame(uint8_t type, const QByteArray& payload, uint8_t direct) {
+    return sendRaw(deviceFrame(type, m_address, payload, direct));
+}
+
+bool DeviceSim::sendRaw(const QByteArray& bytes) { return m_link->send(bytes); }
+
+bool DeviceSim::announce() { return sendFrame(Cmd_Type_uwb_heart, QByteArray(1, '\0')); }
+
+bool DeviceSim::isForMe(const ParsedFrame& frame) const {
+    return frame.dst == m_address || frame.dst == ADDR_ALL_DEVICES;
+}
+
+void DeviceSim::onBytes(const QByteArray& bytes) {
+    for (const ParsedFrame& f : m_reader.feed(bytes)) {
+        m_received.append(f);
+        emit frameReceived(f);
+        for (const auto& role : m_roles) {
+            if (role->onFrame(*this, f))
+                break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// FirmwareUpdateRole
+// ---------------------------------------------------------------------------
+
+FirmwareUpdateRole::FirmwareUpdateRole(const FirmwareOptions& options, QObject* parent)
+    : QObject(parent), m_opt(options) {
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &FirmwareUpdateRole::onTimeout);
+}
+
+int FirmwareUpdateRole::pieceSize() const { return m_opt.kind == PacketKind::Large ? 512 : 200; }
+
+bool FirmwareUpdateRole::onFrame(DeviceSim& sim, const ParsedFrame& frame) {
+    if (frame.type != m_opt.frameType || frame.payload.isEmpty() || !sim.isForMe(frame))
+        return false;
+    m_sim = &sim;
+    const uint8_t cmd = uint8_t(frame.payload[0]);
+    if (cmd == ResetCmd && frame.direct == Cmd_Direct_S_Report) {
+        ++m_resets;
+        m_resetDestination = frame.dst;
+        // A reset restarts the update from the beginning, whatever state it was in.
+        m_image.clear();
+        m_failure.clear();
+        m_state = WaitingInfo;
+        requestInfo();
+        return true;
+    }
+    if (frame.direct != Cmd_Direct_S_Resp)
+        return false;
+    if (cmd == InfoCmd && m_state == WaitingInfo)
+        onInfo(frame.payload);
+    else if (m_state == Receiving && !m_outstanding.isEmpty() && cmd == uint8_t(m_outstanding[0]))
+        onPacket(frame.payload);
+    // Anything else (a late duplicate, an answer to nothing) is ignored, as a device would.
+    return true;
+}
+
+void FirmwareUpdateRole::requestInfo() {
+    m_outstanding = QByteArray(1, char(InfoCmd));
+    m_tries = 0;
+    sendOutstanding();
+}
+
+void FirmwareUpdateRole::sendOutstanding() {
+    ++m_tries;
+    ++m_requests;
+    m_sim->sendFrame(m_opt.frameType, m_outstanding);
+    m_timer.start(m_opt.retryMs);
+}
+
+void FirmwareUpdateRole::onTimeout() {
+    if (m_state != WaitingInfo && m_state != Receiving)
+        return;
+    if (m_tries >= m_opt.maxTries) {
+        finish(false, QStringLiteral("no answer to request %1 after %2 tries")
+                          .arg(QString::fromLatin1(m_outstanding.toHex(' ')))
+                          .arg(m_tries));
+        return;
+    }
+    ++m_retries;
+    sendOutstanding();
+}
+
+void FirmwareUpdateRole::onInfo(const QByteArray& p) {
+    m_timer.stop();
+    if (p.size() < 8) {
+        finish(false, QStringLiteral("short information answer"));
+        return;
+    }
+    if (uint8_t(p[1]) != 1) {
+        finish(false, QStringLiteral("the program has no image"));
+        return;
+    }
+    m_check = rd16(p, 2);
+    const uint32_t len = rd32(p, 4);
+    const qint64 pieces = (qint64(len) + pieceSize() - 1) / pieceSize();
+    const qint64 maxPieces = m_opt.kind == PacketKind::Normal ? 255 : 65535;
+    if (len == 0 || pieces > maxPieces) {
+        finish(false, QStringLiteral("image of %1 bytes cannot be asked for with these packets").arg(len));
+        return;
+    }
+    m_image = QByteArray(int(len), '\0');
+    m_nextSn = 1;
+    m_state = Receiving;
+    requestNext();
+}
+
+void FirmwareUpdateRole::requestNext() {
+    const int offset = (m_nextSn - 1) * pieceSize();
+    const int length = qMin(pieceSize(), m_image.size() - offset);
+    bool extended = m_opt.kind == PacketKind::Extended;
+    if (m_opt.kind == PacketKind::Mixed)
+        extended = (m_nextSn % 2 == 0) || m_nextSn > 255;
+    QByteArray req;
+    if (m_opt.kind == PacketKind::Large)
+        req = QByteArray(1, char(LargeCmd)) + le16(uint16_t(m_nextSn)) + le16(uint16_t(length));
+    else if (extended)
+        req = QByteArray(1, char(ExtCmd)) + le16(uint16_t(m_nextSn)) + QByteArray(1, char(length));
+    else
+        req = QByteArray(1, char(NormalCmd)) + QByteArray(1, char(m_nextSn)) + QByteArray(1, char(length));
+    m_outstanding = req;
+    m_tries = 0;
+    sendOutstanding();
+}
+
+void FirmwareUpdateRole::onPacket(const QByteArray& p) {
+    // The answer repeats the request's header, then carries exactly the asked bytes.
+    const int header = m_outstanding.size();
+    if (p.size() < header || p.left(header) != m_outstanding)
+        return; // not the answer to this request: keep waiting (or retry)
+    const uint8_t cmd = uint8_t(m_outstanding[0]);
+    const int length = cmd == LargeCmd ? rd16(m_outstanding, 3) : uint8_t(m_outstanding[header - 1]);
+    if (p.size() != header + length) {
+        finish(false, QStringLiteral("answer to piece %1 carries %2 bytes, %3 asked")
+                          .arg(m_nextSn)
+                          .arg(p.size() - header)
+                          .arg(length));
+        return;
+    }
+    m_timer.stop();
+    const int offset = (m_nextSn - 1) * pieceSize();
+    m_image.replace(offset, length, p.mid(header));
+    if (offset + length < m_image.size()) {
+        ++m_nextSn;
+        requestNext();
+        return;
+    }
+    m_outstanding.clear();
+    const uint8_t x = xorOf(m_image.constData(), m_image.size());
+    if (x != uint8_t(m_check & 0xff)) {
+        finish(false, QStringLiteral("image check %1, described %2").arg(x).arg(m_check));
+        return;
+    }
+    finish(true, QString());
+}
+
+void FirmwareUpdateRole::finish(bool ok, const QString& why) {
+    m_timer.stop();
+    m_outstanding.clear();
+    m_state = ok ? Succeeded : Failed;
+    m_failure = why;
+    if (!ok)
+        qDebug() << "devsim: firmware update failed:" << why;
+    if (m_sim)
+        m_sim->sendFrame(m_opt.frameType, QByteArray(1, char(ok ? SuccessCmd : FaultCmd)));
+    emit finished(ok);
+}
+
+} // namespace devsim

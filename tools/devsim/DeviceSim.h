@@ -1,0 +1,225 @@
+// A simulated device on a real link: the master side of a pseudo-terminal (the program opens
+// the slave side as its serial port) or a UDP socket on 127.0.0.1 (the program's UDP link).
+//
+// DeviceSim reads the frames the program sends and hands each one to its roles in turn; a
+// role is one thing the device knows how to do. FirmwareUpdateRole plays the device side of
+// a firmware update. New behaviours (position reports, command replies) are new roles.
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+#include "FrameBuilder.h"
+
+class QSocketNotifier;
+class QUdpSocket;
+
+namespace devsim {
+
+// ---------------------------------------------------------------------------
+// Links
+// ---------------------------------------------------------------------------
+
+class DeviceLink : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    // Sends the bytes as the device; false when the link cannot take them.
+    virtual bool send(const QByteArray& bytes) = 0;
+
+signals:
+    void received(QByteArray bytes);
+};
+
+// The master side of a pseudo-terminal pair.
+class PtyLink : public DeviceLink {
+    Q_OBJECT
+
+public:
+    // Uses the master side of an existing pair; closes it at the end only when it owns it.
+    explicit PtyLink(int masterFd, bool ownsFd = false, QObject* parent = nullptr);
+    ~PtyLink() override;
+    // Opens a raw pair of its own (null on failure); the program opens slavePath().
+    static PtyLink* openPair(QObject* parent = nullptr);
+
+    QString slavePath() const { return m_slavePath; }
+    bool send(const QByteArray& bytes) override;
+
+private:
+    void readReady();
+
+    int m_master = -1;
+    int m_slave = -1; // held open by an own pair, so the master reads no hang-up before the program opens it
+    bool m_owns = false;
+    QString m_slavePath;
+    QSocketNotifier* m_notifier = nullptr;
+};
+
+// A UDP device: datagrams to the program's port, answers read from its own port.
+class UdpLink : public DeviceLink {
+    Q_OBJECT
+
+public:
+    explicit UdpLink(quint16 programPort, const QHostAddress& program = QHostAddress::LocalHost,
+                     QObject* parent = nullptr);
+    bool isValid() const;
+    quint16 localPort() const;
+    // One datagram per call.
+    bool send(const QByteArray& bytes) override;
+
+private:
+    void readReady();
+
+    QUdpSocket* m_socket;
+    QHostAddress m_program;
+    quint16 m_programPort;
+};
+
+// ---------------------------------------------------------------------------
+// The device
+// ---------------------------------------------------------------------------
+
+class DeviceSim;
+
+// One behaviour of the device. onFrame gets every frame the program sends (whatever its
+// destination); it returns true when the frame was for this role.
+class Role {
+public:
+    virtual ~Role() = default;
+    virtual bool onFrame(DeviceSim& sim, const ParsedFrame& frame) = 0;
+};
+
+class DeviceSim : public QObject {
+    Q_OBJECT
+
+public:
+    // The link is not owned. address: the device's 64-bit address (source of its frames).
+    DeviceSim(DeviceLink* link, uint64_t address, QObject* parent = nullptr);
+    ~DeviceSim() override;
+
+    // Adds a role; the device owns it. Roles see frames in the order they were added.
+    template <typename R> R* addRole(std::unique_ptr<R> role) {
+        R* raw = role.get();
+        m_roles.push_back(std::move(role));
+        return raw;
+    }
+
+    uint64_t address() const { return m_address; }
+    // A frame from this device to the program (destination the PC's address).
+    bool sendFrame(uint8_t type, const QByteArray& payload, uint8_t direct = Cmd_Direct_C_Resp);
+    bool sendRaw(const QByteArray& bytes);
+    // A heartbeat frame, so that a UDP program learns the device before it sends to it.
+    bool announce();
+
+    // Every frame received from the program, in order, and the bytes that were not frames.
+    const QList<ParsedFrame>& received() const { return m_received; }
+    int rejected() const { return m_reader.rejected(); }
+    // True when a frame is meant for this device (its own address or every device).
+    bool isForMe(const ParsedFrame& frame) const;
+
+signals:
+    void frameReceived(devsim::ParsedFrame frame);
+
+private:
+    void onBytes(const QByteArray& bytes);
+
+    DeviceLink* m_link;
+    uint64_t m_address;
+    FrameReader m_reader;
+    QList<ParsedFrame> m_received;
+    std::vector<std::unique_ptr<Role>> m_roles;
+};
+
+// ---------------------------------------------------------------------------
+// Firmware update, device side
+// ---------------------------------------------------------------------------
+
+// How the device asks for the image.
+enum class PacketKind {
+    Normal,   // command 4: 8-bit sequence number, 200-byte pieces
+    Extended, // command 20: 16-bit sequence number, 200-byte pieces
+    Large,    // command 36: 16-bit sequence number and length, 512-byte pieces
+    Mixed,    // normal and extended requests in turn (both on the 200-byte grid)
+};
+
+struct FirmwareOptions {
+    uint8_t frameType = Cmd_Type_uwb_Firmware_update;
+    PacketKind kind = PacketKind::Normal;
+    // Ask again after this long without an answer; give up (report failure) after maxTries.
+    int retryMs = 1000;
+    int maxTries = 5;
+};
+
+// Waits for the program's reset request, asks for the image description, then for every piece
+// in order, one request at a time; checks each answer against its request, and at the end the
+// whole image against the described length and check. Reports success (5) or failure (6).
+class FirmwareUpdateRole : public QObject, public Role {
+    Q_OBJECT
+
+public:
+    enum State { Idle, WaitingInfo, Receiving, Succeeded, Failed };
+    // First payload byte of the firmware frames, as the devices number them.
+    enum Command : uint8_t {
+        ResetCmd = 1,
+        InfoCmd = 3,
+        NormalCmd = 4,
+        SuccessCmd = 5,
+        FaultCmd = 6,
+        ExtCmd = 20,
+        LargeCmd = 36,
+    };
+
+    explicit FirmwareUpdateRole(const FirmwareOptions& options = FirmwareOptions(), QObject* parent = nullptr);
+    bool onFrame(DeviceSim& sim, const ParsedFrame& frame) override;
+
+    State state() const { return m_state; }
+    QString failure() const { return m_failure; }
+    // The image as received so far (its described length once the information answer came).
+    QByteArray image() const { return m_image; }
+    // The received image equals the file byte for byte.
+    bool matches(const QByteArray& bin) const { return m_state == Succeeded && m_image == bin; }
+    int resetsSeen() const { return m_resets; }
+    uint64_t resetDestination() const { return m_resetDestination; }
+    int requestsSent() const { return m_requests; }
+    int retries() const { return m_retries; }
+
+signals:
+    void finished(bool success);
+
+private:
+    void requestInfo();
+    void requestNext();
+    void sendOutstanding();
+    void onTimeout();
+    void onInfo(const QByteArray& p);
+    void onPacket(const QByteArray& p);
+    void finish(bool ok, const QString& why);
+    int pieceSize() const;
+
+    FirmwareOptions m_opt;
+    DeviceSim* m_sim = nullptr;
+    QTimer m_timer;
+    State m_state = Idle;
+    QString m_failure;
+    QByteArray m_image;
+    uint16_t m_check = 0;
+    int m_nextSn = 1;
+    QByteArray m_outstanding; // payload of the request waiting for its answer
+    int m_tries = 0;
+    int m_resets = 0;
+    uint64_t m_resetDestination = 0;
+    int m_requests = 0;
+    int m_retries = 0;
+};
+
+} // namespace devsim
+
+Q_DECLARE_METATYPE(devsim::ParsedFrame)
