@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
 #include <QUrl>
@@ -205,7 +206,7 @@ void Menu::openLogFolder() {
 void Menu::on_pushButton_createLog_clicked() {
     // The logs go to ./Logs; a first run has no such folder yet. Without it nothing could be
     // written, so the button stays available instead of pretending that export has started.
-    if (!QDir().mkpath(QStringLiteral("Logs"))) {
+    if (!QDir().mkpath(QStringLiteral("Logs")) || !QFileInfo(QStringLiteral("Logs")).isWritable()) {
         qDebug() << "无法创建日志目录" << QDir::current().absoluteFilePath(QStringLiteral("Logs"));
         return;
     }
