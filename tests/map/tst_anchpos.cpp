@@ -32,12 +32,12 @@ using testsupport::waitFor;
 
 namespace {
 
-struct AnchSpec {
+struct AnchRow {
     int id;
     bool shown;
     double x, y, z;
 };
-using AnchList = QVector<AnchSpec>;
+using AnchList = QVector<AnchRow>;
 
 const QString kStart = QStringLiteral("启动基站自定位");
 const QString kStop = QStringLiteral("停止基站自定位");
@@ -48,7 +48,7 @@ QByteArray commandFrame(const QByteArray& text) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(AnchSpec)
+Q_DECLARE_METATYPE(AnchRow)
 Q_DECLARE_METATYPE(AnchList)
 
 class TestAnchPos : public QObject {
@@ -132,7 +132,7 @@ void TestAnchPos::cleanup() {
 void TestAnchPos::setAnchors(const AnchList& list) {
     m_dlg->m_anchPos_para.anch_para.clear();
     m_anchors.clear();
-    for (const AnchSpec& s : list) {
+    for (const AnchRow& s : list) {
         auto a = std::make_unique<twr_Anch_t>();
         a->is_Show = s.shown;
         a->anchName = QStringLiteral("基站%1").arg(s.id);
@@ -201,7 +201,7 @@ void TestAnchPos::openingListsShownAnchors_data() {
         << QVector<int>{0, 1, 3} << QVector<double>{1.5, 2.5, 3.75, 0.5};
     AnchList ten;
     for (int id = 15; id >= 6; --id)
-        ten << AnchSpec{id, true, double(id), double(id) + 0.5, 0};
+        ten << AnchRow{id, true, double(id), double(id) + 0.5, 0};
     QTest::newRow("ten shown: the eight lowest ids") << ten << QVector<int>{6, 7, 8, 9, 10, 11, 12, 13}
                                                      << QVector<double>{6, 6.5, 7.5, 8};
     QTest::newRow("none shown") << AnchList{{1, false, 1, 1, 1}} << QVector<int>{}
@@ -258,7 +258,7 @@ void TestAnchPos::startAndStopSendTheCommand_data() {
                                      << 16536 << QByteArray("0 1 3 -1 -1 -1 -1 -1");
     AnchList nine;
     for (int id = 1; id <= 9; ++id)
-        nine << AnchSpec{id * 100, true, 0, 0, 0};
+        nine << AnchRow{id * 100, true, 0, 0, 0};
     QTest::newRow("nine shown, eight sent") << nine << 0 << QByteArray("100 200 300 400 500 600 700 800");
     QTest::newRow("no anchor") << AnchList{} << 9999999 << QByteArray("-1 -1 -1 -1 -1 -1 -1 -1");
 }
@@ -330,7 +330,7 @@ void TestAnchPos::distanceFrameFillsTable() {
     if (shown >= 0) {
         AnchList list;
         for (int id = 0; id < 8; ++id)
-            list << AnchSpec{id, id < shown, 0, 0, 0};
+            list << AnchRow{id, id < shown, 0, 0, 0};
         setAnchors(list);
         m_dlg->AnchPos_openView();
     }
