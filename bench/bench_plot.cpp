@@ -1,0 +1,141 @@
+// Strip chart under a steady load: 16 curves fed at 100 Hz each for 10 simulated
+// minutes, by default every curve drawn, the chart on screen. The chart's clock is simulated,
+// so the run takes as long as the work, not ten minutes. After each 10 ms tick the
+// event loop runs once, which performs the queued replot as the running program would.
+//
+// Reports the time per addData, per replot (the queued replot together with its
+// repaint, and QCustomPlot's own replot time), and the memory at the end.
+//
+// Usage: bench_plot [simulated seconds, default 600] [curves ticked visible, default 16]
+// (the chart starts with every curve hidden; the user ticks the ones to draw)
+#include "widgetplot2d.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTreeWidget>
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class SimulatedPlot : public WidgetPlot2D {
+public:
+    qint64 nowMs = 0;
+
+protected:
+    qint64 elapsedMsecs() const override { return nowMs; }
+};
+
+// Resident and peak memory in MiB, from the kernel's view of this process.
+void memoryMiB(double& rss, double& peak) {
+    rss = peak = -1;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() < 2)
+            continue;
+        if (parts[0] == "VmRSS:")
+            rss = parts[1].toDouble() / 1024.0;
+        else if (parts[0] == "VmHWM:")
+            peak = parts[1].toDouble() / 1024.0;
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    QApplication app(argc, argv);
+
+    int seconds = 600;
+    if (argc > 1)
+        seconds = std::max(1, std::atoi(argv[1]));
+    const int curves = 16;
+    int visible = curves;
+    if (argc > 2)
+        visible = std::clamp(std::atoi(argv[2]), 0, curves);
+    const int rateHz = 100;
+    const qint64 ticks = qint64(seconds) * rateHz;
+
+    double rss0 = 0, peak0 = 0;
+    memoryMiB(rss0, peak0);
+
+    SimulatedPlot chart;
+    QStringList names;
+    for (int i = 0; i < curves; ++i)
+        names << QStringLiteral("curve %1").arg(i);
+    chart.initGraphName(names);
+    for (QCheckBox* box : chart.findChildren<QCheckBox*>())
+        if (names.indexOf(box->text()) >= 0 && names.indexOf(box->text()) < visible)
+            box->setChecked(true);
+    chart.resize(1009, 531);
+    chart.show();
+    app.processEvents();
+
+    QCustomPlot* plot = chart.findChild<QCustomPlot*>(QStringLiteral("customPlot"));
+    qint64 replots = 0;
+    double replotMsSum = 0;
+    QObject::connect(plot, &QCustomPlot::afterReplot, [&] {
+        ++replots;
+        replotMsSum += plot->replotTime(false);
+    });
+
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer t;
+    qint64 addNs = 0;
+    qint64 addMaxNs = 0;
+    qint64 loopNs = 0;
+    qint64 loopMaxNs = 0;
+    for (qint64 tick = 0; tick < ticks; ++tick) {
+        chart.nowMs = tick * 1000 / rateHz;
+        const double s = chart.nowMs / 1000.0;
+        for (int c = 0; c < curves; ++c) {
+            const double value = 10.0 * std::sin(0.5 * s + c) + 0.3 * std::sin(37.0 * s * (c + 1));
+            t.start();
+            chart.addData(names[c], value);
+            const qint64 ns = t.nsecsElapsed();
+            addNs += ns;
+            addMaxNs = std::max(addMaxNs, ns);
+        }
+        t.start();
+        app.processEvents();
+        const qint64 ns = t.nsecsElapsed();
+        loopNs += ns;
+        loopMaxNs = std::max(loopMaxNs, ns);
+    }
+    const double wallS = total.nsecsElapsed() / 1e9;
+
+    double rss = 0, peak = 0;
+    memoryMiB(rss, peak);
+    qint64 points = 0;
+    for (int i = 0; i < plot->graphCount(); ++i)
+        points += plot->graph(i)->data()->size();
+
+    std::printf("strip chart: %d curves (%d drawn) x %d Hz x %d s simulated (%lld ticks), %lld points held\n", curves,
+                visible, rateHz, seconds, static_cast<long long>(ticks), static_cast<long long>(points));
+    std::printf("  addData:               %8.2f us average, %8.2f ms worst (%lld calls)\n",
+                addNs / 1e3 / double(ticks * curves), addMaxNs / 1e6, static_cast<long long>(ticks * curves));
+    std::printf("  event-loop pass:       %8.3f ms average, %8.2f ms worst (queued replot and repaint)\n",
+                loopNs / 1e6 / double(ticks), loopMaxNs / 1e6);
+    std::printf("  replot (QCustomPlot):  %8.3f ms average over %lld replots\n",
+                replots ? replotMsSum / double(replots) : 0.0, static_cast<long long>(replots));
+    std::printf("  memory at the end:     %8.1f MiB resident (%.1f MiB before the chart), peak %.1f MiB\n", rss, rss0,
+                peak);
+    std::printf("  wall time:             %8.1f s\n", wallS);
+    std::printf("  goals: replot < 1 ms average: %s; memory < 200 MB: %s\n",
+                (replots && replotMsSum / double(replots) < 1.0) ? "met" : "NOT met",
+                (rss * 1024 * 1024 < 200e6) ? "met" : "NOT met");
+    return 0;
+}
