@@ -1,0 +1,35 @@
+#!/bin/sh
+# Refreshes the translation sources (src/resources/translations/ch.ts and en.ts) from the
+# forms. Only the Qt Designer forms are scanned: texts built in code pick their Chinese or
+# English literal themselves and never go through a translator.
+# Existing translations are kept; texts that left the forms are dropped. New texts come in
+# unfinished and need a translation before the next commit (the translations test fails
+# while a form text has no English translation).
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+ts_dir="$root/src/resources/translations"
+
+lupdate=${LUPDATE:-}
+if [ -z "$lupdate" ]; then
+    if [ -x /usr/lib/qt5/bin/lupdate ]; then
+        lupdate=/usr/lib/qt5/bin/lupdate
+    elif command -v lupdate >/dev/null 2>&1; then
+        lupdate=lupdate
+    else
+        echo "lupdate not found (install qttools5-dev-tools or set LUPDATE)" >&2
+        exit 1
+    fi
+fi
+
+cd "$root"
+forms=$(find src -name '*.ui' | LC_ALL=C sort)
+if [ -z "$forms" ]; then
+    echo "no forms under src/" >&2
+    exit 1
+fi
+
+# Locations without line numbers keep the .ts files quiet when a form only moves widgets.
+# shellcheck disable=SC2086
+"$lupdate" -no-obsolete -locations relative -no-ui-lines $forms \
+    -ts "$ts_dir/ch.ts" "$ts_dir/en.ts"
