@@ -369,13 +369,16 @@ void TestConsole::sendToClientOnlyInNetworkMode() {
 }
 
 void TestConsole::burstIsOneParagraph() {
-    openSerial();
+    // Three chunks 3 ms apart, as the link hands them on: one paragraph, shortly after
+    // the third. (No event is processed between them, so a loaded machine cannot split
+    // them; the real link's delivery is covered by the other display cases.)
     for (const char* chunk : {"abcde", "fghij", "klmno"}) {
-        QVERIFY(m_pty->write(chunk));
-        QTest::qWait(3);
+        m_console->serial_readData(QByteArray(chunk));
+        QTest::qSleep(3);
     }
-    QVERIFY(waitFor([&] { return !paragraphs().isEmpty(); }));
-    QTest::qWait(50);
+    QVERIFY(paragraphs().isEmpty());
+    QVERIFY(waitFor([&] { return !paragraphs().isEmpty(); }, 200));
+    QTest::qWait(30);
     QCOMPARE(paragraphs(), QStringList{"abcdefghijklmno"});
 }
 

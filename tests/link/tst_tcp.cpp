@@ -86,6 +86,7 @@ void TestTcp::cleanup() {
     m_thread->quit();
     m_thread->wait();
     delete m_thread;
+    QCoreApplication::processEvents(); // states the old worker had already posted
     m_worker = nullptr;
     m_thread = nullptr;
 }
