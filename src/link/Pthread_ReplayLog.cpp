@@ -45,15 +45,16 @@ void Pthread_ReplayLog::setReplayPosition(int position) {
 }
 
 void Pthread_ReplayLog::stopAll() {
-    m_dropQueued = true;
+    m_cancelBelow = m_markersPosted.load() + 1;
     m_stopEpoch.fetch_add(1);
     m_replay = false;
 }
 
 void Pthread_ReplayLog::acceptRequests() {
-    // Runs on the worker's thread in queue order: the requests queued before it stay dropped.
+    // The marker reaches the worker in queue order, just ahead of the request that follows it.
+    const qint64 marker = m_markersPosted.fetch_add(1) + 1;
     QMetaObject::invokeMethod(
-        this, [this] { m_dropQueued = false; }, Qt::QueuedConnection);
+        this, [this, marker] { m_currentMarker = marker; }, Qt::QueuedConnection);
 }
 
 QByteArray Pthread_ReplayLog::lineBytes(const QString& line) {
@@ -88,7 +89,7 @@ bool Pthread_ReplayLog::lineTime(const QString& line, qint64* msecs) {
 void Pthread_ReplayLog::ReplayLog_loopdevnt(const QString& path) {
     // Taken before the drop check: a stop that comes after this point changes the epoch.
     const quint64 epoch = m_stopEpoch.load();
-    if (m_dropQueued) {
+    if (m_currentMarker.load() < m_cancelBelow.load()) {
         qDebug() << "回放线程: 回放已取消" << path;
         return;
     }

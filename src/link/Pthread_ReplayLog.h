@@ -40,8 +40,8 @@ public:
     // GUI thread: ends the running replay at once and drops every replay request already
     // queued behind it (closing the replay window).
     void stopAll();
-    // GUI thread: replay requests queued from now on are played again. Called before each
-    // new request, it undoes stopAll() for that request and the ones after it.
+    // GUI thread: called before each new request, so that the request is played even after an
+    // earlier stopAll() (requests queued before that stop stay dropped).
     void acceptRequests();
 
     // True from the start of a replay until the GUI thread has handled every line it emitted:
@@ -63,8 +63,13 @@ signals:
     void progressChanged(int value, int max);
 
 private:
-    std::atomic<quint64> m_stopEpoch{0};  // bumped by stopAll(); a replay ends when it changes
-    std::atomic<bool> m_dropQueued{false}; // set by stopAll(), cleared in queue order by acceptRequests()
+    // Closing the window must end the running replay and the ones queued behind it, also when
+    // a new one is opened right after. Each opening posts a numbered marker into the worker's
+    // queue ahead of its request; a close cancels every number handed out so far.
+    std::atomic<quint64> m_stopEpoch{0};    // bumped by stopAll(); a running replay ends when it changes
+    std::atomic<qint64> m_markersPosted{0}; // GUI thread: numbers handed out by acceptRequests()
+    std::atomic<qint64> m_cancelBelow{0};   // requests under a marker below this are dropped
+    std::atomic<qint64> m_currentMarker{0}; // worker thread: the last marker dequeued
     // Replays started and not yet drained on the GUI thread; shared with the queued call that
     // counts a replay out, which may run after the worker is gone.
     std::shared_ptr<std::atomic<int>> m_feeding = std::make_shared<std::atomic<int>>(0);

@@ -1,0 +1,338 @@
+// Log replay: the worker on its own thread replays frame logs written by the debug log
+// functions, with their timing; the control window switches modes, seeks and stops.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QtTest>
+
+#include "Loc_CoreLayor.h"
+#include "Loc_client.h"
+#include "Pthread_ReplayLog.h"
+#include "RePlay.h"
+#include "testsupport.h"
+
+using testsupport::waitFor;
+
+namespace {
+
+const QDateTime kStart(QDate(2024, 5, 1), QTime(14, 3, 7, 125));
+
+// The frame log's data text: two lower-case digits and a blank per byte.
+QByteArray dataText(const QByteArray& bytes) {
+    QByteArray out;
+    for (const char c : bytes)
+        out += QByteArray(1, c).toHex() + ' ';
+    return out;
+}
+
+QByteArray logLine(const QDateTime& t, const QByteArray& bytes, const char* end = "\n") {
+    return "打印时间:" + t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toUtf8() + ",data:" + dataText(bytes) +
+           end;
+}
+
+QByteArray frameOf(int size, int seed) {
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = char(i * 13 + seed);
+    return b;
+}
+
+struct Arrival {
+    QByteArray bytes;
+    qint64 ms;
+};
+
+} // namespace
+
+class TestReplay : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void replaysWhatTheLogWrote();
+    void lineForms_data();
+    void lineForms();
+    void stopDuringLongGapEndsAtOnce();
+    void closeAndReopenQuickly();
+    void closeCancelsQueuedReplays();
+    void secondReplayWaitsForTheFirst();
+    void manualModeAndSeek();
+    void modeFollowsTheField();
+
+private:
+    void writeFile(const QString& name, const QByteArray& content);
+    void open(const QString& name);
+    QList<QByteArray> bytesReceived() const;
+    template <typename W> W* child(const char* name) { return m_window->findChild<W*>(QLatin1String(name)); }
+    Pthread_ReplayLog* worker() const { return m_client->t_ReplayLog; }
+
+    QScopedPointer<testsupport::TempWorkDir> m_dir;
+    LocClient* m_client = nullptr;
+    RePlay* m_window = nullptr;
+    QList<Arrival> m_arrivals;
+    QElapsedTimer m_clock;
+    QPair<int, int> m_progress{-1, -1};
+};
+
+void TestReplay::init() {
+    m_dir.reset(new testsupport::TempWorkDir);
+    m_client = new LocClient;
+    Loc_CoreLayor::registry().locClient = m_client;
+    m_window = new RePlay;
+    m_arrivals.clear();
+    m_progress = {-1, -1};
+    m_clock.start();
+    // As a view connects it: queued into the GUI thread.
+    connect(worker(), &Pthread_ReplayLog::Signal_add_log_msg, m_window,
+            [this](QByteArray d) { m_arrivals.append({d, m_clock.elapsed()}); }, Qt::QueuedConnection);
+    connect(worker(), &Pthread_ReplayLog::progressChanged, m_window,
+            [this](int v, int max) { m_progress = {v, max}; }, Qt::QueuedConnection);
+}
+
+void TestReplay::cleanup() {
+    Loc_CoreLayor::registry() = Loc_CoreLayor::Registry();
+    delete m_window;
+    delete m_client; // stops a running replay and joins the worker's thread
+    LocClient::setClock({});
+    m_dir.reset();
+}
+
+void TestReplay::writeFile(const QString& name, const QByteArray& content) {
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+// As the menu bar does it: the window first, then the request to the worker.
+void TestReplay::open(const QString& name) {
+    m_window->RePlay_Open(name);
+    emit m_client->Start_ReplayLog(name);
+}
+
+QList<QByteArray> TestReplay::bytesReceived() const {
+    QList<QByteArray> out;
+    for (const Arrival& a : m_arrivals)
+        out << a.bytes;
+    return out;
+}
+
+// Frames written with the frame log function come back whole, in order, with their spacing.
+void TestReplay::replaysWhatTheLogWrote() {
+    QDateTime now = kStart;
+    LocClient::setClock([&now] { return now; });
+    QDir().mkpath(QStringLiteral("Logs"));
+    m_client->_dbg_generateLogs("twr");
+    const QList<int> offsets = {0, 40, 150, 160, 400, 400};
+    const QList<int> sizes = {3, 1024, 30, 200, 1, 64};
+    QList<QByteArray> frames;
+    for (int i = 0; i < offsets.size(); ++i) {
+        frames << frameOf(sizes[i], i);
+        now = kStart.addMSecs(offsets[i]);
+        m_client->_dbg_printfQT("data:%s", dataText(frames.last()).constData());
+    }
+    const QStringList logs = QDir(QStringLiteral("Logs")).entryList({QStringLiteral("QtDebug_twr*")});
+    QCOMPARE(logs.size(), 1);
+
+    // The pacing is measured where the lines leave the worker, the GUI thread's delays aside.
+    // The worker starts its clock right after it announces progress 0.
+    QMutex mutex;
+    QList<qint64> sent;
+    qint64 start = -1;
+    QElapsedTimer clock;
+    clock.start();
+    connect(worker(), &Pthread_ReplayLog::progressChanged, m_window,
+            [&](int value, int) {
+                QMutexLocker lock(&mutex);
+                if (value == 0)
+                    start = clock.elapsed();
+            },
+            Qt::DirectConnection);
+    connect(worker(), &Pthread_ReplayLog::Signal_add_log_msg, m_window,
+            [&](QByteArray) {
+                QMutexLocker lock(&mutex);
+                sent << clock.elapsed();
+            },
+            Qt::DirectConnection);
+    open(QStringLiteral("Logs/") + logs.first());
+    QVERIFY(waitFor([&] { return m_arrivals.size() == frames.size(); }, 5000));
+    QCOMPARE(bytesReceived(), frames);
+    QCOMPARE(m_arrivals[1].bytes.size(), 1024);
+    QMutexLocker lock(&mutex);
+    // Each line goes out no earlier than its logged distance from the first, counted from the
+    // start of the replay, and not much later.
+    QVERIFY(start >= 0);
+    for (int i = 0; i < offsets.size(); ++i) {
+        const qint64 gap = sent[i] - start;
+        QVERIFY2(gap >= offsets[i] - 1 && gap <= offsets[i] + 80,
+                 qPrintable(QStringLiteral("line %1: %2 ms, logged %3 ms").arg(i).arg(gap).arg(offsets[i])));
+    }
+    lock.unlock();
+    QVERIFY(waitFor([&] { return m_progress == qMakePair(6, 6); }));
+    QCOMPARE(child<QLabel>("labelProgress")->text(), QStringLiteral("6/6"));
+}
+
+void TestReplay::lineForms_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QList<QByteArray>>("expected");
+
+    const QByteArray a = logLine(kStart, QByteArray::fromHex("2a0123"));
+    const QByteArray b = logLine(kStart, QByteArray::fromHex("0102"));
+    const QList<QByteArray> ab = {QByteArray::fromHex("2a0123"), QByteArray::fromHex("0102")};
+    QTest::newRow("empty file") << QByteArray() << QList<QByteArray>();
+    QTest::newRow("LF") << a + b << ab;
+    QTest::newRow("CR LF") << logLine(kStart, QByteArray::fromHex("2a0123"), "\r\n") +
+                                  logLine(kStart, QByteArray::fromHex("0102"), "\r\n")
+                           << ab;
+    QTest::newRow("last line without end") << a + b.trimmed() << ab;
+    QTest::newRow("line without data:") << QByteArray("打印时间:2024-05-01 14:03:07.125,GETVER\n") + b
+                                        << QList<QByteArray>{QByteArray(), ab[1]};
+    QTest::newRow("empty line") << QByteArray("\n") + b << QList<QByteArray>{QByteArray(), ab[1]};
+    QTest::newRow("upper case, no blanks") << QByteArray("打印时间:2024-05-01 14:03:07.125,data:2A0123\n")
+                                           << QList<QByteArray>{ab[0]};
+    // Times that do not read pace nothing: an hour apart, yet both go out at once.
+    QTest::newRow("times without milliseconds")
+        << QByteArray("打印时间:2024-05-01 14:03:07,data:01 \n打印时间:2024-05-01 15:03:07,data:02 \n")
+        << QList<QByteArray>{QByteArray("\x01"), QByteArray("\x02")};
+    QTest::newRow("time going backwards") << logLine(kStart.addSecs(3600), "\x01") + logLine(kStart, "\x02")
+                                          << QList<QByteArray>{QByteArray("\x01"), QByteArray("\x02")};
+}
+
+void TestReplay::lineForms() {
+    QFETCH(QByteArray, content);
+    QFETCH(QList<QByteArray>, expected);
+    writeFile(QStringLiteral("in.log"), content);
+    open(QStringLiteral("in.log"));
+    const QPair<int, int> done(expected.size(), expected.size());
+    QVERIFY(waitFor([&] { return m_progress == done && m_arrivals.size() == expected.size(); }, 2000));
+    QVERIFY(waitFor([&] { return !worker()->isFeeding(); }));
+    QCOMPARE(bytesReceived(), expected);
+    QCOMPARE(child<QLabel>("labelProgress")->text(), QStringLiteral("%1/%1").arg(expected.size()));
+}
+
+// A stop in the middle of a long gap ends the replay at once; the awaited line never goes out.
+void TestReplay::stopDuringLongGapEndsAtOnce() {
+    writeFile(QStringLiteral("gap.log"), logLine(kStart, "\x01") + logLine(kStart.addSecs(3600), "\x02"));
+    open(QStringLiteral("gap.log"));
+    QVERIFY(m_window->isVisible());
+    QVERIFY(waitFor([&] { return m_arrivals.size() == 1; }));
+    QTest::mouseClick(child<QPushButton>("pushButton_close"), Qt::LeftButton);
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(waitFor([&] { return !worker()->isFeeding(); }, 1000));
+    QCOMPARE(m_arrivals.size(), 1);
+    QCOMPARE(worker()->m_replay.load(), false);
+}
+
+// Closing and at once opening another file: the old replay does not run on beside the new one.
+void TestReplay::closeAndReopenQuickly() {
+    writeFile(QStringLiteral("a.log"), logLine(kStart, "a") + logLine(kStart.addMSecs(300), "A"));
+    writeFile(QStringLiteral("b.log"), logLine(kStart, "b") + logLine(kStart.addMSecs(600), "B"));
+    open(QStringLiteral("a.log"));
+    QVERIFY(waitFor([&] { return m_arrivals.size() == 1; }));
+    QTest::mouseClick(child<QPushButton>("pushButton_close_2"), Qt::LeftButton);
+    open(QStringLiteral("b.log"));
+    QCOMPARE(child<QLineEdit>("lineEdit")->text(), QStringLiteral("b.log"));
+    QVERIFY(waitFor([&] { return m_arrivals.size() == 3; }, 3000));
+    QTest::qWait(100);
+    QCOMPARE(bytesReceived(), (QList<QByteArray>{"a", "b", "B"}));
+}
+
+// A replay requested while another runs waits in the queue; closing the window drops it too,
+// rather than letting it play with its window hidden.
+void TestReplay::closeCancelsQueuedReplays() {
+    writeFile(QStringLiteral("a.log"), logLine(kStart, "a") + logLine(kStart.addSecs(3600), "A"));
+    writeFile(QStringLiteral("b.log"), logLine(kStart, "b"));
+    writeFile(QStringLiteral("c.log"), logLine(kStart, "c"));
+    open(QStringLiteral("a.log"));
+    QVERIFY(waitFor([&] { return m_arrivals.size() == 1; }));
+    open(QStringLiteral("b.log"));
+    QCOMPARE(child<QLineEdit>("lineEdit")->text(), QStringLiteral("b.log"));
+    QTest::qWait(100);
+    QCOMPARE(m_arrivals.size(), 1); // a still runs, b waits
+    QTest::mouseClick(child<QPushButton>("pushButton_close"), Qt::LeftButton);
+    QTest::qWait(300);
+    QVERIFY(!worker()->isFeeding());
+    QCOMPARE(bytesReceived(), QList<QByteArray>{"a"});
+
+    open(QStringLiteral("c.log"));
+    QVERIFY(waitFor([&] { return m_arrivals.size() == 2; }));
+    QCOMPARE(bytesReceived(), (QList<QByteArray>{"a", "c"}));
+}
+
+void TestReplay::secondReplayWaitsForTheFirst() {
+    writeFile(QStringLiteral("a.log"), logLine(kStart, "a") + logLine(kStart.addMSecs(200), "A"));
+    writeFile(QStringLiteral("b.log"), logLine(kStart, "b"));
+    open(QStringLiteral("a.log"));
+    open(QStringLiteral("b.log"));
+    QVERIFY(waitFor([&] { return m_arrivals.size() == 3; }));
+    QCOMPARE(bytesReceived(), (QList<QByteArray>{"a", "A", "b"}));
+}
+
+// Manual mode holds the replay; a seek sends the chosen line at once; automatic mode then goes
+// on with the next line, timed from the seek.
+void TestReplay::manualModeAndSeek() {
+    QByteArray content;
+    for (int i = 0; i < 10; ++i)
+        content += logLine(kStart.addMSecs(300 * i), QByteArray(1, char(i)));
+    writeFile(QStringLiteral("ten.log"), content);
+    open(QStringLiteral("ten.log"));
+    QVERIFY(waitFor([&] { return m_arrivals.size() == 1; }));
+
+    QTest::mouseClick(child<QPushButton>("pushButton_mode"), Qt::LeftButton);
+    QCOMPARE(child<QLineEdit>("lineEdit_2")->text(), QStringLiteral("手动模式读取"));
+    QVERIFY(child<QSlider>("sliderProgress")->isEnabled());
+    QCOMPARE(worker()->m_autoPlayMode.load(), false);
+    QTest::qWait(700);
+    QCOMPARE(m_arrivals.size(), 1); // line 1 was due at 300 ms: manual mode holds it
+
+    // Beyond the last line: ignored.
+    worker()->setReplayPosition(10);
+    QCOMPARE(worker()->m_manualSeek.load(), false);
+
+    // The user drags the slider to 5: the sixth line goes out at once.
+    QSlider* slider = child<QSlider>("sliderProgress");
+    QCOMPARE(slider->maximum(), 10);
+    slider->setSliderDown(true);
+    slider->setSliderPosition(5);
+    slider->setSliderDown(false);
+    QVERIFY(waitFor([&] { return m_arrivals.size() == 2; }, 1000));
+    const qint64 seekAt = m_arrivals.last().ms;
+    QCOMPARE(m_arrivals.last().bytes, QByteArray(1, char(5)));
+    QVERIFY(waitFor([&] { return child<QLabel>("labelProgress")->text() == QLatin1String("5/10"); }));
+    QTest::qWait(400);
+    QCOMPARE(m_arrivals.size(), 2);
+
+    // Automatic again: line 6 is due 300 ms after the seek, the rest follow.
+    QTest::mouseClick(child<QPushButton>("pushButton_mode"), Qt::LeftButton);
+    QCOMPARE(child<QLineEdit>("lineEdit_2")->text(), QStringLiteral("自动模式读取"));
+    QVERIFY(waitFor([&] { return m_arrivals.size() == 3; }));
+    QCOMPARE(m_arrivals[2].bytes, QByteArray(1, char(6)));
+    QVERIFY(waitFor([&] { return m_arrivals.size() == 6; }, 3000));
+    QCOMPARE(bytesReceived(),
+             (QList<QByteArray>{QByteArray(1, 0), "\x05", "\x06", "\x07", "\x08", "\x09"}));
+    const qint64 gap = m_arrivals[5].ms - seekAt;
+    QVERIFY2(gap >= 4 * 300 - 5 && gap <= 4 * 300 + 100, qPrintable(QString::number(gap)));
+    QVERIFY(waitFor([&] { return m_progress == qMakePair(9, 10); }));
+}
+
+// The mode button decides by the text in the field, which the user can edit.
+void TestReplay::modeFollowsTheField() {
+    QLineEdit* field = child<QLineEdit>("lineEdit_2");
+    QCOMPARE(field->text(), QStringLiteral("自动模式读取"));
+    QVERIFY(!child<QSlider>("sliderProgress")->isEnabled());
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("xyz"));
+    QTest::mouseClick(child<QPushButton>("pushButton_mode"), Qt::LeftButton);
+    QCOMPARE(field->text(), QStringLiteral("自动模式读取"));
+    QCOMPARE(worker()->m_autoPlayMode.load(), true);
+    QTest::mouseClick(child<QPushButton>("pushButton_mode"), Qt::LeftButton);
+    QCOMPARE(field->text(), QStringLiteral("手动模式读取"));
+    QCOMPARE(worker()->m_autoPlayMode.load(), false);
+}
+
+UWB_TEST_MAIN(TestReplay)
+#include "tst_replay.moc"
