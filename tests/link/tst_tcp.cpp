@@ -62,6 +62,7 @@ private:
 
     QThread* m_thread = nullptr;
     Pthread_TcpClient* m_worker = nullptr;
+    QObject* m_sink = nullptr;
     QList<bool> m_states;
 };
 
@@ -76,17 +77,21 @@ void TestTcp::init() {
             Qt::QueuedConnection);
     connect(this, &TestTcp::ready_to_tcpSever_send_data2TcpClinet, m_worker,
             &Pthread_TcpClient::TdpClient_Send_data2TcpClinet, Qt::QueuedConnection);
-    connect(m_worker, &Pthread_TcpClient::ready_to_ui_TcpClientConnectState_update, this,
+    // States go to a receiver that lives for one test case only: deleting it drops any
+    // state the previous case's worker had posted but not yet delivered.
+    m_sink = new QObject;
+    connect(m_worker, &Pthread_TcpClient::ready_to_ui_TcpClientConnectState_update, m_sink,
             [this](bool s) { m_states << s; }, Qt::QueuedConnection);
 }
 
 void TestTcp::cleanup() {
-    disconnect(m_worker, nullptr, this, nullptr);
+    disconnect(m_worker, nullptr, m_sink, nullptr);
     QMetaObject::invokeMethod(m_worker, [w = m_worker] { delete w; }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_thread;
-    QCoreApplication::processEvents(); // states the old worker had already posted
+    delete m_sink;
+    m_sink = nullptr;
     m_worker = nullptr;
     m_thread = nullptr;
 }
