@@ -190,12 +190,6 @@ void Upgrade::processOTAData(quint64 s_longaddr, QString client, const uint8_t* 
     handleRequest(Responder::Network, s_longaddr, client, buf, len, cmd_type);
 }
 
-void Upgrade::processOTAData(uint8_t* buf, int cmd_type) { processOTAData(buf, LargeReqSize, cmd_type); }
-
-void Upgrade::processOTAData(quint64 s_longaddr, QString client, uint8_t* buf, int cmd_type) {
-    processOTAData(s_longaddr, client, buf, LargeReqSize, cmd_type);
-}
-
 bool Upgrade::packetFits(const char* kind, int sn, int length, int packetSize, int room) const {
     const qint64 offset = qint64(sn - 1) * packetSize;
     if (sn < 1 || length > room || offset + length > qint64(m_firmware.firmware_len)) {

@@ -83,11 +83,6 @@ public:
     // Network responder for a device on the UDP link: answers go to s_longaddr through client.
     void processOTAData(quint64 s_longaddr, QString client, const uint8_t* buf, int len, int cmd_type);
 
-    // Older forms without the payload length: buf must point into a frame buffer that holds at
-    // least the largest request record (the views pass their 1024-byte receive buffer).
-    void processOTAData(uint8_t* buf, int cmd_type);
-    void processOTAData(quint64 s_longaddr, QString client, uint8_t* buf, int cmd_type);
-
     // The running XOR of the large packets answered since the last information request.
     uint8_t deviceCheck() const { return m_deivce_check; }
     // Frame type of a device kind (0 for the invalid kind).

@@ -125,7 +125,7 @@ void s_zaraView::zara_analysData(CommunicationData_t data) {
     uint8_t* payload = reinterpret_cast<uint8_t*>(data.buf) + FRAME_PAYLOAD_OFFSET;
     if (type == Cmd_Type_uwb_Firmware_update) {
         if (Upgrade* upgrade = Loc_CoreLayor::upgrade())
-            upgrade->processOTAData(payload, int(type));
+            upgrade->processOTAData(payload, frame_payload_len(frame, data.len), int(type));
     }
 }
 

@@ -127,7 +127,7 @@ void t_deoView::deo_analysData(CommunicationData_t data) {
     uint8_t* payload = reinterpret_cast<uint8_t*>(data.buf) + FRAME_PAYLOAD_OFFSET;
     if (type == Cmd_Type_uwb_Firmware_update) {
         if (Upgrade* upgrade = Loc_CoreLayor::upgrade())
-            upgrade->processOTAData(payload, int(type));
+            upgrade->processOTAData(payload, frame_payload_len(frame, data.len), int(type));
     }
     else if (type == Cmd_Type_deo_position_high) {
         deo_analysHighPositionData(data);
