@@ -54,7 +54,6 @@ const ProductRow kProducts[] = {
     {"UWB产品/ZARA系列/Dask系列", "UWB Products/ZARA Series/Dask Series", "ZARA系列:Dask系列", SZara},
 };
 
-const QString kInitialLabel = QStringLiteral("选择产品名称...");
 
 } // namespace
 
@@ -273,7 +272,9 @@ void SelectViewTest::treeAndTextsFollowLanguage() {
     QFETCH(QStringList, groups);
     build(language);
     QCOMPARE(checkBox()->text(), checkText);
-    QCOMPARE(label()->text(), kInitialLabel);
+    // The form's own text, through whatever translator the views installed (the TWR views
+    // install theirs from the program's folder when it loads).
+    QCOMPARE(label()->text(), QCoreApplication::translate("SelectView", "选择产品名称..."));
     QCOMPARE(tree()->topLevelItemCount(), groups.size());
     int branches = 0;
     for (int i = 0; i < groups.size(); ++i) {
@@ -313,7 +314,7 @@ void SelectViewTest::rtkShowsNoticeAndOpensNothing() {
 
     // A module first, so the label has a product in it that the RTK click must replace.
     click(item(language == "English" ? "UWB Modules/AOA Application" : "UWB模组/AOA应用"));
-    QVERIFY(label()->text() != kInitialLabel);
+    QVERIFY(label()->text() != QCoreApplication::translate("SelectView", "选择产品名称..."));
     click(item(path));
     QCOMPARE(label()->text(), notice);
 
