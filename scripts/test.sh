@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
-# runs every test headless under Xvfb, then runs the decoder fuzzer for a bounded time.
+# runs the frame-decoder fuzzer for a bounded time, then every test headless under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs="$(nproc)"
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DUWB_SANITIZE=ON -DUWB_BUILD_BENCHMARKS=OFF
-cmake --build build-test -j"$jobs"
-export LC_ALL=C.UTF-8
-xvfb-run -a -s "-screen 0 1600x1000x24 +extension GLX" \
-  ctest --test-dir build-test --output-on-failure -j"$jobs"
-if [ -f fuzz/CMakeLists.txt ] && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
+
+# Fuzzing: a separate clang build; its output goes to a log that is shown only on failure.
+if ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DUWB_BUILD_FUZZERS=ON -DUWB_BUILD_TESTS=OFF -DUWB_BUILD_BENCHMARKS=OFF >/dev/null
   for f in fuzz/fuzz_*.cpp; do
     name="$(basename "$f" .cpp)"
     cmake --build build-fuzz --target "$name" -j"$jobs" >/dev/null
     mkdir -p build-fuzz/corpus/"$name"
-    ASAN_OPTIONS=detect_leaks=0 ./build-fuzz/bin/"$name" -max_total_time="${FUZZ_SECONDS:-60}" \
-      -max_len=4096 -print_final_stats=1 build-fuzz/corpus/"$name"
+    if ! ASAN_OPTIONS=detect_leaks=0 ./build-fuzz/bin/"$name" -max_total_time="${FUZZ_SECONDS:-60}" \
+        -max_len=4096 -print_final_stats=1 build-fuzz/corpus/"$name" >build-fuzz/"$name".log 2>&1; then
+      tail -n 60 build-fuzz/"$name".log
+      echo "fuzzer $name found a fault"
+      exit 1
+    fi
+    echo "fuzzer $name: $(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' build-fuzz/"$name".log | tail -n 1), no fault"
   done
 fi
+
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DUWB_SANITIZE=ON -DUWB_BUILD_BENCHMARKS=OFF
+cmake --build build-test -j"$jobs"
+export LC_ALL=C.UTF-8
+xvfb-run -a -s "-screen 0 1600x1000x24 +extension GLX" \
+  ctest --test-dir build-test --output-on-failure -j"$jobs"
