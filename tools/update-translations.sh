@@ -1,7 +1,8 @@
 #!/bin/sh
 # Refreshes the translation sources (src/resources/translations/ch.ts and en.ts) from the
-# forms. Only the Qt Designer forms are scanned: texts built in code pick their Chinese or
-# English literal themselves and never go through a translator.
+# forms and from the few tr() texts in code (file-dialog titles, the strip chart's theme names,
+# tree headers and pause button). Texts built in code with a Chinese and an English literal
+# pick their language themselves and never go through a translator.
 # Existing translations are kept; texts that left the forms are dropped. New texts come in
 # unfinished and need a translation before the next commit (the translations test fails
 # while a form text has no English translation).
@@ -23,7 +24,7 @@ if [ -z "$lupdate" ]; then
 fi
 
 cd "$root"
-forms=$(find src -name '*.ui' | LC_ALL=C sort)
+forms=$(find src -name '*.ui' -o -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 if [ -z "$forms" ]; then
     echo "no forms under src/" >&2
     exit 1

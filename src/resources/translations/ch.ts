@@ -379,6 +379,11 @@
         <source>Form</source>
         <translation>窗体</translation>
     </message>
+    <message>
+        <location filename="../../shell/Menu.cpp" line="+219"/>
+        <source>加载日志</source>
+        <translation>加载日志</translation>
+    </message>
 </context>
 <context>
     <name>RePlay</name>
@@ -536,6 +541,11 @@
         <source>升级状态：</source>
         <translation>升级状态：</translation>
     </message>
+    <message>
+        <location filename="../../link/Upgrade.cpp" line="+125"/>
+        <source>加载升级固件</source>
+        <translation>加载升级固件</translation>
+    </message>
 </context>
 <context>
     <name>WidgetPlot2D</name>
@@ -546,6 +556,7 @@
     </message>
     <message>
         <location/>
+        <location filename="../../map/widgetplot2d.cpp" line="+125"/>
         <source>颜色</source>
         <translation>颜色</translation>
     </message>
@@ -646,6 +657,7 @@
     </message>
     <message>
         <location/>
+        <location filename="../../map/widgetplot2d.cpp" line="+218"/>
         <source>暂停</source>
         <translation>暂停</translation>
     </message>
@@ -653,6 +665,36 @@
         <location/>
         <source>绘图状态</source>
         <translation>绘图状态</translation>
+    </message>
+    <message>
+        <location filename="../../map/widgetplot2d.cpp" line="-242"/>
+        <source>亮色</source>
+        <translation>亮色</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>暗色</source>
+        <translation>暗色</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>自定义</source>
+        <translation>自定义</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>名称</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>值</source>
+        <translation>值</translation>
+    </message>
+    <message>
+        <location line="+218"/>
+        <source>开始</source>
+        <translation>开始</translation>
     </message>
 </context>
 </TS>

@@ -379,6 +379,11 @@
         <source>Form</source>
         <translation>Form</translation>
     </message>
+    <message>
+        <location filename="../../shell/Menu.cpp" line="+219"/>
+        <source>加载日志</source>
+        <translation>Load Log</translation>
+    </message>
 </context>
 <context>
     <name>RePlay</name>
@@ -536,6 +541,11 @@
         <source>升级状态：</source>
         <translation>Upgrade status:</translation>
     </message>
+    <message>
+        <location filename="../../link/Upgrade.cpp" line="+125"/>
+        <source>加载升级固件</source>
+        <translation>Load Firmware</translation>
+    </message>
 </context>
 <context>
     <name>WidgetPlot2D</name>
@@ -546,6 +556,7 @@
     </message>
     <message>
         <location/>
+        <location filename="../../map/widgetplot2d.cpp" line="+125"/>
         <source>颜色</source>
         <translation>Colours</translation>
     </message>
@@ -646,6 +657,7 @@
     </message>
     <message>
         <location/>
+        <location filename="../../map/widgetplot2d.cpp" line="+218"/>
         <source>暂停</source>
         <translation>Pause</translation>
     </message>
@@ -653,6 +665,36 @@
         <location/>
         <source>绘图状态</source>
         <translation>Plot State</translation>
+    </message>
+    <message>
+        <location filename="../../map/widgetplot2d.cpp" line="-242"/>
+        <source>亮色</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>暗色</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>自定义</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <location line="+218"/>
+        <source>开始</source>
+        <translation>Start</translation>
     </message>
 </context>
 </TS>
