@@ -7,11 +7,10 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QWidget>
 #include <QTranslator>
+#include <QWidget>
 
-#include "Command.h"
-#include "struct_def.h"
+#include "ViewSupport.h"
 
 class Menu;
 class QTimer;
@@ -42,9 +41,6 @@ public slots:
 
 private:
     void twr_analysData(CommunicationData_t data);
-    void titleBarSettings();
-    void loadBasePara(const QString& filename);
-    void saveBasePara(const QString& filename);
 
     Title* m_titleBar = nullptr;
     Menu* m_menuBar = nullptr;
@@ -53,7 +49,5 @@ private:
     QTranslator m_tran;
 
     // Decoder state shared by live and replayed bytes.
-    Rx_Uart_Flag_t m_rxFlag;
-    char m_pendingBuf[COMMUNICATION_DATA_SIZE] = {};
-    uint16_t m_pendingLen = 0;
+    viewsupport::RxState m_rx;
 };

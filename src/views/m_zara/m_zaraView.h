@@ -7,10 +7,10 @@
 
 #include <QByteArray>
 #include <QString>
+
 #include <QWidget>
 
-#include "Command.h"
-#include "struct_def.h"
+#include "ViewSupport.h"
 
 class Menu;
 class QTimer;
@@ -40,9 +40,6 @@ public slots:
 
 private:
     void zara_analysData(CommunicationData_t data);
-    void titleBarSettings();
-    void loadBasePara(const QString& filename);
-    void saveBasePara(const QString& filename);
 
     Title* m_titleBar = nullptr;
     Menu* m_menuBar = nullptr;
@@ -50,7 +47,5 @@ private:
     bool m_opened = false;
 
     // Decoder state shared by live and replayed bytes.
-    Rx_Uart_Flag_t m_rxFlag;
-    char m_pendingBuf[COMMUNICATION_DATA_SIZE] = {};
-    uint16_t m_pendingLen = 0;
+    viewsupport::RxState m_rx;
 };

@@ -2,46 +2,22 @@
 #include "s_twrView.h"
 
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDebug>
-#include <QDir>
-#include <QDomDocument>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QScreen>
-#include <QTextStream>
 #include <QTimer>
-#include <QVBoxLayout>
 
-#include <cstring>
-
+#include "AnchPos.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "Menu.h"
 #include "Pthread_ReplayLog.h"
 #include "SerialTool.h"
 #include "Title.h"
-#include "Upgrade.h"
-#include "AnchPos.h"
 
 s_twrView::s_twrView(QWidget* parent) : QWidget(parent) {
-    setWindowTitle(QStringLiteral(" 串口调试助手"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_titleBar = new Title(this);
-    m_titleBar->setObjectName(QStringLiteral("widget_title"));
-    m_menuBar = new Menu(this);
-    m_menuBar->setObjectName(QStringLiteral("widget_menu"));
-    layout->addWidget(m_titleBar);
-    layout->addWidget(m_menuBar, 0, Qt::AlignLeft);
-    layout->addStretch(1);
-    resize(1000, 700);
-
-    loadBasePara(baseParaFile());
+    setWindowTitle(QStringLiteral(" Brenlow[TWRv3.6.3]"));
+    viewsupport::buildFrame(this, &m_titleBar, &m_menuBar);
+    viewsupport::loadBaseDisplayPara(base_para, baseParaFile());
 
     LocClient* client = Loc_CoreLayor::locClient();
     const bool chinese = client && client->global_para.language == QLatin1String("Chinese");
@@ -49,17 +25,9 @@ s_twrView::s_twrView(QWidget* parent) : QWidget(parent) {
                        (chinese ? QStringLiteral("/../translator/ch.qm") : QStringLiteral("/../translator/en.qm"));
     if (m_tran.load(qm))
         QCoreApplication::installTranslator(&m_tran);
-
-    setWindowFlags(Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_QuitOnClose, true);
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (screen)
-        move(screen->geometry().center() - rect().center());
 }
 
-s_twrView::~s_twrView() { saveBasePara(baseParaFile()); }
+s_twrView::~s_twrView() { viewsupport::saveBaseDisplayPara(base_para, baseParaFile()); }
 
 QString s_twrView::baseParaFile() { return QStringLiteral("./config/twr/BasePara_Config.xml"); }
 
@@ -69,7 +37,7 @@ void s_twrView::showView() {
     LocClient* client = Loc_CoreLayor::locClient();
     if (client)
         m_newVersion = client->global_para.adp_newVersion;
-    titleBarSettings();
+    viewsupport::setupTitle(m_titleBar, this);
     menuBarSettings();
     if (!m_cmdTimer)
         m_cmdTimer = new QTimer(this);
@@ -78,12 +46,6 @@ void s_twrView::showView() {
     m_opened = true;
     show();
     qDebug() << "s_twrView" << "界面初始化耗时" << elapsed.elapsed() << "ms";
-}
-
-void s_twrView::titleBarSettings() {
-    m_titleBar->setTitleContent(windowTitle());
-    m_titleBar->setButtonType(MIN_MAX_BUTTON);
-    m_titleBar->setAttachedWindow(this);
 }
 
 void s_twrView::menuBarSettings() {
@@ -109,130 +71,22 @@ void s_twrView::language_change(QString strFile) {
 }
 
 void s_twrView::serial_readData(QByteArray data) {
-    const bool newVersion = m_newVersion;
-    for (const char byte : data) {
-        if (!ProcessTwr_readData(newVersion, uint8_t(byte), m_pendingBuf, &m_pendingLen, &m_rxFlag))
-            continue;
-        CommunicationData_t frame;
-        setCommunicationData(&frame, m_pendingBuf, m_pendingLen & PENDING_LEN_MASK);
-        twr_analysData(frame);
-        m_pendingLen = 0;
-        std::memset(m_pendingBuf, 0, sizeof m_pendingBuf);
-    }
+    viewsupport::feedBytes(m_rx, data, m_newVersion, ProcessTwr_readData,
+                           [this](const CommunicationData_t& frame) { twr_analysData(frame); });
 }
 
 void s_twrView::twr_analysData(CommunicationData_t data) {
-    LocClient* client = Loc_CoreLayor::locClient();
-    if (m_create_Log && client) {
-        // The frame log holds the whole frame, so a long frame replays whole.
-        QByteArray hex;
-        hex.reserve(data.len * 3);
-        static const char digits[] = "0123456789abcdef";
-        for (int i = 0; i < data.len; ++i) {
-            const uint8_t b = uint8_t(data.buf[i]);
-            hex.append(digits[b >> 4]).append(digits[b & 0x0f]).append(' ');
-        }
-        client->_dbg_printfQT("data:%s", hex.constData());
-    }
+    if (m_create_Log)
+        viewsupport::logFrame(data);
     if (!m_newVersion)
         return;
     const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);
     const uint8_t type = frame_type(frame, data.len);
-    uint8_t* payload = reinterpret_cast<uint8_t*>(data.buf) + FRAME_PAYLOAD_OFFSET;
     if (type == Cmd_Type_uwb_Firmware_update) {
-        if (Upgrade* upgrade = Loc_CoreLayor::upgrade())
-            upgrade->processOTAData(payload, frame_payload_len(frame, data.len), int(type));
-    }
-    else if (type == Cmd_Type_twr_position_ancPos) {
+        viewsupport::forwardFirmwareFrame(data);
+    } else if (type == Cmd_Type_twr_position_ancPos) {
         if (AnchPos* anchPos = Loc_CoreLayor::anchPos())
-            anchPos->processAnchPosData(payload, frame_payload_len(frame, data.len));
+            anchPos->processAnchPosData(reinterpret_cast<uint8_t*>(data.buf) + FRAME_PAYLOAD_OFFSET,
+                                       frame_payload_len(frame, data.len));
     }
-}
-
-// The display groups of the base settings; the full file comes with the view's settings pages.
-void s_twrView::loadBasePara(const QString& filename) {
-    QFile file(filename);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "【逻辑层】/读取配置文件/(基础)参数文件 错误" << filename;
-        return;
-    }
-    QDomDocument doc;
-    QString error;
-    int line = 0, column = 0;
-    if (!doc.setContent(&file, false, &error, &line, &column)) {
-        qDebug() << "文件(基础参数文件)错误 !!!" << error << line << column;
-        return;
-    }
-    const QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("config"))
-        return;
-    auto flag = [](const QDomElement& e, const char* name) { return e.attribute(QLatin1String(name)).toInt() != 0; };
-    auto real = [](const QDomElement& e, const char* name) { return e.attribute(QLatin1String(name)).toDouble(); };
-    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        const QString tag = e.tagName();
-        if (tag == QLatin1String("grid")) {
-            base_para.grid.grid_H = real(e, "Grid_H");
-            base_para.grid.grid_W = real(e, "Grid_W");
-            base_para.grid.gird_Show = flag(e, "Grid_Show");
-        } else if (tag == QLatin1String("Coordinate")) {
-            base_para.coord.coord_X = real(e, "Coord_X");
-            base_para.coord.coord_Y = real(e, "Coord_Y");
-            base_para.coord.coord_H = real(e, "Coord_H");
-            base_para.coord.coord_W = real(e, "Coord_W");
-            base_para.coord.coord_Show = flag(e, "Coord_Show");
-        } else if (tag == QLatin1String("origin")) {
-            base_para.origin.origin_Show = flag(e, "Origin_Show");
-        } else if (tag == QLatin1String("track")) {
-            const int num = e.attribute(QStringLiteral("TrackNum")).toInt();
-            base_para.track.track_num = num == 0 ? 10 : num;
-            base_para.track.track_Show = flag(e, "TrackShow");
-        } else if (tag == QLatin1String("show")) {
-            base_para.show.show_AncIco = flag(e, "Show_AncIcon");
-            base_para.show.show_AncName = flag(e, "Show_AncName");
-            base_para.show.show_TagName = flag(e, "Show_TagName");
-            base_para.show.show_AncDist = flag(e, "Show_AncDist");
-        }
-    }
-}
-
-void s_twrView::saveBasePara(const QString& filename) {
-    QDir().mkpath(QFileInfo(filename).path());
-    QFile file(filename);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        qDebug() << "【逻辑层】/写入配置文件/(基础)参数文件" << filename;
-        return;
-    }
-    QDomDocument doc;
-    QDomElement root = doc.createElement(QStringLiteral("config"));
-    doc.appendChild(root);
-    auto add = [&](const char* name) {
-        QDomElement e = doc.createElement(QLatin1String(name));
-        root.appendChild(e);
-        return e;
-    };
-    auto f2 = [](double v) { return QString::number(v, 'f', 2); };
-    auto b = [](bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); };
-    QDomElement grid = add("grid");
-    grid.setAttribute(QStringLiteral("Grid_H"), f2(base_para.grid.grid_H));
-    grid.setAttribute(QStringLiteral("Grid_W"), f2(base_para.grid.grid_W));
-    grid.setAttribute(QStringLiteral("Grid_Show"), b(base_para.grid.gird_Show));
-    QDomElement coord = add("Coordinate");
-    coord.setAttribute(QStringLiteral("Coord_X"), f2(base_para.coord.coord_X));
-    coord.setAttribute(QStringLiteral("Coord_Y"), f2(base_para.coord.coord_Y));
-    coord.setAttribute(QStringLiteral("Coord_H"), f2(base_para.coord.coord_H));
-    coord.setAttribute(QStringLiteral("Coord_W"), f2(base_para.coord.coord_W));
-    coord.setAttribute(QStringLiteral("Coord_Show"), b(base_para.coord.coord_Show));
-    add("origin").setAttribute(QStringLiteral("Origin_Show"), b(base_para.origin.origin_Show));
-    QDomElement track = add("track");
-    track.setAttribute(QStringLiteral("TrackNum"), base_para.track.track_num);
-    track.setAttribute(QStringLiteral("TrackShow"), b(base_para.track.track_Show));
-    QDomElement show = add("show");
-    show.setAttribute(QStringLiteral("Show_AncIcon"), b(base_para.show.show_AncIco));
-    show.setAttribute(QStringLiteral("Show_AncName"), b(base_para.show.show_AncName));
-    show.setAttribute(QStringLiteral("Show_TagName"), b(base_para.show.show_TagName));
-    show.setAttribute(QStringLiteral("Show_AncDist"), b(base_para.show.show_AncDist));
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
-    doc.save(out, 1);
-    file.close();
 }

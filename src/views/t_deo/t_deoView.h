@@ -7,10 +7,10 @@
 
 #include <QByteArray>
 #include <QString>
+
 #include <QWidget>
 
-#include "Command.h"
-#include "struct_def.h"
+#include "ViewSupport.h"
 
 class Menu;
 class QTimer;
@@ -39,11 +39,8 @@ public slots:
     void serial_readData(QByteArray data);
 
 private:
-    void deo_analysHighPositionData(CommunicationData_t data);
     void deo_analysData(CommunicationData_t data);
-    void titleBarSettings();
-    void loadBasePara(const QString& filename);
-    void saveBasePara(const QString& filename);
+    void deo_analysHighPositionData(CommunicationData_t data);
 
     Title* m_titleBar = nullptr;
     Menu* m_menuBar = nullptr;
@@ -51,7 +48,5 @@ private:
     bool m_opened = false;
 
     // Decoder state shared by live and replayed bytes.
-    Rx_Uart_Flag_t m_rxFlag;
-    char m_pendingBuf[COMMUNICATION_DATA_SIZE] = {};
-    uint16_t m_pendingLen = 0;
+    viewsupport::RxState m_rx;
 };
