@@ -134,6 +134,12 @@ void TestTsdoa::resultCodes_data() {
     QTest::newRow("three anchors in space") << 3 << 3 << tri << good << true << int(ERROR_NO_ENOUGH_BASE);
     QTest::newRow("a range of exactly 0.1 does not count")
         << 3 << 2 << tri << QVector<double>{1.4, 3.1, 0.1} << true << int(ERROR_NO_ENOUGH_SIGNAL);
+    // ... but such a range still joins a group: anchors 0 to 2 lie on one line, so only the
+    // groups with anchor 3 (0.1 m from the tag at (1, 1)) can place the tag.
+    QTest::newRow("a range of exactly 0.1 joins a group")
+        << 3 << 2 << QVector<double>{0, 0, 0, 2, 0, 0, 4, 0, 0, 1, 1.1, 0}
+        << QVector<double>{1.4142135623730951, 1.4142135623730951, 3.1622776601683795, 0.1} << true
+        << int(SUCCESSFUL);
     QTest::newRow("empty area") << 3 << 2 << tri << good << false << int(ERROR_BASE_CONFIGURATION_NOT_VALID);
     QTest::newRow("space, all level")
         << 3 << 3 << QVector<double>{0, 0, 1, 4, 0, 1, 0, 4, 1, 4, 4, 1} << QVector<double>{2, 3, 3, 4} << true
@@ -171,6 +177,10 @@ void TestTsdoa::resultCodes() {
         s.SetPosDimension(dim);
     double pos[3] = {-5, -5, -5};
     QCOMPARE(int(s.GetRealtimePos(dist.data(), pos, withArea ? area(a) : QVector<QPointF>())), code);
+    if (code == SUCCESSFUL) {
+        QVERIFY(std::fabs(pos[0] - 1.0) < 1e-9 && std::fabs(pos[1] - 1.0) < 1e-9);
+        return;
+    }
     QCOMPARE(pos[0], -5.0);
     QCOMPARE(pos[1], -5.0);
 }
