@@ -227,9 +227,9 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
         sendAnswer(responder, destination, client, cmd_type, payload);
         if (serial) {
             m_deivce_check = 0;
-            qDebug() << "请求固件升级版本号" << judge << cmd_type;
+            qDebug() << "请求固件升级版本号" << int(judge) << cmd_type;
         } else {
-            qDebug() << "请求固件升级版本号" << judge;
+            qDebug() << "请求固件升级版本号" << int(judge);
         }
         break;
     }
