@@ -54,10 +54,12 @@ LocClient::~LocClient() {
     qDebug() << "Location示例初始化 析构函数";
     saveConfigFile();
 
-    // Stop the replay worker and join its thread before anything it talks to goes away.
+    // Stop the replay worker and join its thread before anything it talks to goes away. The
+    // running replay ends and the requests queued behind it are dropped: the thread's event
+    // loop would otherwise play each of them in full before it sees the quit.
     if (m_replayThread) {
         if (t_ReplayLog)
-            t_ReplayLog->m_replay = false;
+            t_ReplayLog->stopAll();
         m_replayThread->quit();
         m_replayThread->wait();
         delete t_ReplayLog;

@@ -160,7 +160,8 @@ private slots:
         QPointer<NetworkTool> network = client->_networktool;
 
         int received = 0;
-        connect(worker.data(), &Pthread_ReplayLog::Signal_add_log_msg, this, [&](QByteArray data) {
+        QObject sink; // lines still queued when the case ends go with it
+        connect(worker.data(), &Pthread_ReplayLog::Signal_add_log_msg, &sink, [&](QByteArray data) {
             QCOMPARE(data, QByteArray("\x2a\x01\x23", 3));
             ++received;
         });
@@ -172,6 +173,34 @@ private slots:
         QVERIFY(thread.isNull());
         QVERIFY(serial.isNull());
         QVERIFY(network.isNull());
+    }
+
+    // A replay waiting for a late line when the program ends: it stops, and a replay queued
+    // behind it is dropped instead of played before the thread sees the quit.
+    void exitDropsQueuedReplays() {
+        QFile first(QStringLiteral("first.log"));
+        QVERIFY(first.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 100; ++i)
+            first.write("打印时间:2024-05-01 14:03:07.125,data:2a 01 23 \n");
+        first.write("打印时间:2024-05-01 15:03:07.125,data:2a 01 23 \n"); // an hour later
+        first.close();
+        QFile second(QStringLiteral("second.log"));
+        QVERIFY(second.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 5; ++i)
+            second.write("打印时间:2024-05-01 14:03:07.125,data:55 \n");
+        second.close();
+
+        auto* client = new LocClient;
+        int received = 0;
+        QObject sink;
+        connect(client->t_ReplayLog, &Pthread_ReplayLog::Signal_add_log_msg, &sink, [&](QByteArray) { ++received; });
+        emit client->Start_ReplayLog(QStringLiteral("first.log"));
+        emit client->Start_ReplayLog(QStringLiteral("second.log"));
+        QVERIFY(testsupport::waitFor([&] { return received == 100; }));
+
+        delete client;
+        QTest::qWait(100); // lines already sent still arrive
+        QCOMPARE(received, 100);
     }
 
 private:
