@@ -79,8 +79,16 @@ void resetState(Rx_Uart_Flag_t* f) {
 inline bool newProtocol(const char* who, uint8_t ch, char* pending_buf, uint16_t* pending_len,
                         Rx_Uart_Flag_t* f) {
     // A state that cannot come from this decoder (caller-corrupted) restarts the hunt
-    // instead of writing past the buffer.
-    if (f->tmp_len >= FRAME_MAX_SIZE || f->total_len > FRAME_MAX_SIZE || f->state > 3)
+    // instead of writing past the buffer or checking a frame from before its start.
+    bool possible = f->tmp_len < FRAME_MAX_SIZE && f->total_len <= FRAME_MAX_SIZE;
+    switch (f->state) {
+    case 0: break;
+    case 1: possible = possible && f->tmp_len == 1; break;
+    case 2: possible = possible && f->tmp_len == 2; break;
+    case 3: possible = possible && f->total_len >= 5 && f->tmp_len >= 3 && f->tmp_len < f->total_len; break;
+    default: possible = false; break;
+    }
+    if (!possible)
         resetState(f);
 
     switch (f->state) {

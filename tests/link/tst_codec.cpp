@@ -275,6 +275,37 @@ private slots:
         QVERIFY(g_messages.isEmpty());
     }
 
+    // A decoder state this decoder cannot have left behind (the caller's state record
+    // overwritten) restarts the hunt at the byte in hand: the next frame comes through
+    // whole, with nothing written or checked outside the frame being collected.
+    void impossibleStateRestarts_data() {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("totalLen");
+        QTest::addColumn<int>("tmpLen");
+        QTest::newRow("unknown state") << 9 << 0 << 0;
+        QTest::newRow("collecting without a size") << 3 << 0 << 0;
+        QTest::newRow("collected past the size") << 3 << 31 << 900;
+        QTest::newRow("count at the buffer end") << 3 << 1024 << 1024;
+        QTest::newRow("size past the buffer") << 3 << 2000 << 10;
+        QTest::newRow("length byte at a wrong place") << 1 << 0 << 700;
+        QTest::newRow("high length byte at a wrong place") << 2 << 0 << 0;
+    }
+    void impossibleStateRestarts() {
+        QFETCH(int, state);
+        QFETCH(int, totalLen);
+        QFETCH(int, tmpLen);
+        for (int f : {Twr, Aoa, Deo, Rtk}) {
+            Receiver r(Family(f), true);
+            r.rx.state = uint8_t(state);
+            r.rx.total_len = uint16_t(totalLen);
+            r.rx.tmp_len = uint16_t(tmpLen);
+            r.feed(getverFrame());
+            QCOMPARE(r.units, QList<QByteArray>{getverFrame()});
+            QCOMPARE(int(r.rx.state), 0);
+        }
+        QVERIFY(g_messages.isEmpty());
+    }
+
     // The old generation keeps a finished line until the caller clears the pending length.
     void oldLineHeldUntilCleared() {
         Rx_Uart_Flag_t rx;
