@@ -10,11 +10,16 @@
 #include <QString>
 #include <QUdpSocket>
 
+#include <cstring>
+
 #include "Command.h"
 #include "struct_def.h"
 
 // One UDP client.
 struct Remote_Dev_t {
+    // A new client starts with a clean decoder: nothing collected, an empty buffer.
+    Remote_Dev_t() { std::memset(rx_uart_flag.buf, 0, sizeof rx_uart_flag.buf); }
+
     QString IP;        // the client's key in the table
     quint16 port = 0;  // source port of its first datagram since the server was opened
     Rx_Uart_Flag_t rx_uart_flag; // decoder state of this client's byte stream

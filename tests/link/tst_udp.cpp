@@ -4,6 +4,8 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <cstring>
+
 #include "Command.h"
 #include "NetworkTool.h"
 #include "testsupport.h"
@@ -34,6 +36,16 @@ struct Device {
     QUdpSocket socket;
     bool ok = false;
 };
+
+// A decoder state as a new client gets it: nothing collected, an all-zero buffer.
+bool decoderIsClean(const Rx_Uart_Flag_t& f) {
+    if (f.state != 0 || f.total_len != 0 || f.tmp_len != 0)
+        return false;
+    for (uint8_t b : f.buf)
+        if (b != 0)
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -111,7 +123,7 @@ void TestUdp::firstDatagramMakesAClient() {
     const Remote_Dev_t* entry = m_tool->m_udp_client.value("127.0.0.1");
     QCOMPARE(entry->IP, QString("127.0.0.1"));
     QCOMPARE(entry->port, dev.socket.localPort());
-    QCOMPARE(int(entry->rx_uart_flag.state), 0);
+    QVERIFY(decoderIsClean(entry->rx_uart_flag));
 }
 
 void TestUdp::laterSourcePortKeepsTheFirst() {
@@ -189,7 +201,11 @@ void TestUdp::closingForgetsClients() {
     QSignalSpy data(m_tool, &NetworkTool::ready_to_readData);
     dev.send("one", port);
     QVERIFY(waitFor([&] { return data.count() == 1; }));
-    m_tool->m_udp_client.value("127.0.0.1")->rx_uart_flag.state = 3; // mid-frame
+    Rx_Uart_Flag_t& midFrame = m_tool->m_udp_client.value("127.0.0.1")->rx_uart_flag;
+    midFrame.state = 3;
+    midFrame.total_len = 31;
+    midFrame.tmp_len = 3;
+    std::memcpy(midFrame.buf, "*\x1a\x00", 3);
 
     QStringList events;
     connect(m_tool, &NetworkTool::ready_to_connectState, this, [&](ConnectionState s) {
@@ -207,7 +223,7 @@ void TestUdp::closingForgetsClients() {
     const quint16 again = open();
     dev.send("two", again);
     QVERIFY(waitFor([&] { return data.count() == 2; }));
-    QCOMPARE(int(m_tool->m_udp_client.value("127.0.0.1")->rx_uart_flag.state), 0);
+    QVERIFY(decoderIsClean(m_tool->m_udp_client.value("127.0.0.1")->rx_uart_flag));
 }
 
 void TestUdp::longDatagramIsCut() {
