@@ -261,8 +261,6 @@ void Console::show_readData() {
     m_Recvtiemr->stop();
     const QByteArray data = recvData;
     recvData.clear();
-    if (data.isEmpty())
-        return;
     const QTime now = QTime::currentTime();
     QByteArray line;
     if (m_showTime)

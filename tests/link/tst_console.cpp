@@ -76,6 +76,7 @@ private slots:
     void displayFormats_data();
     void displayFormats();
     void steadyStreamIsShownWhileItLasts();
+    void emptyDatagramIsAParagraph();
     void clientListAndSelection();
     void failedUdpOpenIsShown();
     void refusedSenderIsShown();
@@ -429,6 +430,20 @@ void TestConsole::steadyStreamIsShownWhileItLasts() {
     QVERIFY(shownDuringStream);
     QVERIFY(waitFor([&] { return paragraphs().join(QString()).size() == sent.size(); }));
     QCOMPARE(paragraphs().join(QString()).toLatin1(), sent);
+}
+
+void TestConsole::emptyDatagramIsAParagraph() {
+    // A datagram without bytes is still one arrival: with the time on it shows as a
+    // paragraph of its time alone.
+    const quint16 port = openUdp();
+    clickCheck("checkBox_showTime");
+    UdpDevice device;
+    QCOMPARE(device.socket.writeDatagram(QByteArray(), QHostAddress::LocalHost, port), qint64(0));
+    QVERIFY(waitFor([&] { return !paragraphs().isEmpty(); }));
+    QTest::qWait(30);
+    QCOMPARE(paragraphs().size(), 1);
+    const QString shown = paragraphs().first();
+    QVERIFY2(QRegularExpression(R"(^\d\d::\d\d::\d\d\.\d\d\d $)").match(shown).hasMatch(), qPrintable(shown));
 }
 
 void TestConsole::clientListAndSelection() {
