@@ -68,6 +68,17 @@ private slots:
         QVERIFY(QFile::exists(QStringLiteral("./Logs/QtDebug_%1(2024-05-01 14.03).log").arg(f)));
     }
 
+    // Each name takes the time afresh: a start just before a new minute can name the two
+    // logs with different minutes.
+    void namesTakeTheTimeEach() {
+        QList<QDateTime> times{QDateTime(QDate(2024, 5, 1), QTime(14, 3, 59, 900)),
+                               QDateTime(QDate(2024, 5, 1), QTime(14, 4, 0, 100))};
+        LocClient::setClock([times]() mutable { return times.size() > 1 ? times.takeFirst() : times.first(); });
+        m_client->_dbg_generateLogs("twr");
+        QVERIFY(QFile::exists(QStringLiteral("./Logs/twr(2024-05-01 14.03).log")));
+        QVERIFY(QFile::exists(QStringLiteral("./Logs/QtDebug_twr(2024-05-01 14.04).log")));
+    }
+
     // Each line reaches the file at once (read while the file is still open).
     void lineFormats() {
         m_client->_dbg_generateLogs("twr");
