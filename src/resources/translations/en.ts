@@ -568,22 +568,22 @@
     <message>
         <location/>
         <source>坐标颜色：</source>
-        <translation>Axis colour:</translation>
+        <translation>Axes:</translation>
     </message>
     <message>
         <location/>
         <source>选择坐标色</source>
-        <translation>Choose axis colour</translation>
+        <translation>Choose</translation>
     </message>
     <message>
         <location/>
         <source>背景颜色：</source>
-        <translation>Background colour:</translation>
+        <translation>Background:</translation>
     </message>
     <message>
         <location/>
         <source>选择背景色</source>
-        <translation>Choose background colour</translation>
+        <translation>Choose</translation>
     </message>
     <message>
         <location/>
@@ -608,7 +608,7 @@
     <message>
         <location/>
         <source>显示子网格：</source>
-        <translation>Show sub-grid:</translation>
+        <translation>Sub-grid:</translation>
     </message>
     <message>
         <location/>
@@ -633,7 +633,7 @@
     <message>
         <location/>
         <source>整图显示：</source>
-        <translation>Show whole plot:</translation>
+        <translation>Show all:</translation>
     </message>
     <message>
         <location/>
