@@ -420,7 +420,7 @@
     <message>
         <location/>
         <source>切换模式</source>
-        <translation>Switch Mode</translation>
+        <translation>Mode</translation>
     </message>
     <message>
         <location/>
@@ -474,7 +474,7 @@
     <message>
         <location/>
         <source>软件信息：</source>
-        <translation>Firmware info:</translation>
+        <translation>Firmware:</translation>
     </message>
     <message>
         <location/>
@@ -489,12 +489,12 @@
     <message>
         <location/>
         <source>固件校验：</source>
-        <translation>Firmware checksum:</translation>
+        <translation>Checksum:</translation>
     </message>
     <message>
         <location/>
         <source>固件大小：</source>
-        <translation>Firmware size:</translation>
+        <translation>Size:</translation>
     </message>
     <message>
         <location/>
@@ -504,7 +504,7 @@
     <message>
         <location/>
         <source>升级目标：</source>
-        <translation>Upgrade target:</translation>
+        <translation>Target:</translation>
     </message>
     <message>
         <location/>
@@ -514,7 +514,7 @@
     <message>
         <location/>
         <source>升级设备：</source>
-        <translation>Device type:</translation>
+        <translation>Device:</translation>
     </message>
     <message>
         <location/>
@@ -539,7 +539,7 @@
     <message>
         <location/>
         <source>升级状态：</source>
-        <translation>Upgrade status:</translation>
+        <translation>Status:</translation>
     </message>
     <message>
         <location filename="../../link/Upgrade.cpp" line="+125"/>
