@@ -7,6 +7,7 @@
 #include <QTime>
 #include <QTreeWidgetItem>
 
+#include "HexText.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "NetworkTool.h"
@@ -136,10 +137,7 @@ void Console::Console_sendData(uint8_t* senddata, int sendlen) {
     if (senddata == nullptr || sendlen <= 0)
         return;
     const QByteArray bytes(reinterpret_cast<const char*>(senddata), sendlen);
-    QByteArray hex;
-    for (char c : bytes)
-        hex += QByteArray(1, c).toHex().toUpper() + ' ';
-    qDebug() << hex;
+    qDebug() << hexWithBlanks(bytes, true);
     sendRaw(bytes);
 }
 
@@ -169,11 +167,7 @@ void Console::Console_openView(bool serial) {
 QString Console::QString_to_HexQString(const QString& text) {
     QTextCodec* codec = QTextCodec::codecForName("System");
     const QByteArray bytes = codec ? codec->fromUnicode(text) : text.toLocal8Bit();
-    QString out;
-    out.reserve(bytes.size() * 3);
-    for (char c : bytes)
-        out += QString::fromLatin1(QByteArray(1, c).toHex().toUpper()) + QLatin1Char(' ');
-    return out;
+    return QString::fromLatin1(hexWithBlanks(bytes, true));
 }
 
 // ---------------------------------------------------------------------------
@@ -266,9 +260,7 @@ void Console::show_readData() {
     if (m_showTime)
         line = timePrefix(now).toUtf8();
     if (m_showHex) {
-        line.reserve(line.size() + data.size() * 3);
-        for (char c : data)
-            line += QByteArray(1, c).toHex() + ' ';
+        line += hexWithBlanks(data);
     } else {
         line += data;
     }

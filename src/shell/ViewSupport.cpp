@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "HexText.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "Menu.h"
@@ -67,14 +68,7 @@ void logFrame(const CommunicationData_t& data) {
     LocClient* client = Loc_CoreLayor::locClient();
     if (!client)
         return;
-    QByteArray hex;
-    hex.reserve(data.len * 3);
-    static const char digits[] = "0123456789abcdef";
-    for (int i = 0; i < data.len; ++i) {
-        const uint8_t b = uint8_t(data.buf[i]);
-        hex.append(digits[b >> 4]).append(digits[b & 0x0f]).append(' ');
-    }
-    client->_dbg_printfQT("data:%s", hex.constData());
+    client->_dbg_printfQT("data:%s", hexWithBlanks(data.buf, data.len).constData());
 }
 
 void forwardFirmwareFrame(const CommunicationData_t& data) {

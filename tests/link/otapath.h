@@ -8,11 +8,10 @@
 #include <QMap>
 #include <QString>
 
-#include <cstring>
-
 #include "Command.h"
 #include "Loc_CoreLayor.h"
 #include "Upgrade.h"
+#include "ViewSupport.h"
 
 // Connect it with lambdas: connect(tool, &SerialTool::ready_to_readData, ctx,
 // [&](QByteArray d) { path.serial_readData(d); }).
@@ -21,27 +20,17 @@ public:
     int framesSeen = 0;
 
     void serial_readData(QByteArray data) {
-        for (const char byte : data) {
-            if (!ProcessTwr_readData(true, uint8_t(byte), m_buf, &m_len, &m_flag))
-                continue;
-            const int n = m_len & PENDING_LEN_MASK;
-            dispatch(false, 0, QString(), reinterpret_cast<const uint8_t*>(m_buf), n);
-            m_len = 0;
-            std::memset(m_buf, 0, sizeof m_buf);
-        }
+        viewsupport::feedBytes(m_rx, data, true, ProcessTwr_readData, [this](const CommunicationData_t& f) {
+            dispatch(false, 0, QString(), reinterpret_cast<const uint8_t*>(f.buf), f.len);
+        });
     }
 
     void network_readData(QString client, QByteArray data) {
-        Client& c = m_clients[client];
-        for (const char byte : data) {
-            if (!ProcessTwr_readData(true, uint8_t(byte), c.buf, &c.len, &c.flag))
-                continue;
-            const int n = c.len & PENDING_LEN_MASK;
-            const uint8_t* frame = reinterpret_cast<const uint8_t*>(c.buf);
-            dispatch(true, frame_source_addr(frame, n), client, frame, n);
-            c.len = 0;
-            std::memset(c.buf, 0, sizeof c.buf);
-        }
+        viewsupport::feedBytes(m_clients[client], data, true, ProcessTwr_readData,
+                               [&](const CommunicationData_t& f) {
+                                   const uint8_t* frame = reinterpret_cast<const uint8_t*>(f.buf);
+                                   dispatch(true, frame_source_addr(frame, f.len), client, frame, f.len);
+                               });
     }
 
 private:
@@ -60,13 +49,6 @@ private:
             upgrade->processOTAData(frame_payload(frame), len, type);
     }
 
-    struct Client {
-        char buf[1024] = {};
-        uint16_t len = 0;
-        Rx_Uart_Flag_t flag;
-    };
-    char m_buf[1024] = {};
-    uint16_t m_len = 0;
-    Rx_Uart_Flag_t m_flag;
-    QMap<QString, Client> m_clients;
+    viewsupport::RxState m_rx;
+    QMap<QString, viewsupport::RxState> m_clients;
 };
