@@ -4,8 +4,6 @@
 
 #include <poll.h>
 
-#include "Console.h"
-#include "Loc_CoreLayor.h"
 
 SerialTool::SerialTool(QObject* parent)
     : QObject(parent), m_ConnectionState(Disconnected), m_serial(new QSerialPort(this)) {
@@ -83,8 +81,7 @@ void SerialTool::openPort() {
         return;
     }
     // The baud rate is read at every open, so a change applies from the next open on.
-    const Console* console = Loc_CoreLayor::console();
-    const qint32 baud = console ? qint32(console->m_baudRate) : 115200;
+    const qint32 baud = m_baudRateSource ? m_baudRateSource() : 115200;
     m_serial->setBaudRate(baud, QSerialPort::AllDirections);
     m_serial->setDataBits(QSerialPort::Data8);
     m_serial->setParity(QSerialPort::NoParity);

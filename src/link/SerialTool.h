@@ -2,6 +2,8 @@
 // writes bytes to it and hands every received chunk on, unframed.
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -39,6 +41,9 @@ public:
 
     ConnectionState connectionState() const { return m_ConnectionState; }
 
+    // Where the baud rate of the next open comes from (the Console's setting); 115200 without one.
+    void setBaudRateSource(std::function<qint32()> source) { m_baudRateSource = std::move(source); }
+
 signals:
     void ready_to_connectState(ConnectionState state);
     void ready_to_portFresh();
@@ -54,4 +59,5 @@ private:
     QSerialPort* m_serial;
     QStringList m_ports;
     QStringList m_addedPorts;
+    std::function<qint32()> m_baudRateSource;
 };

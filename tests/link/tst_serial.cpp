@@ -5,8 +5,6 @@
 
 #include <termios.h>
 
-#include "Console.h"
-#include "Loc_CoreLayor.h"
 #include "SerialTool.h"
 #include "testsupport.h"
 
@@ -39,14 +37,11 @@ private:
     PtyPair* m_pty = nullptr;
     SerialTool* m_tool = nullptr;
     QSignalSpy* m_stateSpy = nullptr;
-    Console* m_console = nullptr;
+    qint32 m_baud = 115200; // what the Console would hand the link
 };
 
 void TestSerial::initTestCase() {
     qRegisterMetaType<ConnectionState>("ConnectionState");
-    // The serial link reads the baud rate of its next open from the Console.
-    m_console = new Console;
-    Loc_CoreLayor::registry().console = m_console;
 }
 
 void TestSerial::init() {
@@ -55,7 +50,8 @@ void TestSerial::init() {
     m_tool = new SerialTool;
     m_stateSpy = new QSignalSpy(m_tool, &SerialTool::ready_to_connectState);
     m_tool->addPortName(m_pty->slavePath());
-    m_console->m_baudRate = 115200;
+    m_baud = 115200;
+    m_tool->setBaudRateSource([this] { return m_baud; });
 }
 
 void TestSerial::cleanup() {
@@ -130,7 +126,7 @@ void TestSerial::opensAtConsoleBaudRate_data() {
 void TestSerial::opensAtConsoleBaudRate() {
     QFETCH(quint32, baud);
     QFETCH(int, speed);
-    m_console->m_baudRate = baud;
+    m_baud = baud;
     m_tool->connectSerialPort(m_pty->slavePath());
     QCOMPARE(m_tool->connectionState(), Connected);
     termios tio{};
@@ -151,7 +147,7 @@ void TestSerial::bytesBothWays_data() {
 
 void TestSerial::bytesBothWays() {
     QFETCH(quint32, baud);
-    m_console->m_baudRate = baud;
+    m_baud = baud;
     m_tool->connectSerialPort(m_pty->slavePath());
     QCOMPARE(m_tool->connectionState(), Connected);
 

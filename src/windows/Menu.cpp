@@ -7,6 +7,7 @@
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "RePlay.h"
+#include "UiLanguage.h"
 #include "Upgrade.h"
 
 #include <QAction>
@@ -38,9 +39,7 @@ global_para_t& settings() {
 }
 
 // Texts built in code are English only when the configured language is exactly "English".
-bool english() {
-    return settings().language == QLatin1String("English");
-}
+bool english() { return interfaceIsEnglish(); }
 
 QString pick(bool en, const char* englishText, const char* chineseText) {
     return en ? QString::fromUtf8(englishText) : QString::fromUtf8(chineseText);

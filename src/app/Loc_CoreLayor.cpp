@@ -36,11 +36,6 @@ template <typename T> void deleteAndForget(T* obj, T*& entry) {
 
 } // namespace
 
-Loc_CoreLayor::Registry& Loc_CoreLayor::registry() {
-    static Registry r;
-    return r;
-}
-
 Loc_CoreLayor::Loc_CoreLayor(int& argc, char** argv) : QApplication(argc, argv) {
     // QApplication resets the numeric locale from the environment; device replies are parsed and
     // logs written with C-style formats, which must not depend on the user's locale.
@@ -109,21 +104,8 @@ Loc_CoreLayor::~Loc_CoreLayor() {
     deleteAndForget(_m_zaraView, reg.mdstoView);
 }
 
-Loc_CoreLayor* Loc_CoreLayor::instance() { return qobject_cast<Loc_CoreLayor*>(QCoreApplication::instance()); }
 
-SelectView* Loc_CoreLayor::selectView() { return registry().selectView; }
-m_twrView* Loc_CoreLayor::mtwrView() { return registry().mtwrView; }
-m_aoaView* Loc_CoreLayor::maoaView() { return registry().maoaView; }
-m_zaraView* Loc_CoreLayor::mdstoView() { return registry().mdstoView; }
-s_twrView* Loc_CoreLayor::stwrView() { return registry().stwrView; }
-s_aoaView* Loc_CoreLayor::saoaView() { return registry().saoaView; }
-s_zaraView* Loc_CoreLayor::sdstoView() { return registry().sdstoView; }
-t_deoView* Loc_CoreLayor::tdeoView() { return registry().tdeoView; }
-LocClient* Loc_CoreLayor::locClient() { return registry().locClient; }
-Console* Loc_CoreLayor::console() { return registry().console; }
-Upgrade* Loc_CoreLayor::upgrade() { return registry().upgrade; }
-AnchPos* Loc_CoreLayor::anchPos() { return registry().anchPos; }
-Guide* Loc_CoreLayor::guide() { return registry().guide; }
+Loc_CoreLayor* Loc_CoreLayor::instance() { return qobject_cast<Loc_CoreLayor*>(QCoreApplication::instance()); }
 
 QString Loc_CoreLayor::translationFileFor(const QString& language) {
     return language == QLatin1String("Chinese") ? QStringLiteral("./transport/ch.qm")

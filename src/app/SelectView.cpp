@@ -3,6 +3,7 @@
 
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
+#include "UiLanguage.h"
 #include "m_aoaView.h"
 #include "m_twrView.h"
 #include "m_zaraView.h"
@@ -69,9 +70,7 @@ QString u(const char* text) {
     return QString::fromUtf8(text);
 }
 
-bool english() {
-    return Loc_CoreLayor::locClient()->global_para.language == QLatin1String("English");
-}
+bool english() { return interfaceIsEnglish(); }
 
 QString chinesePath(const Product& p) {
     return *p.series ? u(p.group) + ':' + u(p.series) + ':' + u(p.model) : u(p.group) + ':' + u(p.model);

@@ -13,6 +13,7 @@
 #include "NetworkTool.h"
 #include "SerialTool.h"
 #include "Title.h"
+#include "UiLanguage.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ QString timePrefix(const QTime& time) { return time.toString(QStringLiteral("hh:
 Console::Console(QWidget* parent) : QWidget(parent), ui(new Ui::Console) {
     ui->setupUi(this);
     titleBarSettings();
+    // The serial link opens at the baud rate chosen here.
+    if (LocClient* client = Loc_CoreLayor::locClient(); client && client->_serialtool)
+        client->_serialtool->setBaudRateSource([this] { return qint32(m_baudRate); });
 
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -77,12 +81,13 @@ Console::Console(QWidget* parent) : QWidget(parent), ui(new Ui::Console) {
     }
 }
 
-Console::~Console() { delete ui; }
-
-bool Console::english() const {
-    LocClient* client = Loc_CoreLayor::locClient();
-    return client && client->global_para.language == QLatin1String("English");
+Console::~Console() {
+    if (LocClient* client = Loc_CoreLayor::locClient(); client && client->_serialtool)
+        client->_serialtool->setBaudRateSource({});
+    delete ui;
 }
+
+bool Console::english() const { return interfaceIsEnglish(); }
 
 void Console::titleBarSettings() {
     m_titleBar = ui->widget;

@@ -1,0 +1,44 @@
+#include "ServicesFixture.h"
+
+#include "AnchPos.h"
+#include "Console.h"
+#include "Guide.h"
+#include "Loc_CoreLayor.h"
+#include "Loc_client.h"
+#include "Upgrade.h"
+#include "struct_def.h"
+
+namespace testsupport {
+
+ServicesFixture::ServicesFixture(int parts) {
+    registerSharedMetaTypes();
+    Loc_CoreLayor::Registry& reg = Loc_CoreLayor::registry();
+    reg = Loc_CoreLayor::Registry();
+    // The application's order: the client first, then the windows that reach it.
+    if (parts & Client)
+        reg.locClient = client = new LocClient();
+    if (parts & ConsoleWindow)
+        reg.console = console = new Console();
+    if (parts & AnchPosWindow)
+        reg.anchPos = anchPos = new AnchPos();
+    if (parts & GuideWindow)
+        reg.guide = guide = new Guide();
+    if (parts & UpgradeWindow)
+        reg.upgrade = upgrade = new Upgrade();
+}
+
+ServicesFixture::~ServicesFixture() {
+    Loc_CoreLayor::Registry& reg = Loc_CoreLayor::registry();
+    delete anchPos;
+    reg.anchPos = nullptr;
+    delete console;
+    reg.console = nullptr;
+    delete guide;
+    reg.guide = nullptr;
+    delete upgrade;
+    reg.upgrade = nullptr;
+    delete client;
+    reg = Loc_CoreLayor::Registry();
+}
+
+} // namespace testsupport

@@ -1,0 +1,30 @@
+// The application's shared services for a test of a window or a view: the settings and log
+// client with its links, and the tool windows the views reach through the accessors. The
+// fixture installs what it builds behind Loc_CoreLayor's accessors and, on destruction, deletes
+// it in the application's order and empties the registry.
+#pragma once
+
+class AnchPos;
+class Console;
+class Guide;
+class LocClient;
+class Upgrade;
+
+namespace testsupport {
+
+class ServicesFixture {
+public:
+    enum Part { Client = 1, ConsoleWindow = 2, UpgradeWindow = 4, AnchPosWindow = 8, GuideWindow = 16, All = 31 };
+    explicit ServicesFixture(int parts = All);
+    ~ServicesFixture();
+    ServicesFixture(const ServicesFixture&) = delete;
+    ServicesFixture& operator=(const ServicesFixture&) = delete;
+
+    LocClient* client = nullptr;
+    Console* console = nullptr;
+    Upgrade* upgrade = nullptr;
+    AnchPos* anchPos = nullptr;
+    Guide* guide = nullptr;
+};
+
+} // namespace testsupport
