@@ -14,16 +14,12 @@
 #include "Console.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
-#include "Pthread_ReplayLog.h"
 
 namespace {
 
 const char kVarnProduct[] = "TWR系列:Varn系列(消费级产品)";
 
-bool replayFeeding() {
-    LocClient* client = Loc_CoreLayor::locClient();
-    return client && client->t_ReplayLog && client->t_ReplayLog->isFeeding();
-}
+int g_replayedInput = 0; // GUI thread only
 
 QByteArray u8(uint8_t v) { return QByteArray(1, char(v)); }
 QByteArray u16(uint16_t v) {
@@ -38,6 +34,10 @@ QByteArray u32(uint32_t v) {
 }
 
 } // namespace
+
+Upgrade::ReplayedInput::ReplayedInput() { ++g_replayedInput; }
+Upgrade::ReplayedInput::~ReplayedInput() { --g_replayedInput; }
+bool Upgrade::replayedInput() { return g_replayedInput > 0; }
 
 std::function<QString(QWidget*, const QString&, const QString&)> Upgrade::s_openFileName =
     [](QWidget* parent, const QString& caption, const QString& filter) {
@@ -204,7 +204,7 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
                             int len, int cmd_type) {
     // Replayed frames reach the same receive path as live ones: never answer them, the
     // answer would go to whatever device is connected now.
-    if (replayFeeding()) {
+    if (replayedInput()) {
         qDebug() << "日志回放中, 不应答固件请求" << buf[0];
         return;
     }

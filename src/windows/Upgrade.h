@@ -80,6 +80,17 @@ public:
     // Serial responder: buf holds the firmware frame's payload (len bytes), cmd_type is the
     // frame's type. Answers go to every device on the Console's active transport.
     void processOTAData(const uint8_t* buf, int len, int cmd_type);
+
+    // Marks the bytes handled during its lifetime as replayed from a log: requests among them
+    // are never answered (the answer would reach whatever device is connected now), while live
+    // requests that arrive between two replayed lines still are.
+    struct ReplayedInput {
+        ReplayedInput();
+        ~ReplayedInput();
+        ReplayedInput(const ReplayedInput&) = delete;
+        ReplayedInput& operator=(const ReplayedInput&) = delete;
+    };
+    static bool replayedInput();
     // Network responder for a device on the UDP link: answers go to s_longaddr through client.
     void processOTAData(quint64 s_longaddr, QString client, const uint8_t* buf, int len, int cmd_type);
 

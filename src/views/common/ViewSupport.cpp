@@ -38,11 +38,46 @@ void buildFrame(QWidget* view, Title** title, Menu** menu) {
 
     view->setWindowFlags(Qt::FramelessWindowHint);
     view->setAttribute(Qt::WA_QuitOnClose, true);
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+}
+
+QRect placeInArea(const QRect& area, const QSize& size, const QSize& minimum) {
+    // A window larger than the area shrinks to it as far as its layout allows.
+    const QSize fitted = size.boundedTo(area.size()).expandedTo(minimum);
+    int x = area.x() + (area.width() - fitted.width()) / 2;
+    int y = area.y() + (area.height() - fitted.height()) / 2;
+    // The title bar runs along the top edge with its buttons at the right end: keep the top
+    // edge inside the area and, where the window is wider than the area, its left part.
+    y = qMax(y, area.y());
+    x = qMax(x, area.x());
+    return QRect(QPoint(x, y), fitted);
+}
+
+void placeOnScreen(QWidget* view) {
+    // The first screen whose full geometry holds the pointer, else the primary one.
+    QScreen* screen = nullptr;
+    const QPoint pointer = QCursor::pos();
+    for (QScreen* s : QGuiApplication::screens()) {
+        if (s->geometry().contains(pointer)) {
+            screen = s;
+            break;
+        }
+    }
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (screen)
-        view->move(screen->geometry().center() - view->rect().center());
+    if (!screen)
+        return;
+    const QRect place = placeInArea(screen->availableGeometry(), view->size(),
+                                    view->minimumSizeHint().expandedTo(view->minimumSize()));
+    view->resize(place.size());
+    view->move(place.topLeft());
+}
+
+void reportInvalidFrame(const CommunicationData_t& data, bool newVersion) {
+    // The device's bytes as text up to their first zero, never past the frame's own length.
+    const int len = qBound(0, int(data.len), int(sizeof data.buf));
+    const int text = int(qstrnlen(data.buf, uint(len)));
+    qDebug() << (newVersion ? "新协议/无效命令" : "旧协议/无效命令") << QString::fromUtf8(data.buf, text)
+             << data.len;
 }
 
 void setupTitle(Title* title, QWidget* view) {
@@ -94,8 +129,12 @@ void loadBaseDisplayPara(s_twr_para_t& para, const QString& filename) {
     const QDomElement root = doc.documentElement();
     if (root.tagName() != QLatin1String("config"))
         return;
-    auto flag = [](const QDomElement& e, const char* name) { return e.attribute(QLatin1String(name)).toInt() != 0; };
-    auto real = [](const QDomElement& e, const char* name) { return e.attribute(QLatin1String(name)).toDouble(); };
+    auto flag = [](const QDomElement& e, const char* name) {
+        return e.attribute(QLatin1String(name)).toInt() != 0;
+    };
+    auto real = [](const QDomElement& e, const char* name) {
+        return e.attribute(QLatin1String(name)).toDouble();
+    };
     for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString tag = e.tagName();
         if (tag == QLatin1String("grid")) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -17,9 +19,19 @@ class Title;
 
 namespace viewsupport {
 
-// Makes the window frameless, lets it count for quitting, puts the title bar and the menu bar
-// on top of it and centres it on the screen that holds the mouse pointer (else the primary one).
+// Makes the window frameless, lets it count for quitting and puts the title bar and the menu bar
+// on top of it.
 void buildFrame(QWidget* view, Title** title, Menu** menu);
+
+// Where a window of the given size goes in a screen's available area: centred, shrunk to the
+// area where it is larger (never below its minimum size), and moved so that its top edge, which
+// holds the title bar, and its left edge lie inside the area.
+QRect placeInArea(const QRect& area, const QSize& size, const QSize& minimum);
+// Places the window so on the screen under the mouse pointer (else the primary screen).
+void placeOnScreen(QWidget* view);
+
+// The debug line for a frame or line that no handler took.
+void reportInvalidFrame(const CommunicationData_t& data, bool newVersion);
 
 // Title bar text, button set and the window it moves.
 void setupTitle(Title* title, QWidget* view);

@@ -1,51 +1,15 @@
-// Product view s_aoaView.
+// AOA product view: the AOA product line, both protocol generations.
 //
-// Minimal version: a frameless window with the title bar and the menu bar, the receive slot that
-// cuts frames and hands them to the analysis (frame log, firmware frames), the debug-log start
-// and the base settings file. The view's form, pages and data path come with the view's own work.
+// So far the frame every view shares (ProductView): window, opening, receive path with the
+// frame log and the shared routing, logging and base settings. The view's form, pages and data
+// path come with the view's own work.
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include "ProductView.h"
 
-#include <QWidget>
-
-#include "ViewSupport.h"
-
-class Menu;
-class QTimer;
-class Title;
-
-class s_aoaView : public QWidget {
+class s_aoaView : public ProductView {
     Q_OBJECT
 
 public:
     explicit s_aoaView(QWidget* parent = nullptr);
-    ~s_aoaView() override;
-
-    // Opens the view: title bar, menu bar, command-queue timer, then shows the window.
-    void showView();
-    void menuBarSettings();
-
-    // Where the base settings live.
-    static QString baseParaFile();
-
-    s_twr_para_t base_para;
-    bool m_create_Log = false;
-    bool m_newVersion = true;
-
-public slots:
-    void log_create();
-    void serial_readData(QByteArray data);
-
-private:
-    void aoa_analysData(CommunicationData_t data);
-
-    Title* m_titleBar = nullptr;
-    Menu* m_menuBar = nullptr;
-    QTimer* m_cmdTimer = nullptr;
-    bool m_opened = false;
-
-    // Decoder state shared by live and replayed bytes.
-    viewsupport::RxState m_rx;
 };

@@ -1,80 +1,24 @@
-// Minimal version of the view; see the header.
 #include "t_deoView.h"
-
-#include <QCoreApplication>
-#include <QDebug>
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
-#include "Menu.h"
-#include "Pthread_ReplayLog.h"
-#include "SerialTool.h"
-#include "Title.h"
 
-t_deoView::t_deoView(QWidget* parent) : QWidget(parent) {
-    setWindowTitle(QStringLiteral(" Brenlow[DEOv3.6.3]"));
-    viewsupport::buildFrame(this, &m_titleBar, &m_menuBar);
-    viewsupport::loadBaseDisplayPara(base_para, baseParaFile());
-}
+t_deoView::t_deoView(QWidget* parent)
+    : ProductView({QStringLiteral(" Brenlow[DEOv3.6.3]"), "deo", ProcessDEO_readData,
+                   ProtocolFromSettings | NewProtocolDecoder,
+                   QStringLiteral("./config/deo/BasePara_Config.xml")},
+                  parent) {}
 
-t_deoView::~t_deoView() { viewsupport::saveBaseDisplayPara(base_para, baseParaFile()); }
-
-QString t_deoView::baseParaFile() { return QStringLiteral("./config/deo/BasePara_Config.xml"); }
-
-void t_deoView::showView() {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    LocClient* client = Loc_CoreLayor::locClient();
-    if (client)
-        m_newVersion = client->global_para.adp_newVersion;
-    viewsupport::setupTitle(m_titleBar, this);
-    menuBarSettings();
-    if (!m_cmdTimer)
-        m_cmdTimer = new QTimer(this);
-    if (client && client->_serialtool && !m_opened)
-        connect(client->_serialtool, &SerialTool::ready_to_readData, this, &t_deoView::serial_readData);
-    m_opened = true;
-    show();
-    qDebug() << "t_deoView" << "界面初始化耗时" << elapsed.elapsed() << "ms";
-}
-
-void t_deoView::menuBarSettings() {
-    m_menuBar->pass_parameter();
-    connect(m_menuBar, &Menu::ready_to_createLog, this, &t_deoView::log_create, Qt::UniqueConnection);
-    LocClient* client = Loc_CoreLayor::locClient();
-    if (client && client->t_ReplayLog)
-        connect(client->t_ReplayLog, &Pthread_ReplayLog::Signal_add_log_msg, this, &t_deoView::serial_readData,
-                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-}
-
-void t_deoView::log_create() {
-    m_create_Log = true;
-    if (LocClient* client = Loc_CoreLayor::locClient())
-        client->_dbg_generateLogs("deo");
-}
-
-void t_deoView::serial_readData(QByteArray data) {
-    viewsupport::feedBytes(m_rx, data, m_newVersion, ProcessDEO_readData,
-                           [this](const CommunicationData_t& frame) { deo_analysData(frame); });
-}
-
-void t_deoView::deo_analysData(CommunicationData_t data) {
-    if (m_create_Log)
-        viewsupport::logFrame(data);
-    if (!m_newVersion)
-        return;
+void t_deoView::analysFrame(const CommunicationData_t& data) {
     const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);
-    const uint8_t type = frame_type(frame, data.len);
-    if (type == Cmd_Type_uwb_Firmware_update) {
-        viewsupport::forwardFirmwareFrame(data);
-    } else if (type == Cmd_Type_deo_position_high) {
+    if (m_newVersion && frame_type(frame, data.len) == Cmd_Type_deo_position_high) {
         deo_analysHighPositionData(data);
+        return;
     }
+    ProductView::analysFrame(data);
 }
 
-void t_deoView::deo_analysHighPositionData(CommunicationData_t data) {
+void t_deoView::deo_analysHighPositionData(const CommunicationData_t& data) {
     const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);
     const int payloadLen = frame_payload_len(frame, data.len);
     const deo_hposition_t pos = deo_hposition_decode(frame_payload(frame), payloadLen);

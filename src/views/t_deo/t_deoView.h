@@ -1,52 +1,20 @@
-// Product view t_deoView.
+// DEO view: the DEO product line, distances to up to 100 devices.
 //
-// Minimal version: a frameless window with the title bar and the menu bar, the receive slot that
-// cuts frames and hands them to the analysis (frame log, firmware frames), the debug-log start
-// and the base settings file. The view's form, pages and data path come with the view's own work.
+// So far the frame every view shares (ProductView) and the high-rate distance line of the
+// replay copy log. The view's form, pages and data path come with the view's own work.
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include "ProductView.h"
 
-#include <QWidget>
-
-#include "ViewSupport.h"
-
-class Menu;
-class QTimer;
-class Title;
-
-class t_deoView : public QWidget {
+class t_deoView : public ProductView {
     Q_OBJECT
 
 public:
     explicit t_deoView(QWidget* parent = nullptr);
-    ~t_deoView() override;
 
-    // Opens the view: title bar, menu bar, command-queue timer, then shows the window.
-    void showView();
-    void menuBarSettings();
-
-    // Where the base settings live.
-    static QString baseParaFile();
-
-    s_twr_para_t base_para;
-    bool m_create_Log = false;
-    bool m_newVersion = true;
-
-public slots:
-    void log_create();
-    void serial_readData(QByteArray data);
+protected:
+    void analysFrame(const CommunicationData_t& data) override;
 
 private:
-    void deo_analysData(CommunicationData_t data);
-    void deo_analysHighPositionData(CommunicationData_t data);
-
-    Title* m_titleBar = nullptr;
-    Menu* m_menuBar = nullptr;
-    QTimer* m_cmdTimer = nullptr;
-    bool m_opened = false;
-
-    // Decoder state shared by live and replayed bytes.
-    viewsupport::RxState m_rx;
+    void deo_analysHighPositionData(const CommunicationData_t& data);
 };

@@ -19,6 +19,7 @@
 #include "Pthread_ReplayLog.h"
 #include "SerialTool.h"
 #include "Upgrade.h"
+#include "ProductView.h"
 #include "otapath.h"
 #include "testsupport.h"
 
@@ -46,6 +47,14 @@ QByteArray makeImage(int size, int check = -1) {
 QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
 } // namespace
+
+// A product view of the shared kit alone: the TWR decoder, the new protocol, nothing of its own.
+class KitView : public ProductView {
+public:
+    KitView()
+        : ProductView({QStringLiteral(" kit"), "twr", ProcessTwr_readData, 0, QStringLiteral("./config/kit/BasePara_Config.xml")},
+                      nullptr) {}
+};
 
 class TestUpgrade : public QObject {
     Q_OBJECT
@@ -465,32 +474,41 @@ void TestUpgrade::showViewPicksKindAndLink() {
 }
 
 // Bytes that come from a log replay go through the same receive path as a device's; the
-// responder must not answer them (the answer would reach whatever device is connected now).
+// responder must not answer them (the answer would reach whatever device is connected now). Live
+// requests that arrive while a replay is open, between two of its lines, are answered.
 void TestUpgrade::replayedRequestsAreNotAnswered() {
     load(makeImage(1000, 0x5a));
-    OtaPath path;
-    QObject ctx;
-    connect(m_client->t_ReplayLog, &Pthread_ReplayLog::Signal_add_log_msg, &ctx,
-            [&](QByteArray d) { path.serial_readData(d); }, Qt::QueuedConnection);
-    connect(m_client->_serialtool, &SerialTool::ready_to_readData, &ctx,
-            [&](QByteArray d) { path.serial_readData(d); });
+    KitView view;
+    view.showView();
 
-    // A log holding the exchange of an earlier update: an information request and a packet request.
+    // A log holding the exchange of an earlier update: an information request and a packet
+    // request, then, after a long pause, another information request.
     const QByteArray info = devsim::deviceFrame(16, kDevice, hex("03"));
     const QByteArray normal = devsim::deviceFrame(16, kDevice, hex("0401c8"));
     QFile log(QStringLiteral("ota.log"));
     QVERIFY(log.open(QIODevice::WriteOnly));
-    for (const QByteArray& frame : {info, normal, info})
-        log.write("打印时间:2024-05-01 14:03:07.125,data:" + frame.toHex(' ') + " \n");
+    log.write("打印时间:2024-05-01 14:03:07.125,data:" + info.toHex(' ') + " \n");
+    log.write("打印时间:2024-05-01 14:03:07.130,data:" + normal.toHex(' ') + " \n");
+    log.write("打印时间:2024-05-01 14:03:10.130,data:" + info.toHex(' ') + " \n");
     log.close();
     emit m_client->Start_ReplayLog(QStringLiteral("ota.log"));
-    QVERIFY(waitFor([&] { return path.framesSeen == 3; }));
-    QCOMPARE(serialFrames(0, 200).size(), 0);
-    QVERIFY(waitFor([&] { return !m_client->t_ReplayLog->isFeeding(); }));
+    QCOMPARE(serialFrames(0, 500).size(), 0);
+    QVERIFY(m_client->t_ReplayLog->isFeeding());
 
-    // Live requests after the replay are answered again.
+    // In the pause: a live request is answered at once.
     QVERIFY(m_pty->write(info));
-    const QList<ParsedFrame> frames = serialFrames(1, 2000);
+    QList<ParsedFrame> frames = serialFrames(1, 2000);
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames[0].payload, hex("03015a00e8030000"));
+    QVERIFY(m_client->t_ReplayLog->isFeeding());
+
+    // The last replayed request is not answered either.
+    QVERIFY(waitFor([&] { return !m_client->t_ReplayLog->isFeeding(); }, 6000));
+    QCOMPARE(serialFrames(0, 200).size(), 0);
+
+    // Live requests after the replay are answered as before.
+    QVERIFY(m_pty->write(info));
+    frames = serialFrames(1, 2000);
     QCOMPARE(frames.size(), 1);
     QCOMPARE(frames[0].payload, hex("03015a00e8030000"));
 }
