@@ -14,7 +14,9 @@ CmdQueue::CmdQueue(SendFunction send, QObject* parent) : QObject(parent), m_send
     connect(m_timer, &QTimer::timeout, this, &CmdQueue::tick);
 }
 
-CmdQueue::~CmdQueue() { clear(); }
+CmdQueue::~CmdQueue() {
+    clear();
+}
 
 void CmdQueue::release(cmd_t* entry) {
     if (entry == m_sending)
@@ -60,7 +62,8 @@ void CmdQueue::startBatch(QLineEdit* tip, QProgressBar* bar) {
     m_progressBar = bar;
 }
 
-void CmdQueue::startBatch(const QVector<Command>& commands, QLineEdit* tip, QProgressBar* bar, BatchMode mode) {
+void CmdQueue::startBatch(const QVector<Command>& commands, QLineEdit* tip, QProgressBar* bar,
+                          BatchMode mode) {
     if (mode == ReplacePending)
         clear();
     for (const Command& c : commands)
@@ -75,8 +78,12 @@ int CmdQueue::acknowledge(const QByteArray& reply, const char* const* keywords, 
     return index;
 }
 
-QLineEdit* CmdQueue::tipLine() const { return m_lineEdit_Tip; }
-QProgressBar* CmdQueue::progressBar() const { return m_progressBar; }
+QLineEdit* CmdQueue::tipLine() const {
+    return m_lineEdit_Tip;
+}
+QProgressBar* CmdQueue::progressBar() const {
+    return m_progressBar;
+}
 
 QString CmdQueue::resultText(bool succeeded) {
     if (interfaceIsEnglish())

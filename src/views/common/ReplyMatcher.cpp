@@ -23,7 +23,8 @@ int matchKeyword(const QByteArray& reply, const char* const* keywords, int count
 }
 
 QStringList splitReplyFields(const char* reply) {
-    return QString::fromUtf8(reply ? reply : "").split(QLatin1Char(' '), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    return QString::fromUtf8(reply ? reply : "")
+        .split(QLatin1Char(' '), Qt::KeepEmptyParts, Qt::CaseSensitive);
 }
 
 bool replyStartsWith(const char* reply, const char* prefix) {
