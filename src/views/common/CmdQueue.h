@@ -20,6 +20,7 @@
 #include <QString>
 #include <QVector>
 
+#include <cstddef>
 #include <functional>
 
 #include "Command.h"
@@ -77,6 +78,9 @@ public:
     // order) that the upper-cased reply begins with has its entry removed. Returns that
     // keyword's index, or -1 when the reply is none of the view's replies.
     int acknowledge(const QByteArray& reply, const char* const* keywords, int count);
+    template <std::size_t N> int acknowledge(const QByteArray& reply, const char* const (&keywords)[N]) {
+        return acknowledge(reply, keywords, int(N));
+    }
 
     // The finishing text of a batch in the interface language.
     static QString resultText(bool succeeded);

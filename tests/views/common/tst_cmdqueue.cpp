@@ -94,9 +94,7 @@ public:
         for (const QByteArray& r : replies)
             reply(r);
     }
-    void reply(const QByteArray& text) {
-        queue.acknowledge(text, kTwrKeywords, int(std::size(kTwrKeywords)));
-    }
+    void reply(const QByteArray& text) { queue.acknowledge(text, kTwrKeywords); }
 
     QLineEdit tip1, tip2;
     QProgressBar bar1, bar2;
@@ -334,9 +332,7 @@ void TestCmdQueue::queueTimerRunsTheBatch() {
     CmdQueue q([&](Cmd_Type_e type, const QByteArray& bytes) {
         sends << QByteArray::number(type) + ' ' + bytes;
         const QByteArray answer = queue->sendcmdList().firstKey().toLower().toLatin1() + " 1";
-        QTimer::singleShot(20, queue, [queue, answer] {
-            queue->acknowledge(answer, kTwrKeywords, int(std::size(kTwrKeywords)));
-        });
+        QTimer::singleShot(20, queue, [queue, answer] { queue->acknowledge(answer, kTwrKeywords); });
     });
     queue = &q;
     q.startBatch({command("GETVER"), command("GETCFG"), command("GETDEV")}, &tip, &bar);
