@@ -1,0 +1,133 @@
+#include "CmdQueue.h"
+
+#include <QDebug>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTimer>
+
+#include "ReplyMatcher.h"
+#include "UiLanguage.h"
+
+CmdQueue::CmdQueue(SendFunction send, QObject* parent) : QObject(parent), m_send(std::move(send)) {
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kTickMs);
+    connect(m_timer, &QTimer::timeout, this, &CmdQueue::tick);
+}
+
+CmdQueue::~CmdQueue() {
+    clear();
+}
+
+void CmdQueue::release(cmd_t* entry) {
+    if (entry == m_sending)
+        m_sending = nullptr;
+    delete entry;
+}
+
+void CmdQueue::cmd_insert(QByteArray commond, QByteArray detail_cmd, Cmd_Type_e cmd_type, int times) {
+    auto* entry = new cmd_t;
+    entry->cmd_type = cmd_type;
+    entry->detail_cmd = detail_cmd;
+    entry->fault_idx = times;
+    const QString key = QString::fromUtf8(commond);
+    if (cmd_t* replaced = m_sendcmd_list.value(key, nullptr))
+        release(replaced);
+    m_sendcmd_list.insert(key, entry);
+    qDebug() << "增加命令" << detail_cmd;
+}
+
+void CmdQueue::cmd_remove(QByteArray commond) {
+    const auto it = m_sendcmd_list.find(QString::fromUtf8(commond));
+    if (it == m_sendcmd_list.end())
+        return;
+    qDebug() << "删除命令" << commond;
+    cmd_t* entry = it.value();
+    m_sendcmd_list.erase(it);
+    release(entry);
+}
+
+void CmdQueue::clear() {
+    const QMap<QString, cmd_t*> dropped = m_sendcmd_list;
+    m_sendcmd_list.clear();
+    for (cmd_t* entry : dropped)
+        release(entry);
+}
+
+void CmdQueue::startBatch(QLineEdit* tip, QProgressBar* bar) {
+    m_sendcmd_cnt = m_sendcmd_list.size();
+    m_sendcmd_handlestate = true;
+    m_timer->stop();
+    m_timer->start(kTickMs);
+    m_lineEdit_Tip = tip;
+    m_progressBar = bar;
+}
+
+void CmdQueue::startBatch(const QVector<Command>& commands, QLineEdit* tip, QProgressBar* bar,
+                          BatchMode mode) {
+    if (mode == ReplacePending)
+        clear();
+    for (const Command& c : commands)
+        cmd_insert(c.key, c.text, c.type, c.times);
+    startBatch(tip, bar);
+}
+
+int CmdQueue::acknowledge(const QByteArray& reply, const char* const* keywords, int count) {
+    const int index = matchKeyword(reply, keywords, count);
+    if (index >= 0)
+        cmd_remove(QByteArray(keywords[index]));
+    return index;
+}
+
+QLineEdit* CmdQueue::tipLine() const {
+    return m_lineEdit_Tip;
+}
+QProgressBar* CmdQueue::progressBar() const {
+    return m_progressBar;
+}
+
+QString CmdQueue::resultText(bool succeeded) {
+    if (interfaceIsEnglish())
+        return succeeded ? QStringLiteral("Operation completed") : QStringLiteral("Operation failed");
+    return succeeded ? QStringLiteral("操作完成") : QStringLiteral("操作失败");
+}
+
+void CmdQueue::tick() {
+    if (m_sendcmd_list.isEmpty()) {
+        if (m_lineEdit_Tip)
+            m_lineEdit_Tip->setText(resultText(m_sendcmd_handlestate));
+        if (m_progressBar)
+            m_progressBar->setValue(100);
+        m_timer->stop();
+        return;
+    }
+
+    const QString key = m_sendcmd_list.firstKey();
+    cmd_t* entry = m_sendcmd_list.first();
+    // Copied: the send may hand control to code that settles or replaces the entry.
+    const QByteArray text = entry->detail_cmd;
+    const auto type = static_cast<Cmd_Type_e>(entry->cmd_type);
+
+    if (m_lineEdit_Tip)
+        m_lineEdit_Tip->setText(QString::fromUtf8(text));
+    if (m_progressBar) {
+        // The share of the batch that had left the queue before this send. A batch that
+        // counted no entry (entries filed after it started) shows 0 rather than dividing by 0.
+        int percent = 0;
+        if (m_sendcmd_cnt > 0)
+            percent = int(double(m_sendcmd_cnt - m_sendcmd_list.size()) / m_sendcmd_cnt * 100);
+        m_progressBar->setValue(qBound(0, percent, 100));
+    }
+
+    m_sending = entry;
+    if (m_send)
+        m_send(type, text);
+    // Only the entry that was sent counts down; if the send's side effects settled,
+    // replaced or cleared it, there is nothing left to count.
+    if (!m_sending)
+        return;
+    m_sending = nullptr;
+    if (--entry->fault_idx <= 0) {
+        m_sendcmd_handlestate = false;
+        cmd_remove(key.toLatin1());
+    }
+}

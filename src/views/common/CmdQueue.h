@@ -1,0 +1,112 @@
+// The command queue of a view's device pages.
+//
+// A page button files its text commands under the keyword of the reply that settles each
+// one and starts a batch; every 300 ms the pump sends the entry with the smallest key,
+// again and again, until a reply with that keyword removes it or its tries run out. The
+// page's tip line shows the command being sent and finally whether every command was
+// answered; its progress bar shows the share of the batch already done.
+//
+// Keys are sorted, so a batch goes out in key order, not in the order it was filed. One
+// entry per key: filing under a key that is present replaces the entry. The queue owns its
+// entries and releases each one as it leaves (removed, replaced, cleared, destroyed).
+//
+// GUI thread only: the buttons, the pump and the reply path all run there.
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+#include <cstddef>
+#include <functional>
+
+#include "Command.h"
+#include "struct_def.h"
+
+class QLineEdit;
+class QProgressBar;
+class QTimer;
+
+class CmdQueue : public QObject {
+    Q_OBJECT
+
+public:
+    // Sends one command at once: the view frames it for its protocol generation and hands it
+    // to the link (Console::Console_sendAtData with the view's own generation flag).
+    using SendFunction = std::function<void(Cmd_Type_e type, const QByteArray& bytes)>;
+
+    static constexpr int kTickMs = 300;
+    static constexpr int kTries = 5;
+
+    // One command of a page button: the reply keyword it waits for, the text sent (with its
+    // closing "\r\n"), the frame type it is sent with and how many times it may be sent.
+    struct Command {
+        QByteArray key;
+        QByteArray text;
+        Cmd_Type_e type = Cmd_Type_uwb_anccfg;
+        int times = kTries;
+    };
+
+    // Whether a batch first drops what is still pending (every page button but one) or adds
+    // its commands to it (the AOA tag page's write), counting the pending ones as its own.
+    enum BatchMode { ReplacePending, JoinPending };
+
+    explicit CmdQueue(SendFunction send, QObject* parent = nullptr);
+    ~CmdQueue() override;
+
+    // Files detail_cmd under the reply keyword commond, to be sent with cmd_type at most
+    // times times; an entry already under that key is replaced and released.
+    void cmd_insert(QByteArray commond, QByteArray detail_cmd, Cmd_Type_e cmd_type, int times);
+    // Removes and releases the entry under commond; nothing when there is none.
+    void cmd_remove(QByteArray commond);
+    // Drops every pending entry without a report.
+    void clear();
+
+    // Starts a batch over what is queued now: the batch counts the queued entries, is marked
+    // successful, reports to tip and bar, and the pump restarts so that the first send comes
+    // one tick later. Nothing is sent here.
+    void startBatch(QLineEdit* tip, QProgressBar* bar);
+    // A page button's whole batch: clears the queue (ReplacePending), files the commands in
+    // their order, then starts the batch as above.
+    void startBatch(const QVector<Command>& commands, QLineEdit* tip, QProgressBar* bar,
+                    BatchMode mode = ReplacePending);
+
+    // Settles the entry of a device reply: the first keyword of the view's table (in table
+    // order) that the upper-cased reply begins with has its entry removed. Returns that
+    // keyword's index, or -1 when the reply is none of the view's replies.
+    int acknowledge(const QByteArray& reply, const char* const* keywords, int count);
+    template <std::size_t N> int acknowledge(const QByteArray& reply, const char* const (&keywords)[N]) {
+        return acknowledge(reply, keywords, int(N));
+    }
+
+    // The finishing text of a batch in the interface language.
+    static QString resultText(bool succeeded);
+
+    const QMap<QString, cmd_t*>& sendcmdList() const { return m_sendcmd_list; }
+    int sendcmdCnt() const { return m_sendcmd_cnt; }
+    bool handleState() const { return m_sendcmd_handlestate; }
+    QLineEdit* tipLine() const;
+    QProgressBar* progressBar() const;
+    QTimer* timer() const { return m_timer; }
+
+public slots:
+    // One pump step (the timer's timeout): sends the first entry, or reports and stops when
+    // the queue is empty.
+    void tick();
+
+private:
+    void release(cmd_t* entry);
+
+    SendFunction m_send;
+    QMap<QString, cmd_t*> m_sendcmd_list;
+    int m_sendcmd_cnt = 0;
+    bool m_sendcmd_handlestate = true;
+    // The page widgets belong to the view's form; a guard keeps the pump away from one that is gone.
+    QPointer<QLineEdit> m_lineEdit_Tip;
+    QPointer<QProgressBar> m_progressBar;
+    QTimer* m_timer = nullptr;
+    cmd_t* m_sending = nullptr; // the entry handed to the send function, while it runs
+};

@@ -1,0 +1,533 @@
+// The device pages' command queue and the reply recognition, with real tip lines and
+// progress bars. The queue's pump is stepped directly where 300 ms per step would only make
+// the test slow; one case lets the queue's own timer run a whole batch.
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <iterator>
+
+#include "CmdQueue.h"
+#include "Loc_CoreLayor.h"
+#include "Loc_client.h"
+#include "ReplyMatcher.h"
+#include "UiLanguage.h"
+#include "testsupport.h"
+
+using Commands = QVector<CmdQueue::Command>;
+Q_DECLARE_METATYPE(Commands)
+
+namespace {
+
+// Reply keywords of the TWR product view and of the AOA product view, in their table order.
+const char* const kTwrKeywords[] = {"HELP",        "SAVE",        "GETVER",      "RESTART",     "RESTORE",
+                                    "SETCFG",      "GETCFG",      "SETCOORD",    "GETCOORD A0", "GETCOORD A1",
+                                    "GETCOORD A2", "GETCOORD A3", "GETCOORD A4", "GETCOORD A5", "GETCOORD A6",
+                                    "GETCOORD A7", "SETDEV",      "GETDEV",      "SETTAG",      "GETTAG",
+                                    "GETTYPE",     "SENDCMD",     "SETMODE",     "GETMODE",     "TEST"};
+const char* const kAoaKeywords[] = {
+    "HELP",    "SAVE",      "GETVER",   "RESTART",  "RESET",    "RESTORE",    "SETCFG",
+    "GETCFG",  "NEWTAG",    "DLIST",    "KLIST",    "TAGADDED", "TAGDELETED", "TEST",
+    "GETSLOT", "GETFILTER", "GETTYPE",  "GETID",    "GETTAG",   "EM_RESET",   "EM_RTOKEN",
+    "EM_SAVE", "EM_SAVER",  "EM_SMODE", "EM_GMODE", "EM_GETVER"};
+
+CmdQueue::Command command(const char* key, const char* text = nullptr, Cmd_Type_e type = Cmd_Type_uwb_anccfg,
+                          int times = CmdQueue::kTries) {
+    return {key, QByteArray(text ? text : key) + "\r\n", type, times};
+}
+
+// The read button of the TWR product view's old device page.
+Commands oldPageRead() {
+    Commands c{command("GETVER"), command("GETCFG"), command("GETDEV")};
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray key = "GETCOORD A" + QByteArray::number(i);
+        c.append({key, "GETCOORD " + QByteArray::number(i) + "\r\n", Cmd_Type_uwb_anccfg, CmdQueue::kTries});
+    }
+    return c;
+}
+
+// What the send function received: the frame type, a blank and the bytes.
+QByteArray sent(const char* text, int type = Cmd_Type_uwb_anccfg) {
+    return QByteArray::number(type) + ' ' + text + "\r\n";
+}
+QList<QByteArray> times(int n, const QByteArray& item) {
+    QList<QByteArray> out;
+    for (int i = 0; i < n; ++i)
+        out << item;
+    return out;
+}
+QList<int> times(int n, int value) {
+    QList<int> out;
+    for (int i = 0; i < n; ++i)
+        out << value;
+    return out;
+}
+
+const QString kCompleted = QStringLiteral("操作完成");
+const QString kFailed = QStringLiteral("操作失败");
+
+// A device page pair, a device that answers (or not) and the queue under test.
+class Bench {
+public:
+    // device: "silent", "answers" (between two ticks), "answers in send" (before the send
+    // returns), or "answers except KEY" (silent for that key only).
+    explicit Bench(const QString& device) : m_device(device) {
+        for (QProgressBar* bar : {&bar1, &bar2}) {
+            bar->setRange(0, 100);
+            bar->setValue(0);
+        }
+    }
+
+    void tick() {
+        const int before = sentList.size();
+        queue.tick();
+        if (QProgressBar* bar = queue.progressBar())
+            progress << bar->value();
+        if (sentList.size() > before) {
+            QCOMPARE(sentList.size(), before + 1); // one send per tick at most
+            QVERIFY(queue.tipLine());
+            QCOMPARE(queue.tipLine()->text(), QString::fromUtf8(m_lastText));
+        }
+        const QList<QByteArray> replies = m_replies;
+        m_replies.clear();
+        for (const QByteArray& r : replies)
+            reply(r);
+    }
+    void reply(const QByteArray& text) { queue.acknowledge(text, kTwrKeywords); }
+
+    QLineEdit tip1, tip2;
+    QProgressBar bar1, bar2;
+    QList<QByteArray> sentList;
+    QList<int> progress;
+    CmdQueue queue{[this](Cmd_Type_e type, const QByteArray& bytes) { onSend(type, bytes); }};
+
+private:
+    void onSend(Cmd_Type_e type, const QByteArray& bytes) {
+        sentList << QByteArray::number(type) + ' ' + bytes;
+        m_lastText = bytes;
+        // The device echoes the keyword it answers to, in lower case, followed by its values.
+        const QString key = queue.sendcmdList().firstKey();
+        if (m_device == QLatin1String("silent") || m_device == QLatin1String("answers except ") + key)
+            return;
+        const QByteArray answer = key.toLower().toLatin1() + " 1";
+        if (m_device == QLatin1String("answers in send"))
+            reply(answer);
+        else
+            m_replies << answer;
+    }
+
+    QString m_device;
+    QByteArray m_lastText;
+    QList<QByteArray> m_replies;
+};
+
+} // namespace
+
+class TestCmdQueue : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void batch_data();
+    void batch();
+    void queueTimerRunsTheBatch();
+    void debugLinesNameTheCommands();
+    void interfaceLanguage_data();
+    void interfaceLanguage();
+
+    void matchKeyword_data();
+    void matchKeyword();
+    void splitFields_data();
+    void splitFields();
+    void replyRows_data();
+    void replyRows();
+    void scanExactly_data();
+    void scanExactly();
+
+private:
+    LocClient* m_client = nullptr;
+};
+
+void TestCmdQueue::initTestCase() {
+    m_client = new LocClient;
+    Loc_CoreLayor::registry().locClient = m_client;
+}
+
+void TestCmdQueue::cleanupTestCase() {
+    Loc_CoreLayor::registry().locClient = nullptr;
+    delete m_client;
+}
+
+// A batch is started on page 1 with `first`; then the script runs:
+//   "tick" / "tick N"   one or N pump steps
+//   "reply TEXT"        a device reply reaches the reply recognition
+//   "insert"            cmd_insert of each command of `second`, outside a batch start
+//   "restart" / "join"  page 2 starts a batch of `second`, replacing / joining what is pending
+// and the sends, the progress after each step, both pages and what is left are checked.
+void TestCmdQueue::batch_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<Commands>("first");
+    QTest::addColumn<Commands>("second");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QList<QByteArray>>("sends");
+    QTest::addColumn<QList<int>>("progress");
+    QTest::addColumn<QString>("tip1");
+    QTest::addColumn<int>("bar1");
+    QTest::addColumn<QString>("tip2");
+    QTest::addColumn<int>("bar2");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QStringList>("left");
+
+    const QList<QByteArray> oldPageOrder{sent("GETCFG"),     sent("GETCOORD 0"), sent("GETCOORD 1"),
+                                         sent("GETCOORD 2"), sent("GETCOORD 3"), sent("GETCOORD 4"),
+                                         sent("GETCOORD 5"), sent("GETCOORD 6"), sent("GETCOORD 7"),
+                                         sent("GETDEV"),     sent("GETVER")};
+
+    QTest::newRow("eleven commands answered at once go out in key order")
+        << "Chinese" << oldPageRead() << Commands{} << "answers" << QStringList{"tick 12"} << oldPageOrder
+        << QList<int>{0, 9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 100} << kCompleted << 100 << "" << 0 << false
+        << QStringList{};
+    QTest::newRow("completed under English")
+        << "English" << Commands{command("GETVER"), command("GETCFG")} << Commands{} << "answers"
+        << QStringList{"tick 3"} << QList<QByteArray>{sent("GETCFG"), sent("GETVER")}
+        << QList<int>{0, 50, 100} << "Operation completed" << 100 << "" << 0 << false << QStringList{};
+    QTest::newRow("silent device: five sends per key, then failed")
+        << "" << Commands{command("GETVER"), command("GETCFG")} << Commands{} << "silent"
+        << QStringList{"tick 11"} << times(5, sent("GETCFG")) + times(5, sent("GETVER"))
+        << times(5, 0) + times(5, 50) + QList<int>{100} << kFailed << 100 << "" << 0 << false
+        << QStringList{};
+    QTest::newRow("failed under English")
+        << "English" << Commands{command("GETCFG")} << Commands{} << "silent" << QStringList{"tick 6"}
+        << times(5, sent("GETCFG")) << times(5, 0) + QList<int>{100} << "Operation failed" << 100 << "" << 0
+        << false << QStringList{};
+    QTest::newRow("the last drop reports only at the next tick")
+        << "" << Commands{command("GETVER"), command("GETCFG")} << Commands{} << "silent"
+        << QStringList{"tick 10"} << times(5, sent("GETCFG")) + times(5, sent("GETVER"))
+        << times(5, 0) + times(5, 50) << "GETVER\r\n"
+        << 50 << "" << 0 << true << QStringList{};
+    QTest::newRow("one key unanswered fails the batch, the others still go out")
+        << "" << Commands{command("GETVER"), command("GETCFG"), command("GETDEV")} << Commands{}
+        << "answers except GETCFG" << QStringList{"tick 8"}
+        << times(5, sent("GETCFG")) + QList<QByteArray>{sent("GETDEV"), sent("GETVER")}
+        << times(5, 0) + QList<int>{33, 66, 100} << kFailed << 100 << "" << 0 << false << QStringList{};
+    QTest::newRow("a reply settles an entry behind the head; the head stays")
+        << "" << Commands{command("GETVER"), command("GETCFG"), command("GETDEV")} << Commands{} << "silent"
+        << QStringList{"tick", "reply getdev cap:10 anndelay:16418", "tick"}
+        << QList<QByteArray>{sent("GETCFG"), sent("GETCFG")} << QList<int>{0, 33} << "GETCFG\r\n"
+        << 33 << "" << 0 << true << QStringList{"GETCFG", "GETVER"};
+    QTest::newRow("a lower-case reply settles its key")
+        << "" << Commands{command("GETVER")} << Commands{} << "silent"
+        << QStringList{"tick", "reply getver software:V1.2.3.456,hardware:H1", "tick"}
+        << QList<QByteArray>{sent("GETVER")} << QList<int>{0, 100} << kCompleted << 100 << "" << 0 << false
+        << QStringList{};
+    QTest::newRow("replies of other keys and unknown replies leave the head")
+        << "" << Commands{command("GETCFG")} << Commands{} << "silent"
+        << QStringList{"tick", "reply save", "reply ok", "reply ", "tick"} << times(2, sent("GETCFG"))
+        << QList<int>{0, 0} << "GETCFG\r\n"
+        << 0 << "" << 0 << true << QStringList{"GETCFG"};
+    QTest::newRow("a reply after the fifth send comes too late")
+        << "" << Commands{command("GETVER"), command("GETCFG")} << Commands{} << "silent"
+        << QStringList{"tick 5", "reply getcfg ID:1, Role:1, CH:0, Rate:1", "tick", "reply getver x", "tick"}
+        << times(5, sent("GETCFG")) + QList<QByteArray>{sent("GETVER")} << times(5, 0) + QList<int>{50, 100}
+        << kFailed << 100 << "" << 0 << false << QStringList{};
+    QTest::newRow("a batch on another page drops the pending one and reports there")
+        << "" << Commands{command("GETVER"), command("GETCFG"), command("GETDEV")}
+        << Commands{command("GETTAG"), command("GETVER")} << "answers except GETCFG"
+        << QStringList{"tick 2", "restart", "tick 3"}
+        << times(2, sent("GETCFG")) + QList<QByteArray>{sent("GETTAG"), sent("GETVER")}
+        << QList<int>{0, 0, 0, 50, 100} << "GETCFG\r\n"
+        << 0 << kCompleted << 100 << false << QStringList{};
+    QTest::newRow("a joining batch counts what is still pending")
+        << "" << Commands{command("GETVER"), command("GETCFG")}
+        << Commands{command("GETTAG", "settag 90 110 10 1 3.5")} << "answers"
+        << QStringList{"tick", "join", "tick 3"}
+        << QList<QByteArray>{sent("GETCFG"), sent("settag 90 110 10 1 3.5"), sent("GETVER")}
+        << QList<int>{0, 0, 50, 100} << "GETCFG\r\n"
+        << 0 << kCompleted << 100 << false << QStringList{};
+    QTest::newRow("filing under a queued key replaces text, type and tries")
+        << "" << Commands{command("GETCFG")}
+        << Commands{command("GETCFG", "setcfg 1 1 0 1 1111", Cmd_Type_uwb_tagcfg, 2)} << "silent"
+        << QStringList{"insert", "tick 3"} << times(2, sent("setcfg 1 1 0 1 1111", Cmd_Type_uwb_tagcfg))
+        << QList<int>{0, 0, 100} << kFailed << 100 << "" << 0 << false << QStringList{};
+    QTest::newRow("a batch without commands completes at its first tick")
+        << "" << Commands{} << Commands{} << "silent" << QStringList{"tick"} << QList<QByteArray>{}
+        << QList<int>{100} << kCompleted << 100 << "" << 0 << false << QStringList{};
+    QTest::newRow("entries filed after an empty batch started: no division by zero")
+        << "" << Commands{} << Commands{command("GETVER")} << "silent" << QStringList{"insert", "tick 2"}
+        << times(2, sent("GETVER")) << QList<int>{0, 0} << "GETVER\r\n"
+        << 0 << "" << 0 << true << QStringList{"GETVER"};
+    QTest::newRow("a command with one try is sent once")
+        << "" << Commands{command("GETCFG", nullptr, Cmd_Type_uwb_anccfg, 1)} << Commands{} << "silent"
+        << QStringList{"tick 2"} << QList<QByteArray>{sent("GETCFG")} << QList<int>{0, 100} << kFailed << 100
+        << "" << 0 << false << QStringList{};
+    QTest::newRow("a command with no tries is sent once, not forever")
+        << "" << Commands{command("GETCFG", nullptr, Cmd_Type_uwb_anccfg, 0)} << Commands{} << "silent"
+        << QStringList{"tick 2"} << QList<QByteArray>{sent("GETCFG")} << QList<int>{0, 100} << kFailed << 100
+        << "" << 0 << false << QStringList{};
+    QTest::newRow("a reply inside the send settles the entry it answers")
+        << "" << Commands{command("GETVER"), command("GETCFG")} << Commands{} << "answers in send"
+        << QStringList{"tick 3"} << QList<QByteArray>{sent("GETCFG"), sent("GETVER")}
+        << QList<int>{0, 50, 100} << kCompleted << 100 << "" << 0 << false << QStringList{};
+}
+
+void TestCmdQueue::batch() {
+    QFETCH(QString, language);
+    QFETCH(Commands, first);
+    QFETCH(Commands, second);
+    QFETCH(QString, device);
+    QFETCH(QStringList, script);
+
+    m_client->global_para.language = language;
+    Bench b(device);
+    b.queue.startBatch(first, &b.tip1, &b.bar1);
+    QVERIFY(b.sentList.isEmpty()); // the first send waits for the first tick
+    QVERIFY(b.queue.timer()->isActive());
+    QCOMPARE(b.queue.timer()->interval(), CmdQueue::kTickMs);
+
+    for (const QString& step : script) {
+        const QString op = step.section(QLatin1Char(' '), 0, 0);
+        const QString arg = step.section(QLatin1Char(' '), 1);
+        if (op == QLatin1String("tick")) {
+            const int n = arg.isEmpty() ? 1 : arg.toInt();
+            for (int i = 0; i < n; ++i) {
+                b.tick();
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        } else if (op == QLatin1String("reply")) {
+            b.reply(arg.toUtf8());
+        } else if (op == QLatin1String("insert")) {
+            for (const CmdQueue::Command& c : second)
+                b.queue.cmd_insert(c.key, c.text, c.type, c.times);
+        } else if (op == QLatin1String("restart") || op == QLatin1String("join")) {
+            b.queue.startBatch(second, &b.tip2, &b.bar2,
+                               op == QLatin1String("join") ? CmdQueue::JoinPending
+                                                           : CmdQueue::ReplacePending);
+        } else {
+            QFAIL(qPrintable("unknown step " + step));
+        }
+    }
+
+    QTEST(b.sentList, "sends");
+    QTEST(b.progress, "progress");
+    QTEST(b.tip1.text(), "tip1");
+    QTEST(b.bar1.value(), "bar1");
+    QTEST(b.tip2.text(), "tip2");
+    QTEST(b.bar2.value(), "bar2");
+    QTEST(b.queue.timer()->isActive(), "running");
+    QTEST(QStringList(b.queue.sendcmdList().keys()), "left");
+}
+
+// The queue's own timer, not stepped by hand: a device that answers between two ticks.
+void TestCmdQueue::queueTimerRunsTheBatch() {
+    m_client->global_para.language = QStringLiteral("Chinese");
+    QLineEdit tip;
+    QProgressBar bar;
+    QList<QByteArray> sends;
+    CmdQueue* queue = nullptr;
+    CmdQueue q([&](Cmd_Type_e type, const QByteArray& bytes) {
+        sends << QByteArray::number(type) + ' ' + bytes;
+        const QByteArray answer = queue->sendcmdList().firstKey().toLower().toLatin1() + " 1";
+        QTimer::singleShot(20, queue, [queue, answer] { queue->acknowledge(answer, kTwrKeywords); });
+    });
+    queue = &q;
+    q.startBatch({command("GETVER"), command("GETCFG"), command("GETDEV")}, &tip, &bar);
+    QVERIFY(sends.isEmpty());
+    QVERIFY(testsupport::waitFor([&] { return !q.timer()->isActive(); }, 10000));
+    QCOMPARE(sends, (QList<QByteArray>{sent("GETCFG"), sent("GETDEV"), sent("GETVER")}));
+    QCOMPARE(tip.text(), kCompleted);
+    QCOMPARE(bar.value(), 100);
+    QVERIFY(q.sendcmdList().isEmpty());
+}
+
+namespace {
+QStringList g_debugLines;
+void captureDebug(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtDebugMsg)
+        g_debugLines << text;
+}
+} // namespace
+
+void TestCmdQueue::debugLinesNameTheCommands() {
+    CmdQueue q([](Cmd_Type_e, const QByteArray&) {});
+    g_debugLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
+    q.cmd_insert("GETCFG", "setcfg 1 1 0 1\r\n", Cmd_Type_uwb_anccfg, 5);
+    q.cmd_remove("GETDEV"); // not queued: silent
+    q.cmd_remove("GETCFG");
+    qInstallMessageHandler(previous);
+    QCOMPARE(g_debugLines.size(), 2);
+    QVERIFY2(g_debugLines.at(0).startsWith(QStringLiteral("增加命令")) &&
+                 g_debugLines.at(0).contains("setcfg 1 1 0 1"),
+             qPrintable(g_debugLines.at(0)));
+    QVERIFY2(g_debugLines.at(1).startsWith(QStringLiteral("删除命令")) &&
+                 g_debugLines.at(1).contains("GETCFG"),
+             qPrintable(g_debugLines.at(1)));
+}
+
+void TestCmdQueue::interfaceLanguage_data() {
+    QTest::addColumn<bool>("service");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("completed");
+    QTest::newRow("English") << true << "English" << true << "Operation completed";
+    QTest::newRow("Chinese") << true << "Chinese" << false << "操作完成";
+    QTest::newRow("empty") << true << "" << false << "操作完成";
+    QTest::newRow("other case") << true << "english" << false << "操作完成";
+    QTest::newRow("trailing blank") << true << "English " << false << "操作完成";
+    QTest::newRow("no service object") << false << "English" << false << "操作完成";
+}
+
+void TestCmdQueue::interfaceLanguage() {
+    QFETCH(bool, service);
+    QFETCH(QString, language);
+    m_client->global_para.language = language;
+    Loc_CoreLayor::registry().locClient = service ? m_client : nullptr;
+    const bool english = interfaceIsEnglish();
+    const QString completed = CmdQueue::resultText(true);
+    Loc_CoreLayor::registry().locClient = m_client;
+    QTEST(english, "english");
+    QTEST(completed, "completed");
+}
+
+void TestCmdQueue::matchKeyword_data() {
+    QTest::addColumn<bool>("aoa");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("index");
+    QTest::newRow("lower case") << false << QByteArray("getver software:V1,hardware:H1\r\n") << 2;
+    QTest::newRow("mixed case") << false << QByteArray("GetCfg ID:1, Role:1, CH:0, Rate:1") << 6;
+    QTest::newRow("coordinate of anchor 3, not SETCOORD")
+        << false << QByteArray("getcoord A3 enable:1 x:1") << 11;
+    QTest::newRow("longer word") << false << QByteArray("TESTING") << 24;
+    QTest::newRow("save") << false << QByteArray("save\r\n") << 1;
+    QTest::newRow("no keyword") << false << QByteArray("ok") << -1;
+    QTest::newRow("empty") << false << QByteArray() << -1;
+    QTest::newRow("shorter than its keyword") << false << QByteArray("getve") << -1;
+    QTest::newRow("leading blank") << false << QByteArray(" getver") << -1;
+    QTest::newRow("command echo without anchor letter") << false << QByteArray("GETCOORD 3\r\n") << -1;
+    QTest::newRow("non-ASCII after the keyword") << false << QByteArray("getver\xc3\xa9") << 2;
+    QTest::newRow("NUL after the keyword") << false << QByteArray("getcfg\0x", 8) << 6;
+    QTest::newRow("earlier prefix wins: EM_SAVE before EM_SAVER") << true << QByteArray("em_saver ok") << 21;
+    QTest::newRow("SAVE matches saver") << true << QByteArray("saver") << 1;
+    QTest::newRow("tag added") << true << QByteArray("TagAdded slot:0001,a64:0000000112345678") << 11;
+    QTest::newRow("360 degree version") << true << QByteArray("em_getver software:V1,hardware:H1") << 25;
+    QTest::newRow("GETTYPE is not GETTAG") << true << QByteArray("gettype 1") << 16;
+}
+
+void TestCmdQueue::matchKeyword() {
+    QFETCH(bool, aoa);
+    QFETCH(QByteArray, reply);
+    const int index = aoa ? ::matchKeyword(reply, kAoaKeywords) : ::matchKeyword(reply, kTwrKeywords);
+    QTEST(index, "index");
+
+    // The queue settles exactly the matched keyword's entry.
+    CmdQueue q([](Cmd_Type_e, const QByteArray&) {});
+    const char* const* table = aoa ? kAoaKeywords : kTwrKeywords;
+    const int count = aoa ? int(std::size(kAoaKeywords)) : int(std::size(kTwrKeywords));
+    for (int i = 0; i < count; ++i)
+        q.cmd_insert(table[i], "x\r\n", Cmd_Type_uwb_anccfg, 5);
+    QCOMPARE(q.acknowledge(reply, table, count), index);
+    QCOMPARE(q.sendcmdList().size(), index < 0 ? count : count - 1);
+    if (index >= 0)
+        QVERIFY(!q.sendcmdList().contains(QString::fromLatin1(table[index])));
+}
+
+void TestCmdQueue::splitFields_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("single blanks") << QByteArray("getver V1.2 H3.4") << QStringList{"getver", "V1.2", "H3.4"};
+    QTest::newRow("two blanks give an empty field")
+        << QByteArray("getver  V1.2 H3.4") << QStringList{"getver", "", "V1.2", "H3.4"};
+    QTest::newRow("line end stays on the last field")
+        << QByteArray("getAntD 3070\r\n") << QStringList{"getAntD", "3070\r\n"};
+    QTest::newRow("leading and trailing blank")
+        << QByteArray(" getver a ") << QStringList{"", "getver", "a", ""};
+    QTest::newRow("empty reply is one empty field") << QByteArray("") << QStringList{""};
+    QTest::newRow("UTF-8") << QByteArray("getmpara \xe4\xb8\xad 2024")
+                           << QStringList{"getmpara", "中", "2024"};
+    QTest::newRow("read up to the first NUL")
+        << QByteArray("getver a b\0 c", 13) << QStringList{"getver", "a", "b"};
+}
+
+void TestCmdQueue::splitFields() {
+    QFETCH(QByteArray, reply);
+    QTEST(splitReplyFields(reply.constData()), "fields");
+}
+
+// Rows of the blank-separated replies of the TWR module and ZARA views.
+void TestCmdQueue::replyRows_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("version") << QByteArray("getver V1.2 H3.4") << 0 << QStringList{"getver", "V1.2", "H3.4"};
+    QTest::newRow("longer first word")
+        << QByteArray("getverx V1 H2") << 0 << QStringList{"getverx", "V1", "H2"};
+    QTest::newRow("upper case is not parsed") << QByteArray("GETVER V1.2 H3.4") << -1 << QStringList{};
+    QTest::newRow("one field short") << QByteArray("getver V1.2") << -1 << QStringList{};
+    QTest::newRow("empty field makes one too many") << QByteArray("getver  V1.2 H3.4") << -1 << QStringList{};
+    QTest::newRow("configuration") << QByteArray("getcfg 5 1 20 1111 1 30") << 1
+                                   << QStringList{"getcfg", "5", "1", "20", "1111", "1", "30"};
+    QTest::newRow("antenna delay, exact case")
+        << QByteArray("getAntD 3070\r\n") << 2 << QStringList{"getAntD", "3070\r\n"};
+    QTest::newRow("antenna delay, lower case") << QByteArray("getantd 3070") << -1 << QStringList{};
+    QTest::newRow("production data") << QByteArray("getmpara abc123 2024-01-01") << 3
+                                     << QStringList{"getmpara", "abc123", "2024-01-01"};
+    QTest::newRow("save") << QByteArray("saveok") << -1 << QStringList{};
+    QTest::newRow("empty") << QByteArray("") << -1 << QStringList{};
+}
+
+void TestCmdQueue::replyRows() {
+    QFETCH(QByteArray, reply);
+    int applied = -1;
+    QStringList seen;
+    auto keep = [&](int row) {
+        return [&applied, &seen, row](const QStringList& fields) {
+            applied = row;
+            seen = fields;
+        };
+    };
+    const ReplyRow rows[] = {
+        {"getver", 3, keep(0)}, {"getcfg", 7, keep(1)}, {"getAntD", 2, keep(2)}, {"getmpara", 3, keep(3)}};
+    const int row = applyReplyRows(reply.constData(), rows);
+    QTEST(row, "row");
+    QCOMPARE(applied, row);
+    QTEST(seen, "fields");
+}
+
+// The TWR product view's configuration reply: the new pages need five fields, the old one four.
+void TestCmdQueue::scanExactly_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("newOk");
+    QTest::addColumn<bool>("oldOk");
+    QTest::newRow("with network") << QByteArray("getcfg ID:7, Role:1, CH:0, Rate:1, Net:00AB\r\n") << true
+                                  << true;
+    QTest::newRow("without network") << QByteArray("getcfg ID:7, Role:1, CH:0, Rate:1\r\n") << false << true;
+    QTest::newRow("broken field") << QByteArray("getcfg ID:7, Role:x") << false << false;
+    QTest::newRow("upper case") << QByteArray("GETCFG ID:7, Role:1, CH:0, Rate:1, Net:00AB") << false
+                                << false;
+    QTest::newRow("empty") << QByteArray("") << false << false;
+}
+
+void TestCmdQueue::scanExactly() {
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, newOk);
+    int id = 0, role = 0, ch = 0, rate = 0;
+    unsigned net = 0;
+    QCOMPARE(::scanExactly(reply.constData(), 5, "getcfg ID:%d, Role:%d, CH:%d, Rate:%d, Net:%04X", &id,
+                           &role, &ch, &rate, &net),
+             newOk);
+    if (newOk) {
+        QCOMPARE(id, 7);
+        QCOMPARE(net, 0xABu);
+    }
+    QTEST(
+        ::scanExactly(reply.constData(), 4, "getcfg ID:%d, Role:%d, CH:%d, Rate:%d", &id, &role, &ch, &rate),
+        "oldOk");
+}
+
+UWB_TEST_MAIN(TestCmdQueue)
+#include "tst_cmdqueue.moc"
