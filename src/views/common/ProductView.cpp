@@ -3,9 +3,10 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include "AnchPos.h"
+#include "CmdQueue.h"
+#include "Console.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "Menu.h"
@@ -46,7 +47,14 @@ void ProductView::showView() {
         m_newVersion = client->global_para.adp_newVersion;
     viewsupport::setupTitle(m_titleBar, this);
     menuBarSettings();
-    m_cmdTimer = new QTimer(this);
+    // Commands go out framed for the protocol generation the view runs, on whichever link the
+    // Console sends through.
+    m_cmdQueue = new CmdQueue(
+        [this](Cmd_Type_e type, const QByteArray& bytes) {
+            if (Console* console = Loc_CoreLayor::console())
+                console->Console_sendAtData(type, bytes, m_newVersion);
+        },
+        this);
     if (client && client->_serialtool)
         connect(client->_serialtool, &SerialTool::ready_to_readData, this, &ProductView::serial_readData);
     m_opened = true;
@@ -65,6 +73,16 @@ void ProductView::menuBarSettings() {
         connect(client->t_ReplayLog, &Pthread_ReplayLog::Signal_add_log_msg, this,
                 &ProductView::replay_readData,
                 Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+}
+
+void ProductView::cmd_insert(QByteArray commond, QByteArray detail_cmd, Cmd_Type_e cmd_type, int times) {
+    if (m_cmdQueue)
+        m_cmdQueue->cmd_insert(commond, detail_cmd, cmd_type, times);
+}
+
+void ProductView::cmd_remove(QByteArray commond) {
+    if (m_cmdQueue)
+        m_cmdQueue->cmd_remove(commond);
 }
 
 void ProductView::log_create() {

@@ -17,7 +17,7 @@
 #include "ViewSupport.h"
 
 class Menu;
-class QTimer;
+class CmdQueue;
 class Title;
 
 class ProductView : public QWidget {
@@ -49,6 +49,12 @@ public:
 
     const Family& family() const { return m_family; }
 
+    // The view's command queue (made by the opening): device pages queue their commands here,
+    // replies end them.
+    CmdQueue* commandQueue() const { return m_cmdQueue; }
+    void cmd_insert(QByteArray commond, QByteArray detail_cmd, Cmd_Type_e cmd_type, int times);
+    void cmd_remove(QByteArray commond);
+
     s_twr_para_t base_para;
     bool m_create_Log = false;
     bool m_newVersion = true;
@@ -72,7 +78,7 @@ protected:
 
     Title* m_titleBar = nullptr;
     Menu* m_menuBar = nullptr;
-    QTimer* m_cmdTimer = nullptr;
+    CmdQueue* m_cmdQueue = nullptr;
     QTranslator m_tran;
 
 private:
