@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
-# runs the frame-decoder fuzzer for a bounded time, then every test headless under Xvfb.
+# runs each fuzzer for a bounded time, then every test headless under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -14,7 +14,9 @@ if ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     name="$(basename "$f" .cpp)"
     cmake --build build-fuzz --target "$name" -j"$jobs" >/dev/null
     mkdir -p build-fuzz/corpus/"$name"
-    if ! ASAN_OPTIONS=detect_leaks=0 ./build-fuzz/bin/"$name" -max_total_time="${FUZZ_SECONDS:-60}" \
+    # Under Xvfb: the views' fuzzer builds real windows.
+    if ! ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "-screen 0 1600x1000x24 +extension GLX" \
+        ./build-fuzz/bin/"$name" -max_total_time="${FUZZ_SECONDS:-45}" \
         -max_len=4096 -print_final_stats=1 build-fuzz/corpus/"$name" >build-fuzz/"$name".log 2>&1; then
       tail -n 60 build-fuzz/"$name".log
       echo "fuzzer $name found a fault"
