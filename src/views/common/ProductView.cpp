@@ -15,10 +15,22 @@
 #include "Title.h"
 #include "Upgrade.h"
 
-ProductView::ProductView(Family family, QWidget* parent) : QWidget(parent), m_family(std::move(family)) {
-    setWindowTitle(m_family.title);
-    viewsupport::buildFrame(this, &m_titleBar, &m_menuBar);
+ProductView::ProductView(Family family, QWidget* parent) : QWidget(parent), m_family(std::move(family)) {}
+
+void ProductView::setUpThinWindow() {
+    Title* title = nullptr;
+    Menu* menu = nullptr;
+    viewsupport::buildFrame(this, &title, &menu);
     viewsupport::loadBaseDisplayPara(base_para, m_family.baseParaFile);
+    setUpWindow(title, menu);
+}
+
+void ProductView::setUpWindow(Title* title, Menu* menu) {
+    m_titleBar = title;
+    m_menuBar = menu;
+    setAttribute(Qt::WA_QuitOnClose, true);
+    setWindowFlags(Qt::FramelessWindowHint);
+    viewsupport::placeOnScreen(this);
     if (m_family.has(OwnTranslator)) {
         LocClient* client = Loc_CoreLayor::locClient();
         const bool chinese = client && client->global_para.language == QLatin1String("Chinese");
@@ -26,13 +38,13 @@ ProductView::ProductView(Family family, QWidget* parent) : QWidget(parent), m_fa
             QCoreApplication::applicationDirPath() +
             (chinese ? QStringLiteral("/../translator/ch.qm") : QStringLiteral("/../translator/en.qm")));
     }
-    viewsupport::placeOnScreen(this);
 }
 
 // Also a view that was never shown writes its settings; no accessor is used here, the global
 // settings object is gone by now.
 ProductView::~ProductView() {
-    viewsupport::saveBaseDisplayPara(base_para, m_family.baseParaFile);
+    if (!m_family.baseParaFile.isEmpty())
+        viewsupport::saveBaseDisplayPara(base_para, m_family.baseParaFile);
 }
 
 void ProductView::showView() {
@@ -45,7 +57,7 @@ void ProductView::showView() {
     LocClient* client = Loc_CoreLayor::locClient();
     if (client && m_family.has(ProtocolFromSettings))
         m_newVersion = client->global_para.adp_newVersion;
-    viewsupport::setupTitle(m_titleBar, this);
+    viewsupport::setupTitle(m_titleBar, this, m_family.title);
     menuBarSettings();
     // Commands go out framed for the protocol generation the view runs, on whichever link the
     // Console sends through.

@@ -70,6 +70,14 @@ public slots:
 protected:
     ProductView(Family family, QWidget* parent);
 
+    // Completes the construction once the view's widgets exist: the title bar and menu bar the
+    // view uses, a frameless window that counts for quitting, placed on the screen under the
+    // pointer, and the view's own translator where it has one. Nothing is connected yet.
+    void setUpWindow(Title* title, Menu* menu);
+    // For a view without a form of its own: a title bar and a menu bar alone, the base settings
+    // file read, then setUpWindow().
+    void setUpThinWindow();
+
     // A frame that the shared routing did not take, after the frame log. Old-protocol lines and
     // new-protocol frames alike.
     virtual void analysFrame(const CommunicationData_t& data);

@@ -35,9 +35,6 @@ void buildFrame(QWidget* view, Title** title, Menu** menu) {
     layout->addWidget(*menu, 0, Qt::AlignLeft);
     layout->addStretch(1);
     view->resize(1000, 700);
-
-    view->setWindowFlags(Qt::FramelessWindowHint);
-    view->setAttribute(Qt::WA_QuitOnClose, true);
 }
 
 QRect placeInArea(const QRect& area, const QSize& size, const QSize& minimum) {
@@ -80,8 +77,8 @@ void reportInvalidFrame(const CommunicationData_t& data, bool newVersion) {
              << data.len;
 }
 
-void setupTitle(Title* title, QWidget* view) {
-    title->setTitleContent(view->windowTitle());
+void setupTitle(Title* title, QWidget* view, const QString& text) {
+    title->setTitleContent(text);
     title->setButtonType(MIN_MAX_BUTTON);
     title->setAttachedWindow(view);
 }

@@ -19,8 +19,7 @@ class Title;
 
 namespace viewsupport {
 
-// Makes the window frameless, lets it count for quitting and puts the title bar and the menu bar
-// on top of it.
+// Puts a title bar and a menu bar on top of a window that has no form of its own.
 void buildFrame(QWidget* view, Title** title, Menu** menu);
 
 // Where a window of the given size goes in a screen's available area: centred, shrunk to the
@@ -34,7 +33,7 @@ void placeOnScreen(QWidget* view);
 void reportInvalidFrame(const CommunicationData_t& data, bool newVersion);
 
 // Title bar text, button set and the window it moves.
-void setupTitle(Title* title, QWidget* view);
+void setupTitle(Title* title, QWidget* view, const QString& text);
 
 // Decoder state of one receive slot; live and replayed bytes share it.
 struct RxState {

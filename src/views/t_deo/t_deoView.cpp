@@ -7,7 +7,9 @@ t_deoView::t_deoView(QWidget* parent)
     : ProductView({QStringLiteral(" Brenlow[DEOv3.6.3]"), "deo", ProcessDEO_readData,
                    ProtocolFromSettings | NewProtocolDecoder,
                    QStringLiteral("./config/deo/BasePara_Config.xml")},
-                  parent) {}
+                  parent) {
+    setUpThinWindow();
+}
 
 void t_deoView::analysFrame(const CommunicationData_t& data) {
     const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);

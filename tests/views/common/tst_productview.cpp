@@ -18,7 +18,9 @@ public:
     explicit KitView(int traits = AnchorDistanceFrames)
         : ProductView({QStringLiteral(" kit"), "twr", ProcessTwr_readData, traits,
                        QStringLiteral("./config/kit/BasePara_Config.xml")},
-                      nullptr) {}
+                      nullptr) {
+        setUpThinWindow();
+    }
     QList<int> ownFrames;
 
 protected:

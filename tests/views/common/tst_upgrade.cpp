@@ -53,7 +53,9 @@ class KitView : public ProductView {
 public:
     KitView()
         : ProductView({QStringLiteral(" kit"), "twr", ProcessTwr_readData, 0, QStringLiteral("./config/kit/BasePara_Config.xml")},
-                      nullptr) {}
+                      nullptr) {
+        setUpThinWindow();
+    }
 };
 
 class TestUpgrade : public QObject {
