@@ -13,6 +13,7 @@ target_include_directories(uwb_common INTERFACE
   ${CMAKE_SOURCE_DIR}/src/link
   ${CMAKE_SOURCE_DIR}/src/positioning
   ${CMAKE_SOURCE_DIR}/src/map
+  ${CMAKE_SOURCE_DIR}/src/views/common
   # The application object and the product selection build the views by their base names.
   ${CMAKE_SOURCE_DIR}/src/views/s_twr
   ${CMAKE_SOURCE_DIR}/src/views/m_twr

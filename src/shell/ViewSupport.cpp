@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "BaseParaFile.h"
 #include "HexText.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
@@ -78,90 +79,8 @@ void forwardFirmwareFrame(const CommunicationData_t& data) {
         upgrade->processOTAData(frame + FRAME_PAYLOAD_OFFSET, frame_payload_len(frame, data.len), int(type));
 }
 
-void loadBaseDisplayPara(s_twr_para_t& para, const QString& filename) {
-    QFile file(filename);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "【逻辑层】/读取配置文件/(基础)参数文件 错误" << filename;
-        return;
-    }
-    QDomDocument doc;
-    QString error;
-    int line = 0, column = 0;
-    if (!doc.setContent(&file, false, &error, &line, &column)) {
-        qDebug() << "文件(基础参数文件)错误 !!!" << error << line << column;
-        return;
-    }
-    const QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("config"))
-        return;
-    auto flag = [](const QDomElement& e, const char* name) { return e.attribute(QLatin1String(name)).toInt() != 0; };
-    auto real = [](const QDomElement& e, const char* name) { return e.attribute(QLatin1String(name)).toDouble(); };
-    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        const QString tag = e.tagName();
-        if (tag == QLatin1String("grid")) {
-            para.grid.grid_H = real(e, "Grid_H");
-            para.grid.grid_W = real(e, "Grid_W");
-            para.grid.gird_Show = flag(e, "Grid_Show");
-        } else if (tag == QLatin1String("Coordinate")) {
-            para.coord.coord_X = real(e, "Coord_X");
-            para.coord.coord_Y = real(e, "Coord_Y");
-            para.coord.coord_H = real(e, "Coord_H");
-            para.coord.coord_W = real(e, "Coord_W");
-            para.coord.coord_Show = flag(e, "Coord_Show");
-        } else if (tag == QLatin1String("origin")) {
-            para.origin.origin_Show = flag(e, "Origin_Show");
-        } else if (tag == QLatin1String("track")) {
-            const int num = e.attribute(QStringLiteral("TrackNum")).toInt();
-            para.track.track_num = num == 0 ? 10 : num;
-            para.track.track_Show = flag(e, "TrackShow");
-        } else if (tag == QLatin1String("show")) {
-            para.show.show_AncIco = flag(e, "Show_AncIcon");
-            para.show.show_AncName = flag(e, "Show_AncName");
-            para.show.show_TagName = flag(e, "Show_TagName");
-            para.show.show_AncDist = flag(e, "Show_AncDist");
-        }
-    }
-}
+void loadBaseDisplayPara(s_twr_para_t& para, const QString& filename) { loadBasePara(para, filename); }
 
-void saveBaseDisplayPara(const s_twr_para_t& para, const QString& filename) {
-    QDir().mkpath(QFileInfo(filename).path());
-    QFile file(filename);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        qDebug() << "【逻辑层】/写入配置文件/(基础)参数文件" << filename;
-        return;
-    }
-    QDomDocument doc;
-    QDomElement root = doc.createElement(QStringLiteral("config"));
-    doc.appendChild(root);
-    auto add = [&](const char* name) {
-        QDomElement e = doc.createElement(QLatin1String(name));
-        root.appendChild(e);
-        return e;
-    };
-    auto f2 = [](double v) { return QString::number(v, 'f', 2); };
-    auto b = [](bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); };
-    QDomElement grid = add("grid");
-    grid.setAttribute(QStringLiteral("Grid_H"), f2(para.grid.grid_H));
-    grid.setAttribute(QStringLiteral("Grid_W"), f2(para.grid.grid_W));
-    grid.setAttribute(QStringLiteral("Grid_Show"), b(para.grid.gird_Show));
-    QDomElement coord = add("Coordinate");
-    coord.setAttribute(QStringLiteral("Coord_X"), f2(para.coord.coord_X));
-    coord.setAttribute(QStringLiteral("Coord_Y"), f2(para.coord.coord_Y));
-    coord.setAttribute(QStringLiteral("Coord_H"), f2(para.coord.coord_H));
-    coord.setAttribute(QStringLiteral("Coord_W"), f2(para.coord.coord_W));
-    coord.setAttribute(QStringLiteral("Coord_Show"), b(para.coord.coord_Show));
-    add("origin").setAttribute(QStringLiteral("Origin_Show"), b(para.origin.origin_Show));
-    QDomElement track = add("track");
-    track.setAttribute(QStringLiteral("TrackNum"), para.track.track_num);
-    track.setAttribute(QStringLiteral("TrackShow"), b(para.track.track_Show));
-    QDomElement show = add("show");
-    show.setAttribute(QStringLiteral("Show_AncIcon"), b(para.show.show_AncIco));
-    show.setAttribute(QStringLiteral("Show_AncName"), b(para.show.show_AncName));
-    show.setAttribute(QStringLiteral("Show_TagName"), b(para.show.show_TagName));
-    show.setAttribute(QStringLiteral("Show_AncDist"), b(para.show.show_AncDist));
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
-    doc.save(out, 1);
-}
+void saveBaseDisplayPara(const s_twr_para_t& para, const QString& filename) { saveBasePara(para, filename); }
 
 } // namespace viewsupport
