@@ -12,6 +12,25 @@
 
 namespace settings {
 
+namespace {
+
+// The parser accepts character references to code points that an XML file cannot hold (half of
+// a surrogate pair, U+FFFE, U+FFFF); written back, they would make the whole file unreadable.
+// Such a code point reads and writes as U+FFFD, so the value written back is the value read.
+QString wellFormedText(const QString& text) {
+    QString out = text;
+    for (int i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate() || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+            out[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return out;
+}
+
+} // namespace
+
 QString formatValue(Notation notation, int digits, const QVariant& value) {
     switch (notation) {
     case Notation::Integer:
@@ -27,7 +46,7 @@ QString formatValue(Notation notation, int digits, const QVariant& value) {
     case Notation::Text:
         break;
     }
-    return value.toString();
+    return wellFormedText(value.toString());
 }
 
 QVariant parseValue(Notation notation, const QString& text) {
@@ -44,7 +63,7 @@ QVariant parseValue(Notation notation, const QString& text) {
     case Notation::Text:
         break;
     }
-    return text;
+    return wellFormedText(text);
 }
 
 namespace {
@@ -149,7 +168,15 @@ void updateLists(QDomDocument& doc, QDomElement& root, const SettingsTable& tabl
     }
 }
 
-QByteArray serialise(const QDomDocument& doc) {
+// The table's values in `doc` (a null document: a new one), as the bytes of the file.
+QByteArray serialise(QDomDocument doc, const SettingsTable& table) {
+    if (doc.isNull()) {
+        doc = QDomDocument();
+        doc.appendChild(doc.createElement(table.root));
+    }
+    QDomElement root = doc.documentElement();
+    updateGroups(doc, root, table);
+    updateLists(doc, root, table);
     QByteArray bytes;
     QTextStream out(&bytes);
     out.setCodec("UTF-8");
@@ -225,15 +252,16 @@ LoadResult loadSettings(const QString& path, const SettingsTable& table) {
 
 bool saveSettings(const QString& path, const SettingsTable& table) {
     const SettingsMessages& msg = table.messages;
-    QDomDocument doc;
-    if (!readPrevious(path, table.root, &doc)) {
-        doc = QDomDocument();
-        doc.appendChild(doc.createElement(table.root));
+    QDomDocument previous;
+    const bool keep = readPrevious(path, table.root, &previous);
+    QByteArray bytes = serialise(keep ? previous : QDomDocument(), table);
+    // Content kept from the old file can hold what the parser took but cannot read back when
+    // written (a code point that XML does not allow); the settings must not be lost with it.
+    QDomDocument check;
+    if (keep && !check.setContent(bytes, false)) {
+        qDebug() << "settings: the file's other content cannot be kept" << path;
+        bytes = serialise(QDomDocument(), table);
     }
-    QDomElement root = doc.documentElement();
-    updateGroups(doc, root, table);
-    updateLists(doc, root, table);
-    const QByteArray bytes = serialise(doc);
 
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {

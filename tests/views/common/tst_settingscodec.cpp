@@ -453,6 +453,25 @@ private slots:
         QCOMPARE(stored(back), stored(para));
     }
 
+    // The parser takes character references to code points that no XML file may hold; the
+    // save must still write a file that reads back, with the settings in it.
+    void unwritableCodePoints() {
+        writeFile(kBase, "<config><grid Grid_H=\"3\"/><map Map_path=\"a&#xFFFF;b&#xD800;c\"/>"
+                         "<later note=\"&#xFFFE;\"/></config>");
+        s_twr_para_t para;
+        loadBasePara(para, kBase);
+        const QString replaced = QStringLiteral("a\uFFFDb\uFFFDc");
+        QCOMPARE(para.map.path, replaced);
+        QVERIFY(saveBasePara(para, kBase));
+        const QDomDocument doc = parsed(kBase);
+        QVERIFY(!doc.isNull());
+        QCOMPARE(child(doc, "grid").attribute("Grid_H"), QStringLiteral("3.00"));
+        QCOMPARE(child(doc, "map").attribute("Map_path"), replaced);
+        s_twr_para_t back;
+        QCOMPARE(settings::loadSettings(kBase, baseParaTable(back)), settings::LoadResult::Loaded);
+        QCOMPARE(stored(back), stored(para));
+    }
+
     void unreadableFileLeavesRecord_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("result");
