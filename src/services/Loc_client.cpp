@@ -10,6 +10,7 @@
 
 #include <cstdarg>
 
+#include "AtomicSave.h"
 #include "NetworkTool.h"
 #include "Pthread_ReplayLog.h"
 #include "SerialTool.h"
@@ -119,13 +120,6 @@ void LocClient::loadGlobalPara_ConfigFile(QString filename) {
 }
 
 void LocClient::saveGlobalPara_ConfigFile(QString filename) {
-    // Create the directory on first save, so the first run's choices are kept.
-    QDir().mkpath(QFileInfo(filename).path());
-    QFile file(filename);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qDebug() << "【逻辑层】/写入配置文件/(全局)参数文件\n";
-        return;
-    }
     QDomDocument doc;
     QDomElement root = doc.createElement(QStringLiteral("config"));
     doc.appendChild(root);
@@ -136,11 +130,18 @@ void LocClient::saveGlobalPara_ConfigFile(QString filename) {
                      global_para.adp_newVersion ? QStringLiteral("1") : QStringLiteral("0"));
     cfg.setAttribute(QStringLiteral("language"), global_para.language);
     root.appendChild(cfg);
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
-    doc.save(out, 1);
-    out.flush();
-    file.close();
+    QByteArray bytes;
+    {
+        QTextStream out(&bytes);
+        out.setCodec("UTF-8");
+        doc.save(out, 1);
+    }
+    // Creates the directory on first save, so the first run's choices are kept; a failed
+    // save leaves the previous file whole.
+    if (!saveFileAtomically(filename, bytes)) {
+        qDebug() << "【逻辑层】/写入配置文件/(全局)参数文件\n";
+        return;
+    }
     qDebug() << "保存/(全局)参数文件";
 }
 

@@ -21,7 +21,7 @@ void ProductView::setUpThinWindow() {
     Title* title = nullptr;
     Menu* menu = nullptr;
     viewsupport::buildFrame(this, &title, &menu);
-    viewsupport::loadBaseDisplayPara(base_para, m_family.baseParaFile);
+    loadBasePara(base_para, m_family.baseParaFile, m_family.baseParaLayout);
     setUpWindow(title, menu);
 }
 
@@ -44,7 +44,7 @@ void ProductView::setUpWindow(Title* title, Menu* menu) {
 // settings object is gone by now.
 ProductView::~ProductView() {
     if (!m_family.baseParaFile.isEmpty())
-        viewsupport::saveBaseDisplayPara(base_para, m_family.baseParaFile);
+        saveBasePara(base_para, m_family.baseParaFile, m_family.baseParaLayout);
 }
 
 void ProductView::showView() {

@@ -14,6 +14,7 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include "BaseParaFile.h"
 #include "ViewSupport.h"
 
 class Menu;
@@ -37,6 +38,7 @@ public:
         viewsupport::FrameDecoder decoder; // the family's frame decoder
         int traits;                        // Trait flags
         QString baseParaFile;              // the base settings file
+        BaseParaLayout baseParaLayout = BaseParaLayout::Twr; // which groups that file holds
         bool has(Trait t) const { return (traits & t) != 0; }
     };
 

@@ -56,9 +56,4 @@ void logFrame(const CommunicationData_t& data);
 // Hands a firmware-update frame's payload, with its length, to the update window.
 void forwardFirmwareFrame(const CommunicationData_t& data);
 
-// The display groups (grid, coordinate, origin, track, show) of a view's base settings file.
-// A missing or malformed file leaves the record as it was.
-void loadBaseDisplayPara(s_twr_para_t& para, const QString& filename);
-void saveBaseDisplayPara(const s_twr_para_t& para, const QString& filename);
-
 } // namespace viewsupport

@@ -6,7 +6,7 @@
 t_deoView::t_deoView(QWidget* parent)
     : ProductView({QStringLiteral(" Brenlow[DEOv3.6.3]"), "deo", ProcessDEO_readData,
                    ProtocolFromSettings | NewProtocolDecoder,
-                   QStringLiteral("./config/deo/BasePara_Config.xml")},
+                   QStringLiteral("./config/deo/BasePara_Config.xml"), BaseParaLayout::Distance},
                   parent) {
     setUpThinWindow();
 }

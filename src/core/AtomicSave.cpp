@@ -1,0 +1,22 @@
+#include "AtomicSave.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+bool saveFileAtomically(const QString& path, const QByteArray& bytes) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return false;
+    QSaveFile file(path);
+    // Never fall back to writing the target in place: that is the truncated file we avoid.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // QSaveFile::commit() renames the file even when flushing its buffer failed (a full disk
+    // or a file size limit), so the flush is checked here, before the rename. The destructor
+    // removes the temporary file of a save that is not committed.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError)
+        return false;
+    return file.commit();
+}

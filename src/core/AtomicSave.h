@@ -1,0 +1,11 @@
+// Saving a settings file so that a crash or a full disk never leaves it empty or cut short.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Writes `bytes` to `path`, creating its folder (with missing parents) when needed. The bytes
+// go to a temporary file beside the target, which replaces the target only once it is
+// complete, so `path` holds either its old content or all of `bytes`. Returns false when
+// the folder cannot be made or any step of writing fails; the old file is then untouched.
+bool saveFileAtomically(const QString& path, const QByteArray& bytes);

@@ -1,0 +1,279 @@
+#include "SettingsCodec.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTextStream>
+
+#include "AtomicSave.h"
+
+namespace settings {
+
+namespace {
+
+// The parser accepts character references to code points that an XML file cannot hold (half of
+// a surrogate pair, U+FFFE, U+FFFF); written back, they would make the whole file unreadable.
+// Such a code point reads and writes as U+FFFD, so the value written back is the value read.
+QString wellFormedText(const QString& text) {
+    QString out = text;
+    for (int i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate() || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+            out[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return out;
+}
+
+} // namespace
+
+QString formatValue(Notation notation, int digits, const QVariant& value) {
+    switch (notation) {
+    case Notation::Integer:
+        return QString::number(value.toLongLong());
+    case Notation::Byte:
+        return QString::number(value.toUInt() & 0xFFu);
+    case Notation::Flag:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case Notation::Fixed:
+        return QString::number(value.toDouble(), 'f', digits);
+    case Notation::General:
+        return QString::number(value.toDouble(), 'g', digits);
+    case Notation::Text:
+        break;
+    }
+    return wellFormedText(value.toString());
+}
+
+QVariant parseValue(Notation notation, const QString& text) {
+    switch (notation) {
+    case Notation::Integer:
+        return text.toInt(nullptr, 10);
+    case Notation::Byte:
+        return int(uint8_t(text.toInt(nullptr, 10)));
+    case Notation::Flag:
+        return text.toInt(nullptr, 10) != 0;
+    case Notation::Fixed:
+    case Notation::General:
+        return text.toDouble();
+    case Notation::Text:
+        break;
+    }
+    return wellFormedText(text);
+}
+
+namespace {
+
+template <typename T> SettingsField bound(const QString& attribute, Notation notation, int digits, T& field) {
+    T* p = &field;
+    return SettingsField{attribute, notation, digits, [p] { return QVariant::fromValue(*p); },
+                         [p](const QVariant& v) { *p = v.value<T>(); }};
+}
+
+void readFields(const QDomElement& e, const QVector<SettingsField>& fields, MissingAttribute missing) {
+    for (const SettingsField& f : fields) {
+        if (missing == MissingAttribute::KeepsValue && !e.hasAttribute(f.attribute))
+            continue;
+        f.set(parseValue(f.notation, e.attribute(f.attribute)));
+    }
+}
+
+void writeFields(QDomElement& e, const QVector<SettingsField>& fields) {
+    for (const SettingsField& f : fields)
+        e.setAttribute(f.attribute, formatValue(f.notation, f.digits, f.get()));
+}
+
+const SettingsGroup* groupNamed(const SettingsTable& table, const QString& name) {
+    for (const SettingsGroup& g : table.groups)
+        if (g.element == name)
+            return &g;
+    return nullptr;
+}
+
+const SettingsList* listNamed(const SettingsTable& table, const QString& name) {
+    for (const SettingsList& l : table.lists)
+        if (l.element == name)
+            return &l;
+    return nullptr;
+}
+
+// The root's child elements of one name, in document order.
+QVector<QDomElement> childElements(const QDomElement& root, const QString& name) {
+    QVector<QDomElement> out;
+    for (QDomNode n = root.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        const QDomElement e = n.toElement();
+        if (!e.isNull() && e.tagName() == name)
+            out << e;
+    }
+    return out;
+}
+
+// The current file as the starting point of a save, when it is ours to update.
+bool readPrevious(const QString& path, const QString& rootName, QDomDocument* doc) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (!doc->setContent(&file, false))
+        return false;
+    if (doc->documentElement().tagName() != rootName)
+        return false;
+    // The file is written as UTF-8 without a declaration; a kept declaration could name
+    // another encoding than the bytes that follow it.
+    const QDomNode first = doc->firstChild();
+    if (first.isProcessingInstruction() && first.toProcessingInstruction().target() == QLatin1String("xml"))
+        doc->removeChild(first);
+    return true;
+}
+
+void updateGroups(QDomDocument& doc, QDomElement& root, const SettingsTable& table) {
+    for (const SettingsGroup& g : table.groups) {
+        QVector<QDomElement> found = childElements(root, g.element);
+        if (found.isEmpty()) {
+            found << doc.createElement(g.element);
+            root.appendChild(found.first());
+        }
+        for (QDomElement& e : found)
+            writeFields(e, g.fields);
+    }
+}
+
+void updateLists(QDomDocument& doc, QDomElement& root, const SettingsTable& table) {
+    for (const SettingsList& l : table.lists) {
+        const QStringList keys = l.keys();
+        QSet<QString> written;
+        for (QDomElement e : childElements(root, l.element)) {
+            const QString key = l.resolveKey(e.attribute(l.keyAttribute));
+            if (key.isEmpty())
+                continue; // skipped on reading, so kept as it is
+            if (!keys.contains(key)) {
+                root.removeChild(e); // the entry is gone
+                continue;
+            }
+            e.setAttribute(l.keyAttribute, key);
+            writeFields(e, l.fields(key));
+            written.insert(key);
+        }
+        for (const QString& key : keys) {
+            if (written.contains(key))
+                continue;
+            QDomElement e = doc.createElement(l.element);
+            e.setAttribute(l.keyAttribute, key);
+            writeFields(e, l.fields(key));
+            root.appendChild(e);
+        }
+    }
+}
+
+// The table's values in `doc` (a null document: a new one), as the bytes of the file.
+QByteArray serialise(QDomDocument doc, const SettingsTable& table) {
+    if (doc.isNull()) {
+        doc = QDomDocument();
+        doc.appendChild(doc.createElement(table.root));
+    }
+    QDomElement root = doc.documentElement();
+    updateGroups(doc, root, table);
+    updateLists(doc, root, table);
+    QByteArray bytes;
+    QTextStream out(&bytes);
+    out.setCodec("UTF-8");
+    doc.save(out, 1);
+    out.flush();
+    return bytes;
+}
+
+} // namespace
+
+SettingsField intField(const QString& attribute, int& field) {
+    return bound(attribute, Notation::Integer, 0, field);
+}
+
+SettingsField byteField(const QString& attribute, uint8_t& field) {
+    uint8_t* p = &field;
+    return SettingsField{attribute, Notation::Byte, 0, [p] { return QVariant(uint(*p)); },
+                         [p](const QVariant& v) { *p = uint8_t(v.toUInt()); }};
+}
+
+SettingsField flagField(const QString& attribute, bool& field) {
+    return bound(attribute, Notation::Flag, 0, field);
+}
+
+SettingsField fixedField(const QString& attribute, double& field, int decimals) {
+    return bound(attribute, Notation::Fixed, decimals, field);
+}
+
+SettingsField generalField(const QString& attribute, double& field, int significantDigits) {
+    return bound(attribute, Notation::General, significantDigits, field);
+}
+
+SettingsField textField(const QString& attribute, QString& field) {
+    return bound(attribute, Notation::Text, 0, field);
+}
+
+LoadResult loadSettings(const QString& path, const SettingsTable& table) {
+    const SettingsMessages& msg = table.messages;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << msg.openFailed << path;
+        return LoadResult::NoFile;
+    }
+    QDomDocument doc;
+    QString error;
+    int line = 0;
+    int column = 0;
+    if (!doc.setContent(&file, false, &error, &line, &column)) {
+        qDebug() << msg.malformed << error << line << column << path;
+        return LoadResult::Malformed;
+    }
+    file.close();
+    const QDomElement root = doc.documentElement();
+    if (root.tagName() != table.root) {
+        qDebug() << msg.loaded << path;
+        return LoadResult::OtherRoot;
+    }
+    for (QDomNode n = root.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        const QDomElement e = n.toElement();
+        if (e.isNull())
+            continue;
+        if (const SettingsGroup* g = groupNamed(table, e.tagName())) {
+            readFields(e, g->fields, table.missing);
+        } else if (const SettingsList* l = listNamed(table, e.tagName())) {
+            const QString key = l->resolveKey(e.attribute(l->keyAttribute));
+            if (!key.isEmpty())
+                readFields(e, l->fields(key), table.missing);
+        }
+    }
+    qDebug() << msg.loaded << path;
+    return LoadResult::Loaded;
+}
+
+bool saveSettings(const QString& path, const SettingsTable& table) {
+    const SettingsMessages& msg = table.messages;
+    QDomDocument previous;
+    const bool keep = readPrevious(path, table.root, &previous);
+    QByteArray bytes = serialise(keep ? previous : QDomDocument(), table);
+    // Content kept from the old file can hold what the parser took but cannot read back when
+    // written (a code point that XML does not allow); the settings must not be lost with it.
+    QDomDocument check;
+    if (keep && !check.setContent(bytes, false)) {
+        qDebug() << "settings: the file's other content cannot be kept" << path;
+        bytes = serialise(QDomDocument(), table);
+    }
+
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        qDebug() << msg.folderFailed + folder;
+        return false;
+    }
+    if (!saveFileAtomically(path, bytes)) {
+        qDebug() << msg.writeFailed << path;
+        return false;
+    }
+    qDebug() << msg.saved << path;
+    return true;
+}
+
+} // namespace settings
