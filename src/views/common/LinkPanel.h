@@ -32,7 +32,9 @@ public:
     };
 
     // Connects the given buttons to the panel and sets the serial buttons' tool tips. No link
-    // is wired yet.
+    // is wired yet. A button passed here belongs to the panel: the view gives it no click slot
+    // of its own (an on_<button>_clicked slot would be connected by name as well and undo the
+    // toggle).
     explicit LinkPanel(const Widgets& widgets, QObject* parent = nullptr);
 
     // The view talks over serial: the port list and the connect state follow the serial link,
