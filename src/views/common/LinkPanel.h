@@ -1,0 +1,80 @@
+// The link group of a view's top bar: the serial row (Console button, port list, connect
+// button) and the UDP server row (Console button, local port field, open button). The panel
+// drives the one serial link and the one UDP link of the application's client; the bytes they
+// receive stay the view's business. Every widget is optional: a view passes the ones its form
+// has.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "struct_def.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+class LinkPanel : public QObject {
+    Q_OBJECT
+
+public:
+    struct Widgets {
+        QPushButton* serialConsole = nullptr; // opens the Console in serial mode
+        QComboBox* portCombo = nullptr;       // port names
+        QPushButton* serialConnect = nullptr; // opens or closes the chosen port
+        QWidget* serialFrame = nullptr;       // the serial row, shown while the view uses serial
+        QPushButton* udpConsole = nullptr;    // opens the Console in network mode
+        QLineEdit* udpPort = nullptr;         // local UDP port, decimal
+        QPushButton* udpOpen = nullptr;       // opens or closes the UDP server
+        QWidget* networkFrame = nullptr;      // the UDP row, shown while the view uses UDP
+        QLineEdit* linkKind = nullptr;        // names the link in use ("TTL通信" / "网络通信")
+    };
+
+    // Connects the given buttons to the panel and sets the serial buttons' tool tips. No link
+    // is wired yet. A button passed here belongs to the panel: the view gives it no click slot
+    // of its own (an on_<button>_clicked slot would be connected by name as well and undo the
+    // toggle).
+    explicit LinkPanel(const Widgets& widgets, QObject* parent = nullptr);
+
+    // The view talks over serial: the port list and the connect state follow the serial link,
+    // the serial row is shown and the UDP row hidden, the link kind reads "TTL通信", and the
+    // ports are enumerated, which fills the port list at once.
+    void attachSerial();
+    // The view talks over UDP: the open state follows the UDP link, the UDP row is shown and
+    // the serial row hidden, the link kind reads "网络通信".
+    void attachNetwork();
+
+    // The UDP port in the field: the text read as an unsigned decimal number (0 when it is
+    // none), cut to its low 16 bits.
+    static quint16 udpPortFrom(const QString& text);
+    // The icon of a connect or open button: ":/pic/stop.png" while the link is up (the button
+    // then stops it), ":/pic/start.png" otherwise.
+    static QString iconFor(ConnectionState state);
+
+    const Widgets& widgets() const { return m_w; }
+
+public slots:
+    // Opens the port named in the port list while the serial link is down, closes it otherwise.
+    void toggleSerial();
+    // Opens the UDP server on the field's port while it is closed, closes it otherwise.
+    void toggleUdp();
+    // Shows the Console in serial (true) or network (false) mode, which makes that the transport.
+    void openConsole(bool serial);
+
+    // Connected: stop icon, port list locked; otherwise start icon, port list usable.
+    void serial_connectState(ConnectionState state);
+    // Refills the port list from the serial link's last enumeration.
+    void serial_portFresh();
+    // Connected: stop icon, port field locked; otherwise start icon, port field usable.
+    void network_openState(ConnectionState state);
+
+signals:
+    // After the panel has shown a new link state; views that act on link-up or link-down
+    // (first requests, polls) hook in here.
+    void serialStateShown(ConnectionState state);
+    void networkStateShown(ConnectionState state);
+
+private:
+    Widgets m_w;
+};

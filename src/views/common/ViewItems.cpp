@@ -1,0 +1,282 @@
+#include "ViewItems.h"
+
+#include <QBrush>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsLineItem>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QHeaderView>
+#include <QPen>
+#include <QPixmap>
+#include <QTableWidget>
+#include <QTransform>
+
+#include <algorithm>
+
+#include "BoundedIndex.h"
+
+namespace viewitems {
+
+const char* const AnchorIconPath = ":/pic/Anch.png";
+
+QPointF labelPos(const QPointF& p) { return QPointF(p.x() - 0.75, p.y() - 0.5); }
+
+QPointF iconPos(const QPointF& p) { return QPointF(p.x() + 0.7, p.y() + 0.7); }
+
+void setShown(QGraphicsItem* item, bool shown) {
+    if (item)
+        item->setOpacity(opacityFor(shown));
+}
+
+bool isShown(const QGraphicsItem* item) { return item && item->opacity() > 0.0; }
+
+namespace {
+
+void addTo(QGraphicsScene* scene, QGraphicsItem* item) {
+    if (scene)
+        scene->addItem(item);
+}
+
+} // namespace
+
+QGraphicsSimpleTextItem* makeLabel(QGraphicsScene* scene, const QString& text, bool shown) {
+    auto* label = new QGraphicsSimpleTextItem();
+    // Built on the still empty item, whose bounding rectangle starts at the origin; the
+    // negative y scale turns the text upright on the y-up map.
+    const QRectF box = label->boundingRect();
+    QTransform transform;
+    transform.translate(box.x(), box.y());
+    transform.scale(TextScale, -TextScale);
+    label->setTransform(transform);
+    label->setText(text);
+    label->setZValue(ItemZ);
+    label->setOpacity(opacityFor(shown));
+    addTo(scene, label);
+    return label;
+}
+
+QGraphicsEllipseItem* makeDot(QGraphicsScene* scene, const QColor& colour, bool shown) {
+    auto* dot = new QGraphicsEllipseItem();
+    dot->setRect(-DotRadius, -DotRadius, 2 * DotRadius, 2 * DotRadius);
+    QPen pen(colour);
+    pen.setWidth(0);
+    dot->setPen(pen);
+    dot->setBrush(QBrush(colour, Qt::SolidPattern));
+    dot->setZValue(ItemZ);
+    dot->setOpacity(opacityFor(shown));
+    addTo(scene, dot);
+    return dot;
+}
+
+QGraphicsPixmapItem* makeAnchorIcon(QGraphicsScene* scene, const QPointF& anchorAt, bool shown) {
+    auto* icon = new QGraphicsPixmapItem(QPixmap(QString::fromLatin1(AnchorIconPath)));
+    icon->setScale(IconScale);
+    icon->setRotation(180);
+    icon->setPos(iconPos(anchorAt));
+    icon->setOpacity(opacityFor(shown));
+    addTo(scene, icon);
+    return icon;
+}
+
+QGraphicsEllipseItem* makeRangeCircle(QGraphicsScene* scene, double radius, const QPointF& centre, bool shown) {
+    auto* circle = new QGraphicsEllipseItem();
+    circle->setRect(-radius, -radius, 2 * radius, 2 * radius);
+    QPen pen;
+    pen.setColor(Qt::darkGreen);
+    pen.setWidth(0); // one screen pixel at any zoom
+    circle->setPen(pen);
+    circle->setZValue(ItemZ);
+    circle->setOpacity(opacityFor(shown));
+    circle->setPos(centre);
+    addTo(scene, circle);
+    return circle;
+}
+
+QGraphicsEllipseItem* replaceRangeCircle(QGraphicsScene* scene, QGraphicsEllipseItem*& slot, double radius,
+                                         const QPointF& centre, bool shown) {
+    if (slot) {
+        slot->setOpacity(0.0);
+        if (QGraphicsScene* owner = slot->scene())
+            owner->removeItem(slot);
+        delete slot;
+        slot = nullptr;
+    }
+    slot = makeRangeCircle(scene, radius, centre, shown);
+    return slot;
+}
+
+QGraphicsEllipseItem* replaceRangeCircleAt(QGraphicsScene* scene, QList<QGraphicsEllipseItem*>& circles, qint64 index,
+                                           double radius, const QPointF& centre, bool shown) {
+    QGraphicsEllipseItem** slot = bounded::slotFor(circles, index);
+    if (!slot)
+        return nullptr;
+    return replaceRangeCircle(scene, *slot, radius, centre, shown);
+}
+
+void makeAnchorItems(QGraphicsScene* scene, twr_Anch_t* anch, bool iconShown, bool nameShown) {
+    if (!anch)
+        return;
+    const QPointF at(anch->x, anch->y);
+    anch->ancLabel = makeLabel(scene, anch->anchName, nameShown);
+    anch->ancLabel->setPos(labelPos(at));
+    anch->ellipse = makeDot(scene, Qt::red, iconShown);
+    anch->ellipse->setPos(at);
+    anch->ancPixmap = makeAnchorIcon(scene, at, iconShown);
+}
+
+void placeAnchorItems(twr_Anch_t* anch) {
+    if (!anch)
+        return;
+    const QPointF at(anch->x, anch->y);
+    if (anch->ellipse)
+        anch->ellipse->setPos(at);
+    if (anch->ancLabel)
+        anch->ancLabel->setPos(labelPos(at));
+    if (anch->ancPixmap)
+        anch->ancPixmap->setPos(iconPos(at));
+}
+
+void showAnchorItems(twr_Anch_t* anch, bool iconShown, bool nameShown) {
+    if (!anch)
+        return;
+    setShown(anch->ellipse, iconShown);
+    setShown(anch->ancPixmap, iconShown);
+    setShown(anch->ancLabel, nameShown);
+}
+
+QColor TagHue::next() {
+    m_hue += 0.568034;
+    if (m_hue >= 1.0)
+        m_hue -= 1.0;
+    return QColor::fromHsvF(m_hue, 0.55, 0.98, 1.0);
+}
+
+void placeTag(QGraphicsEllipseItem* dot, QGraphicsSimpleTextItem* label, const QPointF& p, bool nameShown) {
+    if (dot) {
+        dot->setPos(p);
+        dot->setOpacity(1.0);
+    }
+    if (label) {
+        label->setPos(labelPos(p));
+        label->setOpacity(opacityFor(nameShown));
+    }
+}
+
+void makeTrackRing(QGraphicsScene* scene, histTrack_t& track, int count, const QColor& colour) {
+    // The count comes from the settings file, which may hold any number.
+    const int n = bounded::clampCount(count, MaxTrackLines);
+    const QPen pen(QBrush(colour, Qt::SolidPattern), TrackWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    track.line_idx = 0;
+    track.line.resize(n);
+    for (int i = 0; i < n; ++i) {
+        auto* line = new QGraphicsLineItem();
+        line->setPen(pen);
+        line->setZValue(ItemZ);
+        line->setOpacity(0.0);
+        addTo(scene, line);
+        track.line[i] = line;
+    }
+}
+
+bool advanceTrack(histTrack_t& track, double x, double y, double z, int trackNum, bool shown) {
+    const int size = track.line.size();
+    if (size == 0)
+        return false;
+    if (!bounded::inRange(track.line_idx, size))
+        track.line_idx = 0;
+    QGraphicsLineItem* line = track.line[track.line_idx];
+    if (!line)
+        return false;
+    const double fromX = track.pre_coord.valid ? track.pre_coord.x : x;
+    const double fromY = track.pre_coord.valid ? track.pre_coord.y : y;
+    line->setLine(fromX, fromY, x, y);
+    line->setOpacity(opacityFor(shown));
+    track.pre_coord.valid = true;
+    track.pre_coord.x = x;
+    track.pre_coord.y = y;
+    track.pre_coord.z = z;
+    // The ring keeps the size it was made with while the count may have changed since: the
+    // index wraps at the count, and at the ring's end when the count has grown past it.
+    track.line_idx += 1;
+    if (track.line_idx >= std::min(trackNum, size))
+        track.line_idx = 0;
+    return true;
+}
+
+void hideTrack(histTrack_t& track, int trackNum) {
+    const int n = bounded::clampCount(trackNum, track.line.size());
+    for (int i = 0; i < n; ++i)
+        setShown(track.line[i], false);
+}
+
+bool clearTag(QGraphicsEllipseItem* dot, QGraphicsSimpleTextItem* label, histTrack_t& track, int trackNum) {
+    if (!dot)
+        return false;
+    setShown(dot, false);
+    setShown(label, false);
+    hideTrack(track, trackNum);
+    return true;
+}
+
+QTableWidgetItem* makeCell(const Cell& cell) {
+    auto* item = new QTableWidgetItem(cell.text);
+    item->setTextAlignment(Qt::AlignHCenter);
+    if (!cell.editable)
+        item->setFlags(item->flags() & ~(Qt::ItemIsEditable | Qt::ItemIsSelectable));
+    if (cell.check != Cell::NoCheck)
+        item->setCheckState(cell.check == Cell::Checked ? Qt::Checked : Qt::Unchecked);
+    return item;
+}
+
+int insertRow(QTableWidget* table, int row, const QVector<Cell>& cells, const QVector<int>& putOrder) {
+    if (!table)
+        return -1;
+    row = std::max(0, std::min(row, table->rowCount()));
+    table->insertRow(row);
+    QVector<int> order = putOrder;
+    if (order.isEmpty()) {
+        for (int c = 0; c < cells.size(); ++c)
+            order.append(c);
+    }
+    // Every item is made before the first put, as a handler of cellChanged may read the row.
+    QVector<QTableWidgetItem*> items(cells.size(), nullptr);
+    for (int c : order) {
+        if (bounded::inRange(c, cells.size()) && bounded::inRange(c, table->columnCount()) && !items[c])
+            items[c] = makeCell(cells[c]);
+    }
+    for (int c : order) {
+        if (!bounded::inRange(c, items.size()) || !items[c])
+            continue;
+        QTableWidgetItem* item = items[c];
+        items[c] = nullptr; // a column named twice gets its item once
+        table->setItem(row, c, item);
+    }
+    return row;
+}
+
+int appendRow(QTableWidget* table, const QVector<Cell>& cells, const QVector<int>& putOrder) {
+    if (!table)
+        return -1;
+    return insertRow(table, table->rowCount(), cells, putOrder);
+}
+
+bool setCellText(QTableWidget* table, qint64 row, qint64 column, const QString& text) {
+    if (!table || !bounded::inRange(row, table->rowCount()) || !bounded::inRange(column, table->columnCount()))
+        return false;
+    QTableWidgetItem* item = table->item(int(row), int(column));
+    if (!item)
+        return false;
+    item->setText(text);
+    return true;
+}
+
+void setColumns(QTableWidget* table, const QStringList& headers, const QVector<int>& widths) {
+    if (!table)
+        return;
+    table->setHorizontalHeaderLabels(headers);
+    for (int c = 0; c < widths.size() && c < table->columnCount(); ++c)
+        table->setColumnWidth(c, widths[c]);
+}
+
+} // namespace viewitems

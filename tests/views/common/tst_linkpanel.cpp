@@ -1,0 +1,346 @@
+// The link panel of the views' top bar on real links: the serial row against a pseudo-terminal
+// that the serial link opens by path, the UDP row against a server on a local port that a
+// socket on 127.0.0.1 talks to. Buttons are clicked as the user would.
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include "Console.h"
+#include "LinkPanel.h"
+#include "Loc_client.h"
+#include "NetworkTool.h"
+#include "SerialTool.h"
+#include "ServicesFixture.h"
+#include "testsupport.h"
+
+using testsupport::PtyPair;
+using testsupport::waitFor;
+
+namespace {
+
+QImage imageOf(const QIcon& icon) { return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32); }
+
+bool showsIcon(const QPushButton* button, const char* path) {
+    const QImage shown = imageOf(button->icon());
+    return !shown.isNull() && shown == imageOf(QIcon(QString::fromLatin1(path)));
+}
+
+QStringList itemsOf(const QComboBox* combo) {
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
+}
+
+// A local UDP port that nothing listens on right now.
+quint16 freeUdpPort() {
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress(QHostAddress::LocalHost), 0))
+        return 0;
+    return probe.localPort();
+}
+
+} // namespace
+
+class TestLinkPanel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void serialRowOpensAndClosesThePort();
+    void portListFollowsEveryEnumeration();
+    void portThatFailsToOpenLeavesTheRow();
+    void udpRowOpensAndClosesTheServer();
+    void udpPortFromText_data();
+    void udpPortFromText();
+    void consoleButtonsChooseTheTransport();
+    void onlyTheAttachedLinkReachesThePanel();
+    void attachingTwiceConnectsOnce();
+
+private:
+    void buildTopBar();
+    QList<ConnectionState> shownStates(const QSignalSpy& spy) const;
+
+    testsupport::ServicesFixture* m_services = nullptr;
+    PtyPair* m_pty = nullptr;
+    QWidget* m_bar = nullptr;
+    LinkPanel::Widgets m_w;
+    LinkPanel* m_panel = nullptr;
+};
+
+void TestLinkPanel::initTestCase() {
+    qRegisterMetaType<ConnectionState>("ConnectionState");
+}
+
+void TestLinkPanel::init() {
+    m_services = new testsupport::ServicesFixture(testsupport::ServicesFixture::Client |
+                                                  testsupport::ServicesFixture::ConsoleWindow);
+    m_pty = new PtyPair;
+    QVERIFY(m_pty->isValid());
+    m_services->client->_serialtool->addPortName(m_pty->slavePath());
+    buildTopBar();
+    m_panel = new LinkPanel(m_w, m_bar);
+    m_bar->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_bar));
+}
+
+void TestLinkPanel::cleanup() {
+    delete m_bar; // the panel goes with it
+    m_bar = nullptr;
+    m_panel = nullptr;
+    m_w = LinkPanel::Widgets();
+    delete m_services; // closes the links
+    m_services = nullptr;
+    delete m_pty;
+    m_pty = nullptr;
+}
+
+// The two rows of a view's top bar as the forms build them: both buttons start with the
+// start icon, the UDP port field holds 8080.
+void TestLinkPanel::buildTopBar() {
+    m_bar = new QWidget;
+    auto* layout = new QHBoxLayout(m_bar);
+    auto* serialFrame = new QFrame(m_bar);
+    auto* serialRow = new QHBoxLayout(serialFrame);
+    m_w.serialConsole = new QPushButton(serialFrame);
+    m_w.portCombo = new QComboBox(serialFrame);
+    m_w.serialConnect = new QPushButton(serialFrame);
+    serialRow->addWidget(m_w.serialConsole);
+    serialRow->addWidget(m_w.portCombo);
+    serialRow->addWidget(m_w.serialConnect);
+    auto* networkFrame = new QFrame(m_bar);
+    auto* networkRow = new QHBoxLayout(networkFrame);
+    m_w.udpConsole = new QPushButton(networkFrame);
+    m_w.udpPort = new QLineEdit(QStringLiteral("8080"), networkFrame);
+    m_w.udpOpen = new QPushButton(networkFrame);
+    networkRow->addWidget(m_w.udpConsole);
+    networkRow->addWidget(m_w.udpPort);
+    networkRow->addWidget(m_w.udpOpen);
+    m_w.serialFrame = serialFrame;
+    m_w.networkFrame = networkFrame;
+    m_w.linkKind = new QLineEdit(m_bar);
+    m_w.linkKind->setEnabled(false);
+    layout->addWidget(serialFrame);
+    layout->addWidget(networkFrame);
+    layout->addWidget(m_w.linkKind);
+    m_w.serialConnect->setIcon(QIcon(QStringLiteral(":/pic/start.png")));
+    m_w.udpOpen->setIcon(QIcon(QStringLiteral(":/pic/start.png")));
+}
+
+QList<ConnectionState> TestLinkPanel::shownStates(const QSignalSpy& spy) const {
+    QList<ConnectionState> out;
+    for (const QList<QVariant>& args : spy)
+        out << args.at(0).value<ConnectionState>();
+    return out;
+}
+
+void TestLinkPanel::serialRowOpensAndClosesThePort() {
+    SerialTool* serial = m_services->client->_serialtool;
+    QCOMPARE(m_w.serialConsole->toolTip(), QStringLiteral("串口工具"));
+    QCOMPARE(m_w.serialConnect->toolTip(), QStringLiteral("串口连接"));
+
+    m_panel->attachSerial();
+    QCOMPARE(m_w.linkKind->text(), QStringLiteral("TTL通信"));
+    QVERIFY(m_w.serialFrame->isVisible());
+    QVERIFY(!m_w.networkFrame->isVisible());
+    // The enumeration at attach time filled the list.
+    QCOMPARE(itemsOf(m_w.portCombo), serial->portsList());
+    QVERIFY(itemsOf(m_w.portCombo).contains(m_pty->slavePath()));
+
+    // What the panel shows is in place when a view hears of the new state.
+    bool iconShownFirst = false;
+    connect(m_panel, &LinkPanel::serialStateShown, this, [&](ConnectionState s) {
+        iconShownFirst = showsIcon(m_w.serialConnect, s == Connected ? ":/pic/stop.png" : ":/pic/start.png") &&
+                         m_w.portCombo->isEnabled() == (s != Connected);
+    });
+    QSignalSpy shown(m_panel, &LinkPanel::serialStateShown);
+
+    m_w.portCombo->setCurrentIndex(m_w.portCombo->findText(m_pty->slavePath()));
+    QTest::mouseClick(m_w.serialConnect, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return serial->connectionState() == Connected; }));
+    QVERIFY(showsIcon(m_w.serialConnect, ":/pic/stop.png"));
+    QVERIFY(!m_w.portCombo->isEnabled());
+    QVERIFY(iconShownFirst);
+    // The port that opened is the pseudo-terminal: the device side hears what the link writes.
+    char ping[] = "ping\r\n";
+    serial->writeData(ping, 6);
+    QCOMPARE(m_pty->read(6), QByteArray("ping\r\n"));
+
+    QTest::mouseClick(m_w.serialConnect, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return serial->connectionState() == Disconnected; }));
+    QVERIFY(showsIcon(m_w.serialConnect, ":/pic/start.png"));
+    QVERIFY(m_w.portCombo->isEnabled());
+    QVERIFY(iconShownFirst);
+    QCOMPARE(shownStates(shown), (QList<ConnectionState>{Connected, Disconnected}));
+}
+
+void TestLinkPanel::portListFollowsEveryEnumeration() {
+    SerialTool* serial = m_services->client->_serialtool;
+    m_panel->attachSerial();
+    const int before = m_w.portCombo->count();
+
+    // A port found later (a search from the Console, say) refills the list in the link's order.
+    PtyPair second;
+    QVERIFY(second.isValid());
+    serial->addPortName(second.slavePath());
+    QCOMPARE(m_w.portCombo->count(), before + 1);
+    QCOMPARE(itemsOf(m_w.portCombo), serial->portsList());
+    QCOMPARE(itemsOf(m_w.portCombo).last(), second.slavePath());
+
+    // A second enumeration does not add the names again.
+    serial->findSerialDevices();
+    QCOMPARE(itemsOf(m_w.portCombo), serial->portsList());
+    QCOMPARE(itemsOf(m_w.portCombo).count(second.slavePath()), 1);
+
+    // The newly listed port is the one a click opens.
+    m_w.portCombo->setCurrentIndex(m_w.portCombo->findText(second.slavePath()));
+    QTest::mouseClick(m_w.serialConnect, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return serial->connectionState() == Connected; }));
+    char ping[] = "x";
+    serial->writeData(ping, 1);
+    QCOMPARE(second.read(1), QByteArray("x"));
+    QCOMPARE(m_pty->read(1, 100), QByteArray());
+}
+
+void TestLinkPanel::portThatFailsToOpenLeavesTheRow() {
+    SerialTool* serial = m_services->client->_serialtool;
+    const QString missing = QStringLiteral("/dev/uwb-no-such-port");
+    serial->addPortName(missing);
+    m_panel->attachSerial();
+    QSignalSpy shown(m_panel, &LinkPanel::serialStateShown);
+
+    m_w.portCombo->setCurrentIndex(m_w.portCombo->findText(missing));
+    QCOMPARE(m_w.portCombo->currentText(), missing);
+    QTest::mouseClick(m_w.serialConnect, Qt::LeftButton);
+    QCOMPARE(serial->connectionState(), Disconnected);
+    QCOMPARE(shown.count(), 0);
+    QVERIFY(showsIcon(m_w.serialConnect, ":/pic/start.png"));
+    QVERIFY(m_w.portCombo->isEnabled());
+
+    // An empty list names no port: the click does nothing either.
+    m_w.portCombo->clear();
+    QTest::mouseClick(m_w.serialConnect, Qt::LeftButton);
+    QCOMPARE(serial->connectionState(), Disconnected);
+    QCOMPARE(shown.count(), 0);
+}
+
+void TestLinkPanel::udpRowOpensAndClosesTheServer() {
+    NetworkTool* udp = m_services->client->_networktool;
+    m_panel->attachNetwork();
+    QCOMPARE(m_w.linkKind->text(), QStringLiteral("网络通信"));
+    QVERIFY(!m_w.serialFrame->isVisible());
+    QVERIFY(m_w.networkFrame->isVisible());
+    QSignalSpy shown(m_panel, &LinkPanel::networkStateShown);
+
+    const quint16 port = freeUdpPort();
+    QVERIFY(port != 0);
+    m_w.udpPort->setText(QString::number(port));
+    QTest::mouseClick(m_w.udpOpen, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return udp->connectionState() == Connected; }));
+    QCOMPARE(udp->localPort(), port);
+    QVERIFY(showsIcon(m_w.udpOpen, ":/pic/stop.png"));
+    QVERIFY(!m_w.udpPort->isEnabled());
+
+    // The server is really there: a datagram from 127.0.0.1 reaches the link.
+    QSignalSpy received(udp, &NetworkTool::ready_to_readData);
+    QUdpSocket device;
+    QVERIFY(device.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QCOMPARE(device.writeDatagram(QByteArray("hello"), QHostAddress::LocalHost, port), qint64(5));
+    QVERIFY(waitFor([&] { return received.count() > 0; }));
+    QCOMPARE(received.first().at(0).toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(received.first().at(1).toByteArray(), QByteArray("hello"));
+
+    QTest::mouseClick(m_w.udpOpen, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return udp->connectionState() == Disconnected; }));
+    QCOMPARE(udp->localPort(), quint16(0));
+    QVERIFY(showsIcon(m_w.udpOpen, ":/pic/start.png"));
+    QVERIFY(m_w.udpPort->isEnabled());
+    QCOMPARE(shownStates(shown), (QList<ConnectionState>{Connected, Disconnected}));
+}
+
+void TestLinkPanel::udpPortFromText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<quint16>("port");
+    QTest::newRow("form default") << QStringLiteral("8080") << quint16(8080);
+    QTest::newRow("largest port") << QStringLiteral("65535") << quint16(65535);
+    QTest::newRow("past 16 bits: low bits") << QStringLiteral("70000") << quint16(70000 & 0xFFFF);
+    QTest::newRow("largest 32-bit number") << QStringLiteral("4294967295") << quint16(0xFFFF);
+    QTest::newRow("past 32 bits: no number") << QStringLiteral("4294967296") << quint16(0);
+    QTest::newRow("empty") << QString() << quint16(0);
+    QTest::newRow("letters") << QStringLiteral("abc") << quint16(0);
+    QTest::newRow("negative") << QStringLiteral("-1") << quint16(0);
+    QTest::newRow("hexadecimal is not decimal") << QStringLiteral("0x50") << quint16(0);
+    QTest::newRow("trailing letters") << QStringLiteral("80a") << quint16(0);
+}
+
+void TestLinkPanel::udpPortFromText() {
+    QFETCH(QString, text);
+    QFETCH(quint16, port);
+    QCOMPARE(LinkPanel::udpPortFrom(text), port);
+}
+
+void TestLinkPanel::consoleButtonsChooseTheTransport() {
+    Console* console = m_services->console;
+    QTest::mouseClick(m_w.udpConsole, Qt::LeftButton);
+    QVERIFY(console->isVisible());
+    QCOMPARE(console->consoleMode(), console_network);
+    QTest::mouseClick(m_w.serialConsole, Qt::LeftButton);
+    QCOMPARE(console->consoleMode(), console_serial);
+    console->hide();
+}
+
+void TestLinkPanel::onlyTheAttachedLinkReachesThePanel() {
+    SerialTool* serial = m_services->client->_serialtool;
+    NetworkTool* udp = m_services->client->_networktool;
+
+    // A UDP view: the serial link opened elsewhere (from the Console) does not touch the serial row.
+    m_panel->attachNetwork();
+    const int listed = m_w.portCombo->count();
+    serial->findSerialDevices();
+    serial->connectSerialPort(m_pty->slavePath());
+    QCOMPARE(serial->connectionState(), Connected);
+    QVERIFY(showsIcon(m_w.serialConnect, ":/pic/start.png"));
+    QVERIFY(m_w.portCombo->isEnabled());
+    QCOMPARE(m_w.portCombo->count(), listed);
+    serial->connectSerialPort(QString());
+
+    // A serial view: the UDP server opened elsewhere does not touch the UDP row.
+    delete m_panel;
+    m_panel = new LinkPanel(m_w, m_bar);
+    m_panel->attachSerial();
+    udp->openNetworkPort(0);
+    QCOMPARE(udp->connectionState(), Connected);
+    QVERIFY(showsIcon(m_w.udpOpen, ":/pic/start.png"));
+    QVERIFY(m_w.udpPort->isEnabled());
+    udp->openNetworkPort(0);
+}
+
+void TestLinkPanel::attachingTwiceConnectsOnce() {
+    SerialTool* serial = m_services->client->_serialtool;
+    NetworkTool* udp = m_services->client->_networktool;
+    m_panel->attachSerial();
+    m_panel->attachSerial();
+    m_panel->attachNetwork();
+    m_panel->attachNetwork();
+    QSignalSpy serialShown(m_panel, &LinkPanel::serialStateShown);
+    QSignalSpy udpShown(m_panel, &LinkPanel::networkStateShown);
+    serial->connectSerialPort(m_pty->slavePath());
+    udp->openNetworkPort(0);
+    QCOMPARE(serialShown.count(), 1);
+    QCOMPARE(udpShown.count(), 1);
+    serial->connectSerialPort(QString());
+    udp->openNetworkPort(0);
+}
+
+UWB_TEST_MAIN(TestLinkPanel)
+#include "tst_linkpanel.moc"
