@@ -32,14 +32,16 @@ void setVisibleIf(QWidget* widget, bool visible) {
 } // namespace
 
 LinkPanel::LinkPanel(const Widgets& widgets, QObject* parent) : QObject(parent), m_w(widgets) {
-    if (m_w.serialConsole) {
+    if (m_w.serialConsole)
         m_w.serialConsole->setToolTip(QStringLiteral("串口工具"));
-        connect(m_w.serialConsole, &QPushButton::clicked, this, [this] { openConsole(true); });
-    }
-    if (m_w.serialConnect) {
+    if (m_w.serialConnect)
         m_w.serialConnect->setToolTip(QStringLiteral("串口连接"));
+    if (m_w.clicksBoundByName)
+        return;
+    if (m_w.serialConsole)
+        connect(m_w.serialConsole, &QPushButton::clicked, this, [this] { openConsole(true); });
+    if (m_w.serialConnect)
         connect(m_w.serialConnect, &QPushButton::clicked, this, &LinkPanel::toggleSerial);
-    }
     if (m_w.udpConsole)
         connect(m_w.udpConsole, &QPushButton::clicked, this, [this] { openConsole(false); });
     if (m_w.udpOpen)

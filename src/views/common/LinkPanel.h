@@ -29,12 +29,15 @@ public:
         QPushButton* udpOpen = nullptr;       // opens or closes the UDP server
         QWidget* networkFrame = nullptr;      // the UDP row, shown while the view uses UDP
         QLineEdit* linkKind = nullptr;        // names the link in use ("TTL通信" / "网络通信")
+        // The view's form binds the buttons by name to slots of the view, which call the panel's
+        // toggleSerial(), toggleUdp() and openConsole(): the panel then connects no click itself.
+        bool clicksBoundByName = false;
     };
 
     // Connects the given buttons to the panel and sets the serial buttons' tool tips. No link
-    // is wired yet. A button passed here belongs to the panel: the view gives it no click slot
-    // of its own (an on_<button>_clicked slot would be connected by name as well and undo the
-    // toggle).
+    // is wired yet. Unless the form binds the clicks by name (see Widgets), a button passed here
+    // belongs to the panel: the view then gives it no click slot of its own (an
+    // on_<button>_clicked slot would be connected by name as well and undo the toggle).
     explicit LinkPanel(const Widgets& widgets, QObject* parent = nullptr);
 
     // The view talks over serial: the port list and the connect state follow the serial link,

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
 
 #include "AnchPos.h"
 #include "CmdQueue.h"
@@ -10,6 +12,7 @@
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "Menu.h"
+#include "NetworkTool.h"
 #include "Pthread_ReplayLog.h"
 #include "SerialTool.h"
 #include "Title.h"
@@ -40,6 +43,12 @@ void ProductView::setUpWindow(Title* title, Menu* menu) {
     }
 }
 
+void ProductView::setUpLinkPanel(const LinkPanel::Widgets& widgets) {
+    LinkPanel::Widgets w = widgets;
+    w.clicksBoundByName = true;
+    m_linkPanel = new LinkPanel(w, this);
+}
+
 // Also a view that was never shown writes its settings; no accessor is used here, the global
 // settings object is gone by now.
 ProductView::~ProductView() {
@@ -59,6 +68,7 @@ void ProductView::showView() {
         m_newVersion = client->global_para.adp_newVersion;
     viewsupport::setupTitle(m_titleBar, this, m_family.title);
     menuBarSettings();
+    tabBarSettings();
     // Commands go out framed for the protocol generation the view runs, on whichever link the
     // Console sends through.
     m_cmdQueue = new CmdQueue(
@@ -67,24 +77,57 @@ void ProductView::showView() {
                 console->Console_sendAtData(type, bytes, m_newVersion);
         },
         this);
-    if (client && client->_serialtool)
-        connect(client->_serialtool, &SerialTool::ready_to_readData, this, &ProductView::serial_readData);
     m_opened = true;
     show();
-    qDebug() << metaObject()->className() << "界面初始化耗时" << elapsed.elapsed() << "ms";
+    qDebug() << metaObject()->className() << "所有" << elapsed.elapsed();
 }
 
 void ProductView::menuBarSettings() {
+    LocClient* client = Loc_CoreLayor::locClient();
+    const QString appName = client ? client->global_para.app_name : QString();
     m_menuBar->pass_parameter();
     connect(m_menuBar, &Menu::ready_to_createLog, this, &ProductView::log_create, Qt::UniqueConnection);
     if (m_family.has(OwnTranslator))
-        connect(m_menuBar, &Menu::ready_to_changeLanguage, this, &ProductView::language_change,
-                Qt::UniqueConnection);
-    LocClient* client = Loc_CoreLayor::locClient();
+        connect(m_menuBar, &Menu::ready_to_changeLanguage, this, &ProductView::language_change, Qt::UniqueConnection);
     if (client && client->t_ReplayLog)
-        connect(client->t_ReplayLog, &Pthread_ReplayLog::Signal_add_log_msg, this,
-                &ProductView::replay_readData,
+        connect(client->t_ReplayLog, &Pthread_ReplayLog::Signal_add_log_msg, this, &ProductView::replay_readData,
                 Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    linkSettings(appName);
+}
+
+void ProductView::linkSettings(const QString&) {
+    LocClient* client = Loc_CoreLayor::locClient();
+    if (!client || !client->_serialtool)
+        return;
+    connect(client->_serialtool, &SerialTool::ready_to_readData, this, &ProductView::serial_readData,
+            Qt::UniqueConnection);
+    if (m_linkPanel) {
+        connect(client->_serialtool, &SerialTool::ready_to_connectState, this, &ProductView::serial_connectState,
+                Qt::UniqueConnection);
+        connect(client->_serialtool, &SerialTool::ready_to_portFresh, this, &ProductView::serial_portFresh,
+                Qt::UniqueConnection);
+        m_linkPanel->attachSerial();
+    }
+}
+
+void ProductView::serial_connectState(ConnectionState state) {
+    if (m_linkPanel)
+        m_linkPanel->serial_connectState(state);
+}
+
+void ProductView::serial_portFresh() {
+    if (m_linkPanel)
+        m_linkPanel->serial_portFresh();
+}
+
+void ProductView::on_pushButton_connect_clicked() {
+    if (m_linkPanel)
+        m_linkPanel->toggleSerial();
+}
+
+void ProductView::on_pushButton_serial_clicked() {
+    if (m_linkPanel)
+        m_linkPanel->openConsole(true);
 }
 
 void ProductView::cmd_insert(QByteArray commond, QByteArray detail_cmd, Cmd_Type_e cmd_type, int times) {
@@ -112,10 +155,61 @@ void ProductView::language_change(QString file) {
     qDebug() << m_family.logName << loaded << file;
 }
 
+void ProductView::setContentFields(const QList<QWidget*>& fields) {
+    m_contentFields.clear();
+    m_formTexts.clear();
+    for (QWidget* w : fields) {
+        m_contentFields << w;
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            m_formTexts.insert(w, edit->text());
+        else if (auto* label = qobject_cast<QLabel*>(w))
+            m_formTexts.insert(w, label->text());
+    }
+}
+
+namespace {
+
+QString textOf(QWidget* w) {
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->text();
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return label->text();
+    return QString();
+}
+
+void setTextOf(QWidget* w, const QString& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(w))
+        label->setText(text);
+}
+
+} // namespace
+
+QHash<QWidget*, QString> ProductView::contentSnapshot() const {
+    QHash<QWidget*, QString> texts;
+    for (const QPointer<QWidget>& w : m_contentFields) {
+        if (w)
+            texts.insert(w.data(), textOf(w.data()));
+    }
+    return texts;
+}
+
+void ProductView::restoreContent(const QHash<QWidget*, QString>& before) {
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        QWidget* w = it.key();
+        const QString translatedForm = textOf(w);
+        // A field still showing the old form text takes the new one; content stays.
+        if (it.value() != m_formTexts.value(w))
+            setTextOf(w, it.value());
+        m_formTexts.insert(w, translatedForm);
+    }
+}
+
 void ProductView::serial_readData(QByteArray data) {
     const bool newFrames = m_newVersion || m_family.has(NewProtocolDecoder);
     viewsupport::feedBytes(m_rx, data, newFrames, m_family.decoder,
-                           [this](const CommunicationData_t& frame) { routeFrame(frame); });
+                           [this](const CommunicationData_t& frame) { routeFrame(frame, QString()); });
 }
 
 void ProductView::replay_readData(QByteArray data) {
@@ -123,29 +217,43 @@ void ProductView::replay_readData(QByteArray data) {
     serial_readData(data);
 }
 
-void ProductView::routeFrame(const CommunicationData_t& data) {
+void ProductView::feedDatagram(const QString& client, const QByteArray& data) {
+    // Only senders the UDP link has taken in (its client table is bounded) get a decoder state.
+    LocClient* locClient = Loc_CoreLayor::locClient();
+    NetworkTool* tool = locClient ? locClient->_networktool : nullptr;
+    if (!tool || !tool->m_udp_client.contains(client)) {
+        qDebug() << "未知的UDP客户端, 数据丢弃" << client << data.size();
+        return;
+    }
+    const bool newFrames = m_newVersion || m_family.has(NewProtocolDecoder);
+    viewsupport::feedBytes(m_udpRx[client], data, newFrames, m_family.decoder,
+                           [this, &client](const CommunicationData_t& frame) { routeFrame(frame, client); });
+}
+
+void ProductView::routeFrame(const CommunicationData_t& data, const QString& client) {
     if (m_create_Log)
         viewsupport::logFrame(data);
+    frameArrived(data, client);
     if (m_newVersion) {
         const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);
         const uint8_t type = frame_type(frame, data.len);
         if (type == Cmd_Type_uwb_Firmware_update ||
             (m_family.has(CloudFirmwareFrames) && type == Cmd_Type_cloud_Firmware_update)) {
-            viewsupport::forwardFirmwareFrame(data);
+            viewsupport::forwardFirmwareFrame(data, client);
             return;
         }
         if (m_family.has(AnchorDistanceFrames) && type == Cmd_Type_twr_position_ancPos) {
             if (AnchPos* anchPos = Loc_CoreLayor::anchPos()) {
                 CommunicationData_t copy = data;
                 anchPos->processAnchPosData(reinterpret_cast<uint8_t*>(copy.buf) + FRAME_PAYLOAD_OFFSET,
-                                            frame_payload_len(frame, data.len));
+                                           frame_payload_len(frame, data.len));
             }
             return;
         }
     }
-    analysFrame(data);
+    analysFrame(data, client);
 }
 
-void ProductView::analysFrame(const CommunicationData_t& data) {
+void ProductView::analysFrame(const CommunicationData_t& data, const QString&) {
     viewsupport::reportInvalidFrame(data, m_newVersion);
 }

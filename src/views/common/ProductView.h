@@ -1,20 +1,24 @@
 // What every product view does alike, written once: the frameless window that counts for
 // quitting, with the title bar and the menu bar on top, placed on the screen under the mouse
-// pointer; the opening; the menu and replay wiring; the byte-wise receive path into the family's
-// decoder, the frame log and the routing of the frames that every view hands on (firmware
-// frames to the update window, anchor-distance frames to the self-positioning dialog); the
-// start of logging; the view's own translator; the base settings file.
+// pointer; the opening; the menu, replay and link wiring; the byte-wise receive paths (serial and
+// replayed bytes, UDP datagrams per sender) into the family's decoder, the frame log and the
+// routing of the frames that every view hands on (firmware frames to the update window,
+// anchor-distance frames to the self-positioning dialog); the start of logging; the view's own
+// translator; the command queue; the base settings file.
 //
-// A view derives from it, names its family in a Family record and handles its own frames in
-// analysFrame().
+// A view derives from it, names its family in a Family record, builds its form and hands its
+// title bar, menu bar and link widgets over, and handles its own frames in analysFrame().
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QTranslator>
 #include <QWidget>
 
 #include "BaseParaFile.h"
+#include "LinkPanel.h"
 #include "ViewSupport.h"
 
 class Menu;
@@ -37,15 +41,15 @@ public:
         QByteArray logName;                // family name of the debug logs ("twr", "aoa", ...)
         viewsupport::FrameDecoder decoder; // the family's frame decoder
         int traits;                        // Trait flags
-        QString baseParaFile;              // the base settings file
+        QString baseParaFile;              // the base settings file (none: the view keeps its own files)
         BaseParaLayout baseParaLayout = BaseParaLayout::Twr; // which groups that file holds
         bool has(Trait t) const { return (traits & t) != 0; }
     };
 
     ~ProductView() override;
 
-    // Opens the view: protocol generation, title bar, menu bar, command-queue timer, link, then
-    // shows the window. Runs once; a second call only shows the window again.
+    // Opens the view: protocol generation, title bar, menu bar and links, pages, command queue,
+    // then shows the window. Runs once; a second call only shows the window again.
     void showView();
     void menuBarSettings();
 
@@ -69,6 +73,12 @@ public slots:
     // their own translator.
     void language_change(QString strFile);
 
+    // The serial row of the view's top bar (views with a form).
+    void serial_connectState(ConnectionState state);
+    void serial_portFresh();
+    void on_pushButton_connect_clicked();
+    void on_pushButton_serial_clicked();
+
 protected:
     ProductView(Family family, QWidget* parent);
 
@@ -79,12 +89,37 @@ protected:
     // For a view without a form of its own: a title bar and a menu bar alone, the base settings
     // file read, then setUpWindow().
     void setUpThinWindow();
+    // The widgets of the view's link rows; the buttons are bound by name to the view's slots.
+    void setUpLinkPanel(const LinkPanel::Widgets& widgets);
+    LinkPanel* linkPanel() const { return m_linkPanel; }
 
+    // Wires the links for the chosen product, from menuBarSettings(). By default the serial
+    // link feeds the view.
+    virtual void linkSettings(const QString& appName);
+    // The view's pages, set up when the view opens, after the menu bar.
+    virtual void tabBarSettings() {}
+
+    // UDP datagrams of one sender: joined into frames in that sender's own decoder state (kept
+    // only for senders the UDP link knows), each frame routed with the sender's key.
+    void feedDatagram(const QString& client, const QByteArray& data);
+
+    // Every frame as soon as it is cut, before the shared routing (the client is empty for serial
+    // and replayed bytes).
+    virtual void frameArrived(const CommunicationData_t& data, const QString& client) {}
     // A frame that the shared routing did not take, after the frame log. Old-protocol lines and
     // new-protocol frames alike.
-    virtual void analysFrame(const CommunicationData_t& data);
-    // The view's form texts after its translator changed.
+    virtual void analysFrame(const CommunicationData_t& data, const QString& client);
+    // The view's form texts after its translator changed. keepContent() around the form's
+    // retranslation keeps what the user or a device put into fields.
     virtual void retranslate() {}
+    // Fields whose text is content (a port, an address, a loaded file name), not a caption: a
+    // retranslation gives them the translated form text only while they still hold the form text.
+    void setContentFields(const QList<QWidget*>& fields);
+    template <typename Retranslate> void keepContent(Retranslate retranslateForm) {
+        const QHash<QWidget*, QString> before = contentSnapshot();
+        retranslateForm();
+        restoreContent(before);
+    }
 
     Title* m_titleBar = nullptr;
     Menu* m_menuBar = nullptr;
@@ -95,10 +130,18 @@ private:
     // Bytes from the replay worker: the same decoder state as live bytes, but marked as
     // replayed so that nothing answers them.
     void replay_readData(QByteArray data);
-    void routeFrame(const CommunicationData_t& data);
+    void routeFrame(const CommunicationData_t& data, const QString& client);
+    QHash<QWidget*, QString> contentSnapshot() const;
+    void restoreContent(const QHash<QWidget*, QString>& before);
 
     Family m_family;
     bool m_opened = false;
+    LinkPanel* m_linkPanel = nullptr;
     // Decoder state shared by live and replayed bytes.
     viewsupport::RxState m_rx;
+    // One decoder state per UDP sender, so that frames and lines of different senders never mix.
+    QHash<QString, viewsupport::RxState> m_udpRx;
+    // Content fields with the form text they were last given.
+    QList<QPointer<QWidget>> m_contentFields;
+    QHash<QWidget*, QString> m_formTexts;
 };

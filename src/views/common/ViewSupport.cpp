@@ -103,11 +103,18 @@ void logFrame(const CommunicationData_t& data) {
     client->_dbg_printfQT("data:%s", hexWithBlanks(data.buf, data.len).constData());
 }
 
-void forwardFirmwareFrame(const CommunicationData_t& data) {
+void forwardFirmwareFrame(const CommunicationData_t& data, const QString& client) {
     const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);
     const uint8_t type = frame_type(frame, data.len);
-    if (Upgrade* upgrade = Loc_CoreLayor::upgrade())
-        upgrade->processOTAData(frame + FRAME_PAYLOAD_OFFSET, frame_payload_len(frame, data.len), int(type));
+    Upgrade* upgrade = Loc_CoreLayor::upgrade();
+    if (!upgrade)
+        return;
+    const int len = frame_payload_len(frame, data.len);
+    // A frame from a UDP sender is answered to that sender, addressed to the device it came from.
+    if (!client.isEmpty())
+        upgrade->processOTAData(frame_source_addr(frame, data.len), client, frame_payload(frame), len, int(type));
+    else
+        upgrade->processOTAData(frame_payload(frame), len, int(type));
 }
 
 } // namespace viewsupport

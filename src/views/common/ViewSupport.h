@@ -53,7 +53,8 @@ void feedBytes(RxState& rx, const QByteArray& data, bool newVersion, FrameDecode
 // Writes the whole frame to the frame log as "data:" and hex bytes, so a long frame replays whole.
 void logFrame(const CommunicationData_t& data);
 
-// Hands a firmware-update frame's payload, with its length, to the update window.
-void forwardFirmwareFrame(const CommunicationData_t& data);
+// Hands a firmware-update frame's payload, with its length, to the update window; a frame from a
+// UDP sender (client not empty) to its network responder.
+void forwardFirmwareFrame(const CommunicationData_t& data, const QString& client = QString());
 
 } // namespace viewsupport

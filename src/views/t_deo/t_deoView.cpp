@@ -11,13 +11,13 @@ t_deoView::t_deoView(QWidget* parent)
     setUpThinWindow();
 }
 
-void t_deoView::analysFrame(const CommunicationData_t& data) {
+void t_deoView::analysFrame(const CommunicationData_t& data, const QString& client) {
     const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);
     if (m_newVersion && frame_type(frame, data.len) == Cmd_Type_deo_position_high) {
         deo_analysHighPositionData(data);
         return;
     }
-    ProductView::analysFrame(data);
+    ProductView::analysFrame(data, client);
 }
 
 void t_deoView::deo_analysHighPositionData(const CommunicationData_t& data) {

@@ -13,7 +13,7 @@ public:
     explicit t_deoView(QWidget* parent = nullptr);
 
 protected:
-    void analysFrame(const CommunicationData_t& data) override;
+    void analysFrame(const CommunicationData_t& data, const QString& client) override;
 
 private:
     void deo_analysHighPositionData(const CommunicationData_t& data);

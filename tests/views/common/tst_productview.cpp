@@ -24,9 +24,9 @@ public:
     QList<int> ownFrames;
 
 protected:
-    void analysFrame(const CommunicationData_t& data) override {
+    void analysFrame(const CommunicationData_t& data, const QString& client) override {
         ownFrames << frame_type(reinterpret_cast<const uint8_t*>(data.buf), data.len);
-        ProductView::analysFrame(data);
+        ProductView::analysFrame(data, client);
     }
 };
 
