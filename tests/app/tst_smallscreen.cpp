@@ -50,7 +50,7 @@ void TestSmallScreen::titleBarOnScreen() {
     }
     w->showView();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    Title* title = w->findChild<Title*>(QStringLiteral("widget_title"));
+    Title* title = w->findChild<Title*>();
     QVERIFY(title);
     const QRect bar(title->mapToGlobal(QPoint(0, 0)), title->size());
     QVERIFY2(area.contains(bar), qPrintable(QStringLiteral("title bar %1,%2 %3x%4 outside %5x%6")

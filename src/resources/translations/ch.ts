@@ -4,7 +4,7 @@
 <context>
     <name>About</name>
     <message>
-        <location filename="../../shell/About.ui"/>
+        <location filename="../../widgets/About.ui"/>
         <source>Form</source>
         <translation>窗体</translation>
     </message>
@@ -37,7 +37,7 @@
 <context>
     <name>AnchPos</name>
     <message>
-        <location filename="../../map/AnchPos.ui"/>
+        <location filename="../../windows/AnchPos.ui"/>
         <source>Form</source>
         <translation>窗体</translation>
     </message>
@@ -131,7 +131,7 @@
 <context>
     <name>CMessageBox</name>
     <message>
-        <location filename="../../shell/CMessageBox.ui"/>
+        <location filename="../../widgets/CMessageBox.ui"/>
         <source>Form</source>
         <translation>窗体</translation>
     </message>
@@ -154,7 +154,7 @@
 <context>
     <name>Console</name>
     <message>
-        <location filename="../../link/Console.ui"/>
+        <location filename="../../windows/Console.ui"/>
         <source>串口/网络助手</source>
         <translation>串口/网络助手</translation>
     </message>
@@ -332,7 +332,7 @@
 <context>
     <name>Guide</name>
     <message>
-        <location filename="../../shell/Guide.ui"/>
+        <location filename="../../widgets/Guide.ui"/>
         <source>帮助/使用说明</source>
         <translation>帮助/使用说明</translation>
     </message>
@@ -375,12 +375,12 @@
 <context>
     <name>Menu</name>
     <message>
-        <location filename="../../shell/Menu.ui"/>
+        <location filename="../../windows/Menu.ui"/>
         <source>Form</source>
         <translation>窗体</translation>
     </message>
     <message>
-        <location filename="../../shell/Menu.cpp" line="+219"/>
+        <location filename="../../windows/Menu.cpp" line="+218"/>
         <source>加载日志</source>
         <translation>加载日志</translation>
     </message>
@@ -388,7 +388,7 @@
 <context>
     <name>RePlay</name>
     <message>
-        <location filename="../../link/RePlay.ui"/>
+        <location filename="../../windows/RePlay.ui"/>
         <source>Form</source>
         <translation>窗体</translation>
     </message>
@@ -431,7 +431,7 @@
 <context>
     <name>SelectView</name>
     <message>
-        <location filename="../../shell/SelectView.ui"/>
+        <location filename="../../app/SelectView.ui"/>
         <source>串口调试助手</source>
         <translation>串口调试助手</translation>
     </message>
@@ -454,7 +454,7 @@
 <context>
     <name>Title</name>
     <message>
-        <location filename="../../shell/Title.ui"/>
+        <location filename="../../widgets/Title.ui"/>
         <source>Form</source>
         <translation>窗体</translation>
     </message>
@@ -462,7 +462,7 @@
 <context>
     <name>Upgrade</name>
     <message>
-        <location filename="../../link/Upgrade.ui"/>
+        <location filename="../../windows/Upgrade.ui"/>
         <source>Form</source>
         <translation>窗体</translation>
     </message>
@@ -542,7 +542,7 @@
         <translation>升级状态：</translation>
     </message>
     <message>
-        <location filename="../../link/Upgrade.cpp" line="+125"/>
+        <location filename="../../windows/Upgrade.cpp" line="+125"/>
         <source>加载升级固件</source>
         <translation>加载升级固件</translation>
     </message>
@@ -550,13 +550,13 @@
 <context>
     <name>WidgetPlot2D</name>
     <message>
-        <location filename="../../map/widgetplot2d.ui"/>
+        <location filename="../../widgets/widgetplot2d.ui"/>
         <source>Form</source>
         <translation>窗体</translation>
     </message>
     <message>
         <location/>
-        <location filename="../../map/widgetplot2d.cpp" line="+125"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+125"/>
         <source>颜色</source>
         <translation>颜色</translation>
     </message>
@@ -657,7 +657,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../map/widgetplot2d.cpp" line="+218"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+218"/>
         <source>暂停</source>
         <translation>暂停</translation>
     </message>
@@ -667,7 +667,7 @@
         <translation>绘图状态</translation>
     </message>
     <message>
-        <location filename="../../map/widgetplot2d.cpp" line="-242"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="-242"/>
         <source>亮色</source>
         <translation>亮色</translation>
     </message>
@@ -695,6 +695,849 @@
         <location line="+218"/>
         <source>开始</source>
         <translation>开始</translation>
+    </message>
+</context>
+<context>
+    <name>s_twrView</name>
+    <message>
+        <location filename="../../views/s_twr/s_twrView.ui"/>
+        <source> 串口调试助手</source>
+        <translation> 串口调试助手</translation>
+    </message>
+    <message>
+        <location/>
+        <source>服务器</source>
+        <translation>服务器</translation>
+    </message>
+    <message>
+        <location/>
+        <source>8080</source>
+        <translation>8080</translation>
+    </message>
+    <message>
+        <location/>
+        <source>串口</source>
+        <translation>串口</translation>
+    </message>
+    <message>
+        <location/>
+        <source>轨迹显示(2D)</source>
+        <translation>轨迹显示(2D)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>返回中心点：</source>
+        <translation>返回中心点：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>清除历史轨迹：</source>
+        <translation>清除历史轨迹：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站自定位：</source>
+        <translation>基站自定位：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>轨迹显示(3D)</source>
+        <translation>轨迹显示(3D)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>功能选项</source>
+        <translation>功能选项</translation>
+    </message>
+    <message>
+        <location/>
+        <source>使能三维轨迹：</source>
+        <translation>使能三维轨迹：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>显示轨迹数量：</source>
+        <translation>显示轨迹数量：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>x轴最小量程(米)：</source>
+        <translation>x轴最小量程(米)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>x轴最大量程(米)：</source>
+        <translation>x轴最大量程(米)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>y轴最小量程(米)：</source>
+        <translation>y轴最小量程(米)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>y轴最大量程(米)：</source>
+        <translation>y轴最大量程(米)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>z轴最小量程(米)：</source>
+        <translation>z轴最小量程(米)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>z轴最大量程(米)：</source>
+        <translation>z轴最大量程(米)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>显示基站坐标点：</source>
+        <translation>显示基站坐标点：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>显示轴名称：</source>
+        <translation>显示轴名称：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>3D功能参数导入</source>
+        <translation>3D功能参数导入</translation>
+    </message>
+    <message>
+        <location/>
+        <source>视角选项</source>
+        <translation>视角选项</translation>
+    </message>
+    <message>
+        <location/>
+        <source>主题：</source>
+        <translation>主题：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>白色主题</source>
+        <translation>白色主题</translation>
+    </message>
+    <message>
+        <location/>
+        <source>黑色主题</source>
+        <translation>黑色主题</translation>
+    </message>
+    <message>
+        <location/>
+        <source>水平视角：</source>
+        <translation>水平视角：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>°</source>
+        <translation>°</translation>
+    </message>
+    <message>
+        <location/>
+        <source>垂直视角：</source>
+        <translation>垂直视角：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>点大小：</source>
+        <translation>点大小：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>缩放：</source>
+        <translation>缩放：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>点阴影可见：</source>
+        <translation>点阴影可见：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>3D视觉参数导入</source>
+        <translation>3D视觉参数导入</translation>
+    </message>
+    <message>
+        <location/>
+        <source>历史轨迹</source>
+        <translation>历史轨迹</translation>
+    </message>
+    <message>
+        <location/>
+        <source>清除轨迹</source>
+        <translation>清除轨迹</translation>
+    </message>
+    <message>
+        <location/>
+        <source>波形分析(距离)</source>
+        <translation>波形分析(距离)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>选择标签ID：</source>
+        <translation>选择标签ID：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>查看波形</source>
+        <translation>查看波形</translation>
+    </message>
+    <message>
+        <location/>
+        <source>控制台配置</source>
+        <translation>控制台配置</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系设置</source>
+        <translation>坐标系设置</translation>
+    </message>
+    <message>
+        <location/>
+        <source>左下顶点X轴(米)：</source>
+        <translation>左下顶点X轴(米)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>左下顶点Y轴(米)：</source>
+        <translation>左下顶点Y轴(米)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系宽度(米)：</source>
+        <translation>坐标系宽度(米)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系高度(米)：</source>
+        <translation>坐标系高度(米)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系显示：</source>
+        <translation>坐标系显示：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>原点显示：</source>
+        <translation>原点显示：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系参数导入</source>
+        <translation>坐标系参数导入</translation>
+    </message>
+    <message>
+        <location/>
+        <source>地图设置(2D)</source>
+        <translation>地图设置(2D)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;平面地图：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;平面地图：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;未加载地图&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;未加载地图&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>X 偏移(像素)：</source>
+        <translation>X 偏移(像素)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Y 偏移(像素)：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Y 偏移(像素)：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>X 比例(像素/米)：</source>
+        <translation>X 比例(像素/米)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>Y 比例(像素/米)：</source>
+        <translation>Y 比例(像素/米)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>翻转 X：</source>
+        <translation>翻转 X：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>翻转 Y：</source>
+        <translation>翻转 Y：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>地图参数导入</source>
+        <translation>地图参数导入</translation>
+    </message>
+    <message>
+        <location/>
+        <source>显示设置</source>
+        <translation>显示设置</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;基站图标显示：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;基站图标显示：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站名称显示：</source>
+        <translation>基站名称显示：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签名称显示：</source>
+        <translation>标签名称显示：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站测距圆显示：</source>
+        <translation>基站测距圆显示：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>图标参数导入</source>
+        <translation>图标参数导入</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格宽度(米)：</source>
+        <translation>栅格宽度(米)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格高度(米)：</source>
+        <translation>栅格高度(米)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格显示：</source>
+        <translation>栅格显示：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格参数导入</source>
+        <translation>栅格参数导入</translation>
+    </message>
+    <message>
+        <location/>
+        <source>轨迹设置</source>
+        <translation>轨迹设置</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;轨迹个数：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;轨迹个数：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>显示历史轨迹：</source>
+        <translation>显示历史轨迹：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>轨迹参数导入</source>
+        <translation>轨迹参数导入</translation>
+    </message>
+    <message>
+        <location/>
+        <source>第三方接口设置</source>
+        <translation>第三方接口设置</translation>
+    </message>
+    <message>
+        <location/>
+        <source>连接状态：</source>
+        <translation>连接状态：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;br/&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;br/&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>TCP/IP地址：</source>
+        <translation>TCP/IP地址：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>TCP/端口：</source>
+        <translation>TCP/端口：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>保存/自动连接：</source>
+        <translation>保存/自动连接：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>第三方参数导入</source>
+        <translation>第三方参数导入</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位模式设置</source>
+        <translation>定位模式设置</translation>
+    </message>
+    <message>
+        <location/>
+        <source>距离校正系数a：</source>
+        <translation>距离校正系数a：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>距离校正系数b：</source>
+        <translation>距离校正系数b：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>距离滤波(kalman)：</source>
+        <translation>距离滤波(kalman)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位维度：</source>
+        <translation>定位维度：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>二维定位</source>
+        <translation>二维定位</translation>
+    </message>
+    <message>
+        <location/>
+        <source>三维定位</source>
+        <translation>三维定位</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位算法：</source>
+        <translation>定位算法：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>算法1：三边定理+平均</source>
+        <translation>算法1：三边定理+平均</translation>
+    </message>
+    <message>
+        <location/>
+        <source>算法2：三边定理+平滑</source>
+        <translation>算法2：三边定理+平滑</translation>
+    </message>
+    <message>
+        <location/>
+        <source>算法3：最小二乘+光滑</source>
+        <translation>算法3：最小二乘+光滑</translation>
+    </message>
+    <message>
+        <location/>
+        <source>算法4：牛顿算法+卡尔曼</source>
+        <translation>算法4：牛顿算法+卡尔曼</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位平滑系数：</source>
+        <translation>定位平滑系数：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位卡尔曼滤波alpha：</source>
+        <translation>定位卡尔曼滤波alpha：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位卡尔曼滤波dt：</source>
+        <translation>定位卡尔曼滤波dt：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位卡尔曼滤波Q_X：</source>
+        <translation>定位卡尔曼滤波Q_X：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位卡尔曼滤波Q_Y：</source>
+        <translation>定位卡尔曼滤波Q_Y：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位卡尔曼滤波Q_Z：</source>
+        <translation>定位卡尔曼滤波Q_Z：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位卡尔曼滤波R_X：</source>
+        <translation>定位卡尔曼滤波R_X：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位卡尔曼滤波R_Y：</source>
+        <translation>定位卡尔曼滤波R_Y：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位卡尔曼滤波R_Z：</source>
+        <translation>定位卡尔曼滤波R_Z：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标同步标签(串口)：</source>
+        <translation>坐标同步标签(串口)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位算法导入</source>
+        <translation>定位算法导入</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站配置(新)</source>
+        <translation>基站配置(新)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>模式参数</source>
+        <translation>模式参数</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备网络：</source>
+        <translation>设备网络：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>1111</source>
+        <translation>1111</translation>
+    </message>
+    <message>
+        <location/>
+        <source>空中信道：</source>
+        <translation>空中信道：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>信道2#5(模块决定)</source>
+        <translation>信道2#5(模块决定)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>空中速率：</source>
+        <translation>空中速率：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>850K</source>
+        <translation>850K</translation>
+    </message>
+    <message>
+        <location/>
+        <source>6.8M</source>
+        <translation>6.8M</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备角色：</source>
+        <translation>设备角色：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签</source>
+        <translation>标签</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站</source>
+        <translation>基站</translation>
+    </message>
+    <message>
+        <location/>
+        <source>未设置</source>
+        <translation>未设置</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备ID：</source>
+        <translation>设备ID：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备参数</source>
+        <translation>设备参数</translation>
+    </message>
+    <message>
+        <location/>
+        <source>校准系数a：</source>
+        <translation>校准系数a：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>校准系数b：</source>
+        <translation>校准系数b：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>天线延迟：</source>
+        <translation>天线延迟：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签数量：</source>
+        <translation>标签数量：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>滤波系数Q：</source>
+        <translation>滤波系数Q：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>滤波系数R：</source>
+        <translation>滤波系数R：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>开启硬件距离滤波：</source>
+        <translation>开启硬件距离滤波：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>uwb功率设置：</source>
+        <translation>uwb功率设置：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>0x1f</source>
+        <translation>0x1f</translation>
+    </message>
+    <message>
+        <location/>
+        <source>是否开启PA功能：</source>
+        <translation>是否开启PA功能：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>版本参数</source>
+        <translation>版本参数</translation>
+    </message>
+    <message>
+        <location/>
+        <source>软件版本：</source>
+        <translation>软件版本：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>硬件版本：</source>
+        <translation>硬件版本：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令提示框</source>
+        <translation>命令提示框</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令提示：</source>
+        <translation>命令提示：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>TTL通信</source>
+        <translation>TTL通信</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令进度：</source>
+        <translation>命令进度：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>导入所有参数</source>
+        <translation>导入所有参数</translation>
+    </message>
+    <message>
+        <location/>
+        <source>读取所有参数</source>
+        <translation>读取所有参数</translation>
+    </message>
+    <message>
+        <location/>
+        <source>保存所有参数</source>
+        <translation>保存所有参数</translation>
+    </message>
+    <message>
+        <location/>
+        <source>恢复出厂模式</source>
+        <translation>恢复出厂模式</translation>
+    </message>
+    <message>
+        <location/>
+        <source>网络通信(登录设备信息)</source>
+        <translation>网络通信(登录设备信息)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签|设备配置(新)</source>
+        <translation>标签|设备配置(新)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签参数</source>
+        <translation>标签参数</translation>
+    </message>
+    <message>
+        <location/>
+        <source>加速度最低阈值：</source>
+        <translation>加速度最低阈值：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>加速度最高阈值：</source>
+        <translation>加速度最高阈值：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>加速度静止次数：</source>
+        <translation>加速度静止次数：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>充电是否工作：</source>
+        <translation>充电是否工作：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>电压报警值(v)：</source>
+        <translation>电压报警值(v)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备配置(旧)</source>
+        <translation>设备配置(旧)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>信道2</source>
+        <translation>信道2</translation>
+    </message>
+    <message>
+        <location/>
+        <source>信道5</source>
+        <translation>信道5</translation>
+    </message>
+    <message>
+        <location/>
+        <source>110K</source>
+        <translation>110K</translation>
+    </message>
+    <message>
+        <location/>
+        <source>滤波参数</source>
+        <translation>滤波参数</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位参数</source>
+        <translation>定位参数</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位模式：</source>
+        <translation>定位模式：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>开启硬件解算坐标：</source>
+        <translation>开启硬件解算坐标：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>UWB底层数据</source>
+        <translation>UWB底层数据</translation>
+    </message>
+    <message>
+        <location/>
+        <source>信号强度</source>
+        <translation>信号强度</translation>
+    </message>
+    <message>
+        <location/>
+        <source>最大噪声值(maxNoise)：</source>
+        <translation>最大噪声值(maxNoise)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <location/>
+        <source>第一路径峰值1(firstPathAmp1)：</source>
+        <translation>第一路径峰值1(firstPathAmp1)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>噪声标准差(stdNoise)：</source>
+        <translation>噪声标准差(stdNoise)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>第一路径峰值2(firstPathAmp2)：</source>
+        <translation>第一路径峰值2(firstPathAmp2)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>第一路径峰值3(firstPathAmp3)：</source>
+        <translation>第一路径峰值3(firstPathAmp3)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>信道最大相应(maxGrowthCIR)：</source>
+        <translation>信道最大相应(maxGrowthCIR)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>接受前导码数量(rxPreamCount)：</source>
+        <translation>接受前导码数量(rxPreamCount)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>第一路径(firstPath)：</source>
+        <translation>第一路径(firstPath)：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>第一路径的信号功率估计</source>
+        <translation>第一路径的信号功率估计</translation>
+    </message>
+    <message>
+        <location/>
+        <source>第一路径功率：</source>
+        <translation>第一路径功率：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>接收信号功率估计</source>
+        <translation>接收信号功率估计</translation>
+    </message>
+    <message>
+        <location/>
+        <source>接收信号功率：</source>
+        <translation>接收信号功率：</translation>
+    </message>
+    <message>
+        <location/>
+        <source>姿态数据</source>
+        <translation>姿态数据</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -63,8 +64,16 @@ void placeOnScreen(QWidget* view) {
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect place = placeInArea(screen->availableGeometry(), view->size(),
-                                    view->minimumSizeHint().expandedTo(view->minimumSize()));
+    const QRect area = screen->availableGeometry();
+    QSize minimum = view->minimumSizeHint().expandedTo(view->minimumSize());
+    if (view->layout() && (minimum.width() > area.width() || minimum.height() > area.height())) {
+        // A screen smaller than the form's least size: the pages get cramped rather than the
+        // title bar, with its buttons at the right end, leaving the screen.
+        view->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+        view->setMinimumSize(0, 0);
+        minimum = QSize(0, 0);
+    }
+    const QRect place = placeInArea(area, view->size(), minimum);
     view->resize(place.size());
     view->move(place.topLeft());
 }
