@@ -28,6 +28,8 @@ function(uwb_add_library name folder)
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${folder})
+  # Where its forms lie, for a test that includes a form's generated header.
+  set_target_properties(${name} PROPERTIES UWB_FOLDER ${folder})
   target_link_libraries(${name} PUBLIC uwb_qt ${ARG_DEPS})
   set(UWB_LIBRARIES ${UWB_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
