@@ -168,6 +168,27 @@ void updateLists(QDomDocument& doc, QDomElement& root, const SettingsTable& tabl
     }
 }
 
+// A file that is there but cannot be the starting point of a save (not well-formed, another
+// root, not readable) may still hold the user's settings in a form this program does not read:
+// a copy of it is kept beside it, "<name>.unreadable" (replacing an older copy), before it is
+// replaced. False when the copy cannot be made; the file must then stay as it is.
+bool keepUnreadable(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0)
+        return true; // nothing that could be lost
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    const QString copy = path + QStringLiteral(".unreadable");
+    if (!saveFileAtomically(copy, bytes))
+        return false;
+    qDebug() << "settings: the file that could not be read is kept as" << copy;
+    return true;
+}
+
 // The table's values in `doc` (a null document: a new one), as the bytes of the file.
 QByteArray serialise(QDomDocument doc, const SettingsTable& table) {
     if (doc.isNull()) {
@@ -254,6 +275,10 @@ bool saveSettings(const QString& path, const SettingsTable& table) {
     const SettingsMessages& msg = table.messages;
     QDomDocument previous;
     const bool keep = readPrevious(path, table.root, &previous);
+    if (!keep && !keepUnreadable(path)) {
+        qDebug() << msg.writeFailed << path;
+        return false;
+    }
     QByteArray bytes = serialise(keep ? previous : QDomDocument(), table);
     // Content kept from the old file can hold what the parser took but cannot read back when
     // written (a code point that XML does not allow); the settings must not be lost with it.

@@ -113,9 +113,10 @@ LoadResult loadSettings(const QString& path, const SettingsTable& table);
 // Writes the table's fields into the file, atomically. The current file, when it is
 // well-formed with the table's root, is the starting point: its known elements get their
 // attributes updated, missing ones are added, and every other element, attribute, comment or
-// text stays as it was. Otherwise a new document is written. Returns false (after a debug
-// line) when the folder cannot be made or the file cannot be written; the old file is then
-// untouched.
+// text stays as it was. Otherwise a new document is written; a non-empty file that could not
+// be read that way is first copied to "<path>.unreadable", and when that copy cannot be made
+// nothing is written. Returns false (after a debug line) when the folder cannot be made or the
+// file cannot be written; the old file is then untouched.
 bool saveSettings(const QString& path, const SettingsTable& table);
 
 } // namespace settings
