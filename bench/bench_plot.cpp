@@ -6,6 +6,10 @@
 // Reports the time per addData, per replot (the queued replot together with its
 // repaint, and QCustomPlot's own replot time), and the memory at the end.
 //
+// A second run ticks "auto range" and "whole history", where the axes follow all the
+// data, and compares the cost of one value after 10 s of history with its cost at the
+// end of the history: one value must cost the same however long the chart has run.
+//
 // Usage: bench_plot [simulated seconds, default 600] [curves ticked visible, default 16]
 // (the chart starts with every curve hidden; the user ticks the ones to draw)
 #include "widgetplot2d.h"
@@ -22,6 +26,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -47,6 +53,78 @@ void memoryMiB(double& rss, double& peak) {
             rss = parts[1].toDouble() / 1024.0;
         else if (parts[0] == "VmHWM:")
             peak = parts[1].toDouble() / 1024.0;
+    }
+}
+
+double curveValue(int curve, double s) { return 10.0 * std::sin(0.5 * s + curve) + 0.3 * std::sin(37.0 * s * (curve + 1)); }
+
+// Cost of one value over one simulated second of input.
+struct ValueCost {
+    double addMedianUs = 0; // addData alone, the typical call
+    double addMeanUs = 0;   // addData alone, averaged (with the rare growth of a graph's storage)
+    double withPassUs = 0;  // average of addData plus its share of the event-loop pass (queued replot, repaint)
+};
+
+// Feeds `curves` curves at `rateHz` with "auto range" and "whole history" ticked, every
+// curve drawn, and measures the cost of one value during the second that ends at
+// `earlySeconds` and during the last second of `seconds`. Between the two the history is
+// filled quickly, with one event-loop pass per simulated second.
+void autoRangeCost(QApplication& app, int curves, int rateHz, int earlySeconds, int seconds, ValueCost& early,
+                   ValueCost& late) {
+    SimulatedPlot chart;
+    QStringList names;
+    for (int i = 0; i < curves; ++i)
+        names << QStringLiteral("curve %1").arg(i);
+    chart.initGraphName(names);
+    for (QCheckBox* box : chart.findChildren<QCheckBox*>())
+        if (names.contains(box->text()))
+            box->setChecked(true);
+    chart.findChild<QCheckBox*>(QStringLiteral("autoRangeCheck"))->setChecked(true);
+    chart.findChild<QCheckBox*>(QStringLiteral("fullShowCheck"))->setChecked(true);
+    chart.resize(1009, 531);
+    chart.show();
+    app.processEvents();
+
+    const qint64 ticks = qint64(seconds) * rateHz;
+    const qint64 earlyEnd = qint64(earlySeconds) * rateHz;
+    auto measuring = [&](qint64 tick) {
+        return (tick >= earlyEnd - rateHz && tick < earlyEnd) || tick >= ticks - rateHz;
+    };
+    QElapsedTimer t;
+    qint64 addNs[2] = {0, 0};
+    qint64 passNs[2] = {0, 0};
+    qint64 values[2] = {0, 0};
+    std::vector<qint64> addSamples[2];
+    for (qint64 tick = 0; tick < ticks; ++tick) {
+        chart.nowMs = tick * 1000 / rateHz;
+        const double s = chart.nowMs / 1000.0;
+        const bool measure = measuring(tick);
+        const int which = tick < earlyEnd ? 0 : 1;
+        for (int c = 0; c < curves; ++c) {
+            t.start();
+            chart.addData(names[c], curveValue(c, s));
+            if (measure) {
+                const qint64 ns = t.nsecsElapsed();
+                addNs[which] += ns;
+                addSamples[which].push_back(ns);
+            }
+        }
+        if (measure) {
+            t.start();
+            app.processEvents();
+            passNs[which] += t.nsecsElapsed();
+            values[which] += curves;
+        } else if (tick % rateHz == 0) {
+            app.processEvents();
+        }
+    }
+    ValueCost* out[2] = {&early, &late};
+    for (int i = 0; i < 2; ++i) {
+        std::vector<qint64>& v = addSamples[i];
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        out[i]->addMedianUs = v[v.size() / 2] / 1e3;
+        out[i]->addMeanUs = addNs[i] / 1e3 / double(values[i]);
+        out[i]->withPassUs = (addNs[i] + passNs[i]) / 1e3 / double(values[i]);
     }
 }
 
@@ -102,7 +180,7 @@ int main(int argc, char* argv[]) {
         chart.nowMs = tick * 1000 / rateHz;
         const double s = chart.nowMs / 1000.0;
         for (int c = 0; c < curves; ++c) {
-            const double value = 10.0 * std::sin(0.5 * s + c) + 0.3 * std::sin(37.0 * s * (c + 1));
+            const double value = curveValue(c, s);
             t.start();
             chart.addData(names[c], value);
             const qint64 ns = t.nsecsElapsed();
@@ -137,5 +215,20 @@ int main(int argc, char* argv[]) {
     std::printf("  goals: replot < 1 ms average: %s; memory < 200 MB: %s\n",
                 (replots && replotMsSum / double(replots) < 1.0) ? "met" : "NOT met",
                 (rss * 1024 * 1024 < 200e6) ? "met" : "NOT met");
+
+    const int earlySeconds = std::min(10, seconds);
+    ValueCost early, late;
+    autoRangeCost(app, curves, rateHz, earlySeconds, seconds, early, late);
+    std::printf("auto range + whole history: %d curves (all drawn) x %d Hz\n", curves, rateHz);
+    for (const auto& [at, cost] : {std::make_pair(earlySeconds, early), std::make_pair(seconds, late)})
+        std::printf("  one value at %4d s of history: addData %7.2f us typical, %7.2f us average; "
+                    "%8.2f us with its share of the replot\n",
+                    at, cost.addMedianUs, cost.addMeanUs, cost.withPassUs);
+    const double ratio = late.addMedianUs / early.addMedianUs;
+    std::printf("  ratio %d s / %d s: addData %.2f typical, %.2f average; with the replot %.2f "
+                "(the replot draws the whole history, so it grows with it)\n",
+                seconds, earlySeconds, ratio, late.addMeanUs / early.addMeanUs, late.withPassUs / early.withPassUs);
+    std::printf("  goal: the cost of one value does not grow with the history (typical addData ratio < 1.5): %s\n",
+                ratio < 1.5 ? "met" : "NOT met");
     return 0;
 }

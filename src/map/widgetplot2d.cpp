@@ -92,6 +92,7 @@ void WidgetPlot2D::initQCP() {
     plot->xAxis->setTicker(ticker);
 
     plot->axisRect()->setupFullAxesBox(false);
+    connect(plot, &QCustomPlot::beforeReplot, this, &WidgetPlot2D::rescaleToData);
     plot->replot(QCustomPlot::rpRefreshHint);
 }
 
@@ -205,17 +206,16 @@ void WidgetPlot2D::addData(QString name, double data) {
 
     plot->xAxis->grid()->setSubGridVisible(ui->subGridCheck->isChecked());
     plot->yAxis->grid()->setSubGridVisible(ui->subGridCheck->isChecked());
-    if (ui->autoRangeCheck->isChecked())
-        plot->rescaleAxes(false);
     plot->xAxis->setRange(key - span, key);
-    if (ui->fullShowCheck->isChecked())
-        plot->rescaleAxes(false);
 
     ui->horizontalScrollBar->setRange(int(start), int(key));
     ui->horizontalScrollBar->setPageStep(1);
     ui->horizontalScrollBar->setValue(int(key));
 
     plot->graph(index)->addData(key, data);
+    // Fitting the axes to the data scans every point, so it waits for the replot and
+    // runs once there however many values came in (rescaleToData).
+    m_rescalePending = ui->autoRangeCheck->isChecked() || ui->fullShowCheck->isChecked();
     plot->replot(QCustomPlot::rpQueuedReplot);
     valueVector[index] = data;
 
@@ -236,6 +236,18 @@ void WidgetPlot2D::addData(QString name, double data) {
         frameCount = 0;
         for (int i = 0; i < valueLabelVector.size() && i < valueVector.size(); ++i)
             valueLabelVector[i]->setText(QString::number(valueVector[i], 'g', 6));
+    }
+}
+
+void WidgetPlot2D::rescaleToData() {
+    if (!m_rescalePending)
+        return;
+    m_rescalePending = false;
+    QCustomPlot* plot = ui->customPlot;
+    if (ui->fullShowCheck->isChecked()) {
+        plot->rescaleAxes(false); // the whole data, hidden graphs included
+    } else if (ui->autoRangeCheck->isChecked()) {
+        plot->yAxis->rescale(false); // the values of all data; the time window stays
     }
 }
 
