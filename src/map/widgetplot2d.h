@@ -78,4 +78,8 @@ private:
     double m_originSecondsOfDay = 0; // time of day of construction, seconds
     bool m_paused = false;
     bool m_rescalePending = false; // values came in with "auto range" or "whole history" ticked
+    // Smallest and largest value (NaN left out) of all graphs since the last Clear.
+    bool m_haveValues = false;
+    double m_valueMin = 0;
+    double m_valueMax = 0;
 };

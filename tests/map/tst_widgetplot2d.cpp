@@ -380,6 +380,13 @@ void TestWidgetPlot2D::autoRange() {
     const double lower = wholeHistory ? first : newest - 20;
     QVERIFY2(std::abs(x.lower - lower) < 1e-6 && std::abs(x.upper - newest) < 1e-6,
              qPrintable(QString("x %1..%2, data %3..%4").arg(x.lower).arg(x.upper).arg(first).arg(newest)));
+
+    // After Clear only the new data counts. A single value has no extent: the value axis
+    // keeps its span, centred on it.
+    QTest::mouseClick(chart.button("clearPBtn"), Qt::LeftButton);
+    chart.feed(600, QStringLiteral("a"), 7);
+    replot();
+    QCOMPARE(chart.plot()->yAxis->range(), QCPRange(7 - 150, 7 + 150));
 }
 
 void TestWidgetPlot2D::themes() {
