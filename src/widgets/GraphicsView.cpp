@@ -53,7 +53,9 @@ void GraphicsView::wheelEvent(QWheelEvent* event) {
     double factor = event->angleDelta().y() / 1200.0 + 1.0;
     factor = std::clamp(factor, kMinWheelFactor, kMaxWheelFactor);
     scale(factor, factor);
-    QGraphicsView::wheelEvent(event);
+    // The wheel only zooms, about the view centre. The base handler would also scroll
+    // (the scroll bars are hidden, not gone) and carry the map out of the view.
+    event->accept();
 }
 
 void GraphicsView::paintEvent(QPaintEvent* event) { QGraphicsView::paintEvent(event); }

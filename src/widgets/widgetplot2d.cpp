@@ -16,6 +16,9 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const char* const kColorProperty = "graphColor";
@@ -92,6 +95,7 @@ void WidgetPlot2D::initQCP() {
     plot->xAxis->setTicker(ticker);
 
     plot->axisRect()->setupFullAxesBox(false);
+    connect(plot, &QCustomPlot::beforeReplot, this, &WidgetPlot2D::rescaleToData);
     plot->replot(QCustomPlot::rpRefreshHint);
 }
 
@@ -205,17 +209,20 @@ void WidgetPlot2D::addData(QString name, double data) {
 
     plot->xAxis->grid()->setSubGridVisible(ui->subGridCheck->isChecked());
     plot->yAxis->grid()->setSubGridVisible(ui->subGridCheck->isChecked());
-    if (ui->autoRangeCheck->isChecked())
-        plot->rescaleAxes(false);
     plot->xAxis->setRange(key - span, key);
-    if (ui->fullShowCheck->isChecked())
-        plot->rescaleAxes(false);
 
     ui->horizontalScrollBar->setRange(int(start), int(key));
     ui->horizontalScrollBar->setPageStep(1);
     ui->horizontalScrollBar->setValue(int(key));
 
     plot->graph(index)->addData(key, data);
+    if (!std::isnan(data)) {
+        m_valueMin = m_haveValues ? std::min(m_valueMin, data) : data;
+        m_valueMax = m_haveValues ? std::max(m_valueMax, data) : data;
+        m_haveValues = true;
+    }
+    // The axes follow the data once per replot, however many values came in (rescaleToData).
+    m_rescalePending = ui->autoRangeCheck->isChecked() || ui->fullShowCheck->isChecked();
     plot->replot(QCustomPlot::rpQueuedReplot);
     valueVector[index] = data;
 
@@ -237,6 +244,31 @@ void WidgetPlot2D::addData(QString name, double data) {
         for (int i = 0; i < valueLabelVector.size() && i < valueVector.size(); ++i)
             valueLabelVector[i]->setText(QString::number(valueVector[i], 'g', 6));
     }
+}
+
+void WidgetPlot2D::rescaleToData() {
+    // As QCustomPlot's rescaleAxes(false) over all graphs, hidden ones included, without
+    // scanning the history: the value range is kept as the values come in, and the keys
+    // (times) are ordered, so their range is found at the ends of each graph.
+    if (!m_rescalePending)
+        return;
+    m_rescalePending = false;
+    const bool whole = ui->fullShowCheck->isChecked();
+    if (!whole && !ui->autoRangeCheck->isChecked())
+        return;
+    QCustomPlot* plot = ui->customPlot;
+    if (m_haveValues) {
+        QCPRange range(m_valueMin, m_valueMax);
+        if (!QCPRange::validRange(range)) {
+            // No extent (one value, or all equal): keep the span, centred on the values.
+            const double centre = (range.lower + range.upper) * 0.5;
+            const double span = plot->yAxis->range().size();
+            range = QCPRange(centre - span / 2.0, centre + span / 2.0);
+        }
+        plot->yAxis->setRange(range);
+    }
+    if (whole)
+        plot->xAxis->rescale(false);
 }
 
 void WidgetPlot2D::horzScrollBarChanged(int value) {
@@ -322,6 +354,8 @@ void WidgetPlot2D::plotOperation() {
     QObject* from = sender();
     QCustomPlot* plot = ui->customPlot;
     if (from == ui->clearPBtn) {
+        m_haveValues = false;
+        m_rescalePending = false;
         for (int i = 0; i < plot->graphCount(); ++i) {
             plot->graph(i)->data()->clear();
             plot->replot(QCustomPlot::rpRefreshHint);

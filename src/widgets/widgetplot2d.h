@@ -62,6 +62,9 @@ private:
     bool isDirExist(QString fullPath);
     void savePlotPng();
     void setPaused(bool paused);
+    // Before a replot: fits the axes to the data when "auto range" or "whole history"
+    // asked for it since the last replot.
+    void rescaleToData();
 
     Ui::WidgetPlot2D* ui;
     QVector<QCheckBox*> isShowCheckBoxVector;
@@ -74,4 +77,9 @@ private:
     QElapsedTimer m_clock; // monotonic, never restarted: the time axis never runs backwards
     double m_originSecondsOfDay = 0; // time of day of construction, seconds
     bool m_paused = false;
+    bool m_rescalePending = false; // values came in with "auto range" or "whole history" ticked
+    // Smallest and largest value (NaN left out) of all graphs since the last Clear.
+    bool m_haveValues = false;
+    double m_valueMin = 0;
+    double m_valueMax = 0;
 };

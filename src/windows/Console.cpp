@@ -269,7 +269,9 @@ void Console::show_readData() {
     } else {
         line += data;
     }
-    ui->plainTextEdit->appendPlainText(QString::fromUtf8(line));
+    // Decode the whole line: a zero byte (the high byte of a frame's length field, for one)
+    // must not cut off what follows it.
+    ui->plainTextEdit->appendPlainText(QString::fromUtf8(line.constData(), line.size()));
 }
 
 // ---------------------------------------------------------------------------

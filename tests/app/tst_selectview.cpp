@@ -73,6 +73,8 @@ private slots:
     void rtkShowsNoticeAndOpensNothing_data();
     void rtkShowsNoticeAndOpensNothing();
     void tickingWithoutChoiceOrUntickingDoesNothing();
+    void labelShowsTheWholeText_data();
+    void labelShowsTheWholeText();
     void startUp_data();
     void startUp();
 
@@ -324,6 +326,49 @@ void SelectViewTest::rtkShowsNoticeAndOpensNothing() {
     QVERIFY(m_select->isVisible());
     QCOMPARE(m_client->global_para.app_name, QString());
     QCOMPARE(m_client->global_para.app_auto, false);
+}
+
+void SelectViewTest::labelShowsTheWholeText_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Chinese product") << "Chinese" << QStringLiteral("UWB产品/AOA系列/Fenra系列(消费级产品)")
+                                     << QStringLiteral("UWB产品:AOA系列:Fenra系列(消费级产品)");
+    QTest::newRow("Chinese RTK") << "Chinese" << QStringLiteral("RTK产品/RTK产品-Tresk")
+                                 << QStringLiteral("请联系我们,下载RTK专用版本!");
+    QTest::newRow("English product") << "English"
+                                     << QStringLiteral("UWB Products/TWR Series/Kestro Series (High Performance Product)")
+                                     << QStringLiteral("UWB Products:TWR Series:Kestro Series (High Performance Product)");
+    QTest::newRow("English RTK") << "English" << QStringLiteral("RTK Products/Device-Pirel")
+                                 << QStringLiteral("Please contact us to download the RTK dedicated version!");
+}
+
+void SelectViewTest::labelShowsTheWholeText() {
+    // The label must show the whole choice at the window's own size: nothing cut off.
+    QFETCH(QString, language);
+    QFETCH(QString, path);
+    QFETCH(QString, text);
+    build(language);
+    m_select->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_select));
+    click(item(path));
+    QCOMPARE(label()->text(), text);
+    QApplication::processEvents(); // the layout follows the new text
+
+    const QRect room = label()->contentsRect();
+    const int flags = int(label()->alignment()) | (label()->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    const QRect needed = label()->fontMetrics().boundingRect(room, flags, text);
+    QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+             qPrintable(QString("needs %1 x %2, has %3 x %4")
+                            .arg(needed.width())
+                            .arg(needed.height())
+                            .arg(room.width())
+                            .arg(room.height())));
+    QVERIFY(m_select->rect().contains(QRect(label()->mapTo(m_select, QPoint(0, 0)), label()->size())));
+    if (!qEnvironmentVariableIsEmpty("UWB_SHOT_DIR"))
+        m_select->grab().save(qEnvironmentVariable("UWB_SHOT_DIR") + QStringLiteral("/select_%1.png")
+                                                                          .arg(QString::fromLatin1(QTest::currentDataTag())
+                                                                                   .replace(' ', '_')));
 }
 
 void SelectViewTest::tickingWithoutChoiceOrUntickingDoesNothing() {

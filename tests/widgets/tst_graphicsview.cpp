@@ -79,6 +79,7 @@ private slots:
     void freshMap();
     void wheelZoom_data();
     void wheelZoom();
+    void wheelZoomKeepsTheCentre();
     void centerRect_data();
     void centerRect();
     void scaleView_data();
@@ -166,6 +167,35 @@ void TestGraphicsView::wheelZoom() {
     view.resize(401, 300);
     QTRY_VERIFY(std::abs(view.transform().m11() - before.m11()) < 1e-9);
     QVERIFY(std::abs(view.transform().m22() - before.m22()) < 1e-9);
+}
+
+void TestGraphicsView::wheelZoomKeepsTheCentre() {
+    // The view centre anchors every scale: notches in and out, wherever the pointer is,
+    // must not scroll the map.
+    QGraphicsScene scene;
+    GraphicsView view;
+    view.setScene(&scene);
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    const QPointF centre = QRectF(view.viewport()->rect()).center();
+    const QPointF anchor = view.mapToScene(centre.toPoint());
+    const QPoint pointer(60, 250); // off-centre on purpose
+    const int notches[] = {120, 120, 120, 120, 120, -120, -120, -120, -120, -120, -120, -120, -120, -120,
+                           -120, -120, -120, 120, 120, 120};
+    for (int delta : notches) {
+        QWheelEvent wheel(pointer, view.viewport()->mapToGlobal(pointer), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &wheel);
+        QVERIFY(wheel.isAccepted());
+        const QPointF shownAt = view.viewportTransform().map(anchor);
+        QVERIFY2(std::abs(shownAt.x() - centre.x()) <= 1.0 && std::abs(shownAt.y() - centre.y()) <= 1.0,
+                 qPrintable(QString("delta %1: centre point now at (%2, %3)")
+                                .arg(delta)
+                                .arg(shownAt.x())
+                                .arg(shownAt.y())));
+    }
 }
 
 void TestGraphicsView::centerRect_data() {

@@ -56,6 +56,7 @@ private slots:
     void dragMovesWindowWithAnyButton();
     void noDragWhileMaximised();
     void closeButtonClosesWindow();
+    void minimiseButtonMinimises();
 };
 
 void TitleTest::restoreRect_data() {
@@ -244,6 +245,20 @@ void TitleTest::closeButtonClosesWindow() {
     w.window.showNormal();
     QTest::mouseClick(w.button("titleClose"), Qt::LeftButton);
     QTRY_VERIFY(!w.window.isVisible());
+}
+
+void TitleTest::minimiseButtonMinimises() {
+    BarWindow w;
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(!w.window.isMinimized());
+    QTest::mouseClick(w.button("titleMin"), Qt::LeftButton);
+    QTRY_VERIFY(w.window.windowState() & Qt::WindowMinimized);
+    QVERIFY(w.window.isMinimized());
+    // Minimising is not closing: the window is still there to come back.
+    QVERIFY(w.window.isVisible());
+    w.window.showNormal();
+    QTRY_VERIFY(!w.window.isMinimized());
 }
 
 UWB_TEST_MAIN(TitleTest)

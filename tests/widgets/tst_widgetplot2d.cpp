@@ -100,6 +100,7 @@ private slots:
     void pauseClearFit();
     void clearKeepsTimeAxisGoing();
     void timeWindowAndFullView();
+    void autoRange_data();
     void autoRange();
     void themes();
     void graphColourButton();
@@ -323,10 +324,12 @@ void TestWidgetPlot2D::timeWindowAndFullView() {
 
     // Full view: the whole data, and the scroll bar no longer moves the window.
     chart.check("fullShowCheck")->setChecked(true);
+    QSignalSpy replotted(chart.plot(), &QCustomPlot::afterReplot);
     chart.feed(t + 400, QStringLiteral("v"), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(replotted.count() > 0, 2000); // the axes follow the data at the replot
     range = chart.plot()->xAxis->range();
     QVERIFY(std::abs(range.lower - data.lower) < 1e-6);
-    QVERIFY(std::abs(range.upper - (data.upper + 0.1)) < 1e-6); // the value before this one is the newest drawn
+    QVERIFY(std::abs(range.upper - (data.upper + 0.2)) < 1e-6); // up to the newest value
     chart.scrollBar()->setValue(back);
     QCOMPARE(chart.plot()->xAxis->range(), range);
 
@@ -337,18 +340,53 @@ void TestWidgetPlot2D::timeWindowAndFullView() {
     QVERIFY(chart.plot()->yAxis->grid()->subGridVisible());
 }
 
+void TestWidgetPlot2D::autoRange_data() {
+    QTest::addColumn<bool>("autoRange");
+    QTest::addColumn<bool>("wholeHistory");
+    QTest::newRow("auto range") << true << false;
+    QTest::newRow("whole history") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
 void TestWidgetPlot2D::autoRange() {
+    // The axes follow the data when the plot is drawn: once the queued replot has run
+    // they cover every value, the newest included, hidden graphs too.
+    QFETCH(bool, autoRange);
+    QFETCH(bool, wholeHistory);
     ClockedPlot chart;
     chart.initGraphName({QStringLiteral("a"), QStringLiteral("b")});
+    QSignalSpy replotted(chart.plot(), &QCustomPlot::afterReplot);
+    auto replot = [&] {
+        replotted.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(replotted.count() > 0, 2000);
+    };
     chart.feed(100, QStringLiteral("a"), 100);
     chart.feed(200, QStringLiteral("b"), -50);
     chart.feed(300, QStringLiteral("a"), 0);
+    replot();
     QCOMPARE(chart.plot()->yAxis->range(), QCPRange(-20, 20)); // off: the value axis stays
 
-    chart.check("autoRangeCheck")->setChecked(true);
+    chart.check("autoRangeCheck")->setChecked(autoRange);
+    chart.check("fullShowCheck")->setChecked(wholeHistory);
     chart.feed(400, QStringLiteral("a"), 0);
-    // Hidden graphs count too.
-    QCOMPARE(chart.plot()->yAxis->range(), QCPRange(-50, 100));
+    chart.feed(500, QStringLiteral("b"), 250); // the newest value is the new maximum
+    replot();
+    QCOMPARE(chart.plot()->yAxis->range(), QCPRange(-50, 250));
+    QCOMPARE(chart.plot()->yAxis2->range(), QCPRange(-50, 250));
+
+    const double first = chart.plot()->graph(0)->data()->begin()->key;
+    const double newest = (chart.plot()->graph(1)->data()->end() - 1)->key;
+    const QCPRange x = chart.plot()->xAxis->range();
+    const double lower = wholeHistory ? first : newest - 20;
+    QVERIFY2(std::abs(x.lower - lower) < 1e-6 && std::abs(x.upper - newest) < 1e-6,
+             qPrintable(QString("x %1..%2, data %3..%4").arg(x.lower).arg(x.upper).arg(first).arg(newest)));
+
+    // After Clear only the new data counts. A single value has no extent: the value axis
+    // keeps its span, centred on it.
+    QTest::mouseClick(chart.button("clearPBtn"), Qt::LeftButton);
+    chart.feed(600, QStringLiteral("a"), 7);
+    replot();
+    QCOMPARE(chart.plot()->yAxis->range(), QCPRange(7 - 150, 7 + 150));
 }
 
 void TestWidgetPlot2D::themes() {

@@ -393,6 +393,9 @@ void TestConsole::displayFormats_data() {
     QTest::newRow("hex with time") << QByteArray::fromHex("2a0d") << true << true
                                    << R"(^\d\d::\d\d::\d\d\.\d\d\d 2a 0d $)";
     QTest::newRow("text with time") << QByteArray("OK") << false << true << R"(^\d\d::\d\d::\d\d\.\d\d\d OK$)";
+    // A framed reply: its length field has a zero high byte, and the text after it must still show.
+    QTest::newRow("text after a zero byte") << QByteArray("*\x1a\x00" "ver 1.0", 10) << false << false
+                                            << R"(^\*\x{1a}\x{0}ver 1\.0$)";
 }
 
 void TestConsole::displayFormats() {

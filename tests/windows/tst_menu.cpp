@@ -8,12 +8,20 @@
 #include "Menu.h"
 #include "RePlay.h"
 #include "Upgrade.h"
+#include "m_aoaView.h"
+#include "m_twrView.h"
+#include "m_zaraView.h"
+#include "s_aoaView.h"
+#include "s_twrView.h"
+#include "s_zaraView.h"
+#include "t_deoView.h"
 #include "testsupport.h"
 
 #include <QAction>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -49,6 +57,19 @@ template <typename T> QList<T*> visibleTopLevels() {
     return result;
 }
 
+// Builds one product view and opens it, as the selection window does.
+template <typename V> QWidget* openView() {
+    auto* view = new V();
+    view->showView();
+    return view;
+}
+
+using ViewFactory = QWidget* (*)();
+const ViewFactory kViews[] = {openView<m_twrView>, openView<m_aoaView>,  openView<m_zaraView>, openView<s_twrView>,
+                              openView<s_aoaView>, openView<s_zaraView>, openView<t_deoView>};
+
+QImage iconImage(const QIcon& icon) { return icon.pixmap(QSize(20, 20)).toImage(); }
+
 } // namespace
 
 class MenuTest : public QObject {
@@ -76,6 +97,10 @@ private slots:
     void upgradeAndHelpOpenTheirWindows();
     void dataExportStartsLogsOnce();
     void dataExportStaysAvailableWithoutLogFolder();
+    void viewsDataExportStartsItsOwnLogs_data();
+    void viewsDataExportStartsItsOwnLogs();
+    void checkImagesFollowTheState_data();
+    void checkImagesFollowTheState();
     void playback_data();
     void playback();
     void aboutOpensOneWindowPerClick();
@@ -432,6 +457,105 @@ void MenuTest::dataExportStaysAvailableWithoutLogFolder() {
     QTest::mouseClick(button("pushButton_createLog"), Qt::LeftButton);
     QCOMPARE(spy.count(), 0);
     QVERIFY(button("pushButton_createLog")->isEnabled());
+}
+
+void MenuTest::viewsDataExportStartsItsOwnLogs_data() {
+    QTest::addColumn<int>("view"); // index into kViews
+    QTest::addColumn<QString>("family");
+    QTest::newRow("TWR module view") << 0 << "twr";
+    QTest::newRow("AOA module view") << 1 << "aoa";
+    QTest::newRow("ZARA module view") << 2 << "zara";
+    QTest::newRow("TWR product view") << 3 << "twr";
+    QTest::newRow("AOA product view") << 4 << "aoa";
+    QTest::newRow("ZARA product view") << 5 << "zara";
+    QTest::newRow("DEO view") << 6 << "deo";
+}
+
+void MenuTest::viewsDataExportStartsItsOwnLogs() {
+    // The export button of an opened view's own menu bar starts that view's logs, named
+    // after its product family, and only those.
+    QFETCH(int, view);
+    QFETCH(QString, family);
+    std::unique_ptr<QWidget> opened(kViews[view]());
+    QVERIFY(QTest::qWaitForWindowExposed(opened.get()));
+    Menu* bar = opened->findChild<Menu*>();
+    QVERIFY(bar);
+    QPushButton* exportButton = bar->findChild<QPushButton*>(QStringLiteral("pushButton_createLog"));
+    QVERIFY(exportButton && exportButton->isVisible());
+    QVERIFY(!QDir(QStringLiteral("Logs")).exists());
+
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    QVERIFY(!exportButton->isEnabled());
+    QStringList files = QDir(QStringLiteral("Logs")).entryList(QDir::Files, QDir::Name);
+    const QString stamp = QStringLiteral("\\(\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d.*\\)\\.log$");
+    QCOMPARE(files.size(), 2);
+    QVERIFY2(files.filter(QRegularExpression(QStringLiteral("^QtDebug_") + family + stamp)).size() == 1,
+             qPrintable(files.join(", ")));
+    QVERIFY2(files.filter(QRegularExpression(QStringLiteral("^") + family + stamp)).size() == 1,
+             qPrintable(files.join(", ")));
+
+    // The frame log is the view's: a debug line written now lands in it.
+    m_client->_dbg_printfQT("export check %d", view);
+    const QString frameLog = files.filter(QStringLiteral("QtDebug_")).first();
+    QFile log(QStringLiteral("Logs/") + frameLog);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains(QByteArray("export check ") + QByteArray::number(view)));
+}
+
+void MenuTest::checkImagesFollowTheState_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("then");
+    QTest::newRow("skip selection twice") << " 跳过选择界面" << " 跳过选择界面";
+    QTest::newRow("new, then old protocol") << "  新版本协议" << "  老版本协议";
+    QTest::newRow("old, then new protocol") << "  老版本协议" << "  新版本协议";
+    QTest::newRow("English, then Chinese") << "  English" << "  Chinese";
+    QTest::newRow("Chinese, then English") << "  Chinese" << "  English";
+}
+
+void MenuTest::checkImagesFollowTheState() {
+    // Every checkable entry shows the ticked box exactly while it is checked: after
+    // pass_parameter and after each choice, the other entry of a pair included.
+    QFETCH(QString, first);
+    QFETCH(QString, then);
+    const QImage ticked = iconImage(QIcon(QStringLiteral(":/pic/checkbox_selected.png")));
+    const QImage clear = iconImage(QIcon(QStringLiteral(":/pic/checkbox_unselected.png")));
+    QVERIFY(!ticked.isNull() && !clear.isNull());
+    QVERIFY(ticked != clear);
+
+    build("Chinese");
+    m_client->global_para.app_auto = true;
+    m_client->global_para.adp_newVersion = false;
+    m_menu->pass_parameter();
+    const QStringList all = {" 跳过选择界面", "  新版本协议", "  老版本协议", "  Chinese", "  English"};
+    auto states = [&] {
+        QList<bool> out;
+        for (const QString& text : all)
+            out << entry(text)->isChecked();
+        return out;
+    };
+    // The first entry whose image does not match its state, or nothing.
+    auto mismatch = [&] {
+        for (const QString& text : all) {
+            QAction* a = entry(text);
+            if (!a || !a->isCheckable())
+                return text + QStringLiteral(": missing or not checkable");
+            if (iconImage(a->icon()) != (a->isChecked() ? ticked : clear))
+                return text + QStringLiteral(": image does not match, checked %1").arg(a->isChecked());
+        }
+        return QString();
+    };
+    QString wrong = mismatch();
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("after pass_parameter: ") + wrong));
+    const QList<bool> initial = states();
+
+    entry(first)->trigger();
+    wrong = mismatch();
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("after choosing") + first + QStringLiteral(": ") + wrong));
+    const QList<bool> middle = states();
+    entry(then)->trigger();
+    wrong = mismatch();
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("after choosing") + then + QStringLiteral(": ") + wrong));
+    QVERIFY(initial != middle || middle != states()); // some check mark did change
 }
 
 void MenuTest::playback_data() {

@@ -43,11 +43,6 @@
     </message>
     <message>
         <location/>
-        <source>QHeaderView::section{background-color: rgb(224, 238, 255); border: none; border-bottom: 2px solid rgb(77, 123, 255); padding: 2px;}QTableWidget{background-color: rgb(224, 238, 255); alternate-background-color: rgb(224, 238, 255);}QTableWidget::indicator{width: 20px; height: 20px;}QTableWidget::indicator:unchecked{image: url(:/pic/checkbox_unselected3.png);}QTableWidget::indicator:checked{image: url(:/pic/checkbox_selected4.png);}</source>
-        <translation>QHeaderView::section{background-color: rgb(224, 238, 255); border: none; border-bottom: 2px solid rgb(77, 123, 255); padding: 2px;}QTableWidget{background-color: rgb(224, 238, 255); alternate-background-color: rgb(224, 238, 255);}QTableWidget::indicator{width: 20px; height: 20px;}QTableWidget::indicator:unchecked{image: url(:/pic/checkbox_unselected3.png);}QTableWidget::indicator:checked{image: url(:/pic/checkbox_selected4.png);}</translation>
-    </message>
-    <message>
-        <location/>
         <source>坐标系设置</source>
         <translation>坐标系设置</translation>
     </message>
@@ -55,11 +50,6 @@
         <location/>
         <source>自定位基站数量：</source>
         <translation>自定位基站数量：</translation>
-    </message>
-    <message>
-        <location/>
-        <source>QSpinBox, QDoubleSpinBox{background-color: rgb(237, 242, 255); border: 2px solid rgb(77, 123, 255); border-radius: 5px;}QSpinBox:disabled, QDoubleSpinBox:disabled{background-color: rgb(210, 210, 210);}</source>
-        <translation>QSpinBox, QDoubleSpinBox{background-color: rgb(237, 242, 255); border: 2px solid rgb(77, 123, 255); border-radius: 5px;}QSpinBox:disabled, QDoubleSpinBox:disabled{background-color: rgb(210, 210, 210);}</translation>
     </message>
     <message>
         <location/>
@@ -556,7 +546,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+125"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+129"/>
         <source>颜色</source>
         <translation>颜色</translation>
     </message>
@@ -657,7 +647,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+218"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+248"/>
         <source>暂停</source>
         <translation>暂停</translation>
     </message>
@@ -667,7 +657,7 @@
         <translation>绘图状态</translation>
     </message>
     <message>
-        <location filename="../../widgets/widgetplot2d.cpp" line="-242"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="-272"/>
         <source>亮色</source>
         <translation>亮色</translation>
     </message>
@@ -692,7 +682,7 @@
         <translation>值</translation>
     </message>
     <message>
-        <location line="+218"/>
+        <location line="+248"/>
         <source>开始</source>
         <translation>开始</translation>
     </message>

@@ -43,11 +43,6 @@
     </message>
     <message>
         <location/>
-        <source>QHeaderView::section{background-color: rgb(224, 238, 255); border: none; border-bottom: 2px solid rgb(77, 123, 255); padding: 2px;}QTableWidget{background-color: rgb(224, 238, 255); alternate-background-color: rgb(224, 238, 255);}QTableWidget::indicator{width: 20px; height: 20px;}QTableWidget::indicator:unchecked{image: url(:/pic/checkbox_unselected3.png);}QTableWidget::indicator:checked{image: url(:/pic/checkbox_selected4.png);}</source>
-        <translation>QHeaderView::section{background-color: rgb(224, 238, 255); border: none; border-bottom: 2px solid rgb(77, 123, 255); padding: 2px;}QTableWidget{background-color: rgb(224, 238, 255); alternate-background-color: rgb(224, 238, 255);}QTableWidget::indicator{width: 20px; height: 20px;}QTableWidget::indicator:unchecked{image: url(:/pic/checkbox_unselected3.png);}QTableWidget::indicator:checked{image: url(:/pic/checkbox_selected4.png);}</translation>
-    </message>
-    <message>
-        <location/>
         <source>坐标系设置</source>
         <translation>Coordinate System</translation>
     </message>
@@ -55,11 +50,6 @@
         <location/>
         <source>自定位基站数量：</source>
         <translation>Anchors to self-position:</translation>
-    </message>
-    <message>
-        <location/>
-        <source>QSpinBox, QDoubleSpinBox{background-color: rgb(237, 242, 255); border: 2px solid rgb(77, 123, 255); border-radius: 5px;}QSpinBox:disabled, QDoubleSpinBox:disabled{background-color: rgb(210, 210, 210);}</source>
-        <translation>QSpinBox, QDoubleSpinBox{background-color: rgb(237, 242, 255); border: 2px solid rgb(77, 123, 255); border-radius: 5px;}QSpinBox:disabled, QDoubleSpinBox:disabled{background-color: rgb(210, 210, 210);}</translation>
     </message>
     <message>
         <location/>
@@ -556,7 +546,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+125"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+129"/>
         <source>颜色</source>
         <translation>Colours</translation>
     </message>
@@ -657,7 +647,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+218"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+248"/>
         <source>暂停</source>
         <translation>Pause</translation>
     </message>
@@ -667,7 +657,7 @@
         <translation>Plot State</translation>
     </message>
     <message>
-        <location filename="../../widgets/widgetplot2d.cpp" line="-242"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="-272"/>
         <source>亮色</source>
         <translation>Light</translation>
     </message>
@@ -692,7 +682,7 @@
         <translation>Value</translation>
     </message>
     <message>
-        <location line="+218"/>
+        <location line="+248"/>
         <source>开始</source>
         <translation>Start</translation>
     </message>

@@ -4,6 +4,7 @@
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -12,6 +13,8 @@
 #include <QTextBrowser>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -46,6 +49,40 @@ QByteArray commandFrame(const QByteArray& text) {
     return devsim::pcFrame(Cmd_Type_uwb_anccfg, Cmd_Direct_C_Req, ADDR_ALL_DEVICES, text);
 }
 
+// Relative luminance and contrast ratio of two colours, as used for text legibility.
+double luminance(QRgb c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of the text drawn in `area` of `image`: the most common colour there is
+// taken as the background, the pixel farthest from it in contrast as the text.
+double textContrast(const QImage& image, const QRect& area) {
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    QRgb bg = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            bg = it.key();
+        }
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrast(it.key(), bg));
+    return best;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(AnchRow)
@@ -72,6 +109,8 @@ private slots:
     void shortPayloadIsIgnored();
     void distanceFramesThroughTheView();
     void simulatedAnchorsFillTableEndToEnd();
+    void disabledTextIsReadable_data();
+    void disabledTextIsReadable();
 
 private:
     void setAnchors(const AnchList& list);
@@ -445,6 +484,66 @@ void TestAnchPos::simulatedAnchorsFillTableEndToEnd() {
     QVERIFY(!sim.isRanging());
     QCOMPARE(sim.lastCommand().period, 0);
     sim.detach();
+}
+
+void TestAnchPos::disabledTextIsReadable_data() {
+    QTest::addColumn<bool>("appStyle"); // the program's own style sheet applied, as it runs
+    QTest::newRow("program style") << true;
+    QTest::newRow("plain style") << false;
+}
+
+void TestAnchPos::disabledTextIsReadable() {
+    // The table and the anchor count are display only (disabled), and their text must
+    // still be readable: at least 4.5:1 against the background it is drawn on.
+    QFETCH(bool, appStyle);
+    const QString before = qApp->styleSheet();
+    if (appStyle) {
+        QFile qss(QStringLiteral(":/style.qss"));
+        QVERIFY(qss.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(QString::fromLatin1(qss.readAll()));
+    }
+    struct Restore {
+        QString sheet;
+        ~Restore() { qApp->setStyleSheet(sheet); }
+    } restore{before};
+
+    setAnchors({{0, true, 1.5, 2.25, 3}, {1, true, 10, 0, 0}, {3, true, 0, 10, 0}});
+    m_dlg->AnchPos_openView();
+    uint16_t dist[8][8] = {};
+    dist[1][0] = 1234;
+    QByteArray payload = payloadWith(dist);
+    m_dlg->processAnchPosData(reinterpret_cast<uint8_t*>(payload.data()), payload.size());
+    m_dlg->resize(991, 689);
+    QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+    QApplication::processEvents();
+
+    // Still display only.
+    QVERIFY(!table()->isEnabled());
+    auto* count = m_dlg->findChild<QSpinBox*>(QStringLiteral("spinBox"));
+    QVERIFY(!count->isEnabled());
+    QCOMPARE(count->value(), 3);
+    QVERIFY(!(table()->item(1, AnchPos::ColumnA0Dist)->flags() & Qt::ItemIsEditable));
+
+    const QImage shot = m_dlg->grab().toImage();
+    if (!qEnvironmentVariableIsEmpty("UWB_SHOT_DIR"))
+        shot.save(qEnvironmentVariable("UWB_SHOT_DIR") + QStringLiteral("/anchpos_%1.png").arg(appStyle));
+    for (const auto& [row, column] : {std::make_pair(1, int(AnchPos::ColumnA0Dist)), std::make_pair(0, 1),
+                                      std::make_pair(0, 0)}) {
+        const QRect cell = table()->visualItemRect(table()->item(row, column)).adjusted(2, 2, -2, -2);
+        const QRect area(table()->viewport()->mapTo(m_dlg, cell.topLeft()), cell.size());
+        const double c = textContrast(shot, area);
+        QVERIFY2(c >= 4.5, qPrintable(QString("cell %1,%2: %3:1").arg(row).arg(column).arg(c, 0, 'f', 2)));
+    }
+    QWidget* header = table()->horizontalHeader();
+    const QRect headerArea(header->mapTo(m_dlg, QPoint(2, 2)), QSize(table()->columnWidth(0) - 4, header->height() - 4));
+    const double h = textContrast(shot, headerArea);
+    QVERIFY2(h >= 4.5, qPrintable(QString("header: %1:1").arg(h, 0, 'f', 2)));
+
+    QWidget* text = count->findChild<QLineEdit*>();
+    QVERIFY(text);
+    const QRect spinArea(text->mapTo(m_dlg, QPoint(0, 0)), text->size());
+    const double sc = textContrast(shot, spinArea);
+    QVERIFY2(sc >= 4.5, qPrintable(QString("anchor count: %1:1").arg(sc, 0, 'f', 2)));
 }
 
 UWB_TEST_MAIN(TestAnchPos)
