@@ -354,22 +354,24 @@ void TestWidgetPlot2D::autoRange() {
     QFETCH(bool, autoRange);
     QFETCH(bool, wholeHistory);
     ClockedPlot chart;
-    chart.initGraphName({QStringLiteral("a"), QStringLiteral("b")});
+    chart.initGraphName({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("v")});
+    // All values within one second of the chart's clock, so no new second snaps the window.
+    const qint64 t0 = chart.midSecond(0) - 450;
     QSignalSpy replotted(chart.plot(), &QCustomPlot::afterReplot);
     auto replot = [&] {
         replotted.clear();
         QTRY_VERIFY_WITH_TIMEOUT(replotted.count() > 0, 2000);
     };
-    chart.feed(100, QStringLiteral("a"), 100);
-    chart.feed(200, QStringLiteral("b"), -50);
-    chart.feed(300, QStringLiteral("a"), 0);
+    chart.feed(t0 + 100, QStringLiteral("a"), 100);
+    chart.feed(t0 + 200, QStringLiteral("b"), -50);
+    chart.feed(t0 + 300, QStringLiteral("a"), 0);
     replot();
     QCOMPARE(chart.plot()->yAxis->range(), QCPRange(-20, 20)); // off: the value axis stays
 
     chart.check("autoRangeCheck")->setChecked(autoRange);
     chart.check("fullShowCheck")->setChecked(wholeHistory);
-    chart.feed(400, QStringLiteral("a"), 0);
-    chart.feed(500, QStringLiteral("b"), 250); // the newest value is the new maximum
+    chart.feed(t0 + 400, QStringLiteral("a"), 0);
+    chart.feed(t0 + 500, QStringLiteral("b"), 250); // the newest value is the new maximum
     replot();
     QCOMPARE(chart.plot()->yAxis->range(), QCPRange(-50, 250));
     QCOMPARE(chart.plot()->yAxis2->range(), QCPRange(-50, 250));
@@ -384,7 +386,7 @@ void TestWidgetPlot2D::autoRange() {
     // After Clear only the new data counts. A single value has no extent: the value axis
     // keeps its span, centred on it.
     QTest::mouseClick(chart.button("clearPBtn"), Qt::LeftButton);
-    chart.feed(600, QStringLiteral("a"), 7);
+    chart.feed(t0 + 600, QStringLiteral("a"), 7);
     replot();
     QCOMPARE(chart.plot()->yAxis->range(), QCPRange(7 - 150, 7 + 150));
 }
