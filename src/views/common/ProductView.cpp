@@ -95,19 +95,24 @@ void ProductView::menuBarSettings() {
     linkSettings(appName);
 }
 
-void ProductView::linkSettings(const QString&) {
+void ProductView::linkSettings(const QString& appName) {
     LocClient* client = Loc_CoreLayor::locClient();
     if (!client || !client->_serialtool)
         return;
+    if (m_linkPanel && !m_serialProducts.contains(appName))
+        return;
     connect(client->_serialtool, &SerialTool::ready_to_readData, this, &ProductView::serial_readData,
             Qt::UniqueConnection);
-    if (m_linkPanel) {
-        connect(client->_serialtool, &SerialTool::ready_to_connectState, this, &ProductView::serial_connectState,
-                Qt::UniqueConnection);
-        connect(client->_serialtool, &SerialTool::ready_to_portFresh, this, &ProductView::serial_portFresh,
-                Qt::UniqueConnection);
-        m_linkPanel->attachSerial();
-    }
+    if (!m_linkPanel)
+        return;
+    connect(client->_serialtool, &SerialTool::ready_to_connectState, this, &ProductView::serial_connectState,
+            Qt::UniqueConnection);
+    connect(client->_serialtool, &SerialTool::ready_to_portFresh, this, &ProductView::serial_portFresh,
+            Qt::UniqueConnection);
+    if (Console* console = Loc_CoreLayor::console())
+        console->m_baudRate = 115200;
+    // Fills the port list through the connection just made.
+    m_linkPanel->attachSerial();
 }
 
 void ProductView::serial_connectState(ConnectionState state) {

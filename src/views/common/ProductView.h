@@ -91,10 +91,13 @@ protected:
     void setUpThinWindow();
     // The widgets of the view's link rows; the buttons are bound by name to the view's slots.
     void setUpLinkPanel(const LinkPanel::Widgets& widgets);
+    // The products (global app_name) whose device this view reaches over the serial link.
+    void setSerialProducts(const QStringList& products) { m_serialProducts = products; }
     LinkPanel* linkPanel() const { return m_linkPanel; }
 
-    // Wires the links for the chosen product, from menuBarSettings(). By default the serial
-    // link feeds the view.
+    // Wires the links for the chosen product, from menuBarSettings(). By default: for a serial
+    // product the serial link feeds the view and drives its link row at 115200 baud; a view
+    // without a form of its own takes the serial bytes whatever the product.
     virtual void linkSettings(const QString& appName);
     // The view's pages, set up when the view opens, after the menu bar.
     virtual void tabBarSettings() {}
@@ -137,6 +140,7 @@ private:
     Family m_family;
     bool m_opened = false;
     LinkPanel* m_linkPanel = nullptr;
+    QStringList m_serialProducts;
     // Decoder state shared by live and replayed bytes.
     viewsupport::RxState m_rx;
     // One decoder state per UDP sender, so that frames and lines of different senders never mix.

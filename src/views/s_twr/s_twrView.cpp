@@ -9,26 +9,27 @@
 #include "NetworkTool.h"
 #include "SerialTool.h"
 #include "Upgrade.h"
+#include "TwrViewSupport.h"
 #include "ui_s_twrView.h"
 
 namespace {
 
-const char* const kKestroProducts[] = {"TWR系列:Kestro系列(开发板)", "TWR系列:Kestro系列(高性能产品)",
-                                       "TWR系列:Kestro系列(Dask)"};
 const char kVarnProduct[] = "TWR系列:Varn系列(消费级产品)";
 
 } // namespace
 
 s_twrView::s_twrView(QWidget* parent)
     : ProductView({QStringLiteral(" Brenlow[TWRv3.6.3]"), "twr", ProcessTwr_readData,
-                   ProtocolFromSettings | OwnTranslator | AnchorDistanceFrames,
-                   QStringLiteral("./config/twr/BasePara_Config.xml")},
+                   ProtocolFromSettings | OwnTranslator | AnchorDistanceFrames, QString()},
                   parent),
       ui(new Ui::s_twrView) {
     ui->setupUi(this);
     // What a user or a device puts into these stays through a language switch.
     setContentFields({ui->lineEdit, ui->lineEdit_31, ui->lineEdit_16, ui->lineEdit_30, ui->label_map});
-    loadBasePara(base_para, family().baseParaFile);
+    loadTwrConfigFiles(m_twr_para, TwrLayout::Product);
+    applyLoadedMapSettings(m_twr_para.base_para, ui->graphicsView);
+    setSerialProducts({QStringLiteral("TWR系列:Kestro系列(开发板)"), QStringLiteral("TWR系列:Kestro系列(高性能产品)"),
+                       QStringLiteral("TWR系列:Kestro系列(Dask)")});
     LinkPanel::Widgets link;
     link.serialConsole = ui->pushButton_serial;
     link.portCombo = ui->comboBox_2;
@@ -43,39 +44,24 @@ s_twrView::s_twrView(QWidget* parent)
     setUpWindow(ui->widget, ui->Menu_widget);
 }
 
+// Also a view that was never shown writes its files.
 s_twrView::~s_twrView() {
-    qDeleteAll(m_twr_para.anch_net);
+    saveTwrConfigFiles(m_twr_para, TwrLayout::Product);
     delete ui;
 }
 
 void s_twrView::linkSettings(const QString& appName) {
     LocClient* client = Loc_CoreLayor::locClient();
-    SerialTool* serial = client ? client->_serialtool : nullptr;
     NetworkTool* network = client ? client->_networktool : nullptr;
-    bool kestro = false;
-    for (const char* name : kKestroProducts)
-        kestro = kestro || appName == QString::fromUtf8(name);
     m_net = appName == QString::fromUtf8(kVarnProduct);
-    if (kestro && serial) {
-        connect(serial, &SerialTool::ready_to_connectState, this, &s_twrView::serial_connectState,
-                Qt::UniqueConnection);
-        connect(serial, &SerialTool::ready_to_portFresh, this, &s_twrView::serial_portFresh, Qt::UniqueConnection);
-        connect(serial, &SerialTool::ready_to_readData, this, &s_twrView::serial_readData, Qt::UniqueConnection);
-        if (Console* console = Loc_CoreLayor::console())
-            console->m_baudRate = 115200;
-        linkPanel()->attachSerial();
-    } else if (m_net && network) {
+    ProductView::linkSettings(appName);
+    if (m_net && network) {
         connect(network, &NetworkTool::ready_to_connectState, this, &s_twrView::network_openState,
                 Qt::UniqueConnection);
         connect(network, &NetworkTool::ready_to_readData, this, &s_twrView::network_readData, Qt::UniqueConnection);
         linkPanel()->attachNetwork();
     }
-    ui->pushButton_clearTrack->setToolTip(QStringLiteral("清除轨迹"));
-    ui->pushButton_showRect->setToolTip(QStringLiteral("返回中心点"));
-    ui->pushButton_lookwave->setToolTip(QStringLiteral("查看波形"));
-    ui->pushButton_serial->setToolTip(QStringLiteral("串口工具"));
-    ui->pushButton_connect->setToolTip(QStringLiteral("串口连接"));
-    ui->frame_4->hide();
+    twrToolTips(ui->pushButton_clearTrack, ui->pushButton_showRect, ui->pushButton_lookwave, ui->frame_4);
 }
 
 void s_twrView::tabBarSettings() {

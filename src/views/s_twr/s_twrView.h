@@ -10,6 +10,8 @@
 #include <QString>
 
 #include "ProductView.h"
+#include "TwrConfigFiles.h"
+#include "TwrMapFields.h"
 #include "struct_def.h"
 
 class QTreeWidgetItem;
@@ -18,7 +20,7 @@ namespace Ui {
 class s_twrView;
 }
 
-class s_twrView : public ProductView {
+class s_twrView : public ProductView, public TwrMapFields {
     Q_OBJECT
 
 public:
@@ -40,9 +42,7 @@ public:
     bool m_net = false; // the view serves the UDP product
 
     // The view's settings and device tables.
-    struct {
-        QMap<quint64, Net_t*> anch_net; // UDP anchors by 64-bit device address
-    } m_twr_para;
+    TwrViewPara m_twr_para;
 
 public slots:
     void on_pushButton_open_clicked();

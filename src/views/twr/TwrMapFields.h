@@ -1,0 +1,48 @@
+// The map fields both TWR views keep beside their settings: the floor plan and its placement,
+// grid, coordinate rectangle, origin, track and display switches, copied from the base settings
+// when they are loaded and handed to the map widget.
+#pragma once
+
+#include <QPixmap>
+#include <QTransform>
+
+#include "struct_def.h"
+
+class GraphicsView;
+
+struct TwrMapFields {
+    QPixmap m_floorplan_pixmap;
+    int m_floorplanXOffset = 0;
+    int m_floorplanYOffset = 0;
+    double m_floorplanXScale = 0.0;
+    double m_floorplanYScale = 0.0;
+    bool m_floorplanFlipX = false;
+    bool m_floorplanFlipY = false;
+    bool m_floorrplan_show = true;
+    QTransform m_floorplanTransform;
+    double m_grid_width = 1.0;
+    double m_grid_height = 1.0;
+    bool m_grid_show = true;
+    double m_coord_x = -1.0;
+    double m_coord_y = -1.0;
+    double m_coord_width = 20.0;
+    double m_coord_height = 10.0;
+    bool m_coord_show = true;
+    bool m_orgin_show = true;
+    int m_track_num = 10;
+    bool m_track_show = false;
+    bool m_show_anchIcon = false;
+    bool m_show_anchName = false;
+    bool m_show_tagName = false;
+    bool m_show_anchDist = false;
+
+    // The floor plan's image-pixel-to-metre transform: the identity unless there is an image and
+    // both scales are non-zero; else mirrored as the flips say, scaled by the pixels per metre
+    // and shifted so that the offset pixel lands on the origin.
+    QTransform Console_PositionSettings_applyFloorPlanChanged() const;
+
+    // Takes the loaded settings into the fields and hands the map widget its share. The floor
+    // plan is read from the stored path (a null picture when it is empty or unreadable); the
+    // grid steps reach the map clamped to the grid fields' range.
+    void applyLoadedMapSettings(const s_twr_para_t& para, GraphicsView* map);
+};
