@@ -688,6 +688,664 @@
     </message>
 </context>
 <context>
+    <name>m_twrView</name>
+    <message>
+        <location filename="../../views/m_twr/m_twrView.ui"/>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <location/>
+        <source>串口</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <location/>
+        <source>轨迹显示(2D)</source>
+        <translation>2D track</translation>
+    </message>
+    <message>
+        <location/>
+        <source>返回中心点：</source>
+        <translation>Back to center:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>清除历史轨迹：</source>
+        <translation>Clear track history:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站自定位：</source>
+        <translation>Anchor self-locate:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>轨迹显示(3D)</source>
+        <translation>3D track</translation>
+    </message>
+    <message>
+        <location/>
+        <source>功能选项</source>
+        <translation>Functions</translation>
+    </message>
+    <message>
+        <location/>
+        <source>使能三维轨迹：</source>
+        <translation>Enable 3D track:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>显示轨迹数量：</source>
+        <translation>Tracks shown:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>x轴最小量程(米)：</source>
+        <translation>X axis min (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>x轴最大量程(米)：</source>
+        <translation>X axis max (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>y轴最小量程(米)：</source>
+        <translation>Y axis min (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>y轴最大量程(米)：</source>
+        <translation>Y axis max (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>z轴最小量程(米)：</source>
+        <translation>Z axis min (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>z轴最大量程(米)：</source>
+        <translation>Z axis max (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>显示基站坐标点：</source>
+        <translation>Show anchor points:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>显示轴名称：</source>
+        <translation>Show axis names:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>3D功能参数导入</source>
+        <translation>Apply 3D settings</translation>
+    </message>
+    <message>
+        <location/>
+        <source>视角选项</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <location/>
+        <source>主题：</source>
+        <translation>Theme:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>白色主题</source>
+        <translation>Light theme</translation>
+    </message>
+    <message>
+        <location/>
+        <source>黑色主题</source>
+        <translation>Dark theme</translation>
+    </message>
+    <message>
+        <location/>
+        <source>水平视角：</source>
+        <translation>Horizontal angle:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>°</source>
+        <translation>°</translation>
+    </message>
+    <message>
+        <location/>
+        <source>垂直视角：</source>
+        <translation>Vertical angle:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>点大小：</source>
+        <translation>Point size:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>缩放：</source>
+        <translation>Zoom:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>点阴影可见：</source>
+        <translation>Point shadows:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>3D视觉参数导入</source>
+        <translation>Apply view settings</translation>
+    </message>
+    <message>
+        <location/>
+        <source>历史轨迹</source>
+        <translation>Track history</translation>
+    </message>
+    <message>
+        <location/>
+        <source>清除轨迹</source>
+        <translation>Clear track</translation>
+    </message>
+    <message>
+        <location/>
+        <source>波形分析(距离)</source>
+        <translation>Waveform</translation>
+    </message>
+    <message>
+        <location/>
+        <source>选择标签ID：</source>
+        <translation>Tag ID:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>查看波形</source>
+        <translation>Show waveform</translation>
+    </message>
+    <message>
+        <location/>
+        <source>控制台配置</source>
+        <translation>Console</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系设置</source>
+        <translation>Coordinate frame</translation>
+    </message>
+    <message>
+        <location/>
+        <source>左下顶点X轴(米)：</source>
+        <translation>Lower-left X (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>左下顶点Y轴(米)：</source>
+        <translation>Lower-left Y (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系宽度(米)：</source>
+        <translation>Frame width (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系高度(米)：</source>
+        <translation>Frame height (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系显示：</source>
+        <translation>Show frame:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>原点显示：</source>
+        <translation>Show origin:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系参数导入</source>
+        <translation>Apply frame</translation>
+    </message>
+    <message>
+        <location/>
+        <source>地图设置(2D)</source>
+        <translation>Map (2D)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;平面地图：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Floor plan:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;未加载地图&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;No map loaded&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>X 偏移(像素)：</source>
+        <translation>X offset (px):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Y 偏移(像素)：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Y offset (px):&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>X 比例(像素/米)：</source>
+        <translation>X scale (px/m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>Y 比例(像素/米)：</source>
+        <translation>Y scale (px/m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>翻转 X：</source>
+        <translation>Flip X:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>翻转 Y：</source>
+        <translation>Flip Y:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>地图参数导入</source>
+        <translation>Apply map</translation>
+    </message>
+    <message>
+        <location/>
+        <source>显示设置</source>
+        <translation>Display</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;基站图标显示：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Show anchor icons:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站名称显示：</source>
+        <translation>Show anchor names:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签名称显示：</source>
+        <translation>Show tag names:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站测距圆显示：</source>
+        <translation>Show range circles:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>图标参数导入</source>
+        <translation>Apply display</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格宽度(米)：</source>
+        <translation>Grid width (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格高度(米)：</source>
+        <translation>Grid height (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格显示：</source>
+        <translation>Show grid:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格参数导入</source>
+        <translation>Apply grid</translation>
+    </message>
+    <message>
+        <location/>
+        <source>轨迹设置</source>
+        <translation>Track</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;轨迹个数：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Track count:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>显示历史轨迹：</source>
+        <translation>Show track history:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>轨迹参数导入</source>
+        <translation>Apply track</translation>
+    </message>
+    <message>
+        <location/>
+        <source>第三方接口设置</source>
+        <translation>Third-party link</translation>
+    </message>
+    <message>
+        <location/>
+        <source>连接状态：</source>
+        <translation>Connection:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;br/&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;br/&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>TCP/IP地址：</source>
+        <translation>TCP/IP address:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>TCP/端口：</source>
+        <translation>TCP port:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>保存/自动连接：</source>
+        <translation>Save/auto-connect:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>第三方参数导入</source>
+        <translation>Apply link</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位模式设置</source>
+        <translation>Positioning mode</translation>
+    </message>
+    <message>
+        <location/>
+        <source>距离校正系数a：</source>
+        <translation>Range correction a:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>距离校正系数b：</source>
+        <translation>Range correction b:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>距离滤波(kalman)：</source>
+        <translation>Range filter (Kalman):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位维度：</source>
+        <translation>Dimensions:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>二维定位</source>
+        <translation>2D positioning</translation>
+    </message>
+    <message>
+        <location/>
+        <source>三维定位</source>
+        <translation>3D positioning</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位算法：</source>
+        <translation>Algorithm:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>算法1：三边定理+平均</source>
+        <translation>1: Trilat. + mean</translation>
+    </message>
+    <message>
+        <location/>
+        <source>算法2：三边定理+平滑</source>
+        <translation>2: Trilat. + smooth</translation>
+    </message>
+    <message>
+        <location/>
+        <source>算法3：最小二乘+光滑</source>
+        <translation>3: LSQ + smooth</translation>
+    </message>
+    <message>
+        <location/>
+        <source>算法4：牛顿算法+卡尔曼</source>
+        <translation>4: Newton + Kalman</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位平滑系数：</source>
+        <translation>Smoothing factor:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位卡尔曼滤波alpha：</source>
+        <translation>Kalman alpha:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位卡尔曼滤波dt：</source>
+        <translation>Kalman dt:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位卡尔曼滤波Q_X：</source>
+        <translation>Kalman Q_X:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位卡尔曼滤波Q_Y：</source>
+        <translation>Kalman Q_Y:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位卡尔曼滤波Q_Z：</source>
+        <translation>Kalman Q_Z:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位卡尔曼滤波R_X：</source>
+        <translation>Kalman R_X:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位卡尔曼滤波R_Y：</source>
+        <translation>Kalman R_Y:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位卡尔曼滤波R_Z：</source>
+        <translation>Kalman R_Z:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标同步标签(串口)：</source>
+        <translation>Sync tags (serial):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>定位算法导入</source>
+        <translation>Apply algorithm</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备配置(Dask模组)</source>
+        <translation>Device (Dask module)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>twr参数</source>
+        <translation>TWR</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备角色：</source>
+        <translation>Device role:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站</source>
+        <translation>Anchor</translation>
+    </message>
+    <message>
+        <location/>
+        <source>未设置</source>
+        <translation>Not set</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备ID：</source>
+        <translation>Device ID:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备网络：</source>
+        <translation>Network ID:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>1111</source>
+        <translation>1111</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签数量：</source>
+        <translation>Number of tags:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>硬件参数</source>
+        <translation>Hardware</translation>
+    </message>
+    <message>
+        <location/>
+        <source>天线延迟：</source>
+        <translation>Antenna delay:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备功率：</source>
+        <translation>TX power:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备开启PA：</source>
+        <translation>Enable PA:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>滤波参数</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <location/>
+        <source>开启硬件距离滤波：</source>
+        <translation>HW distance filter:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>滤波系数Q：</source>
+        <translation>Filter Q:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>滤波系数R：</source>
+        <translation>Filter R:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>开启硬件定位：</source>
+        <translation>HW positioning:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>硬件定位维度：</source>
+        <translation>HW dimensions:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>版本参数</source>
+        <translation>Versions</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备生产编码：</source>
+        <translation>Production code:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备生产时间：</source>
+        <translation>Production date:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备软件版本：</source>
+        <translation>Software version:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备硬件版本：</source>
+        <translation>Hardware version:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令提示框</source>
+        <translation>Commands</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令提示：</source>
+        <translation>Command tip:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>TTL通信</source>
+        <translation>TTL serial</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令进度：</source>
+        <translation>Progress:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>导入所有参数</source>
+        <translation>Write all</translation>
+    </message>
+    <message>
+        <location/>
+        <source>读取所有参数</source>
+        <translation>Read all</translation>
+    </message>
+    <message>
+        <location/>
+        <source>保存所有参数</source>
+        <translation>Save all</translation>
+    </message>
+    <message>
+        <location/>
+        <source>恢复出厂模式</source>
+        <translation>Factory reset</translation>
+    </message>
+</context>
+<context>
     <name>s_twrView</name>
     <message>
         <location filename="../../views/s_twr/s_twrView.ui"/>
