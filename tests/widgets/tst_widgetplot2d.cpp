@@ -379,8 +379,12 @@ void TestWidgetPlot2D::autoRange() {
     const double first = chart.plot()->graph(0)->data()->begin()->key;
     const double newest = (chart.plot()->graph(1)->data()->end() - 1)->key;
     const QCPRange x = chart.plot()->xAxis->range();
-    const double lower = wholeHistory ? first : newest - 20;
-    QVERIFY2(std::abs(x.lower - lower) < 1e-6 && std::abs(x.upper - newest) < 1e-6,
+    // The window ends at the newest value, or at the whole second it started (the scroll bar
+    // snaps there when a value opens a new second of the chart's clock).
+    const bool endsRight = std::abs(x.upper - newest) < 1e-6 ||
+                           (!wholeHistory && std::abs(x.upper - std::floor(newest)) < 1e-6);
+    const double lower = wholeHistory ? first : x.upper - 20;
+    QVERIFY2(endsRight && std::abs(x.lower - lower) < 1e-6,
              qPrintable(QString("x %1..%2, data %3..%4").arg(x.lower).arg(x.upper).arg(first).arg(newest)));
 
     // After Clear only the new data counts. A single value has no extent: the value axis

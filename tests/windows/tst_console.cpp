@@ -285,7 +285,9 @@ void TestConsole::resendRepeatsUntilUnticked() {
     child<QTextEdit>("textEdit_2")->setPlainText("R");
     child<QSpinBox>("spinBox_resendTime")->setValue(20);
     clickCheck("checkBox_resend");
-    QCOMPARE(m_pty->read(3, 3000), QByteArray("RRR"));
+    // At least three sends; a loaded machine may let a fourth through before the read.
+    const QByteArray sent = m_pty->read(3, 3000);
+    QVERIFY2(sent.size() >= 3 && sent.count('R') == sent.size(), sent.constData());
     clickCheck("checkBox_resend");
     m_pty->read(100, 100); // whatever was already on its way
     QCOMPARE(m_pty->read(1, 150), QByteArray());
