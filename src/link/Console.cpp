@@ -240,9 +240,11 @@ void Console::refreshClientList() {
         for (auto it = network->m_udp_client.cbegin(); it != network->m_udp_client.cend(); ++it) {
             const Remote_Dev_t* dev = it.value();
             // IPv6 addresses hold ':' themselves, so they are bracketed before the port.
-            const QString host = dev->IP.contains(QLatin1Char(':')) ? QLatin1Char('[') + dev->IP + QLatin1Char(']') : dev->IP;
+            const QString host =
+                dev->IP.contains(QLatin1Char(':')) ? QLatin1Char('[') + dev->IP + QLatin1Char(']') : dev->IP;
             const QString text = host + QLatin1Char(':') + QString::number(dev->port);
-            while (row < tree->topLevelItemCount() && tree->topLevelItem(row)->data(0, Qt::UserRole).toString() < dev->IP)
+            while (row < tree->topLevelItemCount() &&
+                   tree->topLevelItem(row)->data(0, Qt::UserRole).toString() < dev->IP)
                 delete tree->takeTopLevelItem(row); // no longer in the table
             QTreeWidgetItem* item = row < tree->topLevelItemCount() ? tree->topLevelItem(row) : nullptr;
             if (!item || item->data(0, Qt::UserRole).toString() != dev->IP) {
@@ -316,7 +318,8 @@ void Console::show_readData() {
     ui->plainTextEdit->appendPlainText(QString::fromUtf8(line));
     if (m_notShown > 0) {
         ui->plainTextEdit->appendPlainText(
-            english() ? QStringLiteral("(%1 bytes not shown: data came in faster than it can be displayed)").arg(m_notShown)
+            english() ? QStringLiteral("(%1 bytes not shown: data came in faster than it can be displayed)")
+                            .arg(m_notShown)
                       : QStringLiteral("（%1字节未显示：数据到达过快，无法全部显示）").arg(m_notShown));
         m_notShown = 0;
     }

@@ -556,7 +556,9 @@ void TestConsole::refusedSenderIsShown() {
     }
     sendFrom(NetworkTool::MaxClients);
     QVERIFY(waitFor([&] { return tree->topLevelItemCount() == NetworkTool::MaxClients + 1; }));
-    QVERIFY2(tree->topLevelItem(NetworkTool::MaxClients)->text(0).contains(QString::number(NetworkTool::MaxClients)),
+    QVERIFY2(tree->topLevelItem(NetworkTool::MaxClients)
+                 ->text(0)
+                 .contains(QString::number(NetworkTool::MaxClients)),
              qPrintable(tree->topLevelItem(NetworkTool::MaxClients)->text(0)));
 }
 

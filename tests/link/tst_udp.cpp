@@ -273,7 +273,9 @@ void TestUdp::tableIsBounded() {
     // One sender per loopback address; each socket is closed once its datagrams are out, so
     // a whole site of devices needs no more than one open socket at a time.
     const quint16 port = open();
-    const auto address = [](int i) { return QHostAddress(QString("127.0.%1.%2").arg(1 + i / 250).arg(1 + i % 250)); };
+    const auto address = [](int i) {
+        return QHostAddress(QString("127.0.%1.%2").arg(1 + i / 250).arg(1 + i % 250));
+    };
     const auto sendFrom = [&](int i, const QByteArray& bytes, int times = 1) {
         Device d(address(i));
         QVERIFY(d.ok);
@@ -331,7 +333,8 @@ void TestUdp::burstIsReadInBatches() {
         if (!markerPending) {
             markerPending = true;
             runs << 0;
-            QMetaObject::invokeMethod(this, [&] { markerPending = false; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [&] { markerPending = false; }, Qt::QueuedConnection);
         }
         ++runs.last();
     });
