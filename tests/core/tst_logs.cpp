@@ -138,9 +138,12 @@ private slots:
     void sameMinuteKeepsEarlierLogs_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("stem");
-        QTest::newRow("position log") << "position" << "./Logs/twr(2024-05-01 14.03)";
-        QTest::newRow("frame log") << "frame" << "./Logs/QtDebug_twr(2024-05-01 14.03)";
-        QTest::newRow("replay copy log") << "log2log" << "./Logs/log2log(2024-05-01 14.03)";
+        QTest::newRow("position log") << "position"
+                                      << "./Logs/twr(2024-05-01 14.03)";
+        QTest::newRow("frame log") << "frame"
+                                   << "./Logs/QtDebug_twr(2024-05-01 14.03)";
+        QTest::newRow("replay copy log") << "log2log"
+                                         << "./Logs/log2log(2024-05-01 14.03)";
     }
     // A second data export, or a replay started again, within the same minute never empties
     // the earlier log: each start writes to the next free name, with a counter before the
@@ -163,7 +166,8 @@ private slots:
         const auto line = [&](const char* text) {
             if (kind == "position")
                 return QByteArray("打印时间:2024-05-01 14:03:07,") + text + "\r\n";
-            return QByteArray("打印时间:2024-05-01 14:03:07.125,") + (kind == "frame" ? "data:" : "") + text + "\n";
+            return QByteArray("打印时间:2024-05-01 14:03:07.125,") + (kind == "frame" ? "data:" : "") + text +
+                   "\n";
         };
         startAndWrite("first");
         startAndWrite("second");
