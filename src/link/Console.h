@@ -34,10 +34,11 @@ public:
     static constexpr int MaxFramePayload = 1001;
     // The display shows pending bytes at the latest this long after the first of them.
     static constexpr int MaxDisplayDelayMs = 100;
-    // At most this many received bytes wait for one display paragraph (several times what a
-    // 460800-baud link brings in MaxDisplayDelayMs); beyond it bytes are counted, not kept,
-    // and a line after the paragraph says how many were not shown.
-    static constexpr int MaxPendingBytes = 16 * 1024;
+    // At most this many received bytes wait for one display paragraph: more than a 460800-baud
+    // link brings in MaxDisplayDelayMs, and short enough to lay out (as hex too) well within
+    // a tenth of a second. Beyond it bytes are counted, not kept, and a line after the
+    // paragraph says how many were not shown.
+    static constexpr int MaxPendingBytes = 6 * 1024;
 
     // A text command, framed (newVersion) or raw, on the active transport.
     void Console_sendAtData(Cmd_Type_e type, QByteArray senddata, bool newVersion);
