@@ -2,7 +2,7 @@
 // the UDP server on 127.0.0.1 as fast as they can, for a bounded time, while the Console
 // shows what arrives (text display, then hex display). Measured per phase:
 //  - the worst stall of the GUI event loop: the worst lateness of a 10 ms precise timer
-//    (goal: under 100 ms), with the CPU time the GUI thread itself used during that stall
+//    (goal: under 100 ms), with the CPU time the GUI thread itself used over that interval
 //    (a stall with little CPU of its own is the machine's scheduling, not the program's work);
 //  - the resident memory: peak of the process, and its growth over the second half of the
 //    phase, when a bounded program has reached its plateau (goal: under 32 MB);
@@ -149,7 +149,7 @@ PhaseResult flood(const char* name, Console* console, quint16 port, int seconds)
     r.peakKb = statusKb("VmHWM");
     const double s = double(seconds);
     std::printf("%-14s sent %9.0f/s  handed on %9.0f/s  dropped by the kernel %5.1f %%  worst stall %4lld ms "
-                "(GUI thread CPU in it %lld ms; %lld stalls over %lld ms)  RSS %6lld kB at half, %6lld kB at "
+                "(GUI thread CPU over that interval %lld ms; %lld stalls over %lld ms)  RSS %6lld kB at half, %6lld kB at "
                 "end (growth %+6lld kB), peak %6lld kB\n",
                 name, sent.load() / s, handed.load() / s,
                 sent.load() ? 100.0 * double(sent.load() - handed.load()) / double(sent.load()) : 0.0,
