@@ -148,14 +148,15 @@ PhaseResult flood(const char* name, Console* console, quint16 port, int seconds)
     r.growthKb = rssEnd - rssHalf;
     r.peakKb = statusKb("VmHWM");
     const double s = double(seconds);
-    std::printf("%-14s sent %9.0f/s  handed on %9.0f/s  dropped by the kernel %5.1f %%  worst stall %4lld ms "
-                "(GUI thread CPU over that interval %lld ms; %lld stalls over %lld ms)  RSS %6lld kB at half, %6lld kB at "
-                "end (growth %+6lld kB), peak %6lld kB\n",
-                name, sent.load() / s, handed.load() / s,
-                sent.load() ? 100.0 * double(sent.load() - handed.load()) / double(sent.load()) : 0.0,
-                (long long)r.worstStallMs, (long long)r.worstStallCpuMs, (long long)over,
-                (long long)kStallGoalMs, (long long)rssHalf, (long long)rssEnd, (long long)r.growthKb,
-                (long long)r.peakKb);
+    std::printf("%-14s sent %9.0f/s  handed on %9.0f/s  dropped by the kernel %5.1f %%\n", name,
+                sent.load() / s, handed.load() / s,
+                sent.load() ? 100.0 * double(sent.load() - handed.load()) / double(sent.load()) : 0.0);
+    std::printf(
+        "%-14s worst stall %lld ms (GUI thread CPU over that interval %lld ms), %lld stalls over %lld ms\n",
+        "", (long long)r.worstStallMs, (long long)r.worstStallCpuMs, (long long)over,
+        (long long)kStallGoalMs);
+    std::printf("%-14s RSS %lld kB at half, %lld kB at end (growth %+lld kB), peak %lld kB\n", "",
+                (long long)rssHalf, (long long)rssEnd, (long long)r.growthKb, (long long)r.peakKb);
     return r;
 }
 
