@@ -1,6 +1,7 @@
 #include "NetworkTool.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 
 NetworkTool::NetworkTool(QObject* parent)
     : QObject(parent), m_ConnectionState(Disconnected), m_udp_server(new QUdpSocket(this)) {
@@ -52,6 +53,7 @@ void NetworkTool::openNetworkPort(quint16 port) {
         stateConnect(Disconnected);
         clearClients();
         m_clientsRefused = false;
+        m_refused.clear();
         emit ready_to_portFresh();
     }
 }
@@ -73,9 +75,15 @@ void NetworkTool::stateConnect(ConnectionState state) {
 }
 
 void NetworkTool::readDatagrams() {
-    // Every waiting datagram is handed on in arrival order, each one signalled after its
-    // sender is in the table; a receiver may close the server from within the signal.
-    while (m_ConnectionState == Connected && m_udp_server->hasPendingDatagrams()) {
+    // Waiting datagrams are handed on in arrival order, each one signalled after its sender
+    // is in the table; a receiver may close the server from within the signal. One call
+    // hands on a bounded batch and returns to the event loop: the socket notifies again at
+    // its next turn while datagrams are still waiting (every read re-arms its notifier).
+    QElapsedTimer spent;
+    spent.start();
+    for (int count = 0; m_ConnectionState == Connected && m_udp_server->hasPendingDatagrams(); ++count) {
+        if (count >= ReadBatch || (count > 0 && spent.elapsed() >= ReadBudgetMs))
+            return;
         char buf[DatagramSize];
         QHostAddress sender;
         quint16 senderPort = 0;
@@ -85,12 +93,17 @@ void NetworkTool::readDatagrams() {
         const QString key = clientKey(sender);
         if (!m_udp_client.contains(key)) {
             if (m_udp_client.size() >= MaxClients) {
-                // The table is full: the sender is refused and its data dropped; the
-                // client list says so once until the server is closed.
+                // The table is full: the sender is refused and its data dropped. The client
+                // list says so once until the server is closed; each refused address is
+                // named once, so a flood of them cannot flood the receivers.
                 if (!m_clientsRefused) {
                     m_clientsRefused = true;
                     qDebug() << "客户端已满, 拒绝" << key;
                     emit ready_to_portFresh();
+                }
+                if (m_refused.size() < MaxClients && !m_refused.contains(key)) {
+                    m_refused.insert(key);
+                    emit clientRefused(key, MaxClients);
                 }
                 continue;
             }

@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUdpSocket>
 
@@ -29,10 +30,16 @@ class NetworkTool : public QObject {
     Q_OBJECT
 
 public:
-    // Senders beyond this many are refused until the server is closed.
-    static constexpr int MaxClients = 256;
+    // Senders beyond this many are refused until the server is closed. Far above any real
+    // site, yet it keeps a flood of forged sender addresses from growing the table without end.
+    static constexpr int MaxClients = 4096;
     // Bytes read of one datagram; the rest of a longer one is lost.
     static constexpr int DatagramSize = 2048;
+    // At most this many datagrams, and about ReadBudgetMs of work, are handed on per turn of
+    // the event loop; the rest wait in the socket for the next turn. Under a flood the window
+    // stays responsive and the kernel, not the program, drops what cannot be handled.
+    static constexpr int ReadBatch = 64;
+    static constexpr int ReadBudgetMs = 5;
 
     explicit NetworkTool(QObject* parent = nullptr);
     ~NetworkTool() override;
@@ -63,6 +70,9 @@ signals:
     void ready_to_connectState(ConnectionState state);
     void ready_to_portFresh();
     void ready_to_readData(QString client, QByteArray data);
+    // A new sender was refused because the client table holds `cap` clients already. Each
+    // refused address is named once until the server is closed.
+    void clientRefused(QString addr, int cap);
 
 private:
     void readDatagrams();
@@ -73,4 +83,5 @@ private:
     QString m_bindError;
     quint16 m_bindErrorPort = 0;
     bool m_clientsRefused = false;
+    QSet<QString> m_refused; // addresses already named by clientRefused (at most MaxClients)
 };

@@ -8,6 +8,7 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdarg>
 
 #include "AtomicSave.h"
@@ -21,6 +22,8 @@ const char kGlobalConfigFile[] = "./config/global_Config.xml";
 const char kLogDir[] = "./Logs";
 // The position log keeps its message limit: at most 1023 bytes of message.
 constexpr int kPositionMessageMax = 1024;
+// Logs of one kind started within the same minute; beyond this many no further one is made.
+constexpr int kMaxLogsPerName = 1000;
 
 LocClient::Clock& clockFunction() {
     static LocClient::Clock clock;
@@ -166,12 +169,25 @@ QDateTime LocClient::currentTime() {
 FILE* LocClient::openLog(const char* pattern, const char* name) {
     QDir().mkpath(QString::fromLatin1(kLogDir));
     const QString stamp = currentTime().toString(QStringLiteral("yyyy-MM-dd hh.mm"));
-    const QByteArray path = QString::asprintf(pattern, name, stamp.toUtf8().constData()).toUtf8();
-    qDebug() << QString::fromUtf8(path);
-    FILE* file = std::fopen(path.constData(), "w");
-    if (!file)
-        qDebug() << "日志文件打开失败" << QString::fromUtf8(path);
-    return file;
+    const QString base = QString::asprintf(pattern, name, stamp.toUtf8().constData());
+    // An existing log is never emptied: a second start within the same minute writes to the
+    // next free name, with a counter before the extension (twr(2024-05-01 14.03)_2.log).
+    // The file is created exclusively, so the name is free at the moment it is taken.
+    const QString suffix = QStringLiteral(".log");
+    const QString stem = base.endsWith(suffix) ? base.left(base.size() - suffix.size()) : base;
+    for (int n = 1; n <= kMaxLogsPerName; ++n) {
+        const QString path = n == 1 ? base : stem + QStringLiteral("_%1").arg(n) + suffix;
+        const QByteArray native = QFile::encodeName(path);
+        FILE* file = std::fopen(native.constData(), "wx");
+        if (file) {
+            qDebug() << path;
+            return file;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    qDebug() << "日志文件打开失败" << base;
+    return nullptr;
 }
 
 void LocClient::writeLine(FILE* file, const QByteArray& line) {

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QTextCodec>
 #include <QTime>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 
 #include "HexText.h"
@@ -211,20 +212,62 @@ void Console::network_openState(ConnectionState state) {
 }
 
 void Console::network_clientFresh() {
-    ui->treeWidget->clear();
+    // New clients are merged into the list once per turn of the event loop: a site of
+    // thousands of devices coming online at once costs one pass per read batch, not one
+    // per device. An emptied table (the server closed, or failed to open) shows at once.
     NetworkTool* network = networkTool();
+    if (!network || network->m_udp_client.isEmpty()) {
+        refreshClientList();
+        return;
+    }
+    if (m_clientListQueued)
+        return;
+    m_clientListQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_clientListQueued = false;
+        refreshClientList();
+    });
+}
+
+void Console::refreshClientList() {
+    QTreeWidget* tree = ui->treeWidget;
+    NetworkTool* network = networkTool();
+    if (!network || network->m_udp_client.isEmpty()) {
+        tree->clear();
+    } else {
+        // The status lines come last; they are made anew below.
+        for (int row = tree->topLevelItemCount() - 1;
+             row >= 0 && tree->topLevelItem(row)->data(0, kStatusRole).toBool(); --row)
+            delete tree->takeTopLevelItem(row);
+        // The list follows the table's key order; only the differences are applied, so the
+        // chosen line and the scroll position stay.
+        int row = 0;
+        for (auto it = network->m_udp_client.cbegin(); it != network->m_udp_client.cend(); ++it) {
+            const Remote_Dev_t* dev = it.value();
+            // IPv6 addresses hold ':' themselves, so they are bracketed before the port.
+            const QString host =
+                dev->IP.contains(QLatin1Char(':')) ? QLatin1Char('[') + dev->IP + QLatin1Char(']') : dev->IP;
+            const QString text = host + QLatin1Char(':') + QString::number(dev->port);
+            while (row < tree->topLevelItemCount() &&
+                   tree->topLevelItem(row)->data(0, Qt::UserRole).toString() < dev->IP)
+                delete tree->takeTopLevelItem(row); // no longer in the table
+            QTreeWidgetItem* item = row < tree->topLevelItemCount() ? tree->topLevelItem(row) : nullptr;
+            if (!item || item->data(0, Qt::UserRole).toString() != dev->IP) {
+                item = new QTreeWidgetItem;
+                item->setData(0, Qt::UserRole, dev->IP);
+                tree->insertTopLevelItem(row, item);
+            }
+            if (item->text(0) != text)
+                item->setText(0, text);
+            ++row;
+        }
+        while (tree->topLevelItemCount() > row)
+            delete tree->takeTopLevelItem(row);
+    }
     if (!network)
         return;
-    for (auto it = network->m_udp_client.cbegin(); it != network->m_udp_client.cend(); ++it) {
-        const Remote_Dev_t* dev = it.value();
-        // IPv6 addresses hold ':' themselves, so they are bracketed before the port.
-        const QString host = dev->IP.contains(QLatin1Char(':')) ? QLatin1Char('[') + dev->IP + QLatin1Char(']') : dev->IP;
-        auto* item = new QTreeWidgetItem(ui->treeWidget);
-        item->setText(0, host + QLatin1Char(':') + QString::number(dev->port));
-        item->setData(0, Qt::UserRole, dev->IP);
-    }
-    const auto addStatus = [this](const QString& text) {
-        auto* item = new QTreeWidgetItem(ui->treeWidget);
+    const auto addStatus = [tree](const QString& text) {
+        auto* item = new QTreeWidgetItem(tree);
         item->setText(0, text);
         item->setData(0, kStatusRole, true);
         item->setFlags(Qt::ItemIsEnabled);
@@ -251,7 +294,15 @@ void Console::queueReceived(const QByteArray& data) {
     // display keeps up and the pending buffer stays small.
     if (recvData.isEmpty())
         m_pendingSince.start();
-    recvData.append(data);
+    // Under overload the display is thinned: what does not fit under the cap is only
+    // counted, so memory stays bounded whatever the input rate.
+    const int room = MaxPendingBytes - recvData.size();
+    if (data.size() <= room) {
+        recvData.append(data);
+    } else {
+        recvData.append(data.constData(), qMax(0, room));
+        m_notShown += data.size() - qMax(0, room);
+    }
     const int remaining = MaxDisplayDelayMs - int(m_pendingSince.elapsed());
     m_Recvtiemr->start(qBound(0, remaining, 10));
 }
@@ -272,6 +323,13 @@ void Console::show_readData() {
     // Decode the whole line: a zero byte (the high byte of a frame's length field, for one)
     // must not cut off what follows it.
     ui->plainTextEdit->appendPlainText(QString::fromUtf8(line.constData(), line.size()));
+    if (m_notShown > 0) {
+        ui->plainTextEdit->appendPlainText(
+            english() ? QStringLiteral("(%1 bytes not shown: data came in faster than it can be displayed)")
+                            .arg(m_notShown)
+                      : QStringLiteral("（%1字节未显示：数据到达过快，无法全部显示）").arg(m_notShown));
+        m_notShown = 0;
+    }
 }
 
 // ---------------------------------------------------------------------------

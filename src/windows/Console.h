@@ -34,6 +34,11 @@ public:
     static constexpr int MaxFramePayload = 1001;
     // The display shows pending bytes at the latest this long after the first of them.
     static constexpr int MaxDisplayDelayMs = 100;
+    // At most this many received bytes wait for one display paragraph: more than a 460800-baud
+    // link brings in MaxDisplayDelayMs, and short enough to lay out (as hex too) well within
+    // a tenth of a second. Beyond it bytes are counted, not kept, and a line after the
+    // paragraph says how many were not shown.
+    static constexpr int MaxPendingBytes = 6 * 1024;
 
     // A text command, framed (newVersion) or raw, on the active transport.
     void Console_sendAtData(Cmd_Type_e type, QByteArray senddata, bool newVersion);
@@ -50,6 +55,8 @@ public:
     QString QString_to_HexQString(const QString& text);
 
     console_mode_e consoleMode() const { return m_console_mode; }
+    // Received bytes waiting for the display.
+    int pendingDisplayBytes() const { return recvData.size(); }
 
     QString m_clinet;                               // UDP client of every UDP send
     uint64_t m_addr64 = 0xDDDDDDDDDDDDDDDDull;       // device chosen in the TWR product view
@@ -81,6 +88,7 @@ private slots:
 private:
     void titleBarSettings();
     void queueReceived(const QByteArray& data);
+    void refreshClientList();
     void sendRaw(const QByteArray& bytes);
     bool sendFrame(Cmd_Type_e type, const uint8_t* payload, int len);
     bool english() const;
@@ -101,4 +109,6 @@ private:
     QTimer* m_Recvtiemr;
     QByteArray recvData;
     QElapsedTimer m_pendingSince; // started at the first byte of recvData
+    qint64 m_notShown = 0;        // received bytes dropped from the display since the last paragraph
+    bool m_clientListQueued = false; // a merge of new clients into the list is on its way
 };

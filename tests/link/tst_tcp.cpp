@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
+
 #include "Pthread_TcpClient.h"
 #include "struct_def.h"
 #include "testsupport.h"
@@ -12,6 +14,14 @@
 using testsupport::waitFor;
 
 namespace {
+
+// Counts the worker's lines about dropped reports and keeps the flood of per-report lines
+// out of the test log; runs on whichever thread writes.
+std::atomic<int> g_dropLines{0};
+void countDropLines(QtMsgType, const QMessageLogContext&, const QString& msg) {
+    if (msg.contains(QStringLiteral("丢弃")))
+        ++g_dropLines;
+}
 
 CommunicationData_t report(const QByteArray& text) {
     CommunicationData_t d;
@@ -55,6 +65,7 @@ private slots:
     void disconnectRequestReportsFalse();
     void serverGoneAndBack();
     void addressChange();
+    void stalledEngineKeepsTheNewestReports();
 
 private:
     void start(const QString& ip, int port, bool autoConnect);
@@ -231,6 +242,86 @@ void TestTcp::addressChange() {
     }));
     QCOMPARE(got, QByteArray("moved"));
     QVERIFY(!first.server.hasPendingConnections());
+}
+
+void TestTcp::stalledEngineKeepsTheNewestReports() {
+    // The engine accepts and then stops reading, while reports keep coming: far more than
+    // the kernel's buffers hold. What waits to be sent stays under the bound, the link stays
+    // up, and the drops are told a few times at most. When the engine reads again it gets
+    // whole reports in order, ending with the newest ones: the oldest were dropped.
+    Engine engine;
+    start("127.0.0.1", engine.server.serverPort(), true);
+    QTcpSocket* peer = engine.waitConnection();
+    QVERIFY(peer);
+    waitState(1);
+    peer->setReadBufferSize(4096); // the engine no longer reads from the kernel
+
+    const auto text = [](int seq) {
+        return QString("{\"seq\":%1,\"pad\":\"%2\"}\n")
+            .arg(seq, 6, 10, QChar('0'))
+            .arg(QString(960, 'p'))
+            .toUtf8();
+    };
+    const int reportSize = text(0).size();
+    const int total = (24 << 20) / reportSize;
+    const auto onWorker = [this](auto f) {
+        QMetaObject::invokeMethod(m_worker, f, Qt::BlockingQueuedConnection);
+    };
+
+    g_dropLines = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countDropLines);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    qint64 maxPending = 0, maxSocket = 0;
+    for (int seq = 0; seq < total; ++seq) {
+        emit ready_to_tcpSever_send_data2TcpClinet(report(text(seq)));
+        if (seq % 1000 == 999 || seq == total - 1) {
+            onWorker([&] {
+                maxPending = qMax(maxPending, m_worker->pendingBytes());
+                maxSocket = qMax(maxSocket, m_worker->m_tcp_client->bytesToWrite());
+            });
+            QCoreApplication::processEvents();
+        }
+    }
+    bool connected = false;
+    onWorker([&] { connected = m_worker->tcp_client_connect_state; });
+    const qint64 floodMs = elapsed.elapsed();
+    const int dropLines = g_dropLines;
+    qInstallMessageHandler(previous);
+
+    QVERIFY2(maxPending <= Pthread_TcpClient::MaxPendingBytes, qPrintable(QString::number(maxPending)));
+    QVERIFY2(maxSocket <= Pthread_TcpClient::SocketWindow, qPrintable(QString::number(maxSocket)));
+    QVERIFY(connected);
+    QCOMPARE(m_states, QList<bool>{true});
+    QVERIFY(dropLines >= 1);
+    QVERIFY2(dropLines <= 1 + floodMs / 1000,
+             qPrintable(QString("%1 lines in %2 ms").arg(dropLines).arg(floodMs)));
+
+    // The engine reads again.
+    peer->setReadBufferSize(0);
+    const QByteArray last = text(total - 1);
+    QByteArray got;
+    QVERIFY(waitFor(
+        [&] {
+            got += peer->readAll();
+            return got.endsWith(last);
+        },
+        20000));
+    const QList<QByteArray> lines = got.split('\n');
+    QVERIFY(lines.last().isEmpty());
+    QList<int> seqs;
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const int seq = lines[i].mid(7, 6).toInt();
+        QCOMPARE(lines[i] + '\n', text(seq)); // whole, unchanged
+        if (!seqs.isEmpty())
+            QVERIFY(seq > seqs.last());
+        seqs << seq;
+    }
+    QVERIFY(seqs.size() < total);
+    const int queued =
+        int((Pthread_TcpClient::MaxPendingBytes - Pthread_TcpClient::SocketWindow) / reportSize);
+    QVERIFY(seqs.size() > queued);
+    QCOMPARE(seqs.mid(seqs.size() - queued).first(), total - queued); // the newest ones, none missing
 }
 
 UWB_TEST_MAIN(TestTcp)

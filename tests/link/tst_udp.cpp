@@ -68,6 +68,7 @@ private slots:
     void togglesAnnounceOnce();
     void failedBindStaysClosedAndSaysWhy();
     void tableIsBounded();
+    void burstIsReadInBatches();
 
 private:
     quint16 open();
@@ -269,35 +270,85 @@ void TestUdp::failedBindStaysClosedAndSaysWhy() {
 }
 
 void TestUdp::tableIsBounded() {
+    // One sender per loopback address; each socket is closed once its datagrams are out, so
+    // a whole site of devices needs no more than one open socket at a time.
     const quint16 port = open();
-    QList<Device*> devices;
-    for (int i = 0; i <= NetworkTool::MaxClients; ++i) {
-        auto* d = new Device(QHostAddress(QString("127.0.%1.%2").arg(1 + i / 200).arg(1 + i % 200)));
-        QVERIFY(d->ok);
-        devices << d;
-    }
+    const auto address = [](int i) {
+        return QHostAddress(QString("127.0.%1.%2").arg(1 + i / 250).arg(1 + i % 250));
+    };
+    const auto sendFrom = [&](int i, const QByteArray& bytes, int times = 1) {
+        Device d(address(i));
+        QVERIFY(d.ok);
+        for (int n = 0; n < times; ++n)
+            d.send(bytes, port);
+    };
     QSignalSpy data(m_tool, &NetworkTool::ready_to_readData);
     QSignalSpy fresh(m_tool, &NetworkTool::ready_to_portFresh);
-    for (int i = 0; i < NetworkTool::MaxClients; ++i) {
-        devices[i]->send("in", port);
-        QVERIFY(waitFor([&] { return data.count() == i + 1; }));
+    QSignalSpy refusedSpy(m_tool, &NetworkTool::clientRefused);
+    const int group = 100; // well inside the socket's receive buffer
+    for (int first = 0; first < NetworkTool::MaxClients; first += group) {
+        const int last = qMin(first + group, NetworkTool::MaxClients);
+        for (int i = first; i < last; ++i)
+            sendFrom(i, "in");
+        QVERIFY2(waitFor([&] { return data.count() == last; }), qPrintable(QString::number(data.count())));
     }
+    QCOMPARE(m_tool->m_udp_client.size(), NetworkTool::MaxClients);
     QVERIFY(!m_tool->clientsRefused());
+    QCOMPARE(refusedSpy.count(), 0);
 
-    Device* refused = devices.last();
-    refused->send("out", port);
-    refused->send("out", port);
-    devices.first()->send("known", port); // a known client is still served
+    // Two senders too many, one of them twice: each is refused and named once, with the cap.
+    const int over = NetworkTool::MaxClients;
+    sendFrom(over, "out", 2);
+    sendFrom(over + 1, "out");
+    sendFrom(0, "known"); // a known client is still served
     QVERIFY(waitFor([&] { return data.count() == NetworkTool::MaxClients + 1; }));
+    QVERIFY(waitFor([&] { return refusedSpy.count() == 2; }));
+    QTest::qWait(50);
+    QCOMPARE(data.count(), NetworkTool::MaxClients + 1);
     QCOMPARE(data.last().at(1).toByteArray(), QByteArray("known"));
+    QCOMPARE(refusedSpy.count(), 2);
+    QCOMPARE(refusedSpy.at(0).at(0).toString(), address(over).toString());
+    QCOMPARE(refusedSpy.at(0).at(1).toInt(), NetworkTool::MaxClients);
+    QCOMPARE(refusedSpy.at(1).at(0).toString(), address(over + 1).toString());
     QCOMPARE(m_tool->m_udp_client.size(), NetworkTool::MaxClients);
     QVERIFY(m_tool->clientsRefused());
     QCOMPARE(fresh.count(), NetworkTool::MaxClients + 1); // one per client, one for the refusal
-    QVERIFY(!m_tool->m_udp_client.contains(NetworkTool::clientKey(refused->socket.localAddress())));
+    QVERIFY(!m_tool->m_udp_client.contains(address(over).toString()));
 
     m_tool->openNetworkPort(0); // close: the refusal is forgotten with the clients
     QVERIFY(!m_tool->clientsRefused());
-    qDeleteAll(devices);
+}
+
+void TestUdp::burstIsReadInBatches() {
+    // A burst waiting in the socket all at once is handed on in bounded batches with the
+    // event loop running between them, and nothing of it is lost or reordered. A queued
+    // marker posted at the start of each run shows where the loop got its turn.
+    const quint16 port = open();
+    const int total = 2 * NetworkTool::ReadBatch + NetworkTool::ReadBatch / 2;
+    QList<int> received;
+    QList<int> runs; // datagrams handed on between two turns of the event loop
+    bool markerPending = false;
+    connect(m_tool, &NetworkTool::ready_to_readData, this, [&](const QString&, const QByteArray& d) {
+        received << d.toInt();
+        if (!markerPending) {
+            markerPending = true;
+            runs << 0;
+            QMetaObject::invokeMethod(
+                this, [&] { markerPending = false; }, Qt::QueuedConnection);
+        }
+        ++runs.last();
+    });
+    Device dev;
+    for (int i = 0; i < total; ++i)
+        dev.send(QByteArray::number(i), port);
+    QVERIFY(waitFor([&] { return received.size() == total; }));
+    QList<int> expected;
+    for (int i = 0; i < total; ++i)
+        expected << i;
+    QCOMPARE(received, expected);
+    QVERIFY(runs.size() >= 3);
+    for (int run : runs)
+        QVERIFY2(run <= NetworkTool::ReadBatch, qPrintable(QString::number(run)));
 }
 
 UWB_TEST_MAIN(TestUdp)

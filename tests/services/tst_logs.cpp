@@ -125,14 +125,52 @@ private slots:
         QVERIFY(m_client->log2log_flag);
         m_client->_dbg_log2logPrintf("%s", "Online Cnt:1");
         QCOMPARE(readAll(name), QByteArray("打印时间:2024-05-01 14:03:07.125,Online Cnt:1\n"));
-        // A second replay start in the same minute starts the file afresh.
-        m_client->_dbg_log2logCreate();
-        QCOMPARE(readAll(name), QByteArray());
-        m_client->_dbg_log2logPrintf("%s", "second");
         m_client->_dbg_log2logClose();
         QVERIFY(!m_client->log2log_flag);
         m_client->_dbg_log2logPrintf("%s", "after close");
-        QCOMPARE(readAll(name), QByteArray("打印时间:2024-05-01 14:03:07.125,second\n"));
+        QCOMPARE(readAll(name), QByteArray("打印时间:2024-05-01 14:03:07.125,Online Cnt:1\n"));
+    }
+
+    void sameMinuteKeepsEarlierLogs_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("stem");
+        QTest::newRow("position log") << "position"
+                                      << "./Logs/twr(2024-05-01 14.03)";
+        QTest::newRow("frame log") << "frame"
+                                   << "./Logs/QtDebug_twr(2024-05-01 14.03)";
+        QTest::newRow("replay copy log") << "log2log"
+                                         << "./Logs/log2log(2024-05-01 14.03)";
+    }
+    // A second data export, or a replay started again, within the same minute never empties
+    // the earlier log: each start writes to the next free name, with a counter before the
+    // extension.
+    void sameMinuteKeepsEarlierLogs() {
+        QFETCH(QString, kind);
+        QFETCH(QString, stem);
+        const auto startAndWrite = [&](const char* text) {
+            if (kind == "log2log") {
+                m_client->_dbg_log2logCreate();
+                m_client->_dbg_log2logPrintf("%s", text);
+            } else {
+                m_client->_dbg_generateLogs("twr");
+                if (kind == "position")
+                    m_client->_dbg_printf("%s\r\n", text);
+                else
+                    m_client->_dbg_printfQT("data:%s", text);
+            }
+        };
+        const auto line = [&](const char* text) {
+            if (kind == "position")
+                return QByteArray("打印时间:2024-05-01 14:03:07,") + text + "\r\n";
+            return QByteArray("打印时间:2024-05-01 14:03:07.125,") + (kind == "frame" ? "data:" : "") + text +
+                   "\n";
+        };
+        startAndWrite("first");
+        startAndWrite("second");
+        startAndWrite("third");
+        QCOMPARE(readAll(stem + ".log"), line("first"));
+        QCOMPARE(readAll(stem + "_2.log"), line("second"));
+        QCOMPARE(readAll(stem + "_3.log"), line("third"));
     }
 
 private:

@@ -77,6 +77,7 @@ private slots:
     void displayFormats();
     void steadyStreamIsShownWhileItLasts();
     void emptyDatagramIsAParagraph();
+    void floodIsThinnedWithANotice();
     void clientListAndSelection();
     void failedUdpOpenIsShown();
     void refusedSenderIsShown();
@@ -451,6 +452,53 @@ void TestConsole::emptyDatagramIsAParagraph() {
     QVERIFY2(QRegularExpression(R"(^\d\d::\d\d::\d\d\.\d\d\d $)").match(shown).hasMatch(), qPrintable(shown));
 }
 
+void TestConsole::floodIsThinnedWithANotice() {
+    // A UDP burst far beyond what the display may hold, all waiting in the socket at once
+    // (one read batch): the pending bytes never exceed their cap, the display shows the first
+    // of them, and a line says how many bytes were not shown, so every byte is accounted for.
+    const quint16 port = openUdp();
+    int maxPending = 0;
+    connect(m_network, &NetworkTool::ready_to_readData, m_console,
+            [&] { maxPending = qMax(maxPending, m_console->pendingDisplayBytes()); });
+    UdpDevice device;
+    QByteArray sent;
+    const int datagrams = qMin(60, NetworkTool::ReadBatch);
+    for (int i = 0; i < datagrams; ++i) {
+        const QByteArray d(1000, char('a' + i % 26));
+        QCOMPARE(device.socket.writeDatagram(d, QHostAddress::LocalHost, port), qint64(d.size()));
+        sent += d;
+    }
+    QVERIFY(sent.size() > 2 * Console::MaxPendingBytes);
+
+    QByteArray shown;
+    qint64 notShown = 0;
+    int notices = 0;
+    const auto account = [&] {
+        shown.clear();
+        notShown = 0;
+        notices = 0;
+        const QRegularExpression number(QStringLiteral("(\\d+)"));
+        for (const QString& p : paragraphs()) {
+            if (QRegularExpression(QStringLiteral("^[a-z]*$")).match(p).hasMatch()) {
+                shown += p.toLatin1();
+            } else {
+                ++notices;
+                notShown += number.match(p).captured(1).toLongLong();
+            }
+        }
+        return shown.size() + notShown == sent.size();
+    };
+    QVERIFY(waitFor(account));
+    QVERIFY2(maxPending <= Console::MaxPendingBytes, qPrintable(QString::number(maxPending)));
+    QVERIFY(notices >= 1);
+    QVERIFY(shown.size() <= Console::MaxPendingBytes * (notices + 1));
+    QVERIFY(sent.startsWith(shown.left(Console::MaxPendingBytes)));
+
+    // Once the flood is over, everything is shown again.
+    device.socket.writeDatagram("tail", QHostAddress::LocalHost, port);
+    QVERIFY(waitFor([&] { return paragraphs().last() == QLatin1String("tail"); }));
+}
+
 void TestConsole::clientListAndSelection() {
     const quint16 port = openUdp();
     QVERIFY(!child<QLineEdit>("lineEdit")->isEnabled());
@@ -495,23 +543,28 @@ void TestConsole::failedUdpOpenIsShown() {
 }
 
 void TestConsole::refusedSenderIsShown() {
+    // A full table of senders, one loopback address each (one open socket at a time), then
+    // one more: the list gets a line that names the cap.
     const quint16 port = openUdp();
     auto* tree = child<QTreeWidget>("treeWidget");
-    QList<QUdpSocket*> devices;
-    for (int i = 0; i <= NetworkTool::MaxClients; ++i) {
-        auto* s = new QUdpSocket;
-        QVERIFY(s->bind(QHostAddress(QString("127.0.%1.%2").arg(1 + i / 200).arg(1 + i % 200)), 0));
-        devices << s;
+    const auto sendFrom = [&](int i) {
+        QUdpSocket s;
+        QVERIFY(s.bind(QHostAddress(QString("127.0.%1.%2").arg(1 + i / 250).arg(1 + i % 250)), 0));
+        s.writeDatagram("x", QHostAddress(s.localAddress()), port);
+    };
+    const int group = 100; // well inside the socket's receive buffer
+    for (int first = 0; first < NetworkTool::MaxClients; first += group) {
+        const int last = qMin(first + group, NetworkTool::MaxClients);
+        for (int i = first; i < last; ++i)
+            sendFrom(i);
+        QVERIFY(waitFor([&] { return tree->topLevelItemCount() == last; }));
     }
-    for (int i = 0; i < NetworkTool::MaxClients; ++i) {
-        devices[i]->writeDatagram("x", QHostAddress(devices[i]->localAddress()), port);
-        QVERIFY(waitFor([&] { return tree->topLevelItemCount() == i + 1; }));
-    }
-    devices.last()->writeDatagram("x", QHostAddress(devices.last()->localAddress()), port);
+    sendFrom(NetworkTool::MaxClients);
     QVERIFY(waitFor([&] { return tree->topLevelItemCount() == NetworkTool::MaxClients + 1; }));
-    QVERIFY2(tree->topLevelItem(NetworkTool::MaxClients)->text(0).contains("256"),
+    QVERIFY2(tree->topLevelItem(NetworkTool::MaxClients)
+                 ->text(0)
+                 .contains(QString::number(NetworkTool::MaxClients)),
              qPrintable(tree->topLevelItem(NetworkTool::MaxClients)->text(0)));
-    qDeleteAll(devices);
 }
 
 void TestConsole::hexText_data() {
