@@ -11,6 +11,7 @@
 #include "Loc_client.h"
 #include "NetworkTool.h"
 #include "SerialTool.h"
+#include "UiLanguage.h"
 
 namespace {
 
@@ -63,9 +64,11 @@ void LinkPanel::attachSerial() {
 }
 
 void LinkPanel::attachNetwork() {
-    if (NetworkTool* tool = networkTool())
+    if (NetworkTool* tool = networkTool()) {
         connect(tool, &NetworkTool::ready_to_connectState, this, &LinkPanel::network_openState,
                 Qt::UniqueConnection);
+        connect(tool, &NetworkTool::clientRefused, this, &LinkPanel::network_clientRefused, Qt::UniqueConnection);
+    }
     if (m_w.linkKind)
         m_w.linkKind->setText(QStringLiteral("网络通信"));
     setVisibleIf(m_w.serialFrame, false);
@@ -120,4 +123,14 @@ void LinkPanel::network_openState(ConnectionState state) {
     if (m_w.udpPort)
         m_w.udpPort->setEnabled(state != Connected);
     emit networkStateShown(state);
+}
+
+void LinkPanel::network_clientRefused(QString addr, int cap) {
+    if (!m_w.linkKind)
+        return;
+    const QString text = interfaceIsEnglish()
+                             ? QStringLiteral("Client table full (%1), refused %2").arg(cap).arg(addr)
+                             : QStringLiteral("客户端已满(%1个)，拒绝%2").arg(cap).arg(addr);
+    m_w.linkKind->setText(text);
+    m_w.linkKind->setToolTip(text);
 }

@@ -46,6 +46,8 @@ public:
     void attachSerial();
     // The view talks over UDP: the open state follows the UDP link, the UDP row is shown and
     // the serial row hidden, the link kind reads "网络通信".
+    // A sender the UDP link's full client table turned away is named in the link-kind line,
+    // where the user of the view looks, besides the Console's list.
     void attachNetwork();
 
     // The UDP port in the field: the text read as an unsigned decimal number (0 when it is
@@ -71,6 +73,7 @@ public slots:
     void serial_portFresh();
     // Connected: stop icon, port field locked; otherwise start icon, port field usable.
     void network_openState(ConnectionState state);
+    void network_clientRefused(QString addr, int cap);
 
 signals:
     // After the panel has shown a new link state; views that act on link-up or link-down

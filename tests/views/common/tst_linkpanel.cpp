@@ -61,6 +61,8 @@ private slots:
     void portListFollowsEveryEnumeration();
     void portThatFailsToOpenLeavesTheRow();
     void udpRowOpensAndClosesTheServer();
+    void refusedSenderShownInTheView_data();
+    void refusedSenderShownInTheView();
     void udpPortFromText_data();
     void udpPortFromText();
     void consoleButtonsChooseTheTransport();
@@ -266,6 +268,25 @@ void TestLinkPanel::udpRowOpensAndClosesTheServer() {
     QVERIFY(showsIcon(m_w.udpOpen, ":/pic/start.png"));
     QVERIFY(m_w.udpPort->isEnabled());
     QCOMPARE(shownStates(shown), (QList<ConnectionState>{Connected, Disconnected}));
+}
+
+void TestLinkPanel::refusedSenderShownInTheView_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Chinese") << "Chinese" << QStringLiteral("客户端已满(4096个)，拒绝10.1.2.3");
+    QTest::newRow("English") << "English" << QStringLiteral("Client table full (4096), refused 10.1.2.3");
+}
+
+// The UDP link's table is full (the link's own test fills it): the view's link line names the
+// sender it turned away.
+void TestLinkPanel::refusedSenderShownInTheView() {
+    QFETCH(QString, language);
+    QFETCH(QString, shown);
+    m_services->client->global_para.language = language;
+    m_panel->attachNetwork();
+    emit m_services->client->_networktool->clientRefused(QStringLiteral("10.1.2.3"), 4096);
+    QCOMPARE(m_w.linkKind->text(), shown);
+    QCOMPARE(m_w.linkKind->toolTip(), shown);
 }
 
 void TestLinkPanel::udpPortFromText_data() {
