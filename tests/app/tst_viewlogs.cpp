@@ -10,45 +10,21 @@
 #include "Loc_client.h"
 #include "s_twrView.h"
 #include "t_deoView.h"
+#include "LogSupport.h"
 #include "testsupport.h"
 
-namespace {
-
-const QDateTime kFixed(QDate(2024, 5, 1), QTime(14, 3, 7, 125));
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-QByteArray hexLine(const QByteArray& bytes) {
-    QByteArray out;
-    for (const char c : bytes)
-        out += QByteArray(1, c).toHex() + ' ';
-    return out;
-}
-
-} // namespace
+using testsupport::hexLine;
+using testsupport::readFile;
 
 class TestViewLogs : public QObject {
     Q_OBJECT
 
 private slots:
     void init() {
-        m_dir.reset(new testsupport::TempWorkDir);
-        LocClient::setClock([] { return kFixed; });
-        m_client.reset(new LocClient);
-        Loc_CoreLayor::registry() = Loc_CoreLayor::Registry();
-        Loc_CoreLayor::registry().locClient = m_client.data();
+        m_log.reset(new testsupport::LoggingClient);
+        m_client = m_log->client.data();
     }
-    void cleanup() {
-        Loc_CoreLayor::registry() = Loc_CoreLayor::Registry();
-        m_client.reset();
-        LocClient::setClock({});
-        m_dir.reset();
-    }
+    void cleanup() { m_log.reset(); }
 
     // A frame longer than 339 bytes goes into the frame log whole, as the view received it,
     // so that it replays whole.
@@ -60,7 +36,7 @@ private slots:
         const QByteArray frame = devsim::deviceFrame(Cmd_Type_uwb_position, 0x1122334455667788ULL, payload);
         QVERIFY(frame.size() > 340);
         view.serial_readData(frame);
-        QCOMPARE(readAll(QStringLiteral("./Logs/QtDebug_twr(2024-05-01 14.03).log")),
+        QCOMPARE(readFile(QStringLiteral("./Logs/QtDebug_twr(2024-05-01 14.03).log")),
                  "打印时间:2024-05-01 14:03:07.125,data:" + hexLine(frame) + "\n");
     }
 
@@ -84,12 +60,12 @@ private slots:
         QByteArray expected = "打印时间:2024-05-01 14:03:07.125,Online Cnt:2, timer:4000000000, sn:9, addr:,77 id:5,1234 ";
         for (int i = 1; i < DEO_HPOSITION_ENTRIES; ++i)
             expected += "id:0,0 ";
-        QCOMPARE(readAll(QStringLiteral("./Logs/log2log(2024-05-01 14.03).log")), expected + "\n");
+        QCOMPARE(readFile(QStringLiteral("./Logs/log2log(2024-05-01 14.03).log")), expected + "\n");
     }
 
 private:
-    QScopedPointer<testsupport::TempWorkDir> m_dir;
-    QScopedPointer<LocClient> m_client;
+    QScopedPointer<testsupport::LoggingClient> m_log;
+    LocClient* m_client = nullptr;
 };
 
 UWB_TEST_MAIN(TestViewLogs)

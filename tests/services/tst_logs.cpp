@@ -7,45 +7,21 @@
 
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
+#include "LogSupport.h"
 #include "testsupport.h"
 
-namespace {
-
-const QDateTime kFixed(QDate(2024, 5, 1), QTime(14, 3, 7, 125));
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-QByteArray hexLine(const QByteArray& bytes) {
-    QByteArray out;
-    for (const char c : bytes)
-        out += QByteArray(1, c).toHex() + ' ';
-    return out;
-}
-
-} // namespace
+using testsupport::hexLine;
+using testsupport::readFile;
 
 class TestLogs : public QObject {
     Q_OBJECT
 
 private slots:
     void init() {
-        m_dir.reset(new testsupport::TempWorkDir);
-        LocClient::setClock([] { return kFixed; });
-        m_client.reset(new LocClient);
-        Loc_CoreLayor::registry() = Loc_CoreLayor::Registry();
-        Loc_CoreLayor::registry().locClient = m_client.data();
+        m_log.reset(new testsupport::LoggingClient);
+        m_client = m_log->client.data();
     }
-    void cleanup() {
-        Loc_CoreLayor::registry() = Loc_CoreLayor::Registry();
-        m_client.reset();
-        LocClient::setClock({});
-        m_dir.reset();
-    }
+    void cleanup() { m_log.reset(); }
 
     void fileNames_data() {
         QTest::addColumn<QByteArray>("family");
@@ -80,9 +56,9 @@ private slots:
         m_client->_dbg_generateLogs("twr");
         m_client->_dbg_printf("hw:(timer:%d tagid:%d)\r\n", 1234, 7);
         m_client->_dbg_printfQT("data:%s", "2a 01 23 ");
-        QCOMPARE(readAll(QStringLiteral("./Logs/twr(2024-05-01 14.03).log")),
+        QCOMPARE(readFile(QStringLiteral("./Logs/twr(2024-05-01 14.03).log")),
                  QByteArray("打印时间:2024-05-01 14:03:07,hw:(timer:1234 tagid:7)\r\n"));
-        QCOMPARE(readAll(QStringLiteral("./Logs/QtDebug_twr(2024-05-01 14.03).log")),
+        QCOMPARE(readFile(QStringLiteral("./Logs/QtDebug_twr(2024-05-01 14.03).log")),
                  QByteArray("打印时间:2024-05-01 14:03:07.125,data:2a 01 23 \n"));
     }
 
@@ -92,9 +68,9 @@ private slots:
         const QByteArray longText(3000, 'a');
         m_client->_dbg_printfQT("data:%s", longText.constData());
         m_client->_dbg_printf("%s", longText.constData());
-        QCOMPARE(readAll(QStringLiteral("./Logs/QtDebug_deo(2024-05-01 14.03).log")),
+        QCOMPARE(readFile(QStringLiteral("./Logs/QtDebug_deo(2024-05-01 14.03).log")),
                  "打印时间:2024-05-01 14:03:07.125,data:" + longText + "\n");
-        QCOMPARE(readAll(QStringLiteral("./Logs/deo(2024-05-01 14.03).log")),
+        QCOMPARE(readFile(QStringLiteral("./Logs/deo(2024-05-01 14.03).log")),
                  "打印时间:2024-05-01 14:03:07," + longText.left(1023));
     }
 
@@ -124,11 +100,11 @@ private slots:
         m_client->_dbg_log2logCreate();
         QVERIFY(m_client->log2log_flag);
         m_client->_dbg_log2logPrintf("%s", "Online Cnt:1");
-        QCOMPARE(readAll(name), QByteArray("打印时间:2024-05-01 14:03:07.125,Online Cnt:1\n"));
+        QCOMPARE(readFile(name), QByteArray("打印时间:2024-05-01 14:03:07.125,Online Cnt:1\n"));
         m_client->_dbg_log2logClose();
         QVERIFY(!m_client->log2log_flag);
         m_client->_dbg_log2logPrintf("%s", "after close");
-        QCOMPARE(readAll(name), QByteArray("打印时间:2024-05-01 14:03:07.125,Online Cnt:1\n"));
+        QCOMPARE(readFile(name), QByteArray("打印时间:2024-05-01 14:03:07.125,Online Cnt:1\n"));
     }
 
     void sameMinuteKeepsEarlierLogs_data() {
@@ -168,14 +144,14 @@ private slots:
         startAndWrite("first");
         startAndWrite("second");
         startAndWrite("third");
-        QCOMPARE(readAll(stem + ".log"), line("first"));
-        QCOMPARE(readAll(stem + "_2.log"), line("second"));
-        QCOMPARE(readAll(stem + "_3.log"), line("third"));
+        QCOMPARE(readFile(stem + ".log"), line("first"));
+        QCOMPARE(readFile(stem + "_2.log"), line("second"));
+        QCOMPARE(readFile(stem + "_3.log"), line("third"));
     }
 
 private:
-    QScopedPointer<testsupport::TempWorkDir> m_dir;
-    QScopedPointer<LocClient> m_client;
+    QScopedPointer<testsupport::LoggingClient> m_log;
+    LocClient* m_client = nullptr;
 };
 
 UWB_TEST_MAIN(TestLogs)

@@ -91,6 +91,22 @@ protected:
     void setUpThinWindow();
     // The widgets of the view's link rows; the buttons are bound by name to the view's slots.
     void setUpLinkPanel(const LinkPanel::Widgets& widgets);
+    // The serial row every view's form holds under the same names, and the link-kind line.
+    template <typename Form> static LinkPanel::Widgets serialRowOf(Form* ui, QLineEdit* linkKind) {
+        LinkPanel::Widgets w;
+        w.serialConsole = ui->pushButton_serial;
+        w.portCombo = ui->comboBox_2;
+        w.serialConnect = ui->pushButton_connect;
+        w.serialFrame = ui->Serial_frame;
+        w.networkFrame = ui->Network_frame;
+        w.linkKind = linkKind;
+        return w;
+    }
+    // A view with a form: its link rows, then the window with the form's title bar and menu bar.
+    template <typename Form> void setUpFormWindow(Form* ui, const LinkPanel::Widgets& link) {
+        setUpLinkPanel(link);
+        setUpWindow(ui->widget, ui->Menu_widget);
+    }
     // The products (global app_name) whose device this view reaches over the serial link.
     void setSerialProducts(const QStringList& products) { m_serialProducts = products; }
     LinkPanel* linkPanel() const { return m_linkPanel; }

@@ -11,18 +11,9 @@ m_twrView::m_twrView(QWidget* parent)
     ui->setupUi(this);
     // What a user or a device puts into these stays through a language switch.
     setContentFields({ui->lineEdit_16, ui->lineEdit_20, ui->label_map});
-    loadTwrConfigFiles(m_twr_para, TwrLayout::Module);
-    applyLoadedMapSettings(m_twr_para.base_para, ui->graphicsView);
+    loadTwrSettings(m_twr_para, TwrLayout::Module, ui->graphicsView);
     setSerialProducts({QStringLiteral("Dask模组:TWR应用")});
-    LinkPanel::Widgets link;
-    link.serialConsole = ui->pushButton_serial;
-    link.portCombo = ui->comboBox_2;
-    link.serialConnect = ui->pushButton_connect;
-    link.serialFrame = ui->Serial_frame;
-    link.networkFrame = ui->Network_frame;
-    link.linkKind = ui->lineEdit_20;
-    setUpLinkPanel(link);
-    setUpWindow(ui->widget, ui->Menu_widget);
+    setUpFormWindow(ui, serialRowOf(ui, ui->lineEdit_20));
 }
 
 // Also a view that was never shown writes its files.

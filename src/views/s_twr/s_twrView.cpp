@@ -26,22 +26,14 @@ s_twrView::s_twrView(QWidget* parent)
     ui->setupUi(this);
     // What a user or a device puts into these stays through a language switch.
     setContentFields({ui->lineEdit, ui->lineEdit_31, ui->lineEdit_16, ui->lineEdit_30, ui->label_map});
-    loadTwrConfigFiles(m_twr_para, TwrLayout::Product);
-    applyLoadedMapSettings(m_twr_para.base_para, ui->graphicsView);
+    loadTwrSettings(m_twr_para, TwrLayout::Product, ui->graphicsView);
     setSerialProducts({QStringLiteral("TWR系列:Kestro系列(开发板)"), QStringLiteral("TWR系列:Kestro系列(高性能产品)"),
                        QStringLiteral("TWR系列:Kestro系列(Dask)")});
-    LinkPanel::Widgets link;
-    link.serialConsole = ui->pushButton_serial;
-    link.portCombo = ui->comboBox_2;
-    link.serialConnect = ui->pushButton_connect;
-    link.serialFrame = ui->Serial_frame;
+    LinkPanel::Widgets link = serialRowOf(ui, ui->lineEdit_30);
     link.udpConsole = ui->pushButton_server;
     link.udpPort = ui->lineEdit;
     link.udpOpen = ui->pushButton_open;
-    link.networkFrame = ui->Network_frame;
-    link.linkKind = ui->lineEdit_30;
-    setUpLinkPanel(link);
-    setUpWindow(ui->widget, ui->Menu_widget);
+    setUpFormWindow(ui, link);
 }
 
 // Also a view that was never shown writes its files.

@@ -1,7 +1,6 @@
 #include "TwrMapFields.h"
 
 #include "GraphicsView.h"
-#include "TwrConfigFiles.h"
 
 QTransform TwrMapFields::Console_PositionSettings_applyFloorPlanChanged() const {
     QTransform t;
@@ -52,4 +51,9 @@ void TwrMapFields::applyLoadedMapSettings(const s_twr_para_t& para, GraphicsView
     map->m_grid_height = twrGridStep(m_grid_height);
     map->m_floorplan_pixmap = m_floorplan_pixmap;
     map->m_floorplanTransform = m_floorplanTransform;
+}
+
+void TwrMapFields::loadTwrSettings(TwrViewPara& para, TwrLayout layout, GraphicsView* map) {
+    loadTwrConfigFiles(para, layout);
+    applyLoadedMapSettings(para.base_para, map);
 }

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QTransform>
 
+#include "TwrConfigFiles.h"
 #include "struct_def.h"
 
 class GraphicsView;
@@ -45,4 +46,6 @@ struct TwrMapFields {
     // plan is read from the stored path (a null picture when it is empty or unreadable); the
     // grid steps reach the map clamped to the grid fields' range.
     void applyLoadedMapSettings(const s_twr_para_t& para, GraphicsView* map);
+    // Reads a TWR view's settings files into its record, then applies the map settings.
+    void loadTwrSettings(TwrViewPara& para, TwrLayout layout, GraphicsView* map);
 };

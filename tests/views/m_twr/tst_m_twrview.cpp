@@ -25,6 +25,7 @@
 #include "SerialTool.h"
 #include "ServicesFixture.h"
 #include "m_twrView.h"
+#include "FormChecks.h"
 #include "testsupport.h"
 #include "ui_m_twrView.h"
 
@@ -45,7 +46,6 @@ protected:
     }
 };
 
-QString plain(const QLabel* label) { return QTextDocumentFragment::fromHtml(label->text()).toPlainText(); }
 
 QDomElement group(const QDomDocument& doc, const char* name) {
     return doc.documentElement().firstChildElement(QLatin1String(name));
@@ -157,27 +157,7 @@ void TestM_twrView::formObjects() {
         if (view.ui->tabWidget->widget(i)->isAncestorOf(w))
             onPage = i;
     QCOMPARE(onPage, page);
-    if (auto* spin = qobject_cast<QSpinBox*>(w)) {
-        QCOMPARE(double(spin->minimum()), minimum);
-        QCOMPARE(double(spin->maximum()), maximum);
-        QCOMPARE(spin->value(), value.toInt());
-    } else if (auto* dspin = qobject_cast<QDoubleSpinBox*>(w)) {
-        QCOMPARE(dspin->minimum(), minimum);
-        QCOMPARE(dspin->maximum(), maximum);
-        QCOMPARE(dspin->value(), value.toDouble());
-    } else if (auto* slider = qobject_cast<QSlider*>(w)) {
-        QCOMPARE(slider->value(), value.toInt());
-    } else if (auto* combo = qobject_cast<QComboBox*>(w); combo && value.isValid()) {
-        QCOMPARE(combo->currentIndex(), value.toInt());
-    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        QCOMPARE(edit->text(), value.toString());
-    } else if (auto* label = qobject_cast<QLabel*>(w); label && value.isValid()) {
-        QCOMPARE(plain(label), value.toString());
-    } else if (auto* table = qobject_cast<QTableWidget*>(w)) {
-        QCOMPARE(table->columnCount(), value.toInt());
-    } else if (auto* bar = qobject_cast<QProgressBar*>(w)) {
-        QCOMPARE(bar->value(), value.toInt());
-    }
+    QVERIFY2(testsupport::checkField(w, minimum, maximum, value), qPrintable(name));
 }
 
 // Five pages, the console page shown until the view opens on page 0; another product leaves the

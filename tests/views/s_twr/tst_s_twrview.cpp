@@ -31,6 +31,7 @@
 #include "ServicesFixture.h"
 #include "Title.h"
 #include "s_twrView.h"
+#include "FormChecks.h"
 #include "testsupport.h"
 #include "ui_s_twrView.h"
 #include "widgetplot2d.h"
@@ -76,8 +77,6 @@ QString pageOf(QWidget* w, QTabWidget* tabs) {
 
 QByteArray oldLine(const char* text) { return QByteArray(text); }
 
-// A label's text as the user reads it (the form words some labels as rich text).
-QString plain(const QLabel* label) { return QTextDocumentFragment::fromHtml(label->text()).toPlainText(); }
 
 } // namespace
 
@@ -225,31 +224,7 @@ void TestS_twrView::formObjects() {
     QVERIFY2(w, qPrintable(name));
     QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
     QCOMPARE(pageOf(w, view.ui->tabWidget), page);
-    if (auto* spin = qobject_cast<QSpinBox*>(w)) {
-        QCOMPARE(double(spin->minimum()), minimum);
-        QCOMPARE(double(spin->maximum()), maximum);
-        QCOMPARE(spin->value(), value.toInt());
-    } else if (auto* dspin = qobject_cast<QDoubleSpinBox*>(w)) {
-        QCOMPARE(dspin->minimum(), minimum);
-        QCOMPARE(dspin->maximum(), maximum);
-        QCOMPARE(dspin->value(), value.toDouble());
-    } else if (auto* slider = qobject_cast<QSlider*>(w)) {
-        QCOMPARE(double(slider->minimum()), minimum);
-        QCOMPARE(double(slider->maximum()), maximum);
-        QCOMPARE(slider->value(), value.toInt());
-    } else if (auto* bar = qobject_cast<QProgressBar*>(w)) {
-        QCOMPARE(bar->value(), value.toInt());
-    } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
-        QCOMPARE(check->isChecked(), value.toBool());
-    } else if (auto* combo = qobject_cast<QComboBox*>(w); combo && value.isValid()) {
-        QCOMPARE(combo->currentIndex(), value.toInt());
-    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        QCOMPARE(edit->text(), value.toString());
-    } else if (auto* label = qobject_cast<QLabel*>(w); label && value.isValid()) {
-        QCOMPARE(plain(label), value.toString());
-    } else if (auto* table = qobject_cast<QTableWidget*>(w)) {
-        QCOMPARE(table->columnCount(), value.toInt());
-    }
+    QVERIFY2(testsupport::checkField(w, minimum, maximum, value), qPrintable(name));
 }
 
 void TestS_twrView::pageSet_data() {
@@ -426,11 +401,11 @@ void TestS_twrView::languageSwitchKeepsContent() {
 
     // A field still holding its form text takes the translation.
     s_twrView fresh;
-    QCOMPARE(plain(fresh.ui->label_map), QStringLiteral("未加载地图"));
+    QCOMPARE(testsupport::plainText(fresh.ui->label_map), QStringLiteral("未加载地图"));
     fresh.language_change(QStringLiteral(UWB_QM_DIR "/en.qm"));
-    QCOMPARE(plain(fresh.ui->label_map), QStringLiteral("No map loaded"));
+    QCOMPARE(testsupport::plainText(fresh.ui->label_map), QStringLiteral("No map loaded"));
     fresh.language_change(QStringLiteral(UWB_QM_DIR "/ch.qm"));
-    QCOMPARE(plain(fresh.ui->label_map), QStringLiteral("未加载地图"));
+    QCOMPARE(testsupport::plainText(fresh.ui->label_map), QStringLiteral("未加载地图"));
 }
 
 // With UWB_SHOT_DIR set, saves every page in both languages at the form's size, to look at.

@@ -1,0 +1,50 @@
+// Checks of a form's field against what the form is meant to hold when it is built: range and
+// value of spin boxes and sliders, check state, combo index, text, a table's column count.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTextDocumentFragment>
+#include <QtTest>
+
+namespace testsupport {
+
+// A label's text as the user reads it (forms word some labels as rich text).
+inline QString plainText(const QLabel* label) {
+    return QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+}
+
+// Compares what applies to the widget's kind; an invalid value skips the value check of combo
+// boxes and labels. Call with QVERIFY(checkField(...)) so a failure stops the test function.
+inline bool checkField(QWidget* w, double minimum, double maximum, const QVariant& value) {
+    auto same = [](double a, double b) { return qFuzzyCompare(a + 1.0, b + 1.0); };
+    if (auto* spin = qobject_cast<QSpinBox*>(w))
+        return spin->minimum() == minimum && spin->maximum() == maximum && spin->value() == value.toInt();
+    if (auto* dspin = qobject_cast<QDoubleSpinBox*>(w))
+        return same(dspin->minimum(), minimum) && same(dspin->maximum(), maximum) &&
+               same(dspin->value(), value.toDouble());
+    if (auto* slider = qobject_cast<QSlider*>(w))
+        return slider->minimum() == minimum && slider->maximum() == maximum && slider->value() == value.toInt();
+    if (auto* bar = qobject_cast<QProgressBar*>(w))
+        return bar->value() == value.toInt();
+    if (auto* check = qobject_cast<QCheckBox*>(w))
+        return check->isChecked() == value.toBool();
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return !value.isValid() || combo->currentIndex() == value.toInt();
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->text() == value.toString();
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return !value.isValid() || plainText(label) == value.toString();
+    if (auto* table = qobject_cast<QTableWidget*>(w))
+        return table->columnCount() == value.toInt();
+    return true;
+}
+
+} // namespace testsupport
