@@ -19,6 +19,7 @@
 #include "SerialTool.h"
 #include "Upgrade.h"
 #include "otapath.h"
+#include "ServicesFixture.h"
 #include "testsupport.h"
 
 using namespace devsim;
@@ -62,6 +63,7 @@ private:
     void loadAndChoose(const QByteArray& image, dev_type_e kind);
     template <typename W> W* child(const char* name) { return m_upgrade->findChild<W*>(QLatin1String(name)); }
 
+    testsupport::ServicesFixture* m_services = nullptr;
     LocClient* m_client = nullptr;
     Console* m_console = nullptr;
     Upgrade* m_upgrade = nullptr;
@@ -71,16 +73,14 @@ private:
 
 void TestDevsimUpdate::initTestCase() {
     qRegisterMetaType<ConnectionState>("ConnectionState");
-    m_client = new LocClient;
-    Loc_CoreLayor::registry().locClient = m_client;
-    m_console = new Console;
-    Loc_CoreLayor::registry().console = m_console;
+    m_services = new testsupport::ServicesFixture(testsupport::ServicesFixture::Client |
+                                                  testsupport::ServicesFixture::ConsoleWindow);
+    m_client = m_services->client;
+    m_console = m_services->console;
 }
 
 void TestDevsimUpdate::cleanupTestCase() {
-    Loc_CoreLayor::registry() = Loc_CoreLayor::Registry();
-    delete m_console;
-    delete m_client;
+    delete m_services;
 }
 
 void TestDevsimUpdate::init() {

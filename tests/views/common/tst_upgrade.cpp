@@ -21,6 +21,7 @@
 #include "Upgrade.h"
 #include "ProductView.h"
 #include "otapath.h"
+#include "ServicesFixture.h"
 #include "testsupport.h"
 
 using devsim::FrameReader;
@@ -91,6 +92,7 @@ private:
     QList<ParsedFrame> udpFrames(int timeoutMs);
     template <typename W> W* child(const char* name) { return m_upgrade->findChild<W*>(QLatin1String(name)); }
 
+    testsupport::ServicesFixture* m_services = nullptr;
     LocClient* m_client = nullptr;
     Console* m_console = nullptr;
     Upgrade* m_upgrade = nullptr;
@@ -101,10 +103,10 @@ private:
 
 void TestUpgrade::initTestCase() {
     qRegisterMetaType<ConnectionState>("ConnectionState");
-    m_client = new LocClient;
-    Loc_CoreLayor::registry().locClient = m_client;
-    m_console = new Console;
-    Loc_CoreLayor::registry().console = m_console;
+    m_services = new testsupport::ServicesFixture(testsupport::ServicesFixture::Client |
+                                                  testsupport::ServicesFixture::ConsoleWindow);
+    m_client = m_services->client;
+    m_console = m_services->console;
 
     m_pty = new testsupport::PtyPair;
     QVERIFY(m_pty->isValid());
@@ -125,10 +127,8 @@ void TestUpgrade::initTestCase() {
 }
 
 void TestUpgrade::cleanupTestCase() {
-    Loc_CoreLayor::registry() = Loc_CoreLayor::Registry();
     delete m_udp;
-    delete m_console;
-    delete m_client;
+    delete m_services;
     delete m_pty;
 }
 

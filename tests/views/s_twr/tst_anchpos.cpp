@@ -27,6 +27,7 @@
 #include "SerialTool.h"
 #include "Title.h"
 #include "s_twrView.h"
+#include "ServicesFixture.h"
 #include "testsupport.h"
 #include "view_def.h"
 
@@ -121,6 +122,7 @@ private:
     QByteArray payloadWith(const uint16_t dist[8][8]) const;
     QStringList distanceRow(int row) const;
 
+    testsupport::ServicesFixture* m_services = nullptr;
     LocClient* m_client = nullptr;
     Console* m_console = nullptr;
     AnchPos* m_dlg = nullptr;
@@ -131,17 +133,14 @@ private:
 void TestAnchPos::initTestCase() {
     qRegisterMetaType<ConnectionState>("ConnectionState");
     // The send functions reach the serial link through the service object.
-    m_client = new LocClient;
-    Loc_CoreLayor::registry().locClient = m_client;
-    m_console = new Console;
-    Loc_CoreLayor::registry().console = m_console;
+    m_services = new testsupport::ServicesFixture(testsupport::ServicesFixture::Client |
+                                                  testsupport::ServicesFixture::ConsoleWindow);
+    m_client = m_services->client;
+    m_console = m_services->console;
 }
 
 void TestAnchPos::cleanupTestCase() {
-    Loc_CoreLayor::registry().console = nullptr;
-    Loc_CoreLayor::registry().locClient = nullptr;
-    delete m_console;
-    delete m_client;
+    delete m_services;
 }
 
 void TestAnchPos::init() {
