@@ -2188,4 +2188,562 @@
         <translation>Attitude</translation>
     </message>
 </context>
+<context>
+    <name>t_amtView</name>
+    <message>
+        <location filename="../../views/t_amt/t_amtView.ui"/>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <location/>
+        <source>串口</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <location/>
+        <source>服务器</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <location/>
+        <source>8080</source>
+        <translation>8080</translation>
+    </message>
+    <message>
+        <location/>
+        <source>轨迹显示(2D)</source>
+        <translation>2D track</translation>
+    </message>
+    <message>
+        <location/>
+        <source>轨迹地图显示：</source>
+        <translation>Track map:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>在线地图显示：</source>
+        <translation>Online map:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>天空视图显示：</source>
+        <translation>Sky view:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>卫星信号显示：</source>
+        <translation>Satellite signals:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>返回中心点：</source>
+        <translation>Back to center:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>清除历史点：</source>
+        <translation>Clear track points:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>控制台配置</source>
+        <translation>Console</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系设置</source>
+        <translation>Coordinate frame</translation>
+    </message>
+    <message>
+        <location/>
+        <source>参考点经度：</source>
+        <translation>Reference longitude:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;参考点维度：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Reference latitude:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>参考点高度：</source>
+        <translation>Reference height:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>左下顶点X轴(米)：</source>
+        <translation>Lower-left X (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>左下顶点Y轴(米)：</source>
+        <translation>Lower-left Y (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系宽度(米)：</source>
+        <translation>Frame width (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系高度(米)：</source>
+        <translation>Frame height (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系显示：</source>
+        <translation>Show frame:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>原点显示：</source>
+        <translation>Show origin:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系参数导入</source>
+        <translation>Apply frame</translation>
+    </message>
+    <message>
+        <location/>
+        <source>显示设置</source>
+        <translation>Display</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;原点图标显示：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Show origin icon:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>原点经纬度显示：</source>
+        <translation>Show origin position:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签名称显示：</source>
+        <translation>Show tag names:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>显示电子围栏：</source>
+        <translation>Show fence:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>图标参数导入</source>
+        <translation>Apply display</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格宽度(米)：</source>
+        <translation>Grid width (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格高度(米)：</source>
+        <translation>Grid height (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格显示：</source>
+        <translation>Show grid:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格参数导入</source>
+        <translation>Apply grid</translation>
+    </message>
+    <message>
+        <location/>
+        <source>轨迹设置</source>
+        <translation>Track</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;轨迹个数：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Track count:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>显示历史轨迹：</source>
+        <translation>Show track history:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>轨迹参数导入</source>
+        <translation>Apply track</translation>
+    </message>
+    <message>
+        <location/>
+        <source> 围栏设置(UWB报警器)</source>
+        <translation> Fence (UWB alarm unit)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>围栏数据导入：将【解析站(UWB可接报警器)】的围栏数据 一键导入到【控制台配置】。</source>
+        <translation>Fence import: copies the fence of [Station (UWB alarm unit)] to [Console] in one click.</translation>
+    </message>
+    <message>
+        <location/>
+        <source>围栏参数导入</source>
+        <translation>Import fence</translation>
+    </message>
+    <message>
+        <location/>
+        <source>围栏数据导出：将【控制台配置】的围栏数据 一键导入到【解析站(UWB可接报警器)】。</source>
+        <translation>Fence export: copies the fence of [Console] to [Station (UWB alarm unit)] in one click.</translation>
+    </message>
+    <message>
+        <location/>
+        <source>围栏参数导出</source>
+        <translation>Export fence</translation>
+    </message>
+    <message>
+        <location/>
+        <source> 围栏设置(RTK 报警器)</source>
+        <translation> Fence (RTK alarm unit)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>围栏数据导入：将【解析站(RTK可接报警器)】的围栏数据 一键导入到【控制台配置】。</source>
+        <translation>Fence import: copies the fence of [Station (RTK alarm unit)] to [Console] in one click.</translation>
+    </message>
+    <message>
+        <location/>
+        <source>围栏数据导出：将【控制台配置】的围栏数据 一键导入到【解析站(RTK可接报警器)】。</source>
+        <translation>Fence export: copies the fence of [Console] to [Station (RTK alarm unit)] in one click.</translation>
+    </message>
+    <message>
+        <location/>
+        <source>第三方接口设置</source>
+        <translation>Third-party link</translation>
+    </message>
+    <message>
+        <location/>
+        <source>连接状态：</source>
+        <translation>Connection:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;br/&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;br/&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>TCP/IP地址：</source>
+        <translation>TCP/IP address:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>TCP/端口：</source>
+        <translation>TCP port:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>保存/自动连接：</source>
+        <translation>Save/auto-connect:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>第三方参数导入</source>
+        <translation>Apply link</translation>
+    </message>
+    <message>
+        <location/>
+        <source>新建行</source>
+        <translation>New row</translation>
+    </message>
+    <message>
+        <location/>
+        <source>编号(电子围栏)</source>
+        <translation>Corner</translation>
+    </message>
+    <message>
+        <location/>
+        <source>经度(电子围栏)</source>
+        <translation>Longitude</translation>
+    </message>
+    <message>
+        <location/>
+        <source>维度(电子围栏)</source>
+        <translation>Latitude</translation>
+    </message>
+    <message>
+        <location/>
+        <source>左下顶点</source>
+        <translation>SW</translation>
+    </message>
+    <message>
+        <location/>
+        <source>0.00000000</source>
+        <translation>0.00000000</translation>
+    </message>
+    <message>
+        <location/>
+        <source>右下顶点</source>
+        <translation>SE</translation>
+    </message>
+    <message>
+        <location/>
+        <source>右上顶点</source>
+        <translation>NE</translation>
+    </message>
+    <message>
+        <location/>
+        <source>左上顶点</source>
+        <translation>NW</translation>
+    </message>
+    <message>
+        <location/>
+        <source>LTE配置</source>
+        <translation>LTE</translation>
+    </message>
+    <message>
+        <location/>
+        <source>服务器地址：</source>
+        <translation>Server address:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>端口：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>挂载点：</source>
+        <translation>Mount point:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>密码：</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>硬件版本：</source>
+        <translation>Hardware version:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>Ntrip配置(仅移动站)：</source>
+        <translation>NTRIP (rover only):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>用户名：</source>
+        <translation>User name:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>软件版本：</source>
+        <translation>Software version:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令提示框</source>
+        <translation>Commands</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令目标：</source>
+        <translation>Command target:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>TTL通信</source>
+        <translation>TTL serial</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令提示：</source>
+        <translation>Command tip:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令进度：</source>
+        <translation>Progress:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>导入所有参数</source>
+        <translation>Write all</translation>
+    </message>
+    <message>
+        <location/>
+        <source>读取所有参数</source>
+        <translation>Read all</translation>
+    </message>
+    <message>
+        <location/>
+        <source>保存所有参数</source>
+        <translation>Save all</translation>
+    </message>
+    <message>
+        <location/>
+        <source>恢复出厂模式</source>
+        <translation>Factory reset</translation>
+    </message>
+    <message>
+        <location/>
+        <source>Lte命令集</source>
+        <translation>LTE commands</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令3：</source>
+        <translation>Command 3:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令8：</source>
+        <translation>Command 8:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令6：</source>
+        <translation>Command 6:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令1：</source>
+        <translation>Command 1:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令5：</source>
+        <translation>Command 5:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令4：</source>
+        <translation>Command 4:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令7：</source>
+        <translation>Command 7:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令2：</source>
+        <translation>Command 2:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>解析站(UWB报警器)</source>
+        <translation>UWB alarm</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备参数</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <location/>
+        <source>电压报警类型：</source>
+        <translation>Voltage alarm:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>禁用电压报警</source>
+        <translation>Voltage alarm off</translation>
+    </message>
+    <message>
+        <location/>
+        <source>使能电压报警</source>
+        <translation>Voltage alarm on</translation>
+    </message>
+    <message>
+        <location/>
+        <source>高度警告值(m)：</source>
+        <translation>Height warning (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>高度报警类型：</source>
+        <translation>Height alarm:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>禁用高度报警</source>
+        <translation>Height alarm off</translation>
+    </message>
+    <message>
+        <location/>
+        <source>高度(内)报警</source>
+        <translation>Alarm inside height</translation>
+    </message>
+    <message>
+        <location/>
+        <source>高度(外)报警</source>
+        <translation>Alarm outside height</translation>
+    </message>
+    <message>
+        <location/>
+        <source>围栏报警类型：</source>
+        <translation>Fence alarm:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>禁用围栏报警</source>
+        <translation>Fence alarm off</translation>
+    </message>
+    <message>
+        <location/>
+        <source>围栏(内)报警</source>
+        <translation>Alarm inside fence</translation>
+    </message>
+    <message>
+        <location/>
+        <source>围栏(外)报警</source>
+        <translation>Alarm outside fence</translation>
+    </message>
+    <message>
+        <location/>
+        <source>高度报警值(m)：</source>
+        <translation>Height alarm (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>电压报警值(v)：</source>
+        <translation>Battery alarm (V):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>高度安全值(m)：</source>
+        <translation>Safe height (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>高度校准值(m)：</source>
+        <translation>Height offset (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>高度报警/围栏报警条件说明：高度报警判断一定处在围栏报警前提下,如果电子围栏报警, 但高度值处在安全高度(高度小于安全值或大于警告值), 则电子围栏被取消报警。</source>
+        <translation>Height and fence alarms: the height alarm is judged only under a fence alarm. When the fence alarms but the height is safe (below the safe value or above the warning value), the fence alarm is cancelled.</translation>
+    </message>
+    <message>
+        <location/>
+        <source>解析站(RTK报警器)</source>
+        <translation>RTK alarm</translation>
+    </message>
+    <message>
+        <location/>
+        <source>开机自检高度：</source>
+        <translation>Self-test height:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>播放  音频</source>
+        <translation>Play audio</translation>
+    </message>
+</context>
 </TS>
