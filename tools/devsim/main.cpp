@@ -3,6 +3,8 @@
 //   uwb-devsim --pty --firmware image.bin [--packets normal|extended|large|mixed] [--type 16]
 //       opens a pseudo-terminal and prints the path of the side the program opens as its
 //       serial port; then waits for the program's firmware update.
+//   uwb-devsim zara --pty ...
+//       plays a ZARA device (see ZaraSim.h).
 //   uwb-devsim --udp 8080 --firmware image.bin ...
 //       sends from 127.0.0.1 to the program's UDP port (announcing itself once a second
 //       until the update starts).
@@ -19,12 +21,15 @@
 #include <memory>
 
 #include "DeviceSim.h"
+#include "ZaraSim.h"
 
 using namespace devsim;
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("uwb-devsim"));
+    if (app.arguments().value(1) == QLatin1String("zara"))
+        return runZaraDevice(app.arguments().mid(1));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Plays a UWB device over a pseudo-terminal or UDP."));

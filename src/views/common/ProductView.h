@@ -48,14 +48,14 @@ public:
 
     ~ProductView() override;
 
-    // Opens the view: protocol generation, title bar, menu bar and links, pages, command queue,
-    // then shows the window. Runs once; a second call only shows the window again.
+    // Opens the view: protocol generation, title bar, menu bar and links, pages, then shows the
+    // window. Runs once; a second call only shows the window again.
     void showView();
     void menuBarSettings();
 
     const Family& family() const { return m_family; }
 
-    // The view's command queue (made by the opening): device pages queue their commands here,
+    // The view's command queue (made with the view): device pages queue their commands here,
     // replies end them.
     CmdQueue* commandQueue() const { return m_cmdQueue; }
     void cmd_insert(QByteArray commond, QByteArray detail_cmd, Cmd_Type_e cmd_type, int times);

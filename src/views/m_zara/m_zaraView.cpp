@@ -1,8 +1,20 @@
 #include "m_zaraView.h"
 
+#include "ui_m_zaraView.h"
+
+namespace {
+
+// The module view's reply keywords: the ZARA table.
+const char* const (&s_zara_cmd)[ZaraKeywordCount] = zara_cmd_keywords;
+
+} // namespace
+
 m_zaraView::m_zaraView(QWidget* parent)
-    : ProductView({QStringLiteral(" Brenlow[ZARAv3.6.3]"), "zara", ProcessDEO_readData, 0,
-                   QStringLiteral("./config/mdsto/BasePara_Config.xml"), BaseParaLayout::Distance},
-                  parent) {
-    setUpThinWindow();
+    : ZaraView(QStringLiteral("Dask模组:ZARA应用"), QStringLiteral("./config/mdsto/BasePara_Config.xml"), s_zara_cmd,
+               parent),
+      ui(new Ui::m_zaraView) {
+    ui->setupUi(this);
+    setUpZara(zaraFormOf(ui));
 }
+
+m_zaraView::~m_zaraView() { delete ui; }

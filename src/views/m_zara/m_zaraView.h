@@ -1,15 +1,24 @@
-// ZARA module view: the UWB module in ZARA application.
+// ZARA module view: the UWB module in ZARA application, one device on the serial link that
+// reports its distances to up to 20 peers.
 //
-// So far the frame every view shares (ProductView): window, opening, receive path with the
-// frame log and the shared routing, logging and base settings. The view's form, pages and data
-// path come with the view's own work.
+// Everything it does it shares with the ZARA product view (ZaraView): distance map, device
+// table, device settings page, command queue and replies. Its own are the form, the settings
+// file "./config/mdsto/BasePara_Config.xml", the product "Dask模组:ZARA应用" and its keyword
+// table.
 #pragma once
 
-#include "ProductView.h"
+#include "ZaraView.h"
 
-class m_zaraView : public ProductView {
+namespace Ui {
+class m_zaraView;
+}
+
+class m_zaraView : public ZaraView {
     Q_OBJECT
 
 public:
     explicit m_zaraView(QWidget* parent = nullptr);
+    ~m_zaraView() override;
+
+    Ui::m_zaraView* ui = nullptr;
 };

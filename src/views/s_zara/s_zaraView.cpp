@@ -1,8 +1,20 @@
 #include "s_zaraView.h"
 
+#include "ui_s_zaraView.h"
+
+namespace {
+
+// The product view's reply keywords: the ZARA table.
+const char* const (&m_zara_cmd)[ZaraKeywordCount] = zara_cmd_keywords;
+
+} // namespace
+
 s_zaraView::s_zaraView(QWidget* parent)
-    : ProductView({QStringLiteral(" Brenlow[ZARAv3.6.3]"), "zara", ProcessDEO_readData, 0,
-                   QStringLiteral("./config/zara/BasePara_Config.xml"), BaseParaLayout::Distance},
-                  parent) {
-    setUpThinWindow();
+    : ZaraView(QStringLiteral("ZARA系列:Dask系列"), QStringLiteral("./config/zara/BasePara_Config.xml"), m_zara_cmd,
+               parent),
+      ui(new Ui::s_zaraView) {
+    ui->setupUi(this);
+    setUpZara(zaraFormOf(ui));
 }
+
+s_zaraView::~s_zaraView() { delete ui; }

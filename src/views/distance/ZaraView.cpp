@@ -1,0 +1,351 @@
+#include "ZaraView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QDoubleSpinBox>
+#include <QGraphicsScene>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <climits>
+#include <cstring>
+
+#include "BoundedIndex.h"
+#include "CmdQueue.h"
+#include "Console.h"
+#include "FormStyles.h"
+#include "GraphicsView.h"
+#include "Loc_CoreLayor.h"
+#include "ReplyMatcher.h"
+#include "UiLanguage.h"
+
+const char* const zara_cmd_keywords[ZaraKeywordCount] = {
+    "HELP",     "SAVE",    "GETVER",  "RESTART", "RESET",   "RESTORE", "SETCFG",   "GETCFG",   "SETALARM",
+    "GETALARM", "SETANTD", "GETANTD", "GETTYPE", "SETTAG",  "GETTAG",  "SETMPARA", "GETMPARA",
+};
+
+using namespace distance;
+
+namespace {
+
+// The role the role box shows: the "not set" role, all 32 bits set, is item 0; an anchor (1)
+// item 2; any other role a tag, item 1.
+int roleItem(uint role) {
+    if (role == 0xFFFFFFFFu)
+        return 0;
+    return role == 1 ? 2 : 1;
+}
+
+// A device field that a write can carry back as it came: a whole number written plainly.
+bool isPlainInteger(const QString& field) {
+    static const QRegularExpression plain(QStringLiteral("^[+-]?[0-9]+$"));
+    return plain.match(field).hasMatch();
+}
+
+// A text field that a write can carry back: one word without control characters.
+bool isPlainWord(const QString& field) {
+    if (field.isEmpty())
+        return false;
+    for (const QChar c : field)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char(' '))
+            return false;
+    return true;
+}
+
+QByteArray commandText(const QString& text) {
+    // Only ASCII passes unchanged; the devices know no other characters.
+    return text.toLatin1();
+}
+
+} // namespace
+
+ZaraView::ZaraView(const QString& product, const QString& paramFile,
+                   const char* const (&keywords)[ZaraKeywordCount], QWidget* parent)
+    : ProductView({QStringLiteral(" %1[ZARA%2]").arg(QStringLiteral("Brenlow"), QStringLiteral("v3.6.3")), "zara",
+                   ProcessDEO_readData, 0, paramFile, BaseParaLayout::Distance},
+                  parent),
+      m_product(product), m_keywords(keywords), m_map(*this, base_para) {}
+
+// The peers and the scene belong to the view; the base settings are written by the kit's frame.
+ZaraView::~ZaraView() {
+    qDeleteAll(m_zara_para.tag_para);
+    m_zara_para.tag_para.clear();
+    delete m_Positon_scene;
+    m_Positon_scene = nullptr;
+}
+
+void ZaraView::setUpZara(const ZaraForm& form) {
+    m_form = form;
+    formstyles::applyFormStyles(this);
+    DistanceMap::Widgets w;
+    w.map = form.graphicsView;
+    w.table = form.tableWidget_tagTable;
+    w.radius = form.doubleSpinBox_7;
+    w.origin = form.checkBox_10;
+    w.anchorIcon = form.checkBox;
+    w.tagName = form.checkBox_3;
+    w.gridWidth = form.doubleSpinBox_9;
+    w.gridHeight = form.doubleSpinBox_10;
+    w.gridShow = form.checkBox_12;
+    m_map.setWidgets(w);
+    m_map.setFitMap([this](const QRectF& square) { emit centerRect(square); });
+    loadConfigFile();
+    setSerialProducts({m_product});
+    LinkPanel::Widgets link;
+    link.serialConsole = form.pushButton_serial;
+    link.portCombo = form.comboBox_2;
+    link.serialConnect = form.pushButton_connect;
+    link.serialFrame = form.Serial_frame;
+    setUpLinkPanel(link);
+    setUpWindow(form.widget, form.Menu_widget);
+    // The map and the table take data from now on, also before the view opens.
+    tabBar2DTrackSettings();
+    tabBarConsoleSettings();
+}
+
+void ZaraView::loadConfigFile() {
+    loadBasePara(base_para, family().baseParaFile, BaseParaLayout::Distance);
+    m_map.takeLoadedSettings();
+}
+
+// Whichever ZARA product was chosen, its device is on the serial link.
+void ZaraView::linkSettings(const QString&) {
+    ProductView::linkSettings(m_product);
+    if (m_form.pushButton_clearTrack)
+        m_form.pushButton_clearTrack->setToolTip(QStringLiteral("清除轨迹"));
+}
+
+void ZaraView::tabBarSettings() {
+    tabBar2DTrackSettings();
+    tabBarConsoleSettings();
+    if (m_form.tabWidget)
+        m_form.tabWidget->setCurrentIndex(0);
+}
+
+void ZaraView::tabBar2DTrackSettings() {
+    m_map.makeScene();
+    if (m_form.graphicsView)
+        connect(this, SIGNAL(centerRect(QRectF)), m_form.graphicsView, SLOT(centerRect(QRectF)), Qt::UniqueConnection);
+    m_map.fitToSquare();
+}
+
+void ZaraView::tabBarConsoleSettings() {
+    m_map.showSettings();
+    const QStringList headers =
+        interfaceIsEnglish()
+            ? QStringList{QStringLiteral("Device ID"), QStringLiteral("Distance (m)"), QStringLiteral("Device Type"),
+                          QStringLiteral("Device Mode"), QStringLiteral("Device\nBattery (V)"),
+                          QStringLiteral("Device\nCharging Status")}
+            : QStringList{QStringLiteral("设备ID"), QStringLiteral("设备距离(m)"), QStringLiteral("设备类型"),
+                          QStringLiteral("设备模式"), QStringLiteral("设备\n 电量值(V)"), QStringLiteral("设备\n 充电状态")};
+    m_map.setUpTable(headers, {200, 100, 60, 60, 70, 70});
+}
+
+int ZaraView::tarBarConsole_InsertTagTable(zara_Tag_t* tag) {
+    if (!tag)
+        return -1;
+    return m_map.insertPeerRow(tag->eg_dstopara.tagName, &tag->vw_dstopara.tagLabel);
+}
+
+QVector<PeerItems> ZaraView::peerItems() const {
+    QVector<PeerItems> items;
+    items.reserve(m_zara_para.tag_para.size());
+    for (const zara_Tag_t* tag : m_zara_para.tag_para)
+        items.append({tag->vw_dstopara.tagLabel, tag->vw_dstopara.tagDistEllipse});
+    return items;
+}
+
+void ZaraView::on_pushButton_showRect_clicked() { m_map.showRectClicked(); }
+
+void ZaraView::on_pushButton_clearTrack_clicked() { m_map.clearTrackClicked(peerItems()); }
+
+void ZaraView::on_pushButton_coord_clicked() { m_map.coordClicked(); }
+
+void ZaraView::on_pushButton_show_clicked() { m_map.showClicked(peerItems()); }
+
+void ZaraView::on_pushButton_grid_clicked() { m_map.gridClicked(); }
+
+// ---------------------------------------------------------------------------
+// Frames
+// ---------------------------------------------------------------------------
+
+void ZaraView::analysFrame(const CommunicationData_t& data, const QString&) { zara_analysData(data); }
+
+void ZaraView::zara_analysData(CommunicationData_t data) {
+    const uint8_t type = frame_type(reinterpret_cast<const uint8_t*>(data.buf), data.len);
+    switch (type) {
+    case Cmd_Type_uwb_anccfg:
+    case Cmd_Type_uwb_tagcfg: {
+        qDebug() << "recv Cmd_Type_cfg";
+        char command[COMMUNICATION_DATA_SIZE] = {};
+        if (zara_analysAtData(data, command))
+            zara_processAtData(command, type == Cmd_Type_uwb_anccfg);
+        return;
+    }
+    case Cmd_Type_zara_position:
+        zara_processPositionData(data);
+        return;
+    default:
+        ProductView::analysFrame(data, QString());
+        return;
+    }
+}
+
+bool ZaraView::zara_analysAtData(CommunicationData_t data, char* command) {
+    if (!command)
+        return false;
+    const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);
+    // The text has at most the frame's payload and always leaves the terminating zero.
+    const int n = qBound(0, frame_payload_len(frame, data.len), COMMUNICATION_DATA_SIZE - 1);
+    std::memcpy(command, frame_payload(frame), size_t(n));
+    const QByteArray reply(command, n);
+    qDebug() << "处理字符" << upperAscii(reply).constData();
+    return m_cmdQueue->acknowledge(reply, m_keywords, ZaraKeywordCount) >= 0;
+}
+
+void ZaraView::zara_processAtData(char* command, bool) {
+    if (!command)
+        return;
+    const ZaraForm& f = m_form;
+    RawValueKeeper& k = m_keeper;
+    // A field whose device value a write can carry back is kept with it; for any other the widget
+    // shows what it can and a write sends the widget's value.
+    auto put = [&k](QWidget* w, const QString& field, bool keepable, const std::function<void()>& show) {
+        if (keepable) {
+            k.fromDevice(w, field, show);
+        } else {
+            k.untracked(show);
+            k.forget(w);
+        }
+    };
+    auto putNumber = [&put](QWidget* w, const QString& field, const std::function<void()>& show) {
+        put(w, field.trimmed(), isPlainInteger(field.trimmed()), show);
+    };
+
+    const ReplyRow rows[] = {
+        {"getver", 3,
+         [&](const QStringList& x) {
+             f.lineEdit_29->setText(x[1]);
+             f.lineEdit_30->setText(x[2]);
+         }},
+        {"getcfg", 7,
+         [&](const QStringList& x) {
+             const uint role = x[2].toUInt();
+             putNumber(f.spinBox_41, x[1], [&] { f.spinBox_41->setValue(x[1].toInt()); });
+             putNumber(f.comboBox_14, x[2], [&] { f.comboBox_14->setCurrentIndex(roleItem(role)); });
+             putNumber(f.comboBox_13, x[3], [&] { f.comboBox_13->setCurrentText(x[3]); });
+             put(f.lineEdit_33, x[4].trimmed(), isPlainWord(x[4].trimmed()),
+                 [&] { f.lineEdit_33->setText(x[4].toUpper()); });
+             putNumber(f.checkBox_39, x[5], [&] { f.checkBox_39->setChecked(x[5].toInt() != 0); });
+             putNumber(f.spinBox_40, x[6],
+                       [&] { f.spinBox_40->setValue(int(qMin<uint>(x[6].toUInt(), uint(INT_MAX)))); });
+         }},
+        {"getAntD", 2,
+         [&](const QStringList& x) { putNumber(f.spinBox_25, x[1], [&] { f.spinBox_25->setValue(x[1].toInt()); }); }},
+        {"getmpara", 3,
+         [&](const QStringList& x) {
+             const QString devID = x[1];
+             const QString productTime = x[2];
+             f.lineEdit_34->setText(QStringLiteral("Sn:") + devID.toUpper());
+             f.lineEdit_35->setText(productTime.size() <= 20 ? productTime : QString());
+         }},
+    };
+    qDebug() << splitReplyFields(command).size() << splitReplyFields(command);
+    applyReplyRows(command, rows);
+}
+
+void ZaraView::zara_processPositionData(CommunicationData_t data) {
+    const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);
+    const zara_position_t pos = zara_position_decode(frame_payload(frame), frame_payload_len(frame, data.len));
+    const uint32_t s_devID = pos.devID;
+    QString debugdata = QStringLiteral("Online Cnt:%1, timer:%2, sn:%3, addr:%4 ")
+                            .arg(pos.onlineCnt)
+                            .arg(pos.timer)
+                            .arg(pos.sn)
+                            .arg(zara_tagName(pos.devID));
+    // The record holds 20 entries whatever count it claims.
+    const int count = bounded::clampCount(pos.onlineCnt, ZARA_POSITION_ENTRIES);
+    for (int i = 0; i < count; ++i) {
+        const zara_tof_t& entry = pos.tof_Ax[i];
+        const uint32_t id = zara_devWordId(entry.dev_para);
+        if (id == s_devID || id == 0)
+            continue;
+        bool created = false;
+        zara_Tag_t* tag = bounded::findOrCreate(
+            m_zara_para.tag_para, static_cast<unsigned int>(id), MaxPeers, [] { return new zara_Tag_t; }, &created);
+        if (!tag) {
+            qDebug() << "设备数量已满, 不再登记" << zara_tagName(id);
+            continue;
+        }
+        if (created) {
+            tag->eg_dstopara.is_Show = true;
+            tag->eg_dstopara.tagName = zara_tagName(id);
+            tag->eg_dstopara.ridx = tarBarConsole_InsertTagTable(tag);
+        }
+        hd_dstopara_t& hd = tag->hd_dstopara;
+        hd.distance = float(entry.distance / 100.0);
+        zara_applyDevWord(&hd, entry.dev_para);
+        debugdata += QStringLiteral("id:No.%1,%2 ")
+                         .arg(hd.dev_id, 6, 10, QLatin1Char('0'))
+                         .arg(double(hd.distance), 0, 'f', 2);
+        PeerReport report;
+        report.distance = hd.distance;
+        report.devType = hd.dev_type;
+        report.devMode = hd.dev_mode;
+        report.battery = hd.battery_val;
+        report.chargeState = hd.charge_state;
+        m_map.showPeer(tag->eg_dstopara.ridx, tag->vw_dstopara.tagLabel, tag->vw_dstopara.tagDistEllipse, report);
+    }
+    qDebug() << debugdata;
+}
+
+// ---------------------------------------------------------------------------
+// Device settings page
+// ---------------------------------------------------------------------------
+
+QVector<CmdQueue::Command> ZaraView::writeCommands() const {
+    const ZaraForm& f = m_form;
+    const RawValueKeeper& k = m_keeper;
+    const QString id = k.toDevice(f.spinBox_41, QString::number(f.spinBox_41->value()));
+    // The page shows the device's role but offers no choice: the device gets back the role it
+    // reported, and a device never read is written as an anchor (1).
+    const QString role = k.toDevice(f.comboBox_14, QStringLiteral("1"));
+    const QString cap = k.toDevice(f.comboBox_13, QString::number(f.comboBox_13->currentText().toInt()));
+    const QString net = k.toDevice(f.lineEdit_33, f.lineEdit_33->text());
+    const QString pa = k.toDevice(f.checkBox_39, f.checkBox_39->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    const QString rssi = k.toDevice(f.spinBox_40, QString::number(f.spinBox_40->value()));
+    const QString antDelay = k.toDevice(f.spinBox_25, QString::number(f.spinBox_25->value()));
+    // One pass over the pattern, so that a value holding "%1" stays as it is.
+    const QString cfg = QStringLiteral("setcfg %1 %2 %3 %4 %5 %6\r\n").arg(id, role, cap, net, pa, rssi);
+    return {{"GETCFG", commandText(cfg)},
+            {"GETANTD", commandText(QStringLiteral("setAntD %1\r\n").arg(antDelay))}};
+}
+
+void ZaraView::on_pushButton_write_clicked() {
+    m_cmdQueue->startBatch(writeCommands(), m_form.lineEdit_31, m_form.progressBar_5);
+}
+
+void ZaraView::on_pushButton_read_clicked() {
+    const QVector<CmdQueue::Command> commands = {
+        {"GETVER", "GETVER\r\n"},
+        {"GETCFG", "GETCFG\r\n"},
+        {"GETANTD", "GETANTD\r\n"},
+        {"GETMPARA", "GETMPARA\r\n"},
+    };
+    m_cmdQueue->startBatch(commands, m_form.lineEdit_31, m_form.progressBar_5);
+}
+
+void ZaraView::sendOnce(const QByteArray& text) {
+    if (Console* console = Loc_CoreLayor::console())
+        console->Console_sendAtData(Cmd_Type_uwb_anccfg, text, true);
+}
+
+void ZaraView::on_pushButton_save_clicked() { sendOnce("save\r\n"); }
+
+void ZaraView::on_pushButton_restore_clicked() { sendOnce("restore\r\n"); }
