@@ -1346,6 +1346,254 @@
     </message>
 </context>
 <context>
+    <name>m_zaraView</name>
+    <message>
+        <location filename="../../views/m_zara/m_zaraView.ui"/>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <location/>
+        <source>串口</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <location/>
+        <source>距离显示(2D)</source>
+        <translation>2D distances</translation>
+    </message>
+    <message>
+        <location/>
+        <source>返回中心点：</source>
+        <translation>Back to center:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>清除历史轨迹：</source>
+        <translation>Clear track history:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>控制台配置</source>
+        <translation>Console</translation>
+    </message>
+    <message>
+        <location/>
+        <source>画面设置</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <location/>
+        <source>半径(米)：</source>
+        <translation>Radius (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>原点显示：</source>
+        <translation>Show origin:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系参数导入</source>
+        <translation>Apply frame</translation>
+    </message>
+    <message>
+        <location/>
+        <source>显示设置</source>
+        <translation>Display</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;基站图标显示：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Show anchor icons:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签名称显示：</source>
+        <translation>Show tag names:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>图标参数导入</source>
+        <translation>Apply display</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系设置</source>
+        <translation>Coordinate frame</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格宽度(米)：</source>
+        <translation>Grid width (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格高度(米)：</source>
+        <translation>Grid height (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格显示：</source>
+        <translation>Show grid:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格参数导入</source>
+        <translation>Apply grid</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备配置(Dask模组)</source>
+        <translation>Device (Dask module)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备参数</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备ID：</source>
+        <translation>Device ID:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>No.</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备角色：</source>
+        <translation>Device role:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>未设置</source>
+        <translation>Not set</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站</source>
+        <translation>Anchor</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备容量：</source>
+        <translation>Capacity:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>20</source>
+        <translation>20</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备网络：</source>
+        <translation>Network ID:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>1111</source>
+        <translation>1111</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备功率：</source>
+        <translation>TX power:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备开启PA：</source>
+        <translation>Enable PA:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>校准参数</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备天线延迟：</source>
+        <translation>Antenna delay:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>版本参数</source>
+        <translation>Versions</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备生产编码：</source>
+        <translation>Production code:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备生产时间：</source>
+        <translation>Production date:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备软件版本：</source>
+        <translation>Software version:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备硬件版本：</source>
+        <translation>Hardware version:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令提示框</source>
+        <translation>Commands</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令目标：</source>
+        <translation>Target:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>TTL通信</source>
+        <translation>TTL serial</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令提示：</source>
+        <translation>Command tip:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令进度：</source>
+        <translation>Progress:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>导入所有参数</source>
+        <translation>Write all</translation>
+    </message>
+    <message>
+        <location/>
+        <source>读取所有参数</source>
+        <translation>Read all</translation>
+    </message>
+    <message>
+        <location/>
+        <source>保存所有参数</source>
+        <translation>Save all</translation>
+    </message>
+    <message>
+        <location/>
+        <source>恢复出厂模式</source>
+        <translation>Factory reset</translation>
+    </message>
+</context>
+<context>
     <name>s_twrView</name>
     <message>
         <location filename="../../views/s_twr/s_twrView.ui"/>
@@ -2186,6 +2434,254 @@
         <location/>
         <source>姿态数据</source>
         <translation>Attitude</translation>
+    </message>
+</context>
+<context>
+    <name>s_zaraView</name>
+    <message>
+        <location filename="../../views/s_zara/s_zaraView.ui"/>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <location/>
+        <source>串口</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <location/>
+        <source>距离显示(2D)</source>
+        <translation>2D distances</translation>
+    </message>
+    <message>
+        <location/>
+        <source>返回中心点：</source>
+        <translation>Back to center:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>清除历史轨迹：</source>
+        <translation>Clear track history:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>控制台配置</source>
+        <translation>Console</translation>
+    </message>
+    <message>
+        <location/>
+        <source>画面设置</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <location/>
+        <source>半径(米)：</source>
+        <translation>Radius (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>原点显示：</source>
+        <translation>Show origin:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系参数导入</source>
+        <translation>Apply frame</translation>
+    </message>
+    <message>
+        <location/>
+        <source>显示设置</source>
+        <translation>Display</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;基站图标显示：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Show anchor icons:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签名称显示：</source>
+        <translation>Show tag names:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>图标参数导入</source>
+        <translation>Apply display</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系设置</source>
+        <translation>Coordinate frame</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格宽度(米)：</source>
+        <translation>Grid width (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格高度(米)：</source>
+        <translation>Grid height (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格显示：</source>
+        <translation>Show grid:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格参数导入</source>
+        <translation>Apply grid</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备配置</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备参数</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备ID：</source>
+        <translation>Device ID:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>No.</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备角色：</source>
+        <translation>Device role:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>未设置</source>
+        <translation>Not set</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站</source>
+        <translation>Anchor</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备容量：</source>
+        <translation>Capacity:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>20</source>
+        <translation>20</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备网络：</source>
+        <translation>Network ID:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>1111</source>
+        <translation>1111</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备功率：</source>
+        <translation>TX power:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备开启PA：</source>
+        <translation>Enable PA:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>校准参数</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备天线延迟：</source>
+        <translation>Antenna delay:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>版本参数</source>
+        <translation>Versions</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备生产编码：</source>
+        <translation>Production code:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备生产时间：</source>
+        <translation>Production date:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备软件版本：</source>
+        <translation>Software version:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备硬件版本：</source>
+        <translation>Hardware version:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令提示框</source>
+        <translation>Commands</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令目标：</source>
+        <translation>Target:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>TTL通信</source>
+        <translation>TTL serial</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令提示：</source>
+        <translation>Command tip:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令进度：</source>
+        <translation>Progress:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>导入所有参数</source>
+        <translation>Write all</translation>
+    </message>
+    <message>
+        <location/>
+        <source>读取所有参数</source>
+        <translation>Read all</translation>
+    </message>
+    <message>
+        <location/>
+        <source>保存所有参数</source>
+        <translation>Save all</translation>
+    </message>
+    <message>
+        <location/>
+        <source>恢复出厂模式</source>
+        <translation>Factory reset</translation>
     </message>
 </context>
 <context>
