@@ -106,7 +106,9 @@ TwrReply m_twrView::parseReply(const char* command) {
              ui->comboBox_10->setCurrentIndex(codeIndex(role));
              v.note(ui->comboBox_10, codeIndex(role) == role, num(role));
              v.setInt(ui->spinBox_7, f[2].toInt());
+             // Shown in upper case; the module's own spelling goes back unless the user edits it.
              ui->lineEdit_16->setText(f[3].toUpper());
+             v.note(ui->lineEdit_16, f[3].toUpper() == f[3], twrTextArg(f[3]));
              v.setInt(ui->spinBox_10, f[4].toInt());
          }},
         {"getalg", 6,
@@ -143,7 +145,7 @@ void m_twrView::on_pushButton_write_clicked() {
     const ReplyValues& v = m_replyValues;
     const QByteArray settwr = "settwr " + v.arg(ui->comboBox_10, num(ui->comboBox_10->currentIndex())) + ' ' +
                               v.arg(ui->spinBox_7, num(ui->spinBox_7->value())) + ' ' +
-                              ui->lineEdit_16->text().toLatin1() + ' ' +
+                              v.arg(ui->lineEdit_16, twrTextArg(ui->lineEdit_16->text())) + ' ' +
                               v.arg(ui->spinBox_10, num(ui->spinBox_10->value())) + "\r\n";
     const QByteArray sethw = "sethw " + v.arg(ui->spinBox_9, num(ui->spinBox_9->value())) + ' ' +
                              v.arg(ui->checkBox_17, twrBoolArg(ui->checkBox_17->isChecked())) + ' ' +

@@ -256,7 +256,7 @@ namespace {
 QVector<CmdQueue::Command> newPageWrite(const NewPage& p, const ReplyValues& v) {
     const QByteArray setcfg = "setcfg " + v.arg(p.id, num(p.id->value())) + ' ' +
                               v.arg(p.role, num(p.role->currentIndex())) + " 1 " + v.arg(p.rate, firstItemIsZero(p.rate)) +
-                              ' ' + p.net->text().toLatin1() + "\r\n";
+                              ' ' + twrTextArg(p.net->text()) + "\r\n";
     const QByteArray setdev = "setdev " + v.arg(p.cap, num(p.cap->value())) + ' ' +
                               v.arg(p.delay, num(p.delay->value())) + ' ' +
                               v.arg(p.kalman, twrBoolArg(p.kalman->isChecked())) + ' ' + v.arg(p.q, twrRealArg(p.q)) +

@@ -58,6 +58,14 @@ QByteArray twrRealArg(const QDoubleSpinBox* box) {
 
 QByteArray twrBoolArg(bool checked) { return checked ? QByteArrayLiteral("1") : QByteArrayLiteral("0"); }
 
+QByteArray twrTextArg(const QString& text) {
+    QByteArray out = text.toLatin1();
+    out.replace('\x7f', QByteArray());
+    for (char c = 0; c < 0x20; ++c)
+        out.replace(c, QByteArray());
+    return out;
+}
+
 void twrSendNow(const QByteArray& text, bool newVersion) {
     if (Console* console = Loc_CoreLayor::console())
         console->Console_sendAtData(Cmd_Type_uwb_anccfg, text, newVersion);

@@ -46,6 +46,9 @@ CmdQueue::Command twrCommand(const char* key, const QByteArray& text);
 QByteArray twrRealArg(const QDoubleSpinBox* box);
 // A switch as the device commands carry it: "1" when checked, else "0".
 QByteArray twrBoolArg(bool checked);
+// A text field as the device commands carry it: Latin-1, without control characters, so that
+// no field (whatever a device put into it) can end the command line early and start another.
+QByteArray twrTextArg(const QString& text);
 
 // Sends a command at once, outside the queue, as a type-2 text command of the given protocol
 // generation (save and restore).
