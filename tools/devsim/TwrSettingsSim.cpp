@@ -234,8 +234,8 @@ QStringList TwrModuleSettings::fields() const {
     add("pa", QByteArray::number(pa));
     add("power", QByteArray::number(power));
     add("filter", QByteArray::number(filter));
-    add("q", QByteArray::number(q, 'g', 17));
-    add("r", QByteArray::number(r, 'g', 17));
+    add("q", general(q));
+    add("r", general(r));
     add("posEnable", QByteArray::number(posEnable));
     add("dimen", QByteArray::number(dimen));
     return out;

@@ -75,7 +75,7 @@ void m_twrView::analysFrame(const CommunicationData_t& data, const QString&) {
     default: {
         const int len = qBound(0, int(data.len), int(sizeof data.buf));
         qDebug() << "新协议/无效命令" << QString::fromUtf8(data.buf, int(qstrnlen(data.buf, uint(len)))) << data.len
-                 << type;
+                 << int(type);
         return;
     }
     }
