@@ -425,6 +425,8 @@ private slots:
     void replies();
     void dispatch_data();
     void dispatch();
+    void oldPageListsAtOpening_data();
+    void oldPageListsAtOpening();
 
     void readAll_data();
     void readAll();
@@ -631,6 +633,29 @@ void TestS_twrDevice::dispatch() {
     DebugLines debug;
     view.twr_analysData(dataOf(bytes), QString());
     QCOMPARE(debug.lines(), expected);
+}
+
+// Opening with the old protocol gives the old page's channel and rate lists their fixed items,
+// whatever a translation made of them; the new protocol leaves them alone.
+void TestS_twrDevice::oldPageListsAtOpening_data() {
+    QTest::addColumn<bool>("newProtocol");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("old protocol") << false << QStringList{"信道2", "信道5", "110K", "6.8M"};
+    QTest::newRow("new protocol") << true << QStringList{"Channel 2", "Channel 5", "110K", "6.8M"};
+}
+
+void TestS_twrDevice::oldPageListsAtOpening() {
+    QFETCH(bool, newProtocol);
+    QFETCH(QStringList, items);
+    m_services->client->global_para.adp_newVersion = newProtocol;
+    s_twrView view;
+    view.language_change(QStringLiteral(UWB_QM_DIR "/en.qm"));
+    view.showView();
+    QStringList seen;
+    for (QComboBox* combo : {view.ui->comboBox_5, view.ui->comboBox_6})
+        for (int i = 0; i < combo->count(); ++i)
+            seen << combo->itemText(i);
+    QCOMPARE(seen, items);
 }
 
 // "Read all" fills every field of the page with the device's values; the commands go out in
