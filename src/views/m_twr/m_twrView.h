@@ -7,8 +7,8 @@
 
 #include "ProductView.h"
 #include "ReplyValues.h"
-#include "TwrDevicePage.h"
 #include "TwrConfigFiles.h"
+#include "TwrDevicePage.h"
 #include "TwrMapFields.h"
 
 namespace Ui {

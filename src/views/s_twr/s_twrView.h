@@ -11,8 +11,8 @@
 
 #include "ProductView.h"
 #include "ReplyValues.h"
-#include "TwrDevicePage.h"
 #include "TwrConfigFiles.h"
+#include "TwrDevicePage.h"
 #include "TwrMapFields.h"
 #include "struct_def.h"
 

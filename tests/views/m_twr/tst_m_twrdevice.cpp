@@ -404,6 +404,10 @@ void TestM_twrDevice::writeArguments_data() {
         << QStringList{"checkBox_17=1", "checkBox_13=1", "checkBox_14=1", "doubleSpinBox_20=1.5",
                        "doubleSpinBox_19=0.125", "spinBox_7=99999", "lineEdit_16=ABCD", "spinBox_10=256"}
         << lines({"setalg 1 1.5 0.125 1 0", "sethw 3070 1 120", "settwr 0 99999 ABCD 256"});
+    // No field ends the command line early and starts another one.
+    QTest::newRow("network with a line end inside")
+        << QStringList{"lineEdit_16=AB\r\nrestore"}
+        << lines({"setalg 0 0.018 0.542 0 0", "sethw 3070 0 120", "settwr 0 -1 ABrestore 10"});
 }
 
 void TestM_twrDevice::writeArguments() {
