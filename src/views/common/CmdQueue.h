@@ -64,6 +64,9 @@ public:
     void cmd_remove(QByteArray commond);
     // Drops every pending entry without a report.
     void clear();
+    // Marks the running batch as failed (a reply settled its entry but could not be used); the
+    // batch goes on and reports the failure when it ends.
+    void markFailed() { m_sendcmd_handlestate = false; }
 
     // Starts a batch over what is queued now: the batch counts the queued entries, is marked
     // successful, reports to tip and bar, and the pump restarts so that the first send comes

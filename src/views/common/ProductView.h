@@ -111,6 +111,10 @@ protected:
     void setSerialProducts(const QStringList& products) { m_serialProducts = products; }
     LinkPanel* linkPanel() const { return m_linkPanel; }
 
+    // One cut frame or line through the shared road: frame log, frameArrived(), the frames every
+    // view hands on, then analysFrame(). A view's own analysis entry (and a test) starts here.
+    void routeFrame(const CommunicationData_t& data, const QString& client);
+
     // Wires the links for the chosen product, from menuBarSettings(). By default: for a serial
     // product the serial link feeds the view and drives its link row at 115200 baud; a view
     // without a form of its own takes the serial bytes whatever the product.
@@ -149,7 +153,6 @@ private:
     // Bytes from the replay worker: the same decoder state as live bytes, but marked as
     // replayed so that nothing answers them.
     void replay_readData(QByteArray data);
-    void routeFrame(const CommunicationData_t& data, const QString& client);
     QHash<QWidget*, QString> contentSnapshot() const;
     void restoreContent(const QHash<QWidget*, QString>& before);
 

@@ -6,7 +6,9 @@
 #pragma once
 
 #include "ProductView.h"
+#include "ReplyValues.h"
 #include "TwrConfigFiles.h"
+#include "TwrDevicePage.h"
 #include "TwrMapFields.h"
 
 namespace Ui {
@@ -33,9 +35,36 @@ public:
     TwrViewPara m_twr_para;
 
 public slots:
+    // Frame dispatch, command queue and device pages
+    // The one entry of every cut frame (serial and replay): frame log, then by frame type to
+    // reply matching and parsing, position decoding, firmware update, anchor self-positioning
+    // and the custom-data print.
+    void twr_analysData(CommunicationData_t data);
+    // Reply matching: copies the reply into `command` (1024 zeroed bytes), settles the queued
+    // command of its keyword; true when the reply begins with one of m_twr_cmd.
+    bool twr_analysNewAtData(CommunicationData_t data, char* command);
+    // Reply parsing into the device page.
+    void twr_processAtData(char* command, bool anch_cmd);
+    void on_pushButton_write_clicked();
+    void on_pushButton_read_clicked();
+    void on_pushButton_save_clicked();
+    void on_pushButton_restore_clicked();
+
+    // Position pipeline (built separately)
+    bool twr_analysNewPositionData(CommunicationData_t data, hd_twrpara_t* hd_twrpara);
+    void twr_processPositionData(hd_twrpara_t hd_twrpara);
+
     void on_pushButton_testTrack_clicked() {}
 
 protected:
+    // Frame dispatch, command queue and device pages
+    // Reply keywords, matched in this order.
+    static const char* const m_twr_cmd[31];
+    void analysFrame(const CommunicationData_t& data, const QString& client) override;
+    TwrReply parseReply(const char* command);
+    // What the module reported behind each field of the device page.
+    ReplyValues m_replyValues;
+
     void linkSettings(const QString& appName) override;
     void tabBarSettings() override;
     void retranslate() override;

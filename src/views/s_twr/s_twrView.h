@@ -10,7 +10,9 @@
 #include <QString>
 
 #include "ProductView.h"
+#include "ReplyValues.h"
 #include "TwrConfigFiles.h"
+#include "TwrDevicePage.h"
 #include "TwrMapFields.h"
 #include "struct_def.h"
 
@@ -45,6 +47,36 @@ public:
     TwrViewPara m_twr_para;
 
 public slots:
+    // Frame dispatch, command queue and device pages
+    // The one entry of every cut frame or line (serial, UDP with its sender, replay): frame log,
+    // then by protocol generation and frame type to reply matching and parsing, position
+    // decoding, firmware update, anchor self-positioning and the custom-data print.
+    void twr_analysData(CommunicationData_t data, QString client);
+    // Reply matching: copies the reply into `command` (1024 zeroed bytes), settles the queued
+    // command of its keyword; true when the reply begins with one of s_twr_cmd.
+    bool twr_analysNewAtData(CommunicationData_t data, char* command);
+    bool twr_analysOldAtData(CommunicationData_t data, char* command);
+    // Reply parsing into one device page: the old page with the old protocol, else the anchor
+    // page (anch_cmd) or the tag page.
+    void twr_processAtData(uint64_t s_longaddr, QString client, char* command, bool anch_cmd);
+    void on_pushButton_write_clicked();
+    void on_pushButton_read_clicked();
+    void on_pushButton_save_clicked();
+    void on_pushButton_restore_clicked();
+    void on_pushButton_write_4_clicked();
+    void on_pushButton_read_4_clicked();
+    void on_pushButton_save_4_clicked();
+    void on_pushButton_restore_4_clicked();
+    void on_pushButton_write_2_clicked();
+    void on_pushButton_read_2_clicked();
+    void on_pushButton_save_2_clicked();
+    void on_pushButton_restore_2_clicked();
+
+    // Position pipeline (built separately)
+    bool twr_analysNewPositionData(CommunicationData_t data, hd_twrpara_t* hd_twrpara);
+    bool twr_analysOldPositionData(CommunicationData_t data, hd_twrpara_t* hd_twrpara);
+    void twr_processPositionData(uint64_t s_longaddr, QString client, hd_twrpara_t hd_twrpara);
+
     void on_pushButton_open_clicked();
     void on_pushButton_server_clicked();
     void on_pushButton_testTrack_clicked() {}
@@ -54,6 +86,18 @@ public slots:
     void on_treeWidget_anchTable_4_itemClicked(QTreeWidgetItem* item, int column);
 
 protected:
+    // Frame dispatch, command queue and device pages
+    // Reply keywords, matched in this order.
+    static const char* const s_twr_cmd[25];
+    void analysFrame(const CommunicationData_t& data, const QString& client) override;
+    // Device page set-up: the old page's channel and rate lists, with the old protocol.
+    void tabBarNewUWBSettings();
+    void tabBarOldUWBSettings();
+    TwrReply parseReply(const char* command, bool anch_cmd);
+    TwrReply parseOldReply(const char* command);
+    // What the device reported behind each field of the device pages.
+    ReplyValues m_replyValues;
+
     void linkSettings(const QString& appName) override;
     void tabBarSettings() override;
     void frameArrived(const CommunicationData_t& data, const QString& client) override;

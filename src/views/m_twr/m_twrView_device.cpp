@@ -1,0 +1,173 @@
+// The TWR module view's frame dispatch and its device page ("设备配置(Dask模组)"): the read and
+// write batches of text commands, save and restore, and the module's replies into the page.
+//
+// Role and dimension codes are mapped to item positions, never to the items' texts. What the
+// module reports and the page cannot show (a number beyond a spin box's range, more decimals
+// than it has, a code without an item) is kept and written back unchanged while the user leaves
+// that field alone.
+#include "m_twrView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSpinBox>
+
+#include "CmdQueue.h"
+#include "ReplyMatcher.h"
+#include "ui_m_twrView.h"
+
+const char* const m_twrView::m_twr_cmd[31] = {
+    "HELP",        "SAVE",        "GETVER",      "RESTART",     "RESTORE",     "SETTWR",      "GETTWR",
+    "SETHW",       "GETHW",       "SETALG",      "GETALG",      "SETCOORD",    "GETCOORD A0", "GETCOORD A1",
+    "GETCOORD A2", "GETCOORD A3", "GETCOORD A4", "GETCOORD A5", "GETCOORD A6", "GETCOORD A7", "SETDEV",
+    "GETDEV",      "SETTAG",      "GETTAG",      "GETTYPE",     "SENDCMD",     "SETMODE",     "GETMODE",
+    "TEST",        "SETMPARA",    "GETMPARA"};
+
+namespace {
+
+// Role (0 tag, 1 anchor) and dimension (0 2D, 1 3D) lists end with "未设置", which stands for -1;
+// any other code shows the second item.
+int codeIndex(int code) { return code == -1 ? 2 : (code == 0 ? 0 : 1); }
+
+QByteArray num(qint64 v) { return QByteArray::number(v); }
+
+} // namespace
+
+// --- Dispatch ----------------------------------------------------------------------------------
+
+void m_twrView::twr_analysData(CommunicationData_t data) { routeFrame(data, QString()); }
+
+bool m_twrView::twr_analysNewAtData(CommunicationData_t data, char* command) {
+    return twrSettleReply(twrFrameReply(data), command, m_twr_cmd, m_cmdQueue) >= 0;
+}
+
+void m_twrView::twr_processAtData(char* command, bool) { parseReply(command); }
+
+// What the shared road leaves to the view: firmware and anchor-distance frames have been handed
+// on already and the frame logged.
+void m_twrView::analysFrame(const CommunicationData_t& data, const QString&) {
+    const auto* frame = reinterpret_cast<const uint8_t*>(data.buf);
+    const uint8_t type = frame_type(frame, data.len);
+    switch (type) {
+    case Cmd_Type_uwb_mposition: {
+        hd_twrpara_t record{};
+        if (twr_analysNewPositionData(data, &record))
+            twr_processPositionData(record);
+        return;
+    }
+    case Cmd_Type_uwb_anccfg:
+    case Cmd_Type_uwb_tagcfg: {
+        char command[COMMUNICATION_DATA_SIZE] = {};
+        bool settled = false;
+        // A reply that no keyword matches goes no further; one that settled its command but
+        // could not be read leaves the batch failed.
+        if (twrSettleReply(twrFrameReply(data), command, m_twr_cmd, m_cmdQueue, &settled) >= 0 &&
+            parseReply(command) == TwrReply::Malformed && settled && m_cmdQueue)
+            m_cmdQueue->markFailed();
+        return;
+    }
+    case Cmd_Type_uwb_transport:
+        twrPrintCustomData(data);
+        return;
+    default: {
+        const int len = qBound(0, int(data.len), int(sizeof data.buf));
+        qDebug() << "新协议/无效命令" << QString::fromUtf8(data.buf, int(qstrnlen(data.buf, uint(len)))) << data.len
+                 << int(type);
+        return;
+    }
+    }
+}
+
+// --- Replies into the page ---------------------------------------------------------------------
+
+TwrReply m_twrView::parseReply(const char* command) {
+    if (!command)
+        return TwrReply::Ignored;
+    qDebug() << splitReplyFields(command).size() << splitReplyFields(command);
+    ReplyValues& v = m_replyValues;
+    const ReplyRow rows[] = {
+        {"getver", 3,
+         [this](const QStringList& f) {
+             ui->lineEdit_4->setText(f[1]);
+             ui->lineEdit_5->setText(f[2]);
+         }},
+        {"gethw", 4,
+         [this, &v](const QStringList& f) {
+             v.setInt(ui->spinBox_9, f[1].toInt());
+             v.setChecked(ui->checkBox_17, f[2].toInt());
+             v.setInt(ui->spinBox_14, f[3].toUInt());
+         }},
+        {"gettwr", 5,
+         [this, &v](const QStringList& f) {
+             const int role = f[1].toInt();
+             ui->comboBox_10->setCurrentIndex(codeIndex(role));
+             v.note(ui->comboBox_10, codeIndex(role) == role, num(role));
+             v.setInt(ui->spinBox_7, f[2].toInt());
+             // Shown in upper case; the module's own spelling goes back unless the user edits it.
+             ui->lineEdit_16->setText(f[3].toUpper());
+             v.note(ui->lineEdit_16, f[3].toUpper() == f[3], twrTextArg(f[3]));
+             v.setInt(ui->spinBox_10, f[4].toInt());
+         }},
+        {"getalg", 6,
+         [this, &v](const QStringList& f) {
+             v.setChecked(ui->checkBox_13, f[1].toInt());
+             v.setReal(ui->doubleSpinBox_20, f[2].toDouble());
+             v.setReal(ui->doubleSpinBox_19, f[3].toDouble());
+             v.setChecked(ui->checkBox_14, f[4].toInt());
+             const int dimen = f[5].toInt();
+             ui->comboBox_11->setCurrentIndex(codeIndex(dimen));
+             v.note(ui->comboBox_11, codeIndex(dimen) == dimen, num(dimen));
+         }},
+        {"getmpara", 3,
+         [this](const QStringList& f) {
+             ui->lineEdit_7->setText(QStringLiteral("Sn:") + f[1].toUpper());
+             ui->lineEdit_6->setText(f[2].size() <= 20 ? f[2] : QString());
+         }},
+    };
+    if (applyReplyRows(command, rows) >= 0)
+        return TwrReply::Filled;
+    // One of the page's replies in a form the page cannot read (wrong field count, upper case).
+    const QByteArray upper = upperAscii(QByteArray(command));
+    for (const ReplyRow& row : rows)
+        if (upper.startsWith(upperAscii(QByteArray(row.prefix))))
+            return TwrReply::Malformed;
+    return TwrReply::Ignored;
+}
+
+// --- Buttons -----------------------------------------------------------------------------------
+
+void m_twrView::on_pushButton_write_clicked() {
+    if (!m_cmdQueue)
+        return;
+    const ReplyValues& v = m_replyValues;
+    const QByteArray settwr = "settwr " + v.arg(ui->comboBox_10, num(ui->comboBox_10->currentIndex())) + ' ' +
+                              v.arg(ui->spinBox_7, num(ui->spinBox_7->value())) + ' ' +
+                              v.arg(ui->lineEdit_16, twrTextArg(ui->lineEdit_16->text())) + ' ' +
+                              v.arg(ui->spinBox_10, num(ui->spinBox_10->value())) + "\r\n";
+    const QByteArray sethw = "sethw " + v.arg(ui->spinBox_9, num(ui->spinBox_9->value())) + ' ' +
+                             v.arg(ui->checkBox_17, twrBoolArg(ui->checkBox_17->isChecked())) + ' ' +
+                             v.arg(ui->spinBox_14, num(ui->spinBox_14->value())) + "\r\n";
+    const QByteArray setalg = "setalg " + v.arg(ui->checkBox_13, twrBoolArg(ui->checkBox_13->isChecked())) + ' ' +
+                              v.arg(ui->doubleSpinBox_20, twrRealArg(ui->doubleSpinBox_20)) + ' ' +
+                              v.arg(ui->doubleSpinBox_19, twrRealArg(ui->doubleSpinBox_19)) + ' ' +
+                              v.arg(ui->checkBox_14, twrBoolArg(ui->checkBox_14->isChecked())) + ' ' +
+                              v.arg(ui->comboBox_11, num(ui->comboBox_11->currentIndex())) + "\r\n";
+    m_cmdQueue->startBatch(
+        {twrCommand("GETTWR", settwr), twrCommand("GETHW", sethw), twrCommand("GETALG", setalg)}, ui->lineEdit_15,
+        ui->progressBar_3);
+}
+
+void m_twrView::on_pushButton_read_clicked() {
+    if (!m_cmdQueue)
+        return;
+    m_cmdQueue->startBatch({twrReadCommand("GETVER"), twrReadCommand("GETTWR"), twrReadCommand("GETHW"),
+                            twrReadCommand("GETALG"), twrReadCommand("GETMPARA")},
+                           ui->lineEdit_15, ui->progressBar_3);
+}
+
+void m_twrView::on_pushButton_save_clicked() { twrSendNow("save\r\n", m_newVersion); }
+
+void m_twrView::on_pushButton_restore_clicked() { twrSendNow("restore\r\n", m_newVersion); }

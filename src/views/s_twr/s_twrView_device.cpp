@@ -1,0 +1,350 @@
+// The TWR product view's device pages: the anchor page and the tag page of the new protocol and
+// the old protocol's device page. Their buttons queue text commands built from the fields, and
+// the devices' replies fill the fields again.
+//
+// Codes and list items are mapped by position, never by the items' texts, which follow the
+// interface language. What a device reports and a field cannot show (a number beyond a spin
+// box's range, more decimals than it has, a code without an item) is kept; writing the page
+// sends it back unchanged while the user leaves that field alone.
+#include "s_twrView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSpinBox>
+
+#include <cstdio>
+#include <cstring>
+
+#include "CmdQueue.h"
+#include "ui_s_twrView.h"
+
+namespace {
+
+// The fields that the anchor page and the tag page share, and the tag page's own.
+struct NewPage {
+    QLineEdit* software;
+    QLineEdit* hardware;
+    QSpinBox* id;
+    QComboBox* role;
+    QComboBox* rate;
+    QLineEdit* net;
+    QSpinBox* cap;
+    QSpinBox* delay;
+    QCheckBox* kalman;
+    QDoubleSpinBox* q;
+    QDoubleSpinBox* r;
+    QDoubleSpinBox* a;
+    QDoubleSpinBox* b;
+    QCheckBox* pa;
+    QLineEdit* tip;
+    QProgressBar* bar;
+    QSpinBox* accMin = nullptr;
+    QSpinBox* accMax = nullptr;
+    QSpinBox* accTimes = nullptr;
+    QCheckBox* chgWork = nullptr;
+    QDoubleSpinBox* alarm = nullptr;
+};
+
+NewPage anchorPage(Ui::s_twrView* ui) {
+    return NewPage{ui->lineEdit_27,      ui->lineEdit_28,      ui->spinBox_23,       ui->comboBox_20,
+                   ui->comboBox_15,      ui->lineEdit_31,      ui->spinBox_25,       ui->spinBox_24,
+                   ui->checkBox_23,      ui->doubleSpinBox_31, ui->doubleSpinBox_29, ui->doubleSpinBox_30,
+                   ui->doubleSpinBox_28, ui->checkBox_24,      ui->lineEdit_29,      ui->progressBar_5};
+}
+
+NewPage tagPage(Ui::s_twrView* ui) {
+    NewPage p{ui->lineEdit_4,        ui->lineEdit_5,        ui->spinBox_7,         ui->comboBox_10,
+              ui->comboBox_9,        ui->lineEdit_16,       ui->spinBox_10,        ui->spinBox_9,
+              ui->checkBox_13,       ui->doubleSpinBox_20,  ui->doubleSpinBox_19,  ui->doubleSpinBox_18,
+              ui->doubleSpinBox_17,  ui->checkBox_17,       ui->lineEdit_15,       ui->progressBar_3};
+    p.accMin = ui->spinBox_11;
+    p.accMax = ui->spinBox_12;
+    p.accTimes = ui->spinBox_13;
+    p.chgWork = ui->checkBox_16;
+    p.alarm = ui->doubleSpinBox_21;
+    return p;
+}
+
+// The version reply. The software version runs up to the comma (at most ten characters, no
+// blank), the hardware version to the first blank or line end (at most fifteen).
+bool scanVersion(const char* command, QString* software, QString* hardware) {
+    char sw[20] = {};
+    char hw[20] = {};
+    if (std::sscanf(command, "getver software: %10[^, \t\r\n],hardware:%15s", sw, hw) != 2)
+        return false;
+    *software = QString::fromUtf8(sw);
+    *hardware = QString::fromUtf8(hw);
+    return true;
+}
+
+// Role codes 0 tag and 1 anchor are the first two items; every other code shows "未设置".
+int roleIndex(int code) { return code == 0 || code == 1 ? code : 2; }
+
+// Channel and rate lists hold the codes 0 and 1 as their two items. A code whose item the list
+// has selects it; any other leaves the list as it is.
+bool isTwoItemCode(int code) { return code == 0 || code == 1; }
+void selectTwoItemCode(QComboBox* combo, int code) {
+    if (isTwoItemCode(code))
+        combo->setCurrentIndex(code);
+}
+
+// The first item is code 0, anything else code 1.
+QByteArray firstItemIsZero(const QComboBox* combo) { return combo->currentIndex() == 0 ? "0" : "1"; }
+
+QByteArray num(qint64 v) { return QByteArray::number(v); }
+
+bool startsWith(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
+
+// A device real (single precision, as the replies' %f reads it) into a double field.
+void setRealOf(ReplyValues& values, QDoubleSpinBox* box, float value) {
+    values.setReal(box, double(value), ReplyValues::exactText(value));
+}
+
+} // namespace
+
+// --- Page set-up -----------------------------------------------------------------------------
+
+void s_twrView::tabBarNewUWBSettings() { tabBarOldUWBSettings(); }
+
+void s_twrView::tabBarOldUWBSettings() {
+    if (m_newVersion)
+        return;
+    ui->comboBox_5->clear();
+    ui->comboBox_5->addItems({QStringLiteral("信道2"), QStringLiteral("信道5")});
+    ui->comboBox_6->clear();
+    ui->comboBox_6->addItems({QStringLiteral("110K"), QStringLiteral("6.8M")});
+}
+
+// --- Replies into the pages ------------------------------------------------------------------
+
+TwrReply s_twrView::parseReply(const char* command, bool anch_cmd) {
+    if (!command)
+        return TwrReply::Ignored;
+    if (!m_newVersion)
+        return parseOldReply(command);
+
+    const NewPage p = anch_cmd ? anchorPage(ui) : tagPage(ui);
+    if (startsWith(command, "getver")) {
+        qDebug() << "get ver";
+        QString software, hardware;
+        if (!scanVersion(command, &software, &hardware))
+            return TwrReply::Malformed;
+        p.software->setText(software);
+        p.hardware->setText(hardware);
+        return TwrReply::Filled;
+    }
+    if (startsWith(command, "getdev")) {
+        qDebug() << "get dev";
+        int cap = 0, delay = 0, kalman = 0, posEnable = 0, posDimen = 0, pa = 0, power = 0;
+        float q = 0, r = 0, a = 0, b = 0;
+        const int count = std::sscanf(command,
+                                      "getdev cap:%d anndelay:%d, kalman_enable:%d, kalman_Q:%f, kalman_R:%f, "
+                                      "para_a:%f, para_b:%f, pos_enable:%d, pos_dimen:%d, pa:%d, power:%d",
+                                      &cap, &delay, &kalman, &q, &r, &a, &b, &posEnable, &posDimen, &pa, &power);
+        qDebug() << "处理getdev" << count;
+        if (count != 11)
+            return TwrReply::Malformed;
+        qDebug() << "kalman_enable" << kalman;
+        m_replyValues.setInt(p.cap, cap);
+        m_replyValues.setInt(p.delay, delay);
+        m_replyValues.setChecked(p.kalman, kalman);
+        setRealOf(m_replyValues, p.q, q);
+        setRealOf(m_replyValues, p.r, r);
+        setRealOf(m_replyValues, p.a, a);
+        setRealOf(m_replyValues, p.b, b);
+        m_replyValues.setChecked(p.pa, pa);
+        return TwrReply::Filled;
+    }
+    if (startsWith(command, "getcfg")) {
+        if (!anch_cmd)
+            qDebug() << command;
+        int id = 0, role = 0, ch = 0, rate = 0;
+        unsigned net = 0;
+        if (std::sscanf(command, "getcfg ID:%d, Role:%d, CH:%d, Rate:%d, Net:%04X", &id, &role, &ch, &rate, &net) != 5)
+            return TwrReply::Malformed;
+        m_replyValues.setInt(p.id, id);
+        p.role->setCurrentIndex(roleIndex(role));
+        m_replyValues.note(p.role, roleIndex(role) == role, num(role));
+        selectTwoItemCode(p.rate, rate);
+        m_replyValues.note(p.rate, isTwoItemCode(rate), num(rate));
+        p.net->setText(QString::number(net, 16).toUpper());
+        return TwrReply::Filled;
+    }
+    if (!anch_cmd && startsWith(command, "gettag")) {
+        int accMin = 0, accMax = 0, accTimes = 0, chgWork = 0;
+        float alarm = 0;
+        if (std::sscanf(command, "gettag acc_min:%d acc_max:%d acc_times:%d chg_work:%d alarm_battery:%f", &accMin,
+                        &accMax, &accTimes, &chgWork, &alarm) != 5)
+            return TwrReply::Malformed;
+        m_replyValues.setInt(p.accMin, accMin);
+        m_replyValues.setInt(p.accMax, accMax);
+        m_replyValues.setInt(p.accTimes, accTimes);
+        m_replyValues.setChecked(p.chgWork, chgWork);
+        setRealOf(m_replyValues, p.alarm, alarm);
+        return TwrReply::Filled;
+    }
+    return TwrReply::Ignored;
+}
+
+TwrReply s_twrView::parseOldReply(const char* command) {
+    if (startsWith(command, "getver")) {
+        QString software, hardware;
+        if (!scanVersion(command, &software, &hardware))
+            return TwrReply::Malformed;
+        ui->lineEdit_2->setText(software);
+        ui->lineEdit_3->setText(hardware);
+        return TwrReply::Filled;
+    }
+    if (startsWith(command, "getcoord")) {
+        // The anchor coordinates a device keeps: recognised, not shown.
+        int anchor = 0, enable = 0;
+        float x = 0, y = 0, z = 0;
+        if (std::sscanf(command, "getcoord A%d enable:%d x:%f y:%f z:%f", &anchor, &enable, &x, &y, &z) != 5)
+            return TwrReply::Malformed;
+        return TwrReply::Filled;
+    }
+    if (startsWith(command, "getdev")) {
+        int cap = 0, delay = 0, kalman = 0, posEnable = 0, posDimen = 0;
+        float q = 0, r = 0, a = 0, b = 0;
+        if (std::sscanf(command,
+                        "getdev cap:%d anndelay:%d, kalman_enable:%d, kalman_Q:%f, kalman_R:%f, para_a:%f, "
+                        "para_b:%f, pos_enable:%d, pos_dimen:%d",
+                        &cap, &delay, &kalman, &q, &r, &a, &b, &posEnable, &posDimen) != 9)
+            return TwrReply::Malformed;
+        qDebug() << "kalman_enable" << kalman;
+        m_replyValues.setInt(ui->spinBox_6, cap);
+        m_replyValues.setInt(ui->spinBox_8, delay);
+        m_replyValues.setChecked(ui->checkBox_11, kalman);
+        setRealOf(m_replyValues, ui->doubleSpinBox, q);
+        setRealOf(m_replyValues, ui->doubleSpinBox_2, r);
+        setRealOf(m_replyValues, ui->doubleSpinBox_6, a);
+        setRealOf(m_replyValues, ui->doubleSpinBox_5, b);
+        m_replyValues.setChecked(ui->checkBox_14, posEnable);
+        // The dimension is the item's position; a code beyond the list leaves no item chosen.
+        const bool listed = posDimen >= 0 && posDimen < ui->comboBox_16->count();
+        ui->comboBox_16->setCurrentIndex(listed ? posDimen : -1);
+        m_replyValues.note(ui->comboBox_16, listed, num(posDimen));
+        return TwrReply::Filled;
+    }
+    if (startsWith(command, "getcfg")) {
+        int id = 0, role = 0, ch = 0, rate = 0;
+        if (std::sscanf(command, "getcfg ID:%d, Role:%d, CH:%d, Rate:%d", &id, &role, &ch, &rate) != 4)
+            return TwrReply::Malformed;
+        selectTwoItemCode(ui->comboBox_5, ch);
+        m_replyValues.note(ui->comboBox_5, isTwoItemCode(ch), num(ch));
+        selectTwoItemCode(ui->comboBox_6, rate);
+        m_replyValues.note(ui->comboBox_6, isTwoItemCode(rate), num(rate));
+        ui->comboBox_7->setCurrentIndex(roleIndex(role));
+        m_replyValues.note(ui->comboBox_7, roleIndex(role) == role, num(role));
+        m_replyValues.setInt(ui->spinBox_5, id);
+        return TwrReply::Filled;
+    }
+    return TwrReply::Ignored;
+}
+
+// --- Buttons ---------------------------------------------------------------------------------
+
+namespace {
+
+// The configuration and device commands of a new-protocol page. The channel is the module's
+// choice ("信道2#5(模块决定)", sent as 1); the device's own solving stays off and its power at
+// 0x1f, as the page shows.
+QVector<CmdQueue::Command> newPageWrite(const NewPage& p, const ReplyValues& v) {
+    const QByteArray setcfg = "setcfg " + v.arg(p.id, num(p.id->value())) + ' ' +
+                              v.arg(p.role, num(p.role->currentIndex())) + " 1 " + v.arg(p.rate, firstItemIsZero(p.rate)) +
+                              ' ' + twrTextArg(p.net->text()) + "\r\n";
+    const QByteArray setdev = "setdev " + v.arg(p.cap, num(p.cap->value())) + ' ' +
+                              v.arg(p.delay, num(p.delay->value())) + ' ' +
+                              v.arg(p.kalman, twrBoolArg(p.kalman->isChecked())) + ' ' + v.arg(p.q, twrRealArg(p.q)) +
+                              ' ' + v.arg(p.r, twrRealArg(p.r)) + ' ' + v.arg(p.a, twrRealArg(p.a)) + ' ' +
+                              v.arg(p.b, twrRealArg(p.b)) + " 0 0 " + v.arg(p.pa, twrBoolArg(p.pa->isChecked())) +
+                              " 31\r\n";
+    return {twrCommand("GETCFG", setcfg), twrCommand("GETDEV", setdev)};
+}
+
+} // namespace
+
+void s_twrView::on_pushButton_write_clicked() {
+    if (!m_cmdQueue)
+        return;
+    const ReplyValues& v = m_replyValues;
+    const QByteArray setcfg = "setcfg " + v.arg(ui->spinBox_5, num(ui->spinBox_5->value())) + ' ' +
+                              v.arg(ui->comboBox_7, num(ui->comboBox_7->currentIndex())) + ' ' +
+                              v.arg(ui->comboBox_5, firstItemIsZero(ui->comboBox_5)) + ' ' +
+                              v.arg(ui->comboBox_6, firstItemIsZero(ui->comboBox_6)) + "\r\n";
+    const QByteArray setdev =
+        "setdev " + v.arg(ui->spinBox_6, num(ui->spinBox_6->value())) + ' ' +
+        v.arg(ui->spinBox_8, num(ui->spinBox_8->value())) + ' ' +
+        v.arg(ui->checkBox_11, twrBoolArg(ui->checkBox_11->isChecked())) + ' ' +
+        v.arg(ui->doubleSpinBox, twrRealArg(ui->doubleSpinBox)) + ' ' +
+        v.arg(ui->doubleSpinBox_2, twrRealArg(ui->doubleSpinBox_2)) + ' ' +
+        v.arg(ui->doubleSpinBox_6, twrRealArg(ui->doubleSpinBox_6)) + ' ' +
+        v.arg(ui->doubleSpinBox_5, twrRealArg(ui->doubleSpinBox_5)) + ' ' +
+        v.arg(ui->checkBox_14, twrBoolArg(ui->checkBox_14->isChecked())) + ' ' +
+        v.arg(ui->comboBox_16, num(ui->comboBox_16->currentIndex())) + "\r\n";
+    m_cmdQueue->startBatch({twrCommand("GETCFG", setcfg), twrCommand("GETDEV", setdev)}, ui->lineEdit_6,
+                           ui->progressBar_2);
+}
+
+void s_twrView::on_pushButton_read_clicked() {
+    if (!m_cmdQueue)
+        return;
+    QVector<CmdQueue::Command> commands{twrReadCommand("GETVER"), twrReadCommand("GETCFG"), twrReadCommand("GETDEV")};
+    static const char* const coordKeys[8] = {"GETCOORD A0", "GETCOORD A1", "GETCOORD A2", "GETCOORD A3",
+                                             "GETCOORD A4", "GETCOORD A5", "GETCOORD A6", "GETCOORD A7"};
+    for (int i = 0; i < 8; ++i)
+        commands << twrCommand(coordKeys[i], "GETCOORD " + num(i) + "\r\n");
+    m_cmdQueue->startBatch(commands, ui->lineEdit_6, ui->progressBar_2);
+}
+
+void s_twrView::on_pushButton_write_4_clicked() {
+    if (!m_cmdQueue)
+        return;
+    const QVector<CmdQueue::Command> commands = newPageWrite(anchorPage(ui), m_replyValues);
+    for (const CmdQueue::Command& c : commands)
+        qDebug() << c.text;
+    m_cmdQueue->startBatch(commands, ui->lineEdit_29, ui->progressBar_5);
+}
+
+void s_twrView::on_pushButton_read_4_clicked() {
+    if (!m_cmdQueue)
+        return;
+    m_cmdQueue->startBatch({twrReadCommand("GETVER"), twrReadCommand("GETCFG"), twrReadCommand("GETDEV")},
+                           ui->lineEdit_29, ui->progressBar_5);
+}
+
+void s_twrView::on_pushButton_write_2_clicked() {
+    if (!m_cmdQueue)
+        return;
+    const NewPage p = tagPage(ui);
+    const ReplyValues& v = m_replyValues;
+    QVector<CmdQueue::Command> commands = newPageWrite(p, v);
+    // The alarm voltage goes out as the single-precision number the device keeps.
+    const QByteArray alarm = ReplyValues::realText(double(float(p.alarm->value())));
+    const QByteArray settag = "settag " + v.arg(p.accMin, num(p.accMin->value())) + ' ' +
+                              v.arg(p.accMax, num(p.accMax->value())) + ' ' +
+                              v.arg(p.accTimes, num(p.accTimes->value())) + ' ' +
+                              v.arg(p.chgWork, twrBoolArg(p.chgWork->isChecked())) + ' ' + v.arg(p.alarm, alarm) +
+                              "\r\n";
+    commands << twrCommand("GETTAG", settag);
+    m_cmdQueue->startBatch(commands, ui->lineEdit_15, ui->progressBar_3);
+}
+
+void s_twrView::on_pushButton_read_2_clicked() {
+    if (!m_cmdQueue)
+        return;
+    m_cmdQueue->startBatch({twrReadCommand("GETVER"), twrReadCommand("GETCFG"), twrReadCommand("GETDEV"),
+                            twrReadCommand("GETTAG"), twrReadCommand("GETTYPE")},
+                           ui->lineEdit_15, ui->progressBar_3);
+}
+
+void s_twrView::on_pushButton_save_clicked() { twrSendNow("save\r\n", m_newVersion); }
+void s_twrView::on_pushButton_restore_clicked() { twrSendNow("restore\r\n", m_newVersion); }
+void s_twrView::on_pushButton_save_4_clicked() { twrSendNow("save\r\n", m_newVersion); }
+void s_twrView::on_pushButton_restore_4_clicked() { twrSendNow("restore\r\n", m_newVersion); }
+void s_twrView::on_pushButton_save_2_clicked() { twrSendNow("save\r\n", m_newVersion); }
+void s_twrView::on_pushButton_restore_2_clicked() { twrSendNow("restore\r\n", m_newVersion); }

@@ -1,0 +1,60 @@
+// What the device pages of both TWR views do alike: taking a device's text reply out of its
+// frame or line, settling its queued command, building command arguments from the page's
+// fields, sending a command at once, and printing a tag's custom data.
+#pragma once
+
+#include <QByteArray>
+#include <QVector>
+
+#include <cstddef>
+
+#include "CmdQueue.h"
+#include "struct_def.h"
+
+class QDoubleSpinBox;
+
+// The text of a new-protocol reply frame (types 2 and 3): the payload, as long as the frame's
+// length field says and the frame really holds. Empty when the frame carries no payload.
+QByteArray twrFrameReply(const CommunicationData_t& data);
+// The text of one old-protocol line: all its bytes, line end included.
+QByteArray twrLineReply(const CommunicationData_t& data);
+
+// Recognises a reply by the view's keyword table: copies it into `command` (a zeroed buffer of
+// COMMUNICATION_DATA_SIZE bytes, left zero-terminated; a longer reply is cut), and when the
+// upper-cased reply begins with a keyword (the first in table order) removes that keyword's
+// entry from the queue. Returns the keyword's index, or -1 when the reply is none of the
+// view's replies. `settled` tells whether an entry was removed.
+int twrSettleReply(const QByteArray& reply, char* command, const char* const* keywords, int count, CmdQueue* queue,
+                   bool* settled = nullptr);
+template <std::size_t N>
+int twrSettleReply(const QByteArray& reply, char* command, const char* const (&keywords)[N], CmdQueue* queue,
+                   bool* settled = nullptr) {
+    return twrSettleReply(reply, command, keywords, int(N), queue, settled);
+}
+
+// How a reply went into a page: not one of the page's replies, used, or one of the page's
+// replies that could not be read (its fields did not convert as its format says).
+enum class TwrReply { Ignored, Filled, Malformed };
+
+// A read command: its keyword followed by CR LF, filed under that keyword.
+CmdQueue::Command twrReadCommand(const char* key);
+// A command text filed under the keyword of the reply that settles it.
+CmdQueue::Command twrCommand(const char* key, const QByteArray& text);
+
+// A real field as the device commands carry it: the text the field shows read back as a
+// number, in the general format with at most six significant digits ("0.018", "1", "-12.5").
+QByteArray twrRealArg(const QDoubleSpinBox* box);
+// A switch as the device commands carry it: "1" when checked, else "0".
+QByteArray twrBoolArg(bool checked);
+// A text field as the device commands carry it: Latin-1, without control characters, so that
+// no field (whatever a device put into it) can end the command line early and start another.
+QByteArray twrTextArg(const QString& text);
+
+// Sends a command at once, outside the queue, as a type-2 text command of the given protocol
+// generation (save and restore).
+void twrSendNow(const QByteArray& text, bool newVersion);
+
+// The debug lines of a transport frame that carries a tag's custom data (first payload byte
+// 4): the data as upper-case hex and as printable text, never past the bytes received.
+// Other transport frames print nothing. Returns whether the frame held custom data.
+bool twrPrintCustomData(const CommunicationData_t& data);

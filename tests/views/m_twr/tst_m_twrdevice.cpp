@@ -1,0 +1,558 @@
+// The TWR module view's device page and frame dispatch: the module's replies into the page (a
+// table of reply texts and the widget values they leave), the routing of frames, and the page
+// end to end against a simulated module over a real pseudo-terminal: reading, writing, a read
+// followed by a write that must leave the module as it was apart from the field the user changed
+// (also with values no widget can show, also in English), a silent module, a reply that cannot
+// be read, and the 300 ms pump itself.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <memory>
+
+#include "CmdQueue.h"
+#include "DeviceSim.h"
+#include "FrameBuilder.h"
+#include "Loc_client.h"
+#include "SerialTool.h"
+#include "ServicesFixture.h"
+#include "TwrSettingsSim.h"
+#include "m_twrView.h"
+#include "testsupport.h"
+#include "ui_m_twrView.h"
+
+using devsim::TwrModuleRole;
+using devsim::TwrModuleSettings;
+using testsupport::waitFor;
+
+namespace {
+
+const char kModule[] = "Dask模组:TWR应用";
+const uint64_t kModuleAddr = 0x0102030405060708ULL;
+
+const QStringList kFields = {"comboBox_10", "spinBox_7",        "lineEdit_16",      "spinBox_10",
+                             "spinBox_9",   "checkBox_17",      "spinBox_14",       "checkBox_13",
+                             "doubleSpinBox_20", "doubleSpinBox_19", "checkBox_14", "comboBox_11",
+                             "lineEdit_4",  "lineEdit_5",       "lineEdit_7",       "lineEdit_6"};
+
+// The view, counting the frames its receive path cuts.
+class ProbeView : public m_twrView {
+public:
+    int framesSeen = 0;
+
+protected:
+    void frameArrived(const CommunicationData_t& data, const QString& client) override {
+        ++framesSeen;
+        m_twrView::frameArrived(data, client);
+    }
+};
+
+// The debug lines written while it lives.
+class DebugLines {
+public:
+    DebugLines() {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler(&DebugLines::handler);
+    }
+    ~DebugLines() {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    const QStringList& lines() const { return m_lines; }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) {
+        if (s_lines)
+            s_lines->append(msg);
+    }
+    static QStringList* s_lines;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+QStringList* DebugLines::s_lines = nullptr;
+
+// What a widget shows, as text: a number, a check state (1/0), an item index, a line's text.
+QString shown(const QWidget* w) {
+    if (auto* spin = qobject_cast<const QSpinBox*>(w))
+        return QString::number(spin->value());
+    if (auto* dspin = qobject_cast<const QDoubleSpinBox*>(w))
+        return QString::number(dspin->value(), 'f', dspin->decimals());
+    if (auto* check = qobject_cast<const QCheckBox*>(w))
+        return check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (auto* combo = qobject_cast<const QComboBox*>(w))
+        return QString::number(combo->currentIndex());
+    if (auto* edit = qobject_cast<const QLineEdit*>(w))
+        return edit->text();
+    return QStringLiteral("?");
+}
+
+QStringList shownAll(const QWidget* view, const QStringList& names) {
+    QStringList out;
+    for (const QString& n : names) {
+        const auto* w = view->findChild<QWidget*>(n);
+        out << n + QLatin1Char('=') + (w ? shown(w) : QStringLiteral("missing"));
+    }
+    return out;
+}
+
+void setByUser(QWidget* view, const QString& name, const QString& value) {
+    QWidget* w = view->findChild<QWidget*>(name);
+    QVERIFY2(w, qPrintable(name));
+    if (auto* spin = qobject_cast<QSpinBox*>(w))
+        spin->setValue(value.toInt());
+    else if (auto* dspin = qobject_cast<QDoubleSpinBox*>(w))
+        dspin->setValue(value.toDouble());
+    else if (auto* check = qobject_cast<QCheckBox*>(w))
+        check->setChecked(value == QLatin1String("1"));
+    else if (auto* combo = qobject_cast<QComboBox*>(w))
+        combo->setCurrentIndex(value.toInt());
+    else if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->setText(value);
+}
+
+// A module whose values all fit the page, none of them the form's start value.
+TwrModuleSettings fittingModule() {
+    TwrModuleSettings s;
+    s.software = "M1.2";
+    s.hardware = "HW9";
+    s.role = 0;
+    s.id = 42;
+    s.net = "2222";
+    s.count = 20;
+    s.antDelay = 3100;
+    s.pa = 1;
+    s.power = 100;
+    s.filter = 1;
+    s.q = 0.025;
+    s.r = 0.6;
+    s.posEnable = 1;
+    s.dimen = 1;
+    s.sn = "ab12";
+    s.productionTime = "2024-05-01";
+    return s;
+}
+
+QStringList fittingShown() {
+    return {"comboBox_10=0",      "spinBox_7=42",       "lineEdit_16=2222", "spinBox_10=20",
+            "spinBox_9=3100",     "checkBox_17=1",      "spinBox_14=100",   "checkBox_13=1",
+            "doubleSpinBox_20=0.025", "doubleSpinBox_19=0.600", "checkBox_14=1", "comboBox_11=1",
+            "lineEdit_4=M1.2",    "lineEdit_5=HW9",     "lineEdit_7=Sn:AB12", "lineEdit_6=2024-05-01"};
+}
+
+// A module with values that the page cannot show as they are.
+TwrModuleSettings oddModule() {
+    TwrModuleSettings s;
+    s.role = 5;
+    s.id = 123456;
+    s.net = "ab1f";
+    s.count = 300;
+    s.antDelay = 70000;
+    s.pa = 2;
+    s.power = 200;
+    s.filter = 3;
+    s.q = 0.0036;
+    s.r = 150.5;
+    s.posEnable = 4;
+    s.dimen = -1;
+    return s;
+}
+
+QList<QByteArray> lines(const QList<const char*>& texts) {
+    QList<QByteArray> out;
+    for (const char* t : texts)
+        out << QByteArray(t) + "\r\n";
+    return out;
+}
+
+const QList<QByteArray> kReadCommands = lines({"GETALG", "GETHW", "GETMPARA", "GETTWR", "GETVER"});
+
+CommunicationData_t dataOf(const QByteArray& bytes) {
+    CommunicationData_t d;
+    setCommunicationData(&d, bytes.constData(), bytes.size());
+    return d;
+}
+
+// The view opened for the module product, with a simulated module on its serial port.
+class Rig {
+public:
+    Rig(testsupport::ServicesFixture& services, const TwrModuleSettings& settings) : m_services(services) {
+        LocClient* client = services.client;
+        devsim::PtyLink* pty = devsim::PtyLink::openPair();
+        QVERIFY(pty);
+        m_link.reset(pty);
+        client->_serialtool->addPortName(pty->slavePath());
+        client->global_para.app_name = QString::fromUtf8(kModule);
+        view.showView();
+        view.ui->comboBox_2->setCurrentIndex(view.ui->comboBox_2->findText(pty->slavePath()));
+        QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
+        QCOMPARE(client->_serialtool->connectionState(), Connected);
+        m_sim = std::make_unique<devsim::DeviceSim>(m_link.get(), kModuleAddr);
+        module = m_sim->addRole(std::make_unique<TwrModuleRole>(settings));
+        ready = true;
+    }
+
+    ~Rig() {
+        if (m_services.client->_serialtool->connectionState() == Connected)
+            QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
+    }
+
+    void click(const char* button) {
+        auto* b = view.findChild<QPushButton*>(QString::fromLatin1(button));
+        QVERIFY2(b, button);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    // Runs the batch the last click started one pump step at a time, not every 300 ms: each
+    // step sends, then waits for the module to get the command and for the view to take each
+    // answer the module gave.
+    bool runBatch() {
+        CmdQueue* queue = view.commandQueue();
+        queue->timer()->stop();
+        for (int step = 0; step < 200; ++step) {
+            const bool done = queue->sendcmdList().isEmpty();
+            const int commands = module->commands().size();
+            const int replies = module->repliesSent();
+            const int frames = view.framesSeen;
+            queue->tick();
+            if (done)
+                return !queue->timer()->isActive();
+            if (!waitFor([&] { return module->commands().size() > commands; }))
+                return false;
+            const int answered = module->repliesSent() - replies;
+            if (!waitFor([&] { return view.framesSeen >= frames + answered; }))
+                return false;
+        }
+        return false;
+    }
+
+    bool batch(const char* button) {
+        click(button);
+        return runBatch();
+    }
+
+    QString tip() const { return view.ui->lineEdit_15->text(); }
+    int bar() const { return view.ui->progressBar_3->value(); }
+    const QList<devsim::ParsedFrame>& framesToModule() const { return m_sim->received(); }
+
+    ProbeView view;
+    TwrModuleRole* module = nullptr;
+    bool ready = false;
+
+private:
+    testsupport::ServicesFixture& m_services;
+    std::unique_ptr<devsim::DeviceLink> m_link;
+    std::unique_ptr<devsim::DeviceSim> m_sim;
+};
+
+} // namespace
+
+class TestM_twrDevice : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void replies_data();
+    void replies();
+    void dispatch_data();
+    void dispatch();
+
+    void readAll();
+    void writeStartValues();
+    void writeArguments_data();
+    void writeArguments();
+    void readChangeWrite_data();
+    void readChangeWrite();
+    void silentModule_data();
+    void silentModule();
+    void unreadableReplyFailsBatch_data();
+    void unreadableReplyFailsBatch();
+    void saveDuringBatch();
+    void pumpEvery300ms();
+
+private:
+    void useEnglish(m_twrView& view);
+
+    std::unique_ptr<testsupport::TempWorkDir> m_dir;
+    std::unique_ptr<testsupport::ServicesFixture> m_services;
+};
+
+void TestM_twrDevice::init() {
+    m_dir = std::make_unique<testsupport::TempWorkDir>();
+    m_services = std::make_unique<testsupport::ServicesFixture>();
+    m_services->client->global_para.language = QStringLiteral("Chinese");
+}
+
+void TestM_twrDevice::cleanup() {
+    m_services.reset();
+    m_dir.reset();
+}
+
+void TestM_twrDevice::useEnglish(m_twrView& view) {
+    m_services->client->global_para.language = QStringLiteral("English");
+    view.language_change(QStringLiteral(UWB_QM_DIR "/en.qm"));
+}
+
+// Replies in type-2 frames, in order, and what the named widgets show afterwards.
+void TestM_twrDevice::replies_data() {
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("expected");
+    auto row = [](const char* name, QStringList texts, QStringList expected) {
+        QTest::newRow(name) << texts << expected;
+    };
+    row("getver", {"getver M1 H1"}, {"lineEdit_4=M1", "lineEdit_5=H1"});
+    row("getver in upper case", {"GETVER M1 H1"}, {"lineEdit_4=", "lineEdit_5="});
+    row("getver one field", {"getver M1"}, {"lineEdit_4="});
+    row("getver two blanks", {"getver  M1 H1"}, {"lineEdit_4=", "lineEdit_5="});
+    row("longer first word", {"getverx M2 H2"}, {"lineEdit_4=M2", "lineEdit_5=H2"});
+    row("gettwr role not set", {"gettwr -1 5 ab1f 20"},
+        {"comboBox_10=2", "spinBox_7=5", "lineEdit_16=AB1F", "spinBox_10=20"});
+    row("gettwr tag", {"gettwr 0 5 1 2"}, {"comboBox_10=0", "spinBox_10=2"});
+    row("gettwr other role, beyond the ranges", {"gettwr 5 123456 x 300"},
+        {"comboBox_10=1", "spinBox_7=99999", "lineEdit_16=X", "spinBox_10=256"});
+    row("getalg", {"getalg 3 0.0036 150.5 1 -1"},
+        {"checkBox_13=1", "doubleSpinBox_20=0.004", "doubleSpinBox_19=99.990", "checkBox_14=1", "comboBox_11=2"});
+    row("getalg dimensions", {"getalg 0 0.1 0.2 0 0", "getalg 0 0.1 0.2 0 7"}, {"checkBox_13=0", "comboBox_11=1"});
+    row("gethw", {"gethw 3070 1 200"}, {"spinBox_9=3070", "checkBox_17=1", "spinBox_14=120"});
+    row("gethw with a line end", {"gethw 16500 0 100\r\n"}, {"spinBox_9=16500", "checkBox_17=0", "spinBox_14=100"});
+    row("gethw not numbers", {"gethw 5 1 7", "gethw x y z"}, {"spinBox_9=0", "checkBox_17=0", "spinBox_14=0"});
+    row("getmpara", {"getmpara ab12 2024-05-01T10:00:00Z"}, {"lineEdit_7=Sn:AB12", "lineEdit_6=2024-05-01T10:00:00Z"});
+    row("getmpara time too long", {"getmpara ab12 2024-05-01T10:00:00.1"}, {"lineEdit_7=Sn:AB12", "lineEdit_6="});
+}
+
+void TestM_twrDevice::replies() {
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, expected);
+    m_twrView view;
+    for (const QString& text : texts)
+        view.twr_analysData(dataOf(devsim::deviceFrame(Cmd_Type_uwb_anccfg, kModuleAddr, text.toLatin1())));
+    QStringList names;
+    for (const QString& e : expected)
+        names << e.section(QLatin1Char('='), 0, 0);
+    QCOMPARE(shownAll(&view, names), expected);
+}
+
+void TestM_twrDevice::dispatch_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    QByteArray custom;
+    custom.append(char(Transport_T2A_Data)).append("\x10\x00\x00\x00", 4).append("\x01\x00", 2).append(char(2));
+    custom.append("\x1f" "z", 2);
+    QTest::newRow("custom data") << devsim::deviceFrame(Cmd_Type_uwb_transport, kModuleAddr, custom)
+                                 << QStringList{"接收到标签自定义数据", "timer: 16", "tsLen: 2", "Hex: \"1F 7A \"",
+                                                "ASCII: \".z\""};
+    QTest::newRow("transport, not custom data")
+        << devsim::deviceFrame(Cmd_Type_uwb_transport, kModuleAddr, QByteArray("\x02" "a", 2)) << QStringList();
+    QTest::newRow("product position frame") << devsim::deviceFrame(Cmd_Type_uwb_position, kModuleAddr, "xy")
+                                            << QStringList{QStringLiteral("新协议/无效命令 \"*\\u0014\" 25 1")};
+    QTest::newRow("module position frame")
+        << devsim::deviceFrame(Cmd_Type_uwb_mposition, kModuleAddr, QByteArray(M_TWR_POSITION_SIZE, '\0'))
+        << QStringList();
+    QTest::newRow("reply without keyword") << devsim::deviceFrame(Cmd_Type_uwb_tagcfg, kModuleAddr, "ok")
+                                           << QStringList();
+}
+
+void TestM_twrDevice::dispatch() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    m_twrView view;
+    DebugLines debug;
+    view.twr_analysData(dataOf(bytes));
+    QCOMPARE(debug.lines(), expected);
+}
+
+// "Read all" fills every field with the module's values; the commands go out in key order.
+void TestM_twrDevice::readAll() {
+    Rig rig(*m_services, fittingModule());
+    QVERIFY(rig.ready);
+    QVERIFY(rig.batch("pushButton_read"));
+    QCOMPARE(rig.module->commands(), kReadCommands);
+    QCOMPARE(shownAll(&rig.view, kFields), fittingShown());
+    QCOMPARE(rig.tip(), QStringLiteral("操作完成"));
+    QCOMPARE(rig.bar(), 100);
+}
+
+// "Write all" with the form's start values: the filter command first, the twr command last, each
+// in a type-2 frame to every device.
+void TestM_twrDevice::writeStartValues() {
+    Rig rig(*m_services, TwrModuleSettings());
+    QVERIFY(rig.ready);
+    QVERIFY(rig.batch("pushButton_write"));
+    QCOMPARE(rig.module->commands(), lines({"setalg 0 0.018 0.542 0 0", "sethw 3070 0 120", "settwr 0 -1 1111 10"}));
+    for (const devsim::ParsedFrame& f : rig.framesToModule()) {
+        QCOMPARE(int(f.type), int(Cmd_Type_uwb_anccfg));
+        QCOMPARE(int(f.direct), int(Cmd_Direct_C_Req));
+        QCOMPARE(f.dst, ADDR_ALL_DEVICES);
+    }
+    QCOMPARE(rig.tip(), QStringLiteral("操作完成"));
+}
+
+void TestM_twrDevice::writeArguments_data() {
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QList<QByteArray>>("expected");
+    QTest::newRow("role and dimension not set")
+        << QStringList{"comboBox_10=2", "comboBox_11=2"}
+        << lines({"setalg 0 0.018 0.542 0 2", "sethw 3070 0 120", "settwr 2 -1 1111 10"});
+    QTest::newRow("PA on, filter and positioning on, Q and R")
+        << QStringList{"checkBox_17=1", "checkBox_13=1", "checkBox_14=1", "doubleSpinBox_20=1.5",
+                       "doubleSpinBox_19=0.125", "spinBox_7=99999", "lineEdit_16=ABCD", "spinBox_10=256"}
+        << lines({"setalg 1 1.5 0.125 1 0", "sethw 3070 1 120", "settwr 0 99999 ABCD 256"});
+    // No field ends the command line early and starts another one.
+    QTest::newRow("network with a line end inside")
+        << QStringList{"lineEdit_16=AB\r\nrestore"}
+        << lines({"setalg 0 0.018 0.542 0 0", "sethw 3070 0 120", "settwr 0 -1 ABrestore 10"});
+}
+
+void TestM_twrDevice::writeArguments() {
+    QFETCH(QStringList, edits);
+    QFETCH(QList<QByteArray>, expected);
+    Rig rig(*m_services, TwrModuleSettings());
+    QVERIFY(rig.ready);
+    for (const QString& e : edits)
+        setByUser(&rig.view, e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
+    QVERIFY(rig.batch("pushButton_write"));
+    QCOMPARE(rig.module->commands(), expected);
+}
+
+// Read, write back untouched (the module stays as it was), change one field, write again: only
+// that setting changes. Also with values the page cannot show, also in English.
+void TestM_twrDevice::readChangeWrite_data() {
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<bool>("odd");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("setting");
+    QTest::newRow("antenna delay") << false << true << "spinBox_9" << "3100" << "antDelay=3100";
+    QTest::newRow("filter Q") << false << true << "doubleSpinBox_20" << "0.05" << "q=0.05";
+    QTest::newRow("English, dimension") << true << true << "comboBox_11" << "0" << "dimen=0";
+    QTest::newRow("English, network") << true << true << "lineEdit_16" << "1234" << "net=1234";
+    QTest::newRow("English, fitting module, role") << true << false << "comboBox_10" << "1" << "role=1";
+}
+
+void TestM_twrDevice::readChangeWrite() {
+    QFETCH(bool, english);
+    QFETCH(bool, odd);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, setting);
+    const TwrModuleSettings before = odd ? oddModule() : fittingModule();
+    Rig rig(*m_services, before);
+    QVERIFY(rig.ready);
+    if (english)
+        useEnglish(rig.view);
+    const QString completed = english ? QStringLiteral("Operation completed") : QStringLiteral("操作完成");
+
+    QVERIFY(rig.batch("pushButton_read"));
+    QCOMPARE(rig.tip(), completed);
+    if (odd)
+        QCOMPARE(shownAll(&rig.view, {"spinBox_7", "lineEdit_16", "comboBox_10", "comboBox_11"}),
+                 QStringList({"spinBox_7=99999", "lineEdit_16=AB1F", "comboBox_10=1", "comboBox_11=2"}));
+    else
+        QCOMPARE(shownAll(&rig.view, kFields), fittingShown());
+
+    rig.module->clearCommands();
+    QVERIFY(rig.batch("pushButton_write"));
+    QCOMPARE(rig.module->settings.fields(), before.fields());
+    if (!odd)
+        QCOMPARE(rig.module->commands(), lines({"setalg 1 0.025 0.6 1 1", "sethw 3100 1 100", "settwr 0 42 2222 20"}));
+    QCOMPARE(rig.tip(), completed);
+
+    setByUser(&rig.view, field, value);
+    QVERIFY(rig.batch("pushButton_write"));
+    QStringList expected = before.fields();
+    const QString name = setting.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
+    for (QString& f : expected)
+        if (f.startsWith(name))
+            f = setting;
+    QCOMPARE(rig.module->settings.fields(), expected);
+    QCOMPARE(rig.tip(), completed);
+}
+
+// A module that answers nothing: five sends of each command in key order, then failure at 100 %.
+void TestM_twrDevice::silentModule_data() {
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Chinese") << false;
+    QTest::newRow("English") << true;
+}
+
+void TestM_twrDevice::silentModule() {
+    QFETCH(bool, english);
+    Rig rig(*m_services, TwrModuleSettings());
+    QVERIFY(rig.ready);
+    if (english)
+        useEnglish(rig.view);
+    rig.module->silent = true;
+    QVERIFY(rig.batch("pushButton_read"));
+    QList<QByteArray> expected;
+    for (const QByteArray& c : kReadCommands)
+        for (int i = 0; i < CmdQueue::kTries; ++i)
+            expected << c;
+    QCOMPARE(rig.module->commands(), expected);
+    QCOMPARE(rig.tip(), english ? QStringLiteral("Operation failed") : QStringLiteral("操作失败"));
+    QCOMPARE(rig.bar(), 100);
+}
+
+// A reply that settles its command but cannot be read fails the batch; it is not sent again.
+void TestM_twrDevice::unreadableReplyFailsBatch_data() {
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("field missing") << QByteArray("GETHW") << QByteArray("gethw 3070 1");
+    QTest::newRow("upper case") << QByteArray("GETVER") << QByteArray("GETVER M1 H1");
+}
+
+void TestM_twrDevice::unreadableReplyFailsBatch() {
+    QFETCH(QByteArray, word);
+    QFETCH(QByteArray, reply);
+    Rig rig(*m_services, TwrModuleSettings());
+    QVERIFY(rig.ready);
+    rig.module->replyOverride.insert(word, reply);
+    QVERIFY(rig.batch("pushButton_read"));
+    QCOMPARE(rig.module->commands(), kReadCommands);
+    QCOMPARE(rig.tip(), QStringLiteral("操作失败"));
+}
+
+// Save goes out at once between two steps of a running batch, which goes on undisturbed.
+void TestM_twrDevice::saveDuringBatch() {
+    Rig rig(*m_services, TwrModuleSettings());
+    QVERIFY(rig.ready);
+    rig.click("pushButton_read");
+    CmdQueue* queue = rig.view.commandQueue();
+    queue->timer()->stop();
+    queue->tick();
+    QVERIFY(waitFor([&] { return rig.module->commands().size() == 1; }));
+    rig.click("pushButton_save");
+    QVERIFY(waitFor([&] { return rig.module->commands().size() == 2; }));
+    QVERIFY(rig.runBatch());
+    QList<QByteArray> expected = kReadCommands;
+    expected.insert(1, "save\r\n");
+    QCOMPARE(rig.module->commands(), expected);
+    QCOMPARE(rig.tip(), QStringLiteral("操作完成"));
+    rig.click("pushButton_restore");
+    QVERIFY(waitFor([&] { return rig.module->commands().size() == expected.size() + 1; }));
+    QCOMPARE(rig.module->commands().last(), QByteArray("restore\r\n"));
+}
+
+// The pump on its own timer: one send per tick with the progress before it, then completion.
+void TestM_twrDevice::pumpEvery300ms() {
+    Rig rig(*m_services, TwrModuleSettings());
+    QVERIFY(rig.ready);
+    QStringList seen;
+    // Connected after the pump's own step, so each sample follows a tick.
+    connect(rig.view.commandQueue()->timer(), &QTimer::timeout, this, [&] {
+        seen << rig.tip().trimmed() + QLatin1Char(' ') + QString::number(rig.bar());
+    });
+    rig.click("pushButton_read");
+    QVERIFY(waitFor([&] { return rig.tip() == QStringLiteral("操作完成"); }, 6000));
+    QCOMPARE(seen, QStringList({"GETALG 0", "GETHW 20", "GETMPARA 40", "GETTWR 60", "GETVER 80", "操作完成 100"}));
+    QCOMPARE(rig.module->commands(), kReadCommands);
+}
+
+UWB_TEST_MAIN(TestM_twrDevice)
+#include "tst_m_twrdevice.moc"
