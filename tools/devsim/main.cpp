@@ -19,10 +19,13 @@
 #include <memory>
 
 #include "DeviceSim.h"
+#include "PositionStreamerCli.h"
 
 using namespace devsim;
 
 int main(int argc, char* argv[]) {
+    if (devsim::positionStreamerRequested(argc, argv))
+        return devsim::runPositionStreamer(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("uwb-devsim"));
 
