@@ -101,7 +101,6 @@ struct Rig {
         pipeline = std::make_unique<TwrPipeline>(twrPipelineLayout(layout), &para, &anchorsChanged);
         pipeline->setCoordSender([this](uint8_t* b, int n) { coordMessages.append(QByteArray((const char*)b, n)); });
     }
-    ~Rig() { qDeleteAll(para.tag_para); para.tag_para.clear(); }
 
     void feed(const QByteArray& bytes) {
         viewsupport::feedBytes(rx, bytes, newVersion, ProcessTwr_readData,
