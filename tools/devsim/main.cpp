@@ -21,11 +21,14 @@
 #include <memory>
 
 #include "DeviceSim.h"
+#include "PositionStreamerCli.h"
 #include "ZaraSim.h"
 
 using namespace devsim;
 
 int main(int argc, char* argv[]) {
+    if (devsim::positionStreamerRequested(argc, argv))
+        return devsim::runPositionStreamer(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("uwb-devsim"));
     if (app.arguments().value(1) == QLatin1String("zara"))

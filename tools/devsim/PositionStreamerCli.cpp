@@ -1,0 +1,163 @@
+#include "PositionStreamerCli.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "PositionStreamer.h"
+
+namespace devsim {
+
+namespace {
+
+bool parseAnchors(const QString& text, QVector<StreamAnchor>* out) {
+    for (const QString& item : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList xyz = item.split(QLatin1Char(','));
+        if (xyz.size() != 3)
+            return false;
+        StreamAnchor a;
+        bool okX = false, okY = false, okZ = false;
+        a.at = Point3{xyz[0].toDouble(&okX), xyz[1].toDouble(&okY), xyz[2].toDouble(&okZ)};
+        if (!okX || !okY || !okZ)
+            return false;
+        out->append(a);
+    }
+    return !out->isEmpty();
+}
+
+} // namespace
+
+bool positionStreamerRequested(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--positions") == 0 || std::strncmp(argv[i], "--positions=", 12) == 0)
+            return true;
+    return false;
+}
+
+int runPositionStreamer(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("uwb-devsim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Streams TWR position frames of moving tags."));
+    parser.addHelpOption();
+    const QCommandLineOption kindOpt(QStringLiteral("positions"), QStringLiteral("product, module or old."),
+                                     QStringLiteral("kind"));
+    const QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal; print its path."));
+    const QCommandLineOption udpOpt(QStringLiteral("udp"), QStringLiteral("The program's UDP port on 127.0.0.1."),
+                                    QStringLiteral("port"));
+    const QCommandLineOption anchorsOpt(QStringLiteral("anchors"), QStringLiteral("Anchor places, \"x,y,z;x,y,z;...\"."),
+                                        QStringLiteral("list"),
+                                        QStringLiteral("0,0,2.5;10,0,2.5;10,8,2.5;0,8,2.5"));
+    const QCommandLineOption tagsOpt(QStringLiteral("tags"), QStringLiteral("Number of tags (default 1)."),
+                                     QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption rateOpt(QStringLiteral("rate"), QStringLiteral("Frames a second per tag (default 10)."),
+                                     QStringLiteral("hz"), QStringLiteral("10"));
+    const QCommandLineOption noiseOpt(QStringLiteral("noise"), QStringLiteral("Range noise, metres (default 0.02)."),
+                                      QStringLiteral("m"), QStringLiteral("0.02"));
+    const QCommandLineOption dropOpt(QStringLiteral("dropout"), QStringLiteral("Chance of a missing range (default 0)."),
+                                     QStringLiteral("p"), QStringLiteral("0"));
+    const QCommandLineOption keepOpt(QStringLiteral("dropout-keeps-bit"),
+                                     QStringLiteral("A missing range keeps its mask bit with a range of 0."));
+    const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Random seed (default 1)."),
+                                     QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("Stop after this many rounds (0: never)."),
+                                       QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption timeoutOpt(QStringLiteral("timeout"), QStringLiteral("Stop after this many seconds."),
+                                        QStringLiteral("s"), QStringLiteral("600"));
+    parser.addOptions({kindOpt, ptyOpt, udpOpt, anchorsOpt, tagsOpt, rateOpt, noiseOpt, dropOpt, keepOpt, seedOpt,
+                       roundsOpt, timeoutOpt});
+    parser.process(app);
+
+    const auto fail = [](const char* why) {
+        std::fprintf(stderr, "uwb-devsim: %s\n", why);
+        return 2;
+    };
+    StreamOptions options;
+    const QString kind = parser.value(kindOpt);
+    if (kind == QLatin1String("product"))
+        options.kind = PositionFrameKind::Product;
+    else if (kind == QLatin1String("module"))
+        options.kind = PositionFrameKind::Module;
+    else if (kind == QLatin1String("old"))
+        options.kind = PositionFrameKind::Old;
+    else
+        return fail("--positions must be product, module or old");
+    if (parser.isSet(ptyOpt) == parser.isSet(udpOpt))
+        return fail("choose one of --pty and --udp");
+
+    QVector<StreamAnchor> anchors;
+    if (!parseAnchors(parser.value(anchorsOpt), &anchors))
+        return fail("bad --anchors");
+    bool ok = false;
+    const int tagCount = parser.value(tagsOpt).toInt(&ok);
+    if (!ok || tagCount < 1 || tagCount > 65535)
+        return fail("bad --tags");
+    const double rate = parser.value(rateOpt).toDouble(&ok);
+    if (!ok || rate <= 0 || rate > 1000)
+        return fail("bad --rate");
+    options.interval = 1.0 / rate;
+    options.noise = parser.value(noiseOpt).toDouble(&ok);
+    if (!ok || options.noise < 0)
+        return fail("bad --noise");
+    options.dropout = parser.value(dropOpt).toDouble(&ok);
+    if (!ok || options.dropout < 0 || options.dropout > 1)
+        return fail("bad --dropout");
+    options.dropoutKeepsBit = parser.isSet(keepOpt);
+    options.seed = parser.value(seedOpt).toUInt(&ok);
+    if (!ok)
+        return fail("bad --seed");
+    const int rounds = parser.value(roundsOpt).toInt(&ok);
+    if (!ok || rounds < 0)
+        return fail("bad --rounds");
+
+    // Tags circle the middle of the anchors' floor, each on its own radius and pace.
+    Point3 centre;
+    double minX = anchors[0].at.x, maxX = minX, minY = anchors[0].at.y, maxY = minY;
+    for (const StreamAnchor& a : anchors) {
+        minX = std::min(minX, a.at.x);
+        maxX = std::max(maxX, a.at.x);
+        minY = std::min(minY, a.at.y);
+        maxY = std::max(maxY, a.at.y);
+    }
+    centre = Point3{(minX + maxX) / 2, (minY + maxY) / 2, 1.0};
+    const double room = std::max(0.5, std::min(maxX - minX, maxY - minY) / 2);
+    QVector<StreamTag> tags;
+    for (int i = 0; i < tagCount; ++i) {
+        StreamTag tag;
+        tag.address = uint16_t(i + 1);
+        const double radius = room * (0.3 + 0.5 * double(i % 5) / 5.0);
+        tag.path = TagPath::circle(centre, radius, 20.0 + 3.0 * (i % 7));
+        tags.append(tag);
+    }
+
+    PositionStreamer streamer(anchors, tags, options);
+    std::unique_ptr<PtyLink> pty;
+    if (parser.isSet(ptyOpt)) {
+        pty.reset(PtyLink::openPair());
+        if (!pty)
+            return fail("cannot open a pseudo-terminal");
+        std::printf("%s\n", pty->slavePath().toLocal8Bit().constData());
+        std::fflush(stdout);
+        streamer.setLink(pty.get());
+    } else {
+        const int port = parser.value(udpOpt).toInt(&ok);
+        if (!ok || port <= 0 || port > 65535)
+            return fail("bad --udp port");
+        if (!streamer.useUdpAnchors(quint16(port)))
+            return fail("cannot bind the anchors' UDP senders on 127.0.0.2 and up");
+    }
+
+    QObject::connect(&streamer, &PositionStreamer::finished, &app, &QCoreApplication::quit);
+    QTimer::singleShot(parser.value(timeoutOpt).toInt() * 1000, &app, &QCoreApplication::quit);
+    streamer.start(int(1000.0 / rate), rounds);
+    app.exec();
+    std::printf("frames sent: %d\n", streamer.framesSent());
+    return 0;
+}
+
+} // namespace devsim
