@@ -7,7 +7,7 @@ m_twrView::m_twrView(QWidget* parent)
     : ProductView({QStringLiteral(" Brenlow[TWRv3.6.3]"), "twr", ProcessTwr_readData,
                    OwnTranslator | AnchorDistanceFrames, QString()},
                   parent),
-      ui(new Ui::m_twrView) {
+      TwrPositionSteps(TwrLayout::Module, &m_twr_para, &m_smoothAxis_change), ui(new Ui::m_twrView) {
     ui->setupUi(this);
     // What a user or a device puts into these stays through a language switch.
     setContentFields({ui->lineEdit_16, ui->lineEdit_20, ui->label_map});

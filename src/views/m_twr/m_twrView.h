@@ -10,12 +10,13 @@
 #include "TwrConfigFiles.h"
 #include "TwrDevicePage.h"
 #include "TwrMapFields.h"
+#include "TwrPositionSteps.h"
 
 namespace Ui {
 class m_twrView;
 }
 
-class m_twrView : public ProductView, public TwrMapFields {
+class m_twrView : public ProductView, public TwrMapFields, public TwrPositionSteps {
     Q_OBJECT
 
 public:
@@ -50,8 +51,7 @@ public slots:
     void on_pushButton_save_clicked();
     void on_pushButton_restore_clicked();
 
-    // Position pipeline (built separately)
-    bool twr_analysNewPositionData(CommunicationData_t data, hd_twrpara_t* hd_twrpara);
+    // Position pipeline: the steps are TwrPositionSteps'; the display step is the view's.
     void twr_processPositionData(hd_twrpara_t hd_twrpara);
 
     void on_pushButton_testTrack_clicked() {}

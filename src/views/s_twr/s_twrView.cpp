@@ -22,7 +22,7 @@ s_twrView::s_twrView(QWidget* parent)
     : ProductView({QStringLiteral(" Brenlow[TWRv3.6.3]"), "twr", ProcessTwr_readData,
                    ProtocolFromSettings | OwnTranslator | AnchorDistanceFrames, QString()},
                   parent),
-      ui(new Ui::s_twrView) {
+      TwrPositionSteps(TwrLayout::Product, &m_twr_para, &m_smoothAxis_change), ui(new Ui::s_twrView) {
     ui->setupUi(this);
     // What a user or a device puts into these stays through a language switch.
     setContentFields({ui->lineEdit, ui->lineEdit_31, ui->lineEdit_16, ui->lineEdit_30, ui->label_map});

@@ -14,6 +14,7 @@
 #include "TwrConfigFiles.h"
 #include "TwrDevicePage.h"
 #include "TwrMapFields.h"
+#include "TwrPositionSteps.h"
 #include "struct_def.h"
 
 class QTreeWidgetItem;
@@ -22,7 +23,7 @@ namespace Ui {
 class s_twrView;
 }
 
-class s_twrView : public ProductView, public TwrMapFields {
+class s_twrView : public ProductView, public TwrMapFields, public TwrPositionSteps {
     Q_OBJECT
 
 public:
@@ -72,8 +73,7 @@ public slots:
     void on_pushButton_save_2_clicked();
     void on_pushButton_restore_2_clicked();
 
-    // Position pipeline (built separately)
-    bool twr_analysNewPositionData(CommunicationData_t data, hd_twrpara_t* hd_twrpara);
+    // Position pipeline: the steps are TwrPositionSteps'; the display step is the view's.
     bool twr_analysOldPositionData(CommunicationData_t data, hd_twrpara_t* hd_twrpara);
     void twr_processPositionData(uint64_t s_longaddr, QString client, hd_twrpara_t hd_twrpara);
 

@@ -1,6 +1,7 @@
 #include "TwrPipeline.h"
 
 #include "Console.h"
+#include "Upgrade.h"
 #include "LSPositioning.h"
 #include "Loc_CoreLayor.h"
 #include "Position_3D.h"
@@ -28,6 +29,10 @@ TwrPipeline::TwrPipeline(const TwrPipelineLayout& layout, TwrViewPara* para, boo
     if (m_layout.anchorCount > TWR_MAX_ANCHORS)
         m_layout.anchorCount = TWR_MAX_ANCHORS;
     m_sender = [](uint8_t* bytes, int len) {
+        // A position replayed from a log is never synced back to a tag: the message would
+        // reach whatever device is connected now.
+        if (Upgrade::replayedInput())
+            return;
         if (Console* console = Loc_CoreLayor::console())
             console->Console_sendTransportData(bytes, len);
     };
