@@ -354,7 +354,7 @@ void TestM_twrDevice::dispatch_data() {
                                             << QStringList{QStringLiteral("新协议/无效命令 \"*\\u0014\" 25 1")};
     QTest::newRow("module position frame")
         << devsim::deviceFrame(Cmd_Type_uwb_mposition, kModuleAddr, QByteArray(M_TWR_POSITION_SIZE, '\0'))
-        << QStringList();
+        << QStringList{QStringLiteral("tagID 0 timer 0 mask \"0000\" seq 0")};
     QTest::newRow("reply without keyword") << devsim::deviceFrame(Cmd_Type_uwb_tagcfg, kModuleAddr, "ok")
                                            << QStringList();
 }
