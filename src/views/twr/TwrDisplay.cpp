@@ -141,6 +141,9 @@ QRectF TwrDisplay::coordRect() const {
 
 void TwrDisplay::makeScene(GraphicsView* map, QObject* owner) {
     auto* s = new QGraphicsScene(owner);
+    // Every report moves items and replaces the tag's circles: a spatial index would be rebuilt
+    // all the time; the map's items are few enough to be found without one.
+    s->setItemIndexMethod(QGraphicsScene::NoIndex);
     *m.scene = s;
     if (map)
         map->setScene(s);
@@ -351,15 +354,16 @@ void TwrDisplay::showPosition(const hd_twrpara_t& hd, const Hooks& hooks,
         viewitems::advanceTrack(tag->vw_twrpara.histTrack, p.x, p.y, p.z, f->m_track_num, f->m_track_show);
     }
 
-    // 8. The tag's range circle around every anchor, for every report.
+    // 8. The tag's range circle around every anchor, for every report: the tag's circle in each
+    // anchor's list takes the new radius and place (it is not remade, see updateRangeCircleAt).
     int k = 0;
     for (twr_Anch_t* anch : qAsConst(m.para->anch_para)) {
         const double r = bounded::inRange(k, TWR_MAX_ANCHORS) ? tag->hd_twrpara.sw.kalmanrange[k] / 1000.0 : 0.0;
         ++k;
         if (!anch)
             continue;
-        viewitems::replaceRangeCircleAt(scene(), anch->tagDistList, row, r, QPointF(anch->x, anch->y),
-                                        f->m_show_anchDist && anch->is_Show);
+        viewitems::updateRangeCircleAt(scene(), anch->tagDistList, row, r, QPointF(anch->x, anch->y),
+                                       f->m_show_anchDist && anch->is_Show);
     }
 
     // 9. The tag's 3D track gets solved positions only: an unsolved record carries no position.
