@@ -9,7 +9,7 @@
 //  - throughput: frames per second through that path, as a ratio to the frame rate of a
 //    460800-baud link (goal: at least 10x);
 //  - latency: the worst lateness of a 5 ms precise timer while frames arrive at the link's
-//    rate, in 10 ms bursts (goal: under 50 ms).
+//    rate, read every 10 ms (goal: under 50 ms); then again with the range circles off (shown).
 // With track rings of 1000:
 //  - latency as above (shown, not judged);
 //  - memory: resident size after an hour of streaming at the link's rate (time compressed: the
@@ -197,21 +197,25 @@ bool throughput(BenchView& view, const Setup& setup) {
     return ratio >= kRatioGoal;
 }
 
-// Frames at the link's rate, in bursts of 10 ms, while a 5 ms precise timer measures how late
-// the event loop serves it.
-bool latency(BenchView& view, const Setup& setup, int seconds, bool judged) {
+// Frames at the link's rate: every 10 ms the bytes that the link carried since the start and
+// that are not delivered yet (a late tick delivers more, as a serial port's buffer would), while
+// a 5 ms precise timer measures how late the event loop serves it.
+bool latency(BenchView& view, const Setup& setup, int seconds, bool judged, const char* what = "") {
     const int burstMs = 10;
-    const int burstBytes = int(std::lround(kBaud / 10.0 * burstMs / 1000.0));
     const QByteArray& lap = setup.lap;
     int at = 0;
+    long long delivered = 0;
+    QElapsedTimer clock;
     QTimer link;
     link.setTimerType(Qt::PreciseTimer);
     QObject::connect(&link, &QTimer::timeout, [&] {
-        QByteArray chunk = lap.mid(at, burstBytes);
-        at += chunk.size();
-        if (at >= lap.size()) {
-            at = burstBytes - chunk.size();
-            chunk += lap.left(at);
+        const long long due = (long long)(clock.nsecsElapsed() / 1e9 * (kBaud / 10.0));
+        QByteArray chunk;
+        while (delivered < due) {
+            const int n = int(std::min<long long>(due - delivered, lap.size() - at));
+            chunk += lap.mid(at, n);
+            delivered += n;
+            at = (at + n) % lap.size();
         }
         view.serial_readData(chunk);
     });
@@ -225,14 +229,15 @@ bool latency(BenchView& view, const Setup& setup, int seconds, bool judged) {
         since.restart();
     });
     const long long before = view.shown;
+    clock.start();
     link.start(burstMs);
     since.start();
     probe.start(tickMs);
     settle(seconds * 1000);
     link.stop();
     probe.stop();
-    std::printf("latency: worst GUI event lateness %lld ms over %d s at the link's rate, %lld frames shown%s\n",
-                (long long)worst, seconds, view.shown - before,
+    std::printf("latency%s: worst GUI event lateness %lld ms over %d s at the link's rate, %lld frames shown%s\n",
+                what, (long long)worst, seconds, view.shown - before,
                 judged ? qPrintable(QStringLiteral(" (goal < %1 ms)").arg(kLatencyGoalMs)) : " (not judged)");
     std::fflush(stdout);
     return worst < kLatencyGoalMs;
@@ -282,6 +287,9 @@ int main(int argc, char* argv[]) {
         const Setup setup = setUp(view, kDefaultTrack);
         ok &= throughput(view, setup);
         ok &= latency(view, setup, latencySeconds, true);
+        // What the range circles cost: 1024 circles across the map, redrawn at every report.
+        view.m_show_anchDist = false;
+        latency(view, setup, latencySeconds, false, " (range circles off)");
     }
     // Tracks of 1000: latency (shown, not judged: every report repaints the whole map, and
     // 64,000 visible track segments take their time to draw), then an hour of streaming.
