@@ -114,6 +114,20 @@ QGraphicsEllipseItem* replaceRangeCircleAt(QGraphicsScene* scene, QList<QGraphic
     return replaceRangeCircle(scene, *slot, radius, centre, shown);
 }
 
+QGraphicsEllipseItem* updateRangeCircleAt(QGraphicsScene* scene, QList<QGraphicsEllipseItem*>& circles, qint64 index,
+                                          double radius, const QPointF& centre, bool shown) {
+    QGraphicsEllipseItem** slot = bounded::slotFor(circles, index);
+    if (!slot)
+        return nullptr;
+    if (!*slot)
+        return *slot = makeRangeCircle(scene, radius, centre, shown);
+    QGraphicsEllipseItem* circle = *slot;
+    circle->setRect(-radius, -radius, 2 * radius, 2 * radius);
+    circle->setPos(centre);
+    circle->setOpacity(opacityFor(shown));
+    return circle;
+}
+
 void makeAnchorItems(QGraphicsScene* scene, twr_Anch_t* anch, bool iconShown, bool nameShown) {
     if (!anch)
         return;

@@ -68,6 +68,14 @@ QGraphicsEllipseItem* replaceRangeCircle(QGraphicsScene* scene, QGraphicsEllipse
 QGraphicsEllipseItem* replaceRangeCircleAt(QGraphicsScene* scene, QList<QGraphicsEllipseItem*>& circles, qint64 index,
                                            double radius, const QPointF& centre, bool shown);
 
+// Gives the circle at `index` of an anchor's per-tag circle list its new radius, centre and
+// visibility, making it when the slot is empty; an index that the list does not hold makes
+// nothing and gives null. The same circle serves every report: a map that takes hundreds of
+// reports a second adds and removes no items, which would make the scene renumber and re-sort
+// all its items each time.
+QGraphicsEllipseItem* updateRangeCircleAt(QGraphicsScene* scene, QList<QGraphicsEllipseItem*>& circles, qint64 index,
+                                          double radius, const QPointF& centre, bool shown);
+
 // --- Anchors -----------------------------------------------------------------------------------
 
 // Makes an anchor's name, dot (red) and picture, in that order, placed at the anchor's (x, y).

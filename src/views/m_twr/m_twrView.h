@@ -9,8 +9,11 @@
 #include "ReplyValues.h"
 #include "TwrConfigFiles.h"
 #include "TwrDevicePage.h"
+#include "TwrDisplay.h"
 #include "TwrMapFields.h"
 #include "TwrPositionSteps.h"
+
+class QGraphicsScene;
 
 namespace Ui {
 class m_twrView;
@@ -51,9 +54,83 @@ public slots:
     void on_pushButton_save_clicked();
     void on_pushButton_restore_clicked();
 
-    // Position pipeline: the steps are TwrPositionSteps'; the display step is the view's.
-    void twr_processPositionData(hd_twrpara_t hd_twrpara);
 
+    // Map, tables, waveform and the display step
+    // Shows one solved position record everywhere the view shows tags; the frame dispatch calls
+    // it for every position frame.
+    void twr_processPositionData(hd_twrpara_t hd_twrpara);
+    // Writes x and y into an existing row of the anchor table.
+    void twr_processAncPosData(uint16_t anch_Addr16, float x, float y);
+    void on_pushButton_showRect_clicked();
+    void on_pushButton_clearTrack_clicked();
+    void on_pushButton_ancAutoPos_clicked();
+    void on_pushButton_lookwave_clicked();
+    void on_tarBarConsole_anchTable_Changed(int row, int column);
+    void on_tarBarConsole_tagTable_Changed(int row, int column);
+
+signals:
+    void centerRect(QRectF visibleRect);
+    void centerAt(double x, double y);
+
+public:
+    // Columns of the tag table (the table has no column ColumnIDr).
+    enum Column {
+        ColumnID = 0,
+        ColumnX,
+        ColumnY,
+        ColumnZ,
+        Column_TagLable,
+        ColumnR95,
+        ColumnA0Dist,
+        ColumnA1Dist,
+        ColumnA2Dist,
+        ColumnA3Dist,
+        ColumnA4Dist,
+        ColumnA5Dist,
+        ColumnA6Dist,
+        ColumnA7Dist,
+        ColumnA8Dist,
+        ColumnA9Dist,
+        ColumnAlarm,
+        ColumnBattery,
+        ColumnCHRG,
+        Column_Ax,
+        Column_Ay,
+        Column_Az,
+        Column_Gx,
+        Column_Gy,
+        Column_Gz,
+        ColumnIDr,
+        ColumnCount,
+    };
+
+    // The 2D page: scene, axis labels, the map fitted to the coordinate rectangle.
+    void tabBar2DTrackSettings();
+    // Hides every track line when tracks are switched off.
+    void tabBar2DTracktagHistoryShow();
+    // The waveform page has nothing to set up: its button starts the curves.
+    void tabBarWaveSettings() {}
+    // The console page's tables: headers, one row per anchor, the cell-change handlers.
+    void tabBarConsoleTableSettings();
+    void tarBarConsole_InsertAnchTable(int row, twr_Anch_t* anch);
+    int tarBarConsole_InsertTagTable(twr_Tag_t* tag);
+
+    QGraphicsScene* m_Positon_scene = nullptr; // the map scene, made by the 2D page set-up
+    bool m_busy = false;                       // a pass over the tags runs
+
+private:
+    TwrDisplay twrDisplay();
+    viewitems::TagHue m_tagHue;
+    TwrAnchorShare m_anchorShare{m_twr_para.anch_para};
+
+public slots:
+    // Engine report and 3D page (built separately)
+    void twr_fillJsonData(hd_twrpara_t hd_twrpara, QString cmd_type, QString cmd);
+    void tabBar3DAncUpdate(bool show_axisAnc);
+    // Adds a solved position of a tag to its 3D track.
+    void tabBar3DTagUpdate(uint16_t tagid, vec3d_t pos);
+
+public slots:
     void on_pushButton_testTrack_clicked() {}
 
 protected:

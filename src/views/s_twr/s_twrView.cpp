@@ -57,6 +57,8 @@ void s_twrView::linkSettings(const QString& appName) {
 }
 
 void s_twrView::tabBarSettings() {
+    tabBar2DTrackSettings();
+    tabBarConsoleTableSettings();
     tabBarNewUWBSettings();
     tabBarOldUWBSettings();
     // The pages of the other protocol generation go; indexes from the back, so each stays valid.

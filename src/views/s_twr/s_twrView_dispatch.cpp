@@ -76,3 +76,7 @@ void s_twrView::analysFrame(const CommunicationData_t& data, const QString& clie
         return;
     }
 }
+
+bool s_twrView::twr_analysOldPositionData(CommunicationData_t data, hd_twrpara_t* hd_twrpara) {
+    return m_pipeline.analysOldPositionData(data, hd_twrpara);
+}

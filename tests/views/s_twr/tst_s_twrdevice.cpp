@@ -6,6 +6,8 @@
 // a silent device, a reply that cannot be read, and the 300 ms pump itself.
 #include <QtTest>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -632,7 +634,14 @@ void TestS_twrDevice::dispatch() {
     view.m_newVersion = newProtocol;
     DebugLines debug;
     view.twr_analysData(dataOf(bytes), QString());
-    QCOMPARE(debug.lines(), expected);
+    // What the position path writes about a record it shows is its own tests' business.
+    QStringList lines = debug.lines();
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString& l) {
+                                   return l.startsWith(QLatin1String("tagID")) || l.startsWith(QStringLiteral("当前行数"));
+                               }),
+                lines.end());
+    QCOMPARE(lines, expected);
 }
 
 // Opening with the old protocol gives the old page's channel and rate lists their fixed items,

@@ -1,0 +1,304 @@
+// The TWR product view's display on the GUI thread, the way a busy site feeds it: 16 anchors,
+// 64 tags on circular paths, every map switch on (range circles included), the waveform
+// following one tag, position logging on, the map page shown. Position frames (type 1, 160-byte
+// payload) go in as bytes through the view's serial path (cutting, frame log, routing) and each
+// frame's solved record into the display step (curves, position log, table, map items, range
+// circles).
+//
+// Measured, with track rings of the default length (10):
+//  - throughput: frames per second through that path, as a ratio to the frame rate of a
+//    460800-baud link (goal: at least 10x);
+//  - latency: the worst lateness of a 5 ms precise timer while frames arrive at the link's
+//    rate, read every 10 ms (goal: under 50 ms); then again with the range circles off (shown).
+// With track rings of 1000:
+//  - latency as above (shown, not judged);
+//  - memory: resident size after an hour of streaming at the link's rate (time compressed: the
+//    frames of an hour as fast as the view takes them), and its growth over the second half of
+//    that hour (goal: bounded, growth under 16 MB).
+//
+// The position decoder, range filter and solver are not part of this path yet: the records come
+// precomputed (true positions, exact ranges).
+//
+// Plain program, stops by itself. Run under a display (xvfb-run). Optional arguments: the
+// seconds of each latency phase (default 5) and the hours of streaming (default 1).
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "FrameBuilder.h"
+#include "Loc_CoreLayor.h"
+#include "Loc_client.h"
+#include "s_twrView.h"
+
+namespace {
+
+constexpr int kAnchors = 16;
+constexpr int kTags = 64;
+constexpr int kTrack = 1000;
+constexpr int kDefaultTrack = 10;
+constexpr int kBaud = 460800;
+constexpr double kRatioGoal = 10.0;
+constexpr qint64 kLatencyGoalMs = 50;
+constexpr qint64 kGrowthGoalKb = 16 * 1024;
+
+qint64 statusKb(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// The view with the records of its frames: a frame's payload starts with the number of its
+// record, which goes to the display step.
+class BenchView : public s_twrView {
+public:
+    std::vector<hd_twrpara_t> records;
+    long long shown = 0;
+
+protected:
+    void analysFrame(const CommunicationData_t& data, const QString&) override {
+        uint32_t index = 0;
+        std::memcpy(&index, data.buf + FRAME_PAYLOAD_OFFSET, sizeof index);
+        twr_processPositionData(0, QString(), records[index % records.size()]);
+        ++shown;
+    }
+};
+
+struct Pt {
+    double x, y;
+};
+
+Pt anchorAt(int k) { return {10.0 * (k % 4), 10.0 * (k / 4)}; }
+
+// One lap of every tag: step i of tag n.
+hd_twrpara_t recordOf(int n, int i) {
+    const double a = 0.05 * i + 0.37 * n;
+    const double r = 2 + 0.2 * n;
+    const Pt p{15 + r * std::cos(a), 15 + r * std::sin(a)};
+    hd_twrpara_t hd;
+    hd.hw.tagid = uint16_t(n + 1);
+    hd.hw.seq = uint16_t(i);
+    hd.hw.timer = uint32_t(i * 100);
+    hd.hw.mask = 0xFFFF;
+    for (int k = 0; k < kAnchors; ++k) {
+        const Pt q = anchorAt(k);
+        const int mm = int(std::lround(std::hypot(p.x - q.x, p.y - q.y) * 1000));
+        hd.hw.range[k] = mm;
+        hd.sw.kalmanrange[k] = mm;
+    }
+    hd.hw.battery_val = 3.8f;
+    hd.sw.Coord_valid = true;
+    hd.sw.pos_loc = {p.x, p.y, 1.0};
+    return hd;
+}
+
+// The frames of one lap, interleaved by tag; frame f carries record f.
+QByteArray lapBytes(std::vector<hd_twrpara_t>& records, int steps, int* frameSize) {
+    QByteArray bytes;
+    for (int i = 0; i < steps; ++i)
+        for (int n = 0; n < kTags; ++n) {
+            const uint32_t index = uint32_t(records.size());
+            records.push_back(recordOf(n, i));
+            QByteArray payload(160, '\0');
+            std::memcpy(payload.data(), &index, sizeof index);
+            const QByteArray frame = devsim::deviceFrame(Cmd_Type_uwb_position, 0x1000 + n, payload);
+            *frameSize = frame.size();
+            bytes += frame;
+        }
+    return bytes;
+}
+
+void settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+struct Setup {
+    QByteArray lap;
+    double linkFps = 0;
+    long long lapFrames = 0;
+};
+
+void feed(BenchView& view, const QByteArray& bytes, int chunk) {
+    for (int at = 0; at < bytes.size(); at += chunk)
+        view.serial_readData(bytes.mid(at, chunk));
+}
+
+// Anchors, switches and the waveform; then every tag's ring filled once, logging on as a user
+// recording the site would.
+Setup setUp(BenchView& view, int track) {
+    for (int k = 0; k < kAnchors; ++k) {
+        twr_Anch_t* a = view.m_twr_para.anch_para.value(k);
+        a->is_Show = true;
+        a->x = anchorAt(k).x;
+        a->y = anchorAt(k).y;
+    }
+    view.m_show_anchIcon = view.m_show_anchName = view.m_show_tagName = view.m_show_anchDist = true;
+    view.m_track_show = true;
+    view.m_track_num = track;
+    view.m_coord_x = -2;
+    view.m_coord_y = -2;
+    view.m_coord_width = 34;
+    view.m_coord_height = 34;
+    view.showView();
+    view.resize(1426, 873);
+    // The waveform page follows tag 1.
+    view.findChild<QSpinBox*>(QStringLiteral("spinBox_4"))->setValue(1);
+    view.on_pushButton_lookwave_clicked();
+    settle(300);
+
+    Setup setup;
+    int frameSize = 0;
+    setup.lap = lapBytes(view.records, 126, &frameSize); // one lap: 126 steps of 0.05 rad
+    setup.linkFps = (kBaud / 10.0) / frameSize;
+    setup.lapFrames = (long long)view.records.size();
+    std::printf("\n%d anchors, %d tags, track rings of %d, %d-byte frames; the link carries %.1f frames/s\n",
+                kAnchors, kTags, track, frameSize, setup.linkFps);
+    view.log_create();
+    const int laps = (track + 125) / 126;
+    for (int l = 0; l < laps; ++l)
+        feed(view, setup.lap, 4096);
+    settle(200);
+    std::fflush(stdout);
+    return setup;
+}
+
+bool throughput(BenchView& view, const Setup& setup) {
+    const long long before = view.shown;
+    QElapsedTimer t;
+    t.start();
+    for (int l = 0; l < 3; ++l) {
+        feed(view, setup.lap, 4096);
+        QCoreApplication::processEvents();
+    }
+    const double fps = (view.shown - before) / (t.nsecsElapsed() / 1e9);
+    const double ratio = fps / setup.linkFps;
+    std::printf("throughput: %.0f frames/s = %.1fx the link's frame rate (goal >= %.0fx)\n", fps, ratio, kRatioGoal);
+    std::fflush(stdout);
+    return ratio >= kRatioGoal;
+}
+
+// Frames at the link's rate: every 10 ms the bytes that the link carried since the start and
+// that are not delivered yet (a late tick delivers more, as a serial port's buffer would), while
+// a 5 ms precise timer measures how late the event loop serves it.
+bool latency(BenchView& view, const Setup& setup, int seconds, bool judged, const char* what = "") {
+    const int burstMs = 10;
+    const QByteArray& lap = setup.lap;
+    int at = 0;
+    long long delivered = 0;
+    QElapsedTimer clock;
+    QTimer link;
+    link.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&link, &QTimer::timeout, [&] {
+        const long long due = (long long)(clock.nsecsElapsed() / 1e9 * (kBaud / 10.0));
+        QByteArray chunk;
+        while (delivered < due) {
+            const int n = int(std::min<long long>(due - delivered, lap.size() - at));
+            chunk += lap.mid(at, n);
+            delivered += n;
+            at = (at + n) % lap.size();
+        }
+        view.serial_readData(chunk);
+    });
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QElapsedTimer since;
+    qint64 worst = 0;
+    const int tickMs = 5;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        worst = std::max(worst, since.elapsed() - tickMs);
+        since.restart();
+    });
+    const long long before = view.shown;
+    clock.start();
+    link.start(burstMs);
+    since.start();
+    probe.start(tickMs);
+    settle(seconds * 1000);
+    link.stop();
+    probe.stop();
+    std::printf("latency%s: worst GUI event lateness %lld ms over %d s at the link's rate, %lld frames shown%s\n",
+                what, (long long)worst, seconds, view.shown - before,
+                judged ? qPrintable(QStringLiteral(" (goal < %1 ms)").arg(kLatencyGoalMs)) : " (not judged)");
+    std::fflush(stdout);
+    return worst < kLatencyGoalMs;
+}
+
+// An hour of streaming, time compressed, logs off (their files grow by design).
+bool memory(BenchView& view, const Setup& setup, double hours) {
+    view.m_create_Log = false;
+    const long long frames = (long long)(setup.linkFps * 3600 * hours);
+    const long long laps = std::max(2LL, frames / setup.lapFrames);
+    qint64 halfKb = 0;
+    QElapsedTimer t;
+    t.start();
+    for (long long l = 0; l < laps; ++l) {
+        feed(view, setup.lap, 4096);
+        QCoreApplication::processEvents();
+        if (l == laps / 2)
+            halfKb = statusKb("VmRSS");
+    }
+    const qint64 endKb = statusKb("VmRSS");
+    const qint64 growth = endKb - halfKb;
+    std::printf("memory: %lld frames (%.2f h at the link's rate) in %.0f s; resident %lld kB at the end, "
+                "growth over the second half %lld kB (goal < %lld kB); peak %lld kB\n",
+                laps * setup.lapFrames, laps * setup.lapFrames / setup.linkFps / 3600, t.elapsed() / 1000.0,
+                (long long)endKb, (long long)growth, (long long)kGrowthGoalKb, (long long)statusKb("VmHWM"));
+    std::fflush(stdout);
+    return growth < kGrowthGoalKb;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const int latencySeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const double hours = argc > 2 ? std::max(0.01, std::atof(argv[2])) : 1.0;
+    QTemporaryDir dir;
+    if (!dir.isValid() || !QDir::setCurrent(dir.path()) || !QDir().mkpath(QStringLiteral("Logs")))
+        return 2;
+    qInstallMessageHandler(quiet);
+    LocClient client;
+    Loc_CoreLayor::registry().locClient = &client;
+
+    bool ok = true;
+    // Tracks of the default length: throughput and latency, judged.
+    {
+        BenchView view;
+        const Setup setup = setUp(view, kDefaultTrack);
+        ok &= throughput(view, setup);
+        ok &= latency(view, setup, latencySeconds, true);
+        // What the range circles cost: 1024 circles across the map, redrawn at every report.
+        view.m_show_anchDist = false;
+        latency(view, setup, latencySeconds, false, " (range circles off)");
+    }
+    // Tracks of 1000: latency (shown, not judged: every report repaints the whole map, and
+    // 64,000 visible track segments take their time to draw), then an hour of streaming.
+    {
+        BenchView view;
+        const Setup setup = setUp(view, kTrack);
+        latency(view, setup, latencySeconds, false);
+        ok &= memory(view, setup, hours);
+    }
+    std::printf("%s\n", ok ? "all goals met" : "a goal was missed");
+    return ok ? 0 : 1;
+}
