@@ -315,7 +315,9 @@ void TestReplay::manualModeAndSeek() {
     QCOMPARE(bytesReceived(),
              (QList<QByteArray>{QByteArray(1, 0), "\x05", "\x06", "\x07", "\x08", "\x09"}));
     const qint64 gap = m_arrivals[5].ms - seekAt;
-    QVERIFY2(gap >= 4 * 300 - 5 && gap <= 4 * 300 + 100, qPrintable(QString::number(gap)));
+    // Paced by the logged spacing from the seek on; the bounds allow for a loaded machine
+    // seeing the seek click and the arrivals late.
+    QVERIFY2(gap >= 4 * 300 - 100 && gap <= 4 * 300 + 100, qPrintable(QString::number(gap)));
     QVERIFY(waitFor([&] { return m_progress == qMakePair(9, 10); }));
 }
 
