@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "DeoSimProgram.h"
 #include "DeviceSim.h"
 
 using namespace devsim;
@@ -25,6 +26,8 @@ using namespace devsim;
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("uwb-devsim"));
+    if (wantsDeoDevice(app.arguments()))
+        return runDeoDevice(app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Plays a UWB device over a pseudo-terminal or UDP."));
