@@ -1,5 +1,6 @@
 #include "DeoDeviceTable.h"
 
+#include <QFontMetrics>
 #include <QGraphicsSimpleTextItem>
 #include <QStringList>
 #include <QTableWidget>
@@ -64,13 +65,27 @@ QString chargeText(int chargeState, bool english) {
     }
 }
 
+namespace {
+
+// The narrow kind, mode and charge columns are made for the Chinese texts; a longer text (the
+// English ones) widens its column so that it is read whole.
+void setWordCell(QTableWidget* table, int row, int column, const QString& text) {
+    if (!viewitems::setCellText(table, row, column, text))
+        return;
+    const int needed = table->fontMetrics().horizontalAdvance(text) + 20;
+    if (table->columnWidth(column) < needed)
+        table->setColumnWidth(column, needed);
+}
+
+} // namespace
+
 void fillDevice(QTableWidget* table, int row, double distance, int devType, int devMode, double batteryVolts,
                 int chargeState, bool english) {
     viewitems::setCellText(table, row, ColumnOtherDist, QString::number(distance, 'f', 2));
-    viewitems::setCellText(table, row, ColumnOtherType, typeText(devType, english));
-    viewitems::setCellText(table, row, ColumnOtherMode, modeText(devMode, english));
+    setWordCell(table, row, ColumnOtherType, typeText(devType, english));
+    setWordCell(table, row, ColumnOtherMode, modeText(devMode, english));
     viewitems::setCellText(table, row, ColumnOtherBattery, QString::number(batteryVolts, 'f', 3));
-    viewitems::setCellText(table, row, ColumnOtherCHRG, chargeText(chargeState, english));
+    setWordCell(table, row, ColumnOtherCHRG, chargeText(chargeState, english));
 }
 
 } // namespace deotable

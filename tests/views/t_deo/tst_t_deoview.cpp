@@ -543,7 +543,11 @@ void TestT_deoView::reportedSlot() {
     t_deoView view;
     view.showView();
     view.serial_readData(fullReport({peer(5, 2.5, type, mode, 3.7, charge)}));
-    QCOMPARE(rowTexts(view.ui->tableWidget_tagTable, 5), texts);
+    QTableWidget* table = view.ui->tableWidget_tagTable;
+    QCOMPARE(rowTexts(table, 5), texts);
+    // The kind, mode and charge columns are wide enough for their texts, English ones included.
+    for (int column : {2, 3, 5})
+        QVERIFY(table->columnWidth(column) > table->fontMetrics().horizontalAdvance(texts[column]));
     deo_Tag_t* tag = view.m_deo_para.tag_para.value(5);
     QVERIFY(tag && tag->vw_deopara.tagDistEllipse);
     QGraphicsEllipseItem* circle = tag->vw_deopara.tagDistEllipse;
