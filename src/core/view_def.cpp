@@ -130,6 +130,35 @@ double tagReports_medianDistance(tag_reports_t* rp, double dist) {
     return (lower + upper) / 2;
 }
 
+void deo_applyDevWord(hd_deopara_t::tof_t* slot, uint32_t word, uint16_t distanceCm) {
+    if (!slot)
+        return;
+    const deo_dev_para_t dev = deo_dev_para_decode(word);
+    slot->is_alarm = dev.is_alarm;
+    slot->is_lowbattery = dev.is_lowbattery;
+    // The charger bits sit where the tag status word has them.
+    slot->charge_state = tagStatus_chargeState(word);
+    slot->battery_val = tagStatus_batteryVolts(word);
+    slot->dev_mode = dev.dev_mode;
+    slot->dev_id = dev.dev_id;
+    slot->dev_type = dev.dev_type;
+    slot->distance = static_cast<float>(distanceCm / 100.0);
+}
+
+void deo_applyDev2Word(hd_deopara_t::tof_t* slot, uint16_t word, uint16_t distanceCm) {
+    if (!slot)
+        return;
+    const deo_dev2_para_t dev = deo_dev2_para_decode(word);
+    slot->dev_mode = dev.dev_mode;
+    slot->dev_id = dev.dev_id;
+    slot->dev_type = dev.dev_type;
+    slot->distance = static_cast<float>(distanceCm / 100.0);
+}
+
+QString deo_tagName(int slot) {
+    return QStringLiteral("设备") + QString::number(slot);
+}
+
 uint32_t zara_devWordId(uint64_t word) {
     return static_cast<uint32_t>((word >> 2) & 0xFFFFFFFFull);
 }

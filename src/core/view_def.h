@@ -1,6 +1,6 @@
 #pragma once
 
-// Tag, anchor and device records of the TWR, AOA and ZARA views, with the small rules that
+// Tag, anchor and device records of the TWR, AOA, DEO and ZARA views, with the small rules that
 // go with them (position smoothing ring, tag status word, distance median, ZARA peer word).
 // Every field starts at a defined value: the listed default, else zero, false or empty.
 // Pointers to scene items are not owned by the records.
@@ -357,6 +357,66 @@ struct aoa_Tag_t {
     hd_aoapara_t hd_aoapara;
     vw_aoapara_t vw_aoapara;
 };
+
+// ---------------------------------------------------------------------------
+// DEO view
+// ---------------------------------------------------------------------------
+
+constexpr int DEO_MAX_SLOTS = 100; // device slots of a DEO report, numbered 0 to 99
+
+// The content of one DEO position report (frame type 1 or 112), as decoded.
+struct hd_deopara_t {
+    // One device slot.
+    struct tof_t {
+        bool is_alarm = false;
+        bool is_lowbattery = false;
+        int charge_state = 0;   // 0 not charging, 1 charging, 2 fully charged
+        float battery_val = 0.0f; // volts
+        int dev_mode = 0;       // 1 anchor, else tag
+        int dev_id = 0;         // the device's own id; -1 where a high-rate report names no device
+        int dev_type = 0;       // 0 learning board, 1 wristband, else remote control
+        float distance = 0.0f;  // metres from the reporting device; 0 = no report for the slot
+    };
+    uint32_t timer = 0;
+    uint16_t devid = 0; // the reporting device's 16-bit address
+    uint16_t role = 0;
+    uint8_t cap = 0;
+    uint32_t sn = 0;
+    uint8_t alarm_type = 0;
+    float anc_alarmdist = 0.0f;
+    float anc_warningdist = 0.0f;
+    float tag_alarmdist = 0.0f;
+    float tag_warningdist = 0.0f;
+    uint8_t warning_enable = 0;
+    tof_t tof_Ax[DEO_MAX_SLOTS];
+};
+
+// Fills a slot from the 32-bit device word of a type-1 entry and its distance in centimetres.
+void deo_applyDevWord(hd_deopara_t::tof_t* slot, uint32_t word, uint16_t distanceCm);
+// Fills a slot from the 16-bit device word of a high-rate entry and its distance in
+// centimetres; the high-rate report carries no alarm, battery or charge state.
+void deo_applyDev2Word(hd_deopara_t::tof_t* slot, uint16_t word, uint16_t distanceCm);
+
+struct eg_deopara_t {
+    int ridx = 0;         // row in the device table
+    bool is_Show = false;
+    QString tagName;      // "设备" and the slot number
+};
+
+struct vw_deopara_t {
+    QGraphicsSimpleTextItem* tagLabel = nullptr;
+    QGraphicsEllipseItem* tagDistEllipse = nullptr; // the slot's current distance circle
+};
+
+// One device slot of the DEO view.
+struct deo_Tag_t {
+    eg_deopara_t eg_deopara;
+    hd_deopara_t hd_deopara;
+    vw_deopara_t vw_deopara;
+};
+
+// Name of a DEO device slot: "设备" and the slot number in decimal.
+QString deo_tagName(int slot);
 
 // ---------------------------------------------------------------------------
 // ZARA views

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "DeoSimProgram.h"
 #include "DeviceSim.h"
 #include "PositionStreamerCli.h"
 #include "ZaraSim.h"
@@ -33,6 +34,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("uwb-devsim"));
     if (app.arguments().value(1) == QLatin1String("zara"))
         return runZaraDevice(app.arguments().mid(1));
+    if (wantsDeoDevice(app.arguments()))
+        return runDeoDevice(app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Plays a UWB device over a pseudo-terminal or UDP."));

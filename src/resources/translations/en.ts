@@ -3242,4 +3242,342 @@
         <translation>Play audio</translation>
     </message>
 </context>
+<context>
+    <name>t_deoView</name>
+    <message>
+        <location filename="../../views/t_deo/t_deoView.ui"/>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <location/>
+        <source>串口</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <location/>
+        <source>距离显示(2D)</source>
+        <translation>Distance (2D)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>返回中心点：</source>
+        <translation>Back to center:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>清除历史轨迹：</source>
+        <translation>Clear track history:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>控制台配置</source>
+        <translation>Console</translation>
+    </message>
+    <message>
+        <location/>
+        <source>画面设置</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <location/>
+        <source>半径(米)：</source>
+        <translation>Radius (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>原点显示：</source>
+        <translation>Show origin:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系参数导入</source>
+        <translation>Apply frame</translation>
+    </message>
+    <message>
+        <location/>
+        <source>显示设置</source>
+        <translation>Display</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;基站图标显示：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Show anchor icon:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签名称显示：</source>
+        <translation>Show tag names:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>图标参数导入</source>
+        <translation>Apply display</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系设置</source>
+        <translation>Coordinate frame</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格宽度(米)：</source>
+        <translation>Grid width (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格高度(米)：</source>
+        <translation>Grid height (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格显示：</source>
+        <translation>Show grid:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格参数导入</source>
+        <translation>Apply grid</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站配置(新)</source>
+        <translation>Anchor (new)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备参数</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备ID：</source>
+        <translation>Device ID:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备角色：</source>
+        <translation>Device role:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>未设置</source>
+        <translation>Not set</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站</source>
+        <translation>Anchor</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备容量：</source>
+        <translation>Capacity:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>10</source>
+        <translation>10</translation>
+    </message>
+    <message>
+        <location/>
+        <source>25</source>
+        <translation>25</translation>
+    </message>
+    <message>
+        <location/>
+        <source>50</source>
+        <translation>50</translation>
+    </message>
+    <message>
+        <location/>
+        <source>100</source>
+        <translation>100</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备网络：</source>
+        <translation>Network ID:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>1111</source>
+        <translation>1111</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备功率：</source>
+        <translation>TX power:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备开启PA：</source>
+        <translation>Enable PA:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>报警参数</source>
+        <translation>Alarm</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站-报警距离(m)：</source>
+        <translation>Anchor alarm (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站-警告距离(m)：</source>
+        <translation>Anchor warning (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签-报警距离(m)：</source>
+        <translation>Tag alarm (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签-警告距离(m)：</source>
+        <translation>Tag warning (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>警告距离生效：</source>
+        <translation>Warning active:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;报警类型(靠近)：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Alarm on approach:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>失联,取消报警(秒)：</source>
+        <translation>Lost, cancel after (s):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>校准参数</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备天线延迟：</source>
+        <translation>Antenna delay:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>版本参数</source>
+        <translation>Versions</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备软件版本：</source>
+        <translation>Software version:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备硬件版本：</source>
+        <translation>Hardware version:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令提示框</source>
+        <translation>Commands</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令目标：</source>
+        <translation>Command target:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>TTL通信</source>
+        <translation>TTL serial</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令提示：</source>
+        <translation>Command tip:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令进度：</source>
+        <translation>Progress:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>导入所有参数</source>
+        <translation>Write all</translation>
+    </message>
+    <message>
+        <location/>
+        <source>读取所有参数</source>
+        <translation>Read all</translation>
+    </message>
+    <message>
+        <location/>
+        <source>保存所有参数</source>
+        <translation>Save all</translation>
+    </message>
+    <message>
+        <location/>
+        <source>恢复出厂模式</source>
+        <translation>Factory reset</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签配置(新)</source>
+        <translation>Tag (new)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签参数</source>
+        <translation>Tag Parameters</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签类型：</source>
+        <translation>Tag type:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>电压报警值(v)：</source>
+        <translation>Battery alarm (V):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>充电是否工作：</source>
+        <translation>Work while charging:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>报警开启振动：</source>
+        <translation>Vibrate on alarm:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>有基站,休眠(毫秒)：</source>
+        <translation>Sleep, anchor (ms):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>无基站,休眠(毫秒)：</source>
+        <translation>Sleep, no anc. (ms):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备配置(高速率)</source>
+        <translation>Device (high rate)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>20</source>
+        <translation>20</translation>
+    </message>
+</context>
 </TS>

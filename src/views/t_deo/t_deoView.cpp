@@ -1,37 +1,109 @@
 #include "t_deoView.h"
 
-#include "Loc_CoreLayor.h"
-#include "Loc_client.h"
+#include <QDebug>
+#include <QGraphicsScene>
+#include <QTableWidget>
+
+#include "DeoDeviceTable.h"
+#include "DeoDistanceMap.h"
+#include "GraphicsView.h"
+#include "ui_t_deoView.h"
+
+const char* const t_deoView::kHighPerformanceProduct = "DEO系列:Kestro系列(高性能产品)";
+const char* const t_deoView::kConfigFile = "./config/deo/BasePara_Config.xml";
 
 t_deoView::t_deoView(QWidget* parent)
     : ProductView({QStringLiteral(" Brenlow[DEOv3.6.3]"), "deo", ProcessDEO_readData,
-                   ProtocolFromSettings | NewProtocolDecoder,
-                   QStringLiteral("./config/deo/BasePara_Config.xml"), BaseParaLayout::Distance},
-                  parent) {
-    setUpThinWindow();
+                   ProtocolFromSettings | NewProtocolDecoder, QString()},
+                  parent),
+      ui(new Ui::t_deoView) {
+    ui->setupUi(this);
+    loadConfigFile();
+    // The map's scene and the table's columns exist from the start: a frame may come (a replay,
+    // a port opened from the Console) before the view is opened.
+    m_Positon_scene = deomap::makeDistanceScene(m_show_anchIcon);
+    ui->graphicsView->setScene(m_Positon_scene);
+    deotable::setUpColumns(ui->tableWidget_tagTable);
+    setSerialProducts({QStringLiteral("DEO系列:Kestro系列(开发板)"), QString::fromUtf8(kHighPerformanceProduct),
+                       QStringLiteral("DEO系列:Varn系列(消费级产品)")});
+    LinkPanel::Widgets link;
+    link.serialConsole = ui->pushButton_serial;
+    link.portCombo = ui->comboBox_2;
+    link.serialConnect = ui->pushButton_connect;
+    link.serialFrame = ui->Serial_frame;
+    setUpLinkPanel(link);
+    setUpWindow(ui->widget, ui->Menu_widget);
 }
 
-void t_deoView::analysFrame(const CommunicationData_t& data, const QString& client) {
-    const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);
-    if (m_newVersion && frame_type(frame, data.len) == Cmd_Type_deo_position_high) {
-        deo_analysHighPositionData(data);
-        return;
-    }
-    ProductView::analysFrame(data, client);
+// Also a view that was never shown writes its settings; no accessor is used here, the global
+// settings object is gone by now.
+t_deoView::~t_deoView() {
+    saveConfigFile();
+    qDeleteAll(m_deo_para.tag_para);
+    m_deo_para.tag_para.clear();
+    // The scene holds the labels and circles of the records.
+    delete m_Positon_scene;
+    m_Positon_scene = nullptr;
+    delete ui;
 }
 
-void t_deoView::deo_analysHighPositionData(const CommunicationData_t& data) {
-    const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);
-    const int payloadLen = frame_payload_len(frame, data.len);
-    const deo_hposition_t pos = deo_hposition_decode(frame_payload(frame), payloadLen);
-    QString line = QStringLiteral("Online Cnt:%1, timer:%2, sn:%3, addr:,%4 ")
-                       .arg(pos.onlineCnt)
-                       .arg(pos.timer)
-                       .arg(pos.sn)
-                       .arg(pos.addr16);
-    for (const deo_htof_t& tof : pos.tof_Ax)
-        line += QStringLiteral("id:%1,%2 ").arg(deo_dev2_para_decode(tof.dev_para).dev_id).arg(tof.distance);
-    // The line is data, never a format.
-    if (LocClient* client = Loc_CoreLayor::locClient())
-        client->_dbg_log2logPrintf("%s", line.toUtf8().constData());
+void t_deoView::loadConfigFile() {
+    loadBasePara(m_deo_para.base_para, QString::fromLatin1(kConfigFile), BaseParaLayout::Distance);
+    applyLoadedDisplaySettings(m_deo_para.base_para, ui->graphicsView);
+}
+
+void t_deoView::saveConfigFile() {
+    saveBasePara(m_deo_para.base_para, QString::fromLatin1(kConfigFile), BaseParaLayout::Distance);
+}
+
+void t_deoView::linkSettings(const QString& appName) {
+    ProductView::linkSettings(appName);
+    ui->pushButton_clearTrack->setToolTip(QStringLiteral("清除轨迹"));
+    m_highPerformance = appName == QString::fromUtf8(kHighPerformanceProduct);
+}
+
+void t_deoView::tabBarSettings() {
+    tabBar2DTrackSettings();
+    tabBarConsoleSettings();
+    tabBarNewUWBSettings();
+    tabBarOldUWBSettings();
+    // The high-rate page serves the high-performance product and the old protocol, the anchor
+    // and tag pages the others; indexes from the back, so each stays valid.
+    const QList<int> drop = (m_newVersion && !m_highPerformance) ? QList<int>{4} : QList<int>{3, 2};
+    for (int index : drop)
+        ui->tabWidget->removeTab(index);
+    ui->tabWidget->setCurrentIndex(0);
+}
+
+void t_deoView::tabBar2DTrackSettings() {
+    connect(this, &t_deoView::centerAt, ui->graphicsView, &GraphicsView::centerAt, Qt::UniqueConnection);
+    connect(this, &t_deoView::centerRect, ui->graphicsView, &GraphicsView::centerRect, Qt::UniqueConnection);
+    emit centerRect(centreSquare());
+}
+
+void t_deoView::tabBarConsoleSettings() {
+    const s_twr_para_t& p = m_deo_para.base_para;
+    ui->doubleSpinBox_7->setValue(p.coord.coord_H);
+    ui->checkBox_10->setCheckState(p.origin.origin_Show ? Qt::Checked : Qt::Unchecked);
+    ui->doubleSpinBox_9->setValue(p.grid.grid_W);
+    ui->doubleSpinBox_10->setValue(p.grid.grid_H);
+    ui->checkBox_12->setCheckState(p.grid.gird_Show ? Qt::Checked : Qt::Unchecked);
+    ui->checkBox->setCheckState(p.show.show_AncIco ? Qt::Checked : Qt::Unchecked);
+    ui->checkBox_3->setCheckState(p.show.show_TagName ? Qt::Checked : Qt::Unchecked);
+    deotable::setUpColumns(ui->tableWidget_tagTable);
+    connect(ui->tableWidget_tagTable, &QTableWidget::cellClicked, this, &t_deoView::on_tarBarConsole_tagTable_Clicked,
+            Qt::UniqueConnection);
+}
+
+void t_deoView::tabBarNewUWBSettings() {
+    ui->comboBox_3->setCurrentIndex(2);
+    ui->comboBox_4->setCurrentIndex(2);
+    ui->comboBox_7->setCurrentIndex(2);
+    ui->comboBox_8->setCurrentIndex(1);
+}
+
+void t_deoView::tabBarOldUWBSettings() {}
+
+void t_deoView::analysFrame(const CommunicationData_t& data, const QString&) {
+    deo_analysData(data);
 }

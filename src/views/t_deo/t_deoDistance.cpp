@@ -1,0 +1,157 @@
+// The DEO view's frames and what they show: dispatch by frame type, the two position reports
+// into the device records, the distance circles and the device table, and the map page's and
+// display settings' buttons.
+#include "t_deoView.h"
+
+#include <QDebug>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QTableWidget>
+
+#include "CMessageBox.h"
+#include "DeoDeviceTable.h"
+#include "DeoDistanceMap.h"
+#include "DeoFrames.h"
+#include "Loc_CoreLayor.h"
+#include "Loc_client.h"
+#include "UiLanguage.h"
+#include "ViewItems.h"
+#include "ui_t_deoView.h"
+
+void t_deoView::deo_analysData(CommunicationData_t data) {
+    // The old protocol decodes nothing; its frames were logged already.
+    if (!m_newVersion)
+        return;
+    const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);
+    const uint8_t type = frame_type(frame, data.len);
+    switch (type) {
+    case Cmd_Type_uwb_anccfg:
+    case Cmd_Type_uwb_tagcfg: {
+        qDebug() << "recv Cmd_Type_cfg";
+        char command[COMMUNICATION_DATA_SIZE] = {};
+        if (deo_analysNewAtData(data, command))
+            deo_processAtData(command, type == Cmd_Type_uwb_anccfg);
+        break;
+    }
+    case Cmd_Type_uwb_position: {
+        hd_deopara_t hd;
+        if (deo_analysNewPositionData(data, &hd))
+            deo_processPositionData(hd);
+        break;
+    }
+    case Cmd_Type_deo_position_high: {
+        hd_deopara_t hd;
+        if (deo_analysHighPositionData(data, &hd))
+            deo_processPositionData(hd);
+        break;
+    }
+    case Cmd_Type_uwb_Firmware_update:
+        viewsupport::forwardFirmwareFrame(data);
+        break;
+    default:
+        viewsupport::reportInvalidFrame(data, true);
+        break;
+    }
+}
+
+bool t_deoView::deo_analysNewPositionData(CommunicationData_t data, hd_deopara_t* hd_deopara) {
+    if (!m_newVersion || !hd_deopara)
+        return false;
+    const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);
+    deo_decodePosition(frame_payload(frame), frame_payload_len(frame, data.len), hd_deopara);
+    return true;
+}
+
+bool t_deoView::deo_analysHighPositionData(CommunicationData_t data, hd_deopara_t* hd_deopara) {
+    if (!m_newVersion || !hd_deopara)
+        return false;
+    const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);
+    const deo_hposition_t pos = deo_hposition_decode(frame_payload(frame), frame_payload_len(frame, data.len));
+    // The line is data, never a format.
+    if (LocClient* client = Loc_CoreLayor::locClient())
+        client->_dbg_log2logPrintf("%s", deo_highRateLine(pos).toUtf8().constData());
+    deo_decodeHighPosition(pos, hd_deopara);
+    return true;
+}
+
+bool t_deoView::deo_analysOldAtData(CommunicationData_t, char*) {
+    return false;
+}
+
+bool t_deoView::deo_analysOldPositionData(CommunicationData_t, hd_deopara_t*) {
+    return false;
+}
+
+int t_deoView::tarBarConsole_InsertTagTable(deo_Tag_t* tag) {
+    return deotable::appendDevice(ui->tableWidget_tagTable, m_Positon_scene, tag->eg_deopara.tagName,
+                                  &tag->vw_deopara.tagLabel);
+}
+
+void t_deoView::deo_processPositionData(hd_deopara_t hd_deopara) {
+    const bool english = interfaceIsEnglish();
+    for (int i = 0; i < DEO_MAX_SLOTS; ++i) {
+        const unsigned short key = static_cast<unsigned short>(i);
+        deo_Tag_t* tag = m_deo_para.tag_para.value(key, nullptr);
+        if (!tag) {
+            tag = new deo_Tag_t;
+            m_deo_para.tag_para.insert(key, tag);
+            tag->eg_deopara.is_Show = true;
+            tag->eg_deopara.tagName = deo_tagName(i);
+            tag->eg_deopara.ridx = tarBarConsole_InsertTagTable(tag);
+        }
+        const hd_deopara_t::tof_t& slot = hd_deopara.tof_Ax[i];
+        // Distance 0: no report for the slot; its row, name and circle stay as they are.
+        if (slot.distance == 0.0f)
+            continue;
+        deotable::fillDevice(ui->tableWidget_tagTable, tag->eg_deopara.ridx, slot.distance, slot.dev_type,
+                             slot.dev_mode, slot.battery_val, slot.charge_state, english);
+        deomap::showDistance(m_Positon_scene, tag->vw_deopara.tagLabel, tag->vw_deopara.tagDistEllipse,
+                             slot.distance, m_show_tagName);
+    }
+}
+
+void t_deoView::on_pushButton_showRect_clicked() {
+    emit centerRect(centreSquare());
+}
+
+void t_deoView::on_pushButton_clearTrack_clicked() {
+    for (deo_Tag_t* tag : qAsConst(m_deo_para.tag_para))
+        deomap::hideDevice(tag->vw_deopara.tagLabel, tag->vw_deopara.tagDistEllipse);
+    m_busy = false;
+}
+
+void t_deoView::on_pushButton_coord_clicked() {
+    (new CMessageBox(QStringLiteral(" 提示"), QStringLiteral("坐标系参数导入成功!!!!"), nullptr))->show();
+    takeCoord(m_deo_para.base_para, ui->doubleSpinBox_7->value(), ui->checkBox_10->checkState() != Qt::Unchecked,
+              ui->graphicsView);
+    emit centerRect(centreSquare());
+}
+
+void t_deoView::on_pushButton_show_clicked() {
+    (new CMessageBox(QStringLiteral(" 提示"), QStringLiteral("图标参数导入成功!!!!"), nullptr))->show();
+    takeShow(m_deo_para.base_para, ui->checkBox->checkState() != Qt::Unchecked,
+             ui->checkBox_3->checkState() != Qt::Unchecked);
+    // Names switched off vanish at once; switched on, each returns with its device's next report.
+    if (!m_show_tagName) {
+        for (deo_Tag_t* tag : qAsConst(m_deo_para.tag_para))
+            viewitems::setShown(tag->vw_deopara.tagLabel, false);
+    }
+}
+
+void t_deoView::on_pushButton_grid_clicked() {
+    (new CMessageBox(QStringLiteral(" 提示"), QStringLiteral("地图参数导入成功!!!!"), nullptr))->show();
+    takeGrid(m_deo_para.base_para, ui->doubleSpinBox_9->value(), ui->doubleSpinBox_10->value(),
+             ui->checkBox_12->checkState() != Qt::Unchecked, ui->graphicsView);
+}
+
+// A click on the table looks its row's device up and changes nothing.
+void t_deoView::on_tarBarConsole_tagTable_Clicked(int row, int column) {
+    Q_UNUSED(column);
+    const QTableWidgetItem* item = ui->tableWidget_tagTable->item(row, deotable::ColumnID);
+    if (!item)
+        return;
+    bool ok = false;
+    const unsigned short key = static_cast<unsigned short>(item->text().toUInt(&ok, 16));
+    const deo_Tag_t* tag = ok ? m_deo_para.tag_para.value(key, nullptr) : nullptr;
+    Q_UNUSED(tag);
+}

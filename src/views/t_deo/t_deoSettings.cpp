@@ -1,0 +1,387 @@
+// The DEO view's settings pages: the commands their buttons send and the replies that fill them.
+#include "t_deoView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSpinBox>
+
+#include <cstddef>
+#include <cstring>
+
+#include "Console.h"
+#include "DeoDeviceTable.h"
+#include "Loc_CoreLayor.h"
+#include "ReplyMatcher.h"
+#include "UiLanguage.h"
+#include "ui_t_deoView.h"
+
+namespace {
+
+// The keywords a DEO device's replies begin with, in the order they are tried.
+const char* const s_deo_cmd[] = {"HELP",     "SAVE",   "GETVER",   "RESTART",  "RESET",
+                                 "RESTORE",  "SETCFG", "GETCFG",   "SETALARM", "GETALARM",
+                                 "SETANTD",  "GETANTD", "GETTYPE", "SETTAG",   "GETTAG"};
+
+// Distances as the device reads them: the shortest form with six significant digits.
+QString distanceText(double metres) {
+    return QString::number(metres, 'g', 6);
+}
+
+// The alarm voltage, taken at single precision first.
+QString voltageText(double volts) {
+    return QString::number(double(float(volts)), 'g', 6);
+}
+
+// The text after `mark` up to the first `end` of the reply; everything after the mark when
+// there is no such end or it lies before the mark. A null text when the mark is missing.
+QString versionPart(const QString& reply, const QString& mark, QChar end) {
+    const int at = reply.indexOf(mark);
+    if (at < 0)
+        return QString();
+    const int start = at + mark.size();
+    const int stop = reply.indexOf(end);
+    return stop >= start ? reply.mid(start, stop - start) : reply.mid(start);
+}
+
+// The controls of one settings page; a page lacks some (null).
+struct PageFields {
+    QLineEdit* software = nullptr;
+    QLineEdit* hardware = nullptr;
+    QSpinBox* id = nullptr;
+    QComboBox* role = nullptr;
+    QComboBox* capacity = nullptr;
+    QLineEdit* network = nullptr;
+    QDoubleSpinBox* power = nullptr;
+    QCheckBox* pa = nullptr;
+    QDoubleSpinBox* ancAlarm = nullptr;
+    QDoubleSpinBox* ancWarning = nullptr;
+    QDoubleSpinBox* tagAlarm = nullptr;
+    QDoubleSpinBox* tagWarning = nullptr;
+    QCheckBox* warningEnable = nullptr;
+    QCheckBox* alarmType = nullptr;
+    QSpinBox* vanish = nullptr;
+    QSpinBox* antennaDelay = nullptr;
+    QDoubleSpinBox* batteryAlarm = nullptr;
+    QCheckBox* chargeWork = nullptr;
+    QCheckBox* vibrate = nullptr;
+    QSpinBox* sleepWithAnchor = nullptr;
+    QSpinBox* sleepWithoutAnchor = nullptr;
+    QLineEdit* tagType = nullptr;
+};
+
+PageFields anchorPage(Ui::t_deoView* ui) {
+    PageFields p;
+    p.software = ui->lineEdit_2;
+    p.hardware = ui->lineEdit_3;
+    p.id = ui->spinBox_7;
+    p.role = ui->comboBox_7;
+    p.capacity = ui->comboBox_3;
+    p.network = ui->lineEdit_15;
+    p.power = ui->doubleSpinBox_12;
+    p.pa = ui->checkBox_20;
+    p.ancAlarm = ui->doubleSpinBox_22;
+    p.ancWarning = ui->doubleSpinBox_20;
+    p.tagAlarm = ui->doubleSpinBox_16;
+    p.tagWarning = ui->doubleSpinBox_11;
+    p.warningEnable = ui->checkBox_22;
+    p.alarmType = ui->checkBox_25;
+    p.vanish = ui->spinBox_10;
+    p.antennaDelay = ui->spinBox_9;
+    return p;
+}
+
+PageFields tagPage(Ui::t_deoView* ui) {
+    PageFields p;
+    p.software = ui->lineEdit_16;
+    p.hardware = ui->lineEdit_18;
+    p.id = ui->spinBox_8;
+    p.role = ui->comboBox_8;
+    p.capacity = ui->comboBox_4;
+    p.network = ui->lineEdit_17;
+    p.power = ui->doubleSpinBox_15;
+    p.pa = ui->checkBox_21;
+    p.ancAlarm = ui->doubleSpinBox_14;
+    p.ancWarning = ui->doubleSpinBox_13;
+    p.warningEnable = ui->checkBox_27;
+    p.alarmType = ui->checkBox_26;
+    p.vanish = ui->spinBox_19;
+    p.batteryAlarm = ui->doubleSpinBox_8;
+    p.chargeWork = ui->checkBox_24;
+    p.vibrate = ui->checkBox_28;
+    p.sleepWithAnchor = ui->spinBox_20;
+    p.sleepWithoutAnchor = ui->spinBox_21;
+    p.tagType = ui->lineEdit_24;
+    return p;
+}
+
+PageFields highRatePage(Ui::t_deoView* ui) {
+    PageFields p;
+    p.software = ui->lineEdit_29;
+    p.hardware = ui->lineEdit_30;
+    p.id = ui->spinBox_18;
+    p.role = ui->comboBox_14;
+    p.capacity = ui->comboBox_13;
+    p.network = ui->lineEdit_33;
+    p.power = ui->doubleSpinBox_40;
+    p.pa = ui->checkBox_39;
+    p.antennaDelay = ui->spinBox_25;
+    return p;
+}
+
+enum ReplyKind { GetVer, GetCfg, GetAlarm, GetTag, GetType, GetAntD };
+
+// Fills the page from one reply of the given kind; a reply whose fields do not all convert
+// changes nothing.
+void applyReply(ReplyKind kind, const char* command, const PageFields& p, DeoRawValueKeeper& raw) {
+    switch (kind) {
+    case GetVer: {
+        // A reply without one of the marks leaves that field as it is.
+        const QString reply = QString::fromUtf8(command);
+        const QString software = versionPart(reply, QStringLiteral("software:"), QLatin1Char(','));
+        const QString hardware = versionPart(reply, QStringLiteral("hardware:"), QLatin1Char('\r'));
+        if (!software.isNull())
+            p.software->setText(software);
+        if (!hardware.isNull())
+            p.hardware->setText(hardware);
+        break;
+    }
+    case GetCfg: {
+        int id = 0, role = 0, cap = 0, pa = 0;
+        unsigned int net = 0, rssi = 0;
+        if (!scanExactly(command, 6, "getcfg id:%d role:%d cap:%d net:%x pa:%d rssi:%x", &id, &role, &cap, &net,
+                         &pa, &rssi))
+            return;
+        raw.setSpin(p.id, id);
+        p.role->setCurrentIndex(role == -1 ? 0 : (role == 1 ? 2 : 1));
+        raw.setComboText(p.capacity, QString::number(cap));
+        p.network->setText(QString::number(net, 16).toUpper());
+        p.power->setValue(33.5);
+        raw.setCheck(p.pa, pa);
+        break;
+    }
+    case GetAlarm: {
+        int type = 0, warningEnable = 0, vanish = 0;
+        float ancAlarm = 0, ancWarning = 0, tagAlarm = 0, tagWarning = 0;
+        if (!scanExactly(command, 7,
+                         "getalarm type:%d anc_alarmdist:%f anc_warningdist:%f tag_alarmdist:%f tag_warningdist:%f "
+                         "warning_enable:%d vanish_time:%d",
+                         &type, &ancAlarm, &ancWarning, &tagAlarm, &tagWarning, &warningEnable, &vanish))
+            return;
+        raw.setDoubleSpin(p.ancAlarm, ancAlarm, distanceText(ancAlarm));
+        raw.setDoubleSpin(p.ancWarning, ancWarning, distanceText(ancWarning));
+        // The tag page shows no tag distances.
+        if (p.tagAlarm)
+            raw.setDoubleSpin(p.tagAlarm, tagAlarm, distanceText(tagAlarm));
+        if (p.tagWarning)
+            raw.setDoubleSpin(p.tagWarning, tagWarning, distanceText(tagWarning));
+        raw.setCheck(p.warningEnable, warningEnable);
+        raw.setCheck(p.alarmType, type);
+        raw.setSpin(p.vanish, vanish);
+        break;
+    }
+    case GetTag: {
+        int accMin = 0, accMax = 0, accTimes = 0, chargeWork = 0, beep = 0, withAnchor = 0, withoutAnchor = 0;
+        float battery = 0;
+        if (!scanExactly(command, 8,
+                         "gettag acc_min:%d acc_max:%d acc_times:%d chg_work:%d alarm_battery:%f beep:%d "
+                         "haveanc_sleep:%d noneanc_sleep:%d",
+                         &accMin, &accMax, &accTimes, &chargeWork, &battery, &beep, &withAnchor, &withoutAnchor))
+            return;
+        raw.setDoubleSpin(p.batteryAlarm, battery, voltageText(battery));
+        raw.setCheck(p.chargeWork, chargeWork);
+        raw.setCheck(p.vibrate, beep);
+        raw.setSpin(p.sleepWithoutAnchor, withoutAnchor);
+        raw.setSpin(p.sleepWithAnchor, withAnchor);
+        break;
+    }
+    case GetType: {
+        int type = 0;
+        if (!scanExactly(command, 1, "gettype %d", &type))
+            return;
+        p.tagType->setText(deotable::typeText(type, interfaceIsEnglish()));
+        break;
+    }
+    case GetAntD: {
+        int ant = 0;
+        if (!scanExactly(command, 1, "getAntD ant:%d", &ant))
+            return;
+        raw.setSpin(p.antennaDelay, ant);
+        break;
+    }
+    }
+}
+
+struct ReplyPrefix {
+    const char* prefix;
+    ReplyKind kind;
+};
+
+// The replies each page takes, in the order they are tried; the first prefix the reply begins
+// with (letter case counts) decides.
+const ReplyPrefix kAnchorReplies[] = {
+    {"getver", GetVer}, {"getcfg", GetCfg}, {"getalarm", GetAlarm}, {"getAntD", GetAntD}};
+const ReplyPrefix kTagReplies[] = {
+    {"getver", GetVer}, {"getcfg", GetCfg}, {"getalarm", GetAlarm}, {"gettag", GetTag}, {"gettype", GetType}};
+const ReplyPrefix kHighRateReplies[] = {{"getver", GetVer}, {"getcfg", GetCfg}, {"getAntD", GetAntD}};
+
+template <std::size_t N>
+void processReply(const char* command, const ReplyPrefix (&rows)[N], const PageFields& page, DeoRawValueKeeper& raw) {
+    for (const ReplyPrefix& row : rows) {
+        if (replyStartsWith(command, row.prefix)) {
+            applyReply(row.kind, command, page, raw);
+            return;
+        }
+    }
+}
+
+CmdQueue::Command command(const char* key, const QString& text) {
+    return CmdQueue::Command{QByteArray(key), text.toLatin1(), Cmd_Type_uwb_anccfg, CmdQueue::kTries};
+}
+
+} // namespace
+
+// --- Replies ------------------------------------------------------------------------------------
+
+bool t_deoView::deo_analysNewAtData(CommunicationData_t data, char* command) {
+    if (!command)
+        return false;
+    const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);
+    // The reply's bytes, never more than the frame holds nor than the buffer takes with its end.
+    const int len = qBound(0, frame_payload_len(frame, data.len), COMMUNICATION_DATA_SIZE - 1);
+    memcpy(command, frame_payload(frame), size_t(len));
+    command[len] = '\0';
+    const QByteArray upper = upperAscii(QByteArray(command));
+    qDebug() << "处理字符" << upper;
+    const int index = matchKeyword(upper, s_deo_cmd);
+    if (index < 0)
+        return false;
+    // The queued command of the keyword is settled, whatever the rest of the reply says.
+    cmd_remove(QByteArray(s_deo_cmd[index]));
+    return true;
+}
+
+void t_deoView::deo_processAtData(char* command, bool anch_cmd) {
+    if (!command)
+        return;
+    if (m_highPerformance)
+        processHighRateReply(command);
+    else if (anch_cmd)
+        processAnchorReply(command);
+    else
+        processTagReply(command);
+}
+
+void t_deoView::processAnchorReply(const char* command) {
+    processReply(command, kAnchorReplies, anchorPage(ui), m_rawValues);
+}
+
+void t_deoView::processTagReply(const char* command) {
+    processReply(command, kTagReplies, tagPage(ui), m_rawValues);
+}
+
+void t_deoView::processHighRateReply(const char* command) {
+    processReply(command, kHighRateReplies, highRatePage(ui), m_rawValues);
+}
+
+// --- Commands -----------------------------------------------------------------------------------
+
+void t_deoView::startBatch(const QVector<CmdQueue::Command>& commands, QLineEdit* tip, QProgressBar* bar) {
+    if (m_cmdQueue)
+        m_cmdQueue->startBatch(commands, tip, bar);
+}
+
+void t_deoView::sendDirect(const QByteArray& text) {
+    if (Console* console = Loc_CoreLayor::console())
+        console->Console_sendAtData(Cmd_Type_uwb_anccfg, text, m_newVersion);
+}
+
+namespace {
+
+// "setcfg <id> <role> <capacity> <network> <pa> 1f": 31 is the transmit power every page sends.
+QString setcfgText(const DeoRawValueKeeper& raw, const PageFields& p, int role) {
+    // The capacity read as a decimal number, 0 when it is none.
+    const int capacity = raw.comboText(p.capacity).toInt();
+    // One pass over the pattern: a typed network text holding "%1" stays as it is.
+    return QStringLiteral("setcfg %1 %2 %3 %4 %5 %6\r\n")
+        .arg(raw.spinText(p.id), QString::number(role), QString::number(capacity), p.network->text(),
+             raw.checkText(p.pa), QStringLiteral("%1").arg(31, 2, 16, QLatin1Char('0')));
+}
+
+QString setalarmText(const DeoRawValueKeeper& raw, const PageFields& p) {
+    // The tag page sends no tag distances of its own.
+    const QString tagAlarm = p.tagAlarm ? raw.doubleSpinText(p.tagAlarm, distanceText) : QStringLiteral("0");
+    const QString tagWarning = p.tagWarning ? raw.doubleSpinText(p.tagWarning, distanceText) : QStringLiteral("0");
+    return QStringLiteral("setalarm %1 %2 %3 %4 %5 %6 %7\r\n")
+        .arg(raw.checkText(p.alarmType), raw.doubleSpinText(p.ancAlarm, distanceText),
+             raw.doubleSpinText(p.ancWarning, distanceText), tagAlarm, tagWarning, raw.checkText(p.warningEnable),
+             raw.spinText(p.vanish));
+}
+
+QString setAntDText(const DeoRawValueKeeper& raw, const PageFields& p) {
+    return QStringLiteral("setAntD %1\r\n").arg(raw.spinText(p.antennaDelay));
+}
+
+// acc_min 90, acc_max 110 and acc_times 10 are fixed.
+QString settagText(const DeoRawValueKeeper& raw, const PageFields& p) {
+    return QStringLiteral("settag 90 110 10 %1 %2 %3 %4 %5\r\n")
+        .arg(raw.checkText(p.chargeWork), raw.doubleSpinText(p.batteryAlarm, voltageText), raw.checkText(p.vibrate),
+             raw.spinText(p.sleepWithAnchor), raw.spinText(p.sleepWithoutAnchor));
+}
+
+QVector<CmdQueue::Command> readCommands(const QList<const char*>& keys) {
+    QVector<CmdQueue::Command> commands;
+    for (const char* key : keys)
+        commands << command(key, QString::fromLatin1(key) + QStringLiteral("\r\n"));
+    return commands;
+}
+
+} // namespace
+
+void t_deoView::on_pushButton_write_clicked() {
+    const PageFields p = anchorPage(ui);
+    startBatch({command("GETCFG", setcfgText(m_rawValues, p, 1)), command("GETALARM", setalarmText(m_rawValues, p)),
+                command("GETANTD", setAntDText(m_rawValues, p))},
+               ui->lineEdit_6, ui->progressBar_2);
+}
+
+void t_deoView::on_pushButton_read_clicked() {
+    startBatch(readCommands({"GETVER", "GETCFG", "GETALARM", "GETANTD"}), ui->lineEdit_6, ui->progressBar_2);
+}
+
+void t_deoView::on_pushButton_save_clicked() { sendDirect("save\r\n"); }
+
+void t_deoView::on_pushButton_restore_clicked() { sendDirect("restore\r\n"); }
+
+void t_deoView::on_pushButton_write_4_clicked() {
+    const PageFields p = tagPage(ui);
+    startBatch({command("GETCFG", setcfgText(m_rawValues, p, 0)), command("GETALARM", setalarmText(m_rawValues, p)),
+                command("GETTAG", settagText(m_rawValues, p))},
+               ui->lineEdit_12, ui->progressBar_6);
+}
+
+void t_deoView::on_pushButton_read_4_clicked() {
+    startBatch(readCommands({"GETVER", "GETCFG", "GETALARM", "GETTAG", "GETTYPE"}), ui->lineEdit_12,
+               ui->progressBar_6);
+}
+
+void t_deoView::on_pushButton_save_4_clicked() { sendDirect("save\r\n"); }
+
+void t_deoView::on_pushButton_restore_4_clicked() { sendDirect("restore\r\n"); }
+
+void t_deoView::on_pushButton_write_6_clicked() {
+    const PageFields p = highRatePage(ui);
+    startBatch({command("GETCFG", setcfgText(m_rawValues, p, 1)), command("GETANTD", setAntDText(m_rawValues, p))},
+               ui->lineEdit_31, ui->progressBar_5);
+}
+
+void t_deoView::on_pushButton_read_6_clicked() {
+    startBatch(readCommands({"GETVER", "GETCFG", "GETANTD"}), ui->lineEdit_31, ui->progressBar_5);
+}
+
+void t_deoView::on_pushButton_save_6_clicked() { sendDirect("save\r\n"); }
+
+void t_deoView::on_pushButton_restore_6_clicked() { sendDirect("restore\r\n"); }

@@ -1,0 +1,103 @@
+#include "DeoSimProgram.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "DeoDeviceSim.h"
+
+namespace devsim {
+
+bool wantsDeoDevice(const QStringList& arguments) {
+    for (const QString& a : arguments)
+        if (a == QLatin1String("--deo") || a.startsWith(QLatin1String("--deo=")))
+            return true;
+    return false;
+}
+
+int runDeoDevice(QCoreApplication& app) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Plays a DEO device over a pseudo-terminal."));
+    parser.addHelpOption();
+    const QCommandLineOption deoOpt(QStringLiteral("deo"), QStringLiteral("anchor, tag or high."),
+                                    QStringLiteral("kind"));
+    const QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal (the default)."));
+    const QCommandLineOption peersOpt(QStringLiteral("peers"), QStringLiteral("Devices reported (1 to 20)."),
+                                      QStringLiteral("n"), QStringLiteral("5"));
+    const QCommandLineOption intervalOpt(QStringLiteral("interval"), QStringLiteral("Milliseconds between reports."),
+                                         QStringLiteral("ms"), QStringLiteral("500"));
+    const QCommandLineOption addrOpt(QStringLiteral("address"), QStringLiteral("Device address in hex."),
+                                     QStringLiteral("hex"), QStringLiteral("0102030405060708"));
+    const QCommandLineOption timeoutOpt(QStringLiteral("timeout"), QStringLiteral("Stop after this many seconds."),
+                                        QStringLiteral("s"), QStringLiteral("600"));
+    parser.addOptions({deoOpt, ptyOpt, peersOpt, intervalOpt, addrOpt, timeoutOpt});
+    parser.process(app);
+
+    const auto fail = [](const char* why) {
+        std::fprintf(stderr, "uwb-devsim: %s\n", why);
+        return 2;
+    };
+    const QString kind = parser.value(deoOpt);
+    if (kind != QLatin1String("anchor") && kind != QLatin1String("tag") && kind != QLatin1String("high"))
+        return fail("--deo must be anchor, tag or high");
+    bool ok = false;
+    const int peerCount = parser.value(peersOpt).toInt(&ok);
+    if (!ok || peerCount < 1 || peerCount > DEO_HPOSITION_ENTRIES)
+        return fail("--peers must be 1 to 20");
+    const int interval = parser.value(intervalOpt).toInt(&ok);
+    if (!ok || interval < 10)
+        return fail("--interval must be at least 10 ms");
+    const uint64_t address = parser.value(addrOpt).toULongLong(&ok, 16);
+    if (!ok)
+        return fail("bad --address");
+
+    std::unique_ptr<PtyLink> link(PtyLink::openPair());
+    if (!link)
+        return fail("cannot open a pseudo-terminal");
+    std::printf("%s\n", link->slavePath().toLocal8Bit().constData());
+    std::fflush(stdout);
+
+    DeviceSim sim(link.get(), address);
+    const bool high = kind == QLatin1String("high");
+    DeoDeviceRole* device = sim.addRole(std::make_unique<DeoDeviceRole>(
+        kind == QLatin1String("tag") ? DeoDeviceRole::Tag : DeoDeviceRole::Anchor));
+    QObject::connect(device, &DeoDeviceRole::commandReceived, &app, [](const QByteArray& text) {
+        std::printf("command: %s\n", text.trimmed().constData());
+        std::fflush(stdout);
+    });
+
+    // Peers on slow circles of their own: device i about 1.5 m further out than device i - 1.
+    QElapsedTimer clock;
+    clock.start();
+    QTimer report;
+    QObject::connect(&report, &QTimer::timeout, &app, [&] {
+        const double t = clock.elapsed() / 1000.0;
+        QVector<DeoPeer> peers;
+        for (int i = 0; i < peerCount; ++i) {
+            DeoPeer p;
+            p.slot = i;
+            p.devId = 10 + i;
+            p.distance = 1.0 + 1.5 * i + 0.5 * std::sin(t / 2.0 + i);
+            p.devType = i % 3;
+            p.devMode = i == 0 ? 1 : 0;
+            p.battery = 3.6 + 0.1 * (i % 4);
+            p.chargeState = i % 3;
+            peers << p;
+        }
+        if (high)
+            device->sendHighRateReport(sim, peers);
+        else
+            device->sendFullReport(sim, peers);
+    });
+    report.start(interval);
+    QTimer::singleShot(parser.value(timeoutOpt).toInt() * 1000, &app, [&] { app.quit(); });
+    app.exec();
+    return 0;
+}
+
+} // namespace devsim
