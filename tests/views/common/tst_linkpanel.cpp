@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -47,6 +48,16 @@ quint16 freeUdpPort() {
     return probe.localPort();
 }
 
+// The texts of the message windows open now.
+QStringList messageTexts() {
+    QStringList texts;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("CMessageBox") && w->isVisible())
+            if (auto* text = w->findChild<QLabel*>(QStringLiteral("label_5")))
+                texts << text->text();
+    return texts;
+}
+
 } // namespace
 
 class TestLinkPanel : public QObject {
@@ -61,6 +72,8 @@ private slots:
     void portListFollowsEveryEnumeration();
     void portThatFailsToOpenLeavesTheRow();
     void udpRowOpensAndClosesTheServer();
+    void udpRowRefusesAnInvalidPort_data();
+    void udpRowRefusesAnInvalidPort();
     void udpPortFromText_data();
     void udpPortFromText();
     void consoleButtonsChooseTheTransport();
@@ -268,13 +281,42 @@ void TestLinkPanel::udpRowOpensAndClosesTheServer() {
     QCOMPARE(shownStates(shown), (QList<ConnectionState>{Connected, Disconnected}));
 }
 
+void TestLinkPanel::udpRowRefusesAnInvalidPort_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << QStringLiteral("0");
+    QTest::newRow("past 16 bits") << QStringLiteral("70000");
+    QTest::newRow("letters") << QStringLiteral("port");
+}
+
+// A port the user mistyped opens nothing (no server on port 0 or on the number's low 16 bits)
+// and says so; the field stays as typed to be mended.
+void TestLinkPanel::udpRowRefusesAnInvalidPort() {
+    QFETCH(QString, text);
+    NetworkTool* udp = m_services->client->_networktool;
+    m_panel->attachNetwork();
+    m_w.udpPort->setText(text);
+    QVERIFY(messageTexts().isEmpty());
+    QTest::mouseClick(m_w.udpOpen, Qt::LeftButton);
+    QCOMPARE(udp->connectionState(), Disconnected);
+    QVERIFY(m_w.udpPort->isEnabled());
+    QCOMPARE(m_w.udpPort->text(), text);
+    const QStringList shown = messageTexts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(QStringLiteral("65535")), qPrintable(shown.first()));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("CMessageBox"))
+            w->close();
+}
+
 void TestLinkPanel::udpPortFromText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<quint16>("port");
     QTest::newRow("form default") << QStringLiteral("8080") << quint16(8080);
     QTest::newRow("largest port") << QStringLiteral("65535") << quint16(65535);
-    QTest::newRow("past 16 bits: low bits") << QStringLiteral("70000") << quint16(70000 & 0xFFFF);
-    QTest::newRow("largest 32-bit number") << QStringLiteral("4294967295") << quint16(0xFFFF);
+    QTest::newRow("smallest port") << QStringLiteral("1") << quint16(1);
+    QTest::newRow("zero is no port") << QStringLiteral("0") << quint16(0);
+    QTest::newRow("past 16 bits: refused, not cut") << QStringLiteral("70000") << quint16(0);
+    QTest::newRow("largest 32-bit number") << QStringLiteral("4294967295") << quint16(0);
     QTest::newRow("past 32 bits: no number") << QStringLiteral("4294967296") << quint16(0);
     QTest::newRow("empty") << QString() << quint16(0);
     QTest::newRow("letters") << QStringLiteral("abc") << quint16(0);
