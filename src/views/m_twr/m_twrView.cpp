@@ -36,7 +36,12 @@ void m_twrView::linkSettings(const QString& appName) {
     twrToolTips(ui->pushButton_clearTrack, ui->pushButton_showRect, ui->pushButton_lookwave, ui->frame_4);
 }
 
-void m_twrView::tabBarSettings() { ui->tabWidget->setCurrentIndex(0); }
+void m_twrView::tabBarSettings() {
+    tabBarConsoleSettings();
+    tabBarBaseUWBSettings();
+    tabBar3DTrackSettings();
+    ui->tabWidget->setCurrentIndex(0);
+}
 
 void m_twrView::retranslate() {
     keepContent([this] { ui->retranslateUi(this); });

@@ -11,7 +11,9 @@
 
 #include "ProductView.h"
 #include "TwrConfigFiles.h"
+#include "TwrConsolePage.h"
 #include "TwrMapFields.h"
+#include "TwrScatter3D.h"
 #include "struct_def.h"
 
 class QTreeWidgetItem;
@@ -20,7 +22,9 @@ namespace Ui {
 class s_twrView;
 }
 
-class s_twrView : public ProductView, public TwrMapFields {
+class Pthread_TcpClient;
+
+class s_twrView : public ProductView, public TwrMapFields, public TwrScatter3DFields {
     Q_OBJECT
 
 public:
@@ -45,6 +49,33 @@ public:
     TwrViewPara m_twr_para;
 
 public slots:
+    // Console settings page, engine link and 3D page
+    void tabBarConsoleSettings();
+    void on_pushButton_coord_clicked();
+    void on_toolButton_map_clicked();
+    void on_pushButton_map_clicked();
+    void on_pushButton_show_clicked();
+    void on_pushButton_grid_clicked();
+    void on_pushButton_track_clicked();
+    void on_pushButton_thirdTcp_clicked();
+    void on_pushButton_arithmetic_clicked();
+    void on_comboBox_currentIndexChanged(int index);
+    void tarBarConsole_Update_TcpClientConnectState(bool state);
+    // One JSON position report to the positioning engine.
+    void twr_fillJsonData(hd_twrpara_t hd_twrpara, QString cmd_type, QString cmd);
+    void tabBar3DTrackSettings();
+    void tabBar3DScatterUpdate(int index);
+    void tabBar3DAncUpdate(bool show);
+    void on_pushButton_3D_clicked();
+    void on_pushButton_3D_2_clicked();
+    void on_pushButton_3DclearTrack_clicked();
+    void on_ComboBox_3Dtheme_currentTextChanged(const QString& text);
+    void on_SpinBox_3DhorAngle_valueChanged(int value);
+    void on_SpinBox_3DverAngle_valueChanged(int value);
+    void on_DoubleSpinBox_3Ddotsize_valueChanged(double value);
+    void on_Slider_3Dscale_valueChanged(int value);
+    void on_checkBox_3Dshadow_clicked();
+
     void on_pushButton_open_clicked();
     void on_pushButton_server_clicked();
     void on_pushButton_testTrack_clicked() {}
@@ -53,7 +84,21 @@ public slots:
     void network_listShow(QString client, quint64 Mac);
     void on_treeWidget_anchTable_4_itemClicked(QTreeWidgetItem* item, int column);
 
+signals:
+    // Console settings page, engine link and 3D page
+    void Start_TcpClient(QString ip, int port, bool autoConnect);
+    void ready_to_TcpClient_Connect_Set(QString ip, int port, bool autoConnect);
+    void ready_to_tcpSever_send_data2TcpClinet(CommunicationData_t data);
+
 protected:
+    // Console settings page, engine link and 3D page
+    Pthread_TcpClient* t_TcpClient = nullptr; // the engine link's worker, on its own thread
+    TwrConsolePage m_consolePage;
+
+    // Placeholder of the 2D page's track switch (defined in s_twrView_mapstub.cpp), until the
+    // 2D page is merged.
+    void tabBar2DTracktagHistoryShow();
+
     void linkSettings(const QString& appName) override;
     void tabBarSettings() override;
     void frameArrived(const CommunicationData_t& data, const QString& client) override;
