@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QDoubleSpinBox>
+#include <QPointer>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -111,17 +112,24 @@ void TwrScatter3DFields::scatter3DSetUp(QStackedWidget* stack, const scatter3D_t
 }
 
 void TwrScatter3DFields::replaceAxes(QValue3DAxis* x, QValue3DAxis* y, QValue3DAxis* z) {
-    const QList<QValue3DAxis*> before{m_graph3D.axisX(), m_graph3D.axisY(), m_graph3D.axisZ()};
-    m_graph3D.setAxisX(x);
-    m_graph3D.setAxisY(y);
-    m_graph3D.setAxisZ(z);
-    // The graph deletes its default axes itself; axes given to it stay until released.
-    const QList<QValue3DAxis*> kept = m_graph3D.axes();
-    for (QValue3DAxis* old : before) {
-        if (old && old != x && old != y && old != z && kept.contains(old)) {
+    // An axis given to the graph stays with it, unused, until released; released while still in
+    // use, the graph puts a default axis in its place, which the new axis then replaces.
+    using Getter = QValue3DAxis* (Q3DScatter::*)() const;
+    using Setter = void (Q3DScatter::*)(QValue3DAxis*);
+    const struct {
+        Getter get;
+        Setter set;
+        QValue3DAxis* axis;
+    } places[] = {{&Q3DScatter::axisX, &Q3DScatter::setAxisX, x},
+                  {&Q3DScatter::axisY, &Q3DScatter::setAxisY, y},
+                  {&Q3DScatter::axisZ, &Q3DScatter::setAxisZ, z}};
+    for (const auto& place : places) {
+        QPointer<QValue3DAxis> old = (m_graph3D.*place.get)();
+        if (old)
             m_graph3D.releaseAxis(old);
+        (m_graph3D.*place.set)(place.axis);
+        if (old && old != place.axis)
             delete old;
-        }
     }
 }
 
@@ -133,6 +141,8 @@ void TwrScatter3DFields::scatter3DUpdate(int index, const scatter3D_t& s, const 
         camera->setYRotation(s.verAngle);
         camera->setZoomLevel(s.scale);
         m_graph3D.activeTheme()->setBackgroundEnabled(s.show_shadow);
+        // A new theme gives every series its colours: the anchors stay red.
+        m_seriesAnc.setBaseColor(Qt::red);
     }
     if (index != 2) {
         replaceAxes(createValue3DAxis(QStringLiteral("X Axis"), s.show_axisName, float(s.x_min), float(s.x_max)),
