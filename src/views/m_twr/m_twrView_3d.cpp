@@ -21,6 +21,10 @@ void m_twrView::tabBar3DAncUpdate(bool show) {
     scatter3DAnchors(show, m_twr_para.anch_para);
 }
 
+void m_twrView::tabBar3DTagUpdate(uint16_t tagid, vec3d_t pos) {
+    scatter3DTagPoint(tagid, pos, m_twr_para.base_para.scatter3D);
+}
+
 void m_twrView::on_pushButton_3D_clicked() {
     twrRead3DFunctionFields(twrScatter3DWidgets(ui), m_twr_para.base_para.scatter3D);
     twrPrompt("3D功能参数导入成功!!!!");

@@ -66,6 +66,8 @@ public slots:
     void tabBar3DTrackSettings();
     void tabBar3DScatterUpdate(int index);
     void tabBar3DAncUpdate(bool show);
+    // A solved position of a tag for its 3D track, from the data path.
+    void tabBar3DTagUpdate(uint16_t tagid, vec3d_t pos);
     void on_pushButton_3D_clicked();
     void on_pushButton_3D_2_clicked();
     void on_pushButton_3DclearTrack_clicked();

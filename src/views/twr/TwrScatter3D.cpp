@@ -88,9 +88,19 @@ Q3DTheme::Theme twr3DThemeOf(const QString& text) {
 TwrScatter3DFields::TwrScatter3DFields() = default;
 
 TwrScatter3DFields::~TwrScatter3DFields() {
-    // The anchor series is the view's, not the graph's: take it back before the graph goes.
-    if (m_graph3D.seriesList().contains(&m_seriesAnc))
-        m_graph3D.removeSeries(&m_seriesAnc);
+    if (!m_graph3D)
+        return;
+    // The anchor series is the view's, not the graph's: take it back before the graph goes. The
+    // graph goes before the page's window container, which would delete it otherwise.
+    if (m_graph3D->seriesList().contains(&m_seriesAnc))
+        m_graph3D->removeSeries(&m_seriesAnc);
+    delete m_graph3D.data();
+}
+
+Q3DScatter* TwrScatter3DFields::graph3D() {
+    if (!m_graph3D)
+        m_graph3D = new Q3DScatter();
+    return m_graph3D;
 }
 
 QValue3DAxis* TwrScatter3DFields::createValue3DAxis(QString axisTitle, bool titleVisible, float min, float max) {
@@ -102,13 +112,13 @@ QValue3DAxis* TwrScatter3DFields::createValue3DAxis(QString axisTitle, bool titl
 }
 
 void TwrScatter3DFields::scatter3DSetUp(QStackedWidget* stack, const scatter3D_t& s) {
-    QWidget* container = QWidget::createWindowContainer(&m_graph3D);
+    QWidget* container = QWidget::createWindowContainer(graph3D());
     stack->addWidget(container);
     stack->setCurrentWidget(container);
     m_seriesAnc.setMeshSmooth(true);
     m_seriesAnc.setBaseColor(Qt::red);
     m_seriesAnc.setItemSize(float(s.dotsize));
-    m_graph3D.addSeries(&m_seriesAnc);
+    m_graph3D->addSeries(&m_seriesAnc);
 }
 
 void TwrScatter3DFields::replaceAxes(QValue3DAxis* x, QValue3DAxis* y, QValue3DAxis* z) {
@@ -123,11 +133,12 @@ void TwrScatter3DFields::replaceAxes(QValue3DAxis* x, QValue3DAxis* y, QValue3DA
     } places[] = {{&Q3DScatter::axisX, &Q3DScatter::setAxisX, x},
                   {&Q3DScatter::axisY, &Q3DScatter::setAxisY, y},
                   {&Q3DScatter::axisZ, &Q3DScatter::setAxisZ, z}};
+    Q3DScatter& graph = *graph3D();
     for (const auto& place : places) {
-        QPointer<QValue3DAxis> old = (m_graph3D.*place.get)();
+        QPointer<QValue3DAxis> old = (graph.*place.get)();
         if (old)
-            m_graph3D.releaseAxis(old);
-        (m_graph3D.*place.set)(place.axis);
+            graph.releaseAxis(old);
+        (graph.*place.set)(place.axis);
         if (old && old != place.axis)
             delete old;
     }
@@ -135,12 +146,13 @@ void TwrScatter3DFields::replaceAxes(QValue3DAxis* x, QValue3DAxis* y, QValue3DA
 
 void TwrScatter3DFields::scatter3DUpdate(int index, const scatter3D_t& s, const QMap<int, twr_Anch_t*>& anchors) {
     if (index != 1) {
-        m_graph3D.activeTheme()->setType(twr3DThemeOf(s.theme));
-        Q3DCamera* camera = m_graph3D.scene()->activeCamera();
+        Q3DScatter* graph = graph3D();
+        graph->activeTheme()->setType(twr3DThemeOf(s.theme));
+        Q3DCamera* camera = graph->scene()->activeCamera();
         camera->setXRotation(s.horAngle);
         camera->setYRotation(s.verAngle);
         camera->setZoomLevel(s.scale);
-        m_graph3D.activeTheme()->setBackgroundEnabled(s.show_shadow);
+        graph->activeTheme()->setBackgroundEnabled(s.show_shadow);
         // A new theme gives every series its colours: the anchors stay red.
         m_seriesAnc.setBaseColor(Qt::red);
     }
@@ -165,25 +177,31 @@ void TwrScatter3DFields::scatter3DAnchors(bool show, const QMap<int, twr_Anch_t*
 }
 
 void TwrScatter3DFields::scatter3DThemeText(const QString& text, bool storedShadow) {
-    m_graph3D.activeTheme()->setType(twr3DThemeOf(text));
-    m_graph3D.activeTheme()->setBackgroundEnabled(storedShadow);
+    if (!m_graph3D)
+        return;
+    m_graph3D->activeTheme()->setType(twr3DThemeOf(text));
+    m_graph3D->activeTheme()->setBackgroundEnabled(storedShadow);
     m_seriesAnc.setBaseColor(Qt::red);
 }
 
 void TwrScatter3DFields::scatter3DHorAngle(int degrees) {
-    m_graph3D.scene()->activeCamera()->setXRotation(degrees);
+    if (m_graph3D)
+        m_graph3D->scene()->activeCamera()->setXRotation(degrees);
 }
 
 void TwrScatter3DFields::scatter3DVerAngle(int degrees) {
-    m_graph3D.scene()->activeCamera()->setYRotation(degrees);
+    if (m_graph3D)
+        m_graph3D->scene()->activeCamera()->setYRotation(degrees);
 }
 
 void TwrScatter3DFields::scatter3DZoom(int percent) {
-    m_graph3D.scene()->activeCamera()->setZoomLevel(percent);
+    if (m_graph3D)
+        m_graph3D->scene()->activeCamera()->setZoomLevel(percent);
 }
 
 void TwrScatter3DFields::scatter3DBackground(bool on) {
-    m_graph3D.activeTheme()->setBackgroundEnabled(on);
+    if (m_graph3D)
+        m_graph3D->activeTheme()->setBackgroundEnabled(on);
 }
 
 void TwrScatter3DFields::scatter3DDotSize(float size) {
@@ -206,7 +224,7 @@ void TwrScatter3DFields::scatter3DTagPoint(int tagid, const vec3d_t& pos, const 
         series->setMeshSmooth(true);
         series->setBaseColor(Qt::blue);
         series->setItemSize(float(s.dotsize));
-        m_graph3D.addSeries(series);
+        graph3D()->addSeries(series);
         m_serialTagList.insert(tagid, series);
         qDebug() << "3D地图" << "新建一个数据";
     }

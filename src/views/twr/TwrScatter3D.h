@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QMap>
+#include <QPointer>
 #include <QString>
 
 #include <QtDataVisualization/Q3DScatter>
@@ -82,18 +83,29 @@ void twrRead3DVisualFields(const TwrScatter3DWidgets& w, scatter3D_t& s);
 QtDataVisualization::Q3DTheme::Theme twr3DThemeOf(int index);
 QtDataVisualization::Q3DTheme::Theme twr3DThemeOf(const QString& text);
 
-// The graph and its series, held by a TWR view from its construction to its end. The view keeps
-// them under these names; the tag series are made by the data path (scatter3DTagPoint) and
-// belong to the graph.
+// The graph and its series, held by a TWR view to its end. The view keeps them under these names;
+// the tag series are made by the data path (scatter3DTagPoint) and belong to the graph.
+//
+// The graph is made when the page is set up as the view opens (or by a tag's first point, should
+// one come before): making one costs a good part of a second where OpenGL runs in software, and a
+// view that is never opened, like the ones the application builds for the products not chosen,
+// never shows it.
+//
+// The fields must go before the page's stack, whose window container would otherwise delete the
+// graph and, with it, the anchor series held here: a view's form widgets, its children, go after
+// its own members and bases.
 struct TwrScatter3DFields {
     TwrScatter3DFields();
     ~TwrScatter3DFields();
     TwrScatter3DFields(const TwrScatter3DFields&) = delete;
     TwrScatter3DFields& operator=(const TwrScatter3DFields&) = delete;
 
-    QtDataVisualization::Q3DScatter m_graph3D;
+    QPointer<QtDataVisualization::Q3DScatter> m_graph3D; // null until made
     QtDataVisualization::QScatter3DSeries m_seriesAnc;
     QMap<int, QtDataVisualization::QScatter3DSeries*> m_serialTagList;
+
+    // The graph, made on first use.
+    QtDataVisualization::Q3DScatter* graph3D();
 
     // A new value axis without parent, with that title, title visibility and range.
     static QtDataVisualization::QValue3DAxis* createValue3DAxis(QString axisTitle, bool titleVisible, float min,
@@ -108,6 +120,8 @@ struct TwrScatter3DFields {
     // Only the anchors whose shown flag is on, as points (x, z, y) in ascending id order; none
     // when `show` is off.
     void scatter3DAnchors(bool show, const QMap<int, twr_Anch_t*>& anchors);
+    // The live choices below act on a graph already made; before it is, the page's set-up settles
+    // everything from the stored settings.
     // Live theme choice: the theme of the text, the stored background, the anchors red again.
     void scatter3DThemeText(const QString& text, bool storedShadow);
     void scatter3DHorAngle(int degrees);

@@ -741,6 +741,12 @@ public:
 
     static void page3DOpensWithStoredLook() {
         View view;
+        // Nothing of the graph is made before the view opens, whatever the form's fields do.
+        view.language_change(QStringLiteral(UWB_QM_DIR "/en.qm"));
+        view.ui->ComboBox_3Dtheme->setCurrentIndex(0);
+        view.ui->SpinBox_3DhorAngle->setValue(40);
+        view.ui->checkBox_3Dshadow->click();
+        QVERIFY(view.m_graph3D.isNull());
         twr_Anch_t* a = view.m_twr_para.anch_para.value(1);
         a->is_Show = true;
         a->x = 1;
@@ -755,7 +761,7 @@ public:
         QCOMPARE(w.dotsize->value(), 0.1);
         QVERIFY(w.axisName->isChecked());
         QVERIFY(w.axisAnc->isChecked());
-        Q3DScatter& g = view.m_graph3D;
+        Q3DScatter& g = *view.m_graph3D;
         QCOMPARE(g.activeTheme()->type(), Q3DTheme::ThemeStoneMoss);
         QVERIFY(!g.activeTheme()->isBackgroundEnabled());
         QCOMPARE(g.scene()->activeCamera()->xRotation(), 5.0f);
@@ -781,7 +787,7 @@ public:
         view.m_twr_para.anch_para.value(0)->is_Show = true;
         view.showView();
         const TwrScatter3DWidgets w = twrScatter3DWidgets(view.ui);
-        Q3DScatter& g = view.m_graph3D;
+        Q3DScatter& g = *view.m_graph3D;
         scatter3D_t expected = view.m_twr_para.base_para.scatter3D;
 
         w.enable->setChecked(true);
@@ -823,7 +829,7 @@ public:
 
         // Tag points as the data path adds them: at most 11 with 10 stored.
         for (int i = 0; i < 15; ++i)
-            view.scatter3DTagPoint(5, point(i * 0.1, 2, 0.5), view.m_twr_para.base_para.scatter3D);
+            view.tabBar3DTagUpdate(5, point(i * 0.1, 2, 0.5));
         QCOMPARE(view.m_serialTagList.value(5)->dataProxy()->itemCount(), 11);
 
         // The look acts at once ...
@@ -894,7 +900,7 @@ public:
         QCOMPARE(next.ui->comboBox->currentIndex(), 3);
         QCOMPARE(next.ui->lineEdit_thirdPort->text(), QStringLiteral("7070"));
         QCOMPARE(next.ui->spinBox_3DtrackNum->value(), 42);
-        QCOMPARE(next.m_graph3D.scene()->activeCamera()->xRotation(), -90.0f);
+        QCOMPARE(next.m_graph3D->scene()->activeCamera()->xRotation(), -90.0f);
     }
 
     // With UWB_SHOT_DIR set: the console and 3D pages of an opened view with anchors and tag
@@ -920,7 +926,7 @@ public:
             view.resize(1426, 873);
             QVERIFY(QTest::qWaitForWindowExposed(&view));
             for (int i = 0; i < 20; ++i)
-                view.scatter3DTagPoint(1, point(1 + 0.15 * i, 1 + 0.1 * i, 0.5), view.m_twr_para.base_para.scatter3D);
+                view.tabBar3DTagUpdate(1, point(1 + 0.15 * i, 1 + 0.1 * i, 0.5));
             for (const char* page : {"tab_2", "tab"}) {
                 QTabWidget* tabs = view.ui->tabWidget;
                 tabs->setCurrentWidget(tabs->template findChild<QWidget*>(QLatin1String(page)));
@@ -929,7 +935,7 @@ public:
                 view.windowHandle()->screen()->grabWindow(view.winId()).save(
                     QStringLiteral("%1/%2_%3_%4.png").arg(dir, name, QLatin1String(lang), QLatin1String(page)));
             }
-            view.m_graph3D.renderToImage(0, QSize(800, 600))
+            view.m_graph3D->renderToImage(0, QSize(800, 600))
                 .save(QStringLiteral("%1/%2_%3_graph.png").arg(dir, name, QLatin1String(lang)));
         }
     }

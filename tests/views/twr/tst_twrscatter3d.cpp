@@ -79,6 +79,7 @@ class TestTwrScatter3D : public QObject {
     Q_OBJECT
 
 private slots:
+    void graphMadeWhenNeeded();
     void startsWithTheStoredLook();
     void anchorsStayRedWhateverTheTheme_data();
     void anchorsStayRedWhateverTheTheme();
@@ -94,11 +95,38 @@ private slots:
     void rendersTheTagPoints();
 };
 
+// Fields that act at once find no graph before the page is set up and make none; the set-up or
+// a tag's first point makes it.
+void TestTwrScatter3D::graphMadeWhenNeeded() {
+    scatter3D_t s;
+    {
+        QStackedWidget stack; // goes after the graph, as a view's page does
+        TwrScatter3DFields fields;
+        fields.scatter3DThemeText(QStringLiteral("白色主题"), true);
+        fields.scatter3DHorAngle(30);
+        fields.scatter3DVerAngle(30);
+        fields.scatter3DZoom(200);
+        fields.scatter3DBackground(true);
+        fields.scatter3DDotSize(0.3f);
+        fields.scatter3DClearTracks();
+        QVERIFY(fields.m_graph3D.isNull());
+        QCOMPARE(fields.m_seriesAnc.itemSize(), 0.3f);
+        fields.scatter3DSetUp(&stack, s);
+        QVERIFY(!fields.m_graph3D.isNull());
+        QVERIFY(fields.m_graph3D->seriesList().contains(&fields.m_seriesAnc));
+    }
+    TwrScatter3DFields fields;
+    s.enable = true;
+    fields.scatter3DTagPoint(1, at(1, 2, 3), s);
+    QVERIFY(!fields.m_graph3D.isNull());
+    QCOMPARE(fields.m_graph3D->seriesList().size(), 1);
+}
+
 // The stored defaults: dark theme, camera (5, 0), zoom 120, no background, titled axes of 0 to
 // 5 m, the shown anchors as red points.
 void TestTwrScatter3D::startsWithTheStoredLook() {
     Page p;
-    Q3DScatter& g = p.graph.m_graph3D;
+    Q3DScatter& g = *p.graph.m_graph3D;
     QCOMPARE(g.activeTheme()->type(), Q3DTheme::ThemeStoneMoss);
     QCOMPARE(g.activeTheme()->isBackgroundEnabled(), false);
     Q3DCamera* camera = g.scene()->activeCamera();
@@ -135,11 +163,11 @@ void TestTwrScatter3D::anchorsStayRedWhateverTheTheme() {
     scatter3D_t stored;
     stored.theme = theme;
     Page p(stored);
-    QCOMPARE(p.graph.m_graph3D.activeTheme()->type(), twr3DThemeOf(theme));
+    QCOMPARE(p.graph.m_graph3D->activeTheme()->type(), twr3DThemeOf(theme));
     QCOMPARE(p.graph.m_seriesAnc.baseColor(), QColor(Qt::red));
     p.settings.theme = newTheme;
     p.graph.scatter3DUpdate(2, p.settings, p.anchors);
-    QCOMPARE(p.graph.m_graph3D.activeTheme()->type(), twr3DThemeOf(newTheme));
+    QCOMPARE(p.graph.m_graph3D->activeTheme()->type(), twr3DThemeOf(newTheme));
     QCOMPARE(p.graph.m_seriesAnc.baseColor(), QColor(Qt::red));
 }
 
@@ -196,7 +224,7 @@ void TestTwrScatter3D::tagTracksKeepTheirLength() {
     QCOMPARE(points.size(), kept);
     for (int i = 0; i < kept; ++i)
         QCOMPARE(points[i], QVector3D(float(positions - kept + i), 0.5f, 2.0f));
-    QVERIFY(p.graph.m_graph3D.seriesList().contains(series));
+    QVERIFY(p.graph.m_graph3D->seriesList().contains(series));
     QCOMPARE(series->baseColor(), QColor(Qt::blue));
     QVERIFY(series->isMeshSmooth());
 }
@@ -227,7 +255,7 @@ void TestTwrScatter3D::clearingEmptiesTracksOnly() {
     QCOMPARE(p.graph.m_serialTagList.size(), 3);
     for (QScatter3DSeries* series : p.graph.m_serialTagList) {
         QCOMPARE(series->dataProxy()->itemCount(), 0);
-        QVERIFY(p.graph.m_graph3D.seriesList().contains(series));
+        QVERIFY(p.graph.m_graph3D->seriesList().contains(series));
     }
     QCOMPARE(p.graph.m_seriesAnc.dataProxy()->itemCount(), anchors);
     // New positions come in again.
@@ -239,7 +267,7 @@ void TestTwrScatter3D::clearingEmptiesTracksOnly() {
 // deleted, so the graph holds three axes however often the user applies.
 void TestTwrScatter3D::axesApplyReplacesTheAxes() {
     Page p;
-    Q3DScatter& g = p.graph.m_graph3D;
+    Q3DScatter& g = *p.graph.m_graph3D;
     QCOMPARE(g.axes().size(), 3);
     QList<QPointer<QValue3DAxis>> earlier{g.axisX(), g.axisY(), g.axisZ()};
     p.settings.x_min = -2;
@@ -286,7 +314,7 @@ void TestTwrScatter3D::dotSizeActsOnTheSeriesThere() {
 // red again, the tag series keep the theme's colour.
 void TestTwrScatter3D::themeChoiceActsAtOnce() {
     Page p;
-    Q3DScatter& g = p.graph.m_graph3D;
+    Q3DScatter& g = *p.graph.m_graph3D;
     p.graph.scatter3DThemeText(QStringLiteral("白色主题"), true);
     QCOMPARE(g.activeTheme()->type(), Q3DTheme::ThemeArmyBlue);
     QVERIFY(g.activeTheme()->isBackgroundEnabled());
@@ -306,7 +334,7 @@ void TestTwrScatter3D::rendersTheTagPoints() {
     p.stack.resize(640, 480);
     p.stack.show();
     QVERIFY(QTest::qWaitForWindowExposed(&p.stack));
-    Q3DScatter& g = p.graph.m_graph3D;
+    Q3DScatter& g = *p.graph.m_graph3D;
     const QImage empty = g.renderToImage(0, QSize(400, 300));
     QVERIFY(!empty.isNull());
     QCOMPARE(bluePixels(empty), 0);
