@@ -42,7 +42,7 @@ private:
     QThread* m_thread;
 };
 
-// Makes the engine link of `view` (Algorithms of the console page set-up, in order): the worker
+// Makes the engine link of `view`, in this order: the worker
 // and its thread, the start request queued before the thread runs, the thread started, the
 // record type registered for queued signals, the three queued connections, the reconnect timer.
 // Returns the worker.
