@@ -42,10 +42,9 @@ private:
     QThread* m_thread;
 };
 
-// Makes the engine link of `view`, in this order: the worker
-// and its thread, the start request queued before the thread runs, the thread started, the
-// record type registered for queued signals, the three queued connections, the reconnect timer.
-// Returns the worker.
+// Makes the engine link of `view`, in this order: the worker and its thread, the start request
+// queued before the thread runs, the thread started, the record type registered for queued
+// signals, the three queued connections, the reconnect timer. Returns the worker.
 template <typename View> Pthread_TcpClient* startTwrEngineLink(View* view) {
     const third_connect_t& link = view->m_twr_para.base_para.third_connect;
     auto* thread = new QThread();
