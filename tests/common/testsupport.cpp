@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include <QUdpSocket>
+
 #include <QDir>
 #include <QFile>
 
@@ -12,6 +14,14 @@
 #include <unistd.h>
 
 namespace testsupport {
+
+quint16 freeUdpPort() {
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress(QHostAddress::LocalHost), 0))
+        return 0;
+    return probe.localPort();
+}
+
 
 TempWorkDir::TempWorkDir() : m_previous(QDir::currentPath()) {
     QDir::setCurrent(m_dir.path());

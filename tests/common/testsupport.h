@@ -61,6 +61,9 @@ template <typename Pred> bool waitFor(Pred pred, int timeoutMs = 3000) {
     return true;
 }
 
+// A local UDP port that nothing listens on right now.
+quint16 freeUdpPort();
+
 // Sets the numeric locale to "C" and runs the whole test program in its own working directory.
 void prepareProcess();
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "CMessageBox.h"
 #include "Console.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
@@ -78,7 +79,15 @@ void LinkPanel::attachNetwork() {
 quint16 LinkPanel::udpPortFrom(const QString& text) {
     bool ok = false;
     const uint n = text.toUInt(&ok, 10);
-    return ok ? quint16(n & 0xFFFFu) : quint16(0);
+    return ok && n >= 1 && n <= 65535 ? quint16(n) : quint16(0);
+}
+
+void LinkPanel::warnInvalidPort(const QString& text) {
+    const bool en = interfaceIsEnglish();
+    new CMessageBox(en ? QStringLiteral(" Warning") : QStringLiteral(" 警告"),
+                    en ? QStringLiteral(" Invalid port \"%1\": enter a number from 1 to 65535").arg(text)
+                       : QStringLiteral(" 端口号\"%1\"无效, 请输入1到65535之间的数字").arg(text),
+                    nullptr);
 }
 
 QString LinkPanel::iconFor(ConnectionState state) {
@@ -91,8 +100,20 @@ void LinkPanel::toggleSerial() {
 }
 
 void LinkPanel::toggleUdp() {
-    if (NetworkTool* tool = networkTool())
-        tool->openNetworkPort(udpPortFrom(m_w.udpPort ? m_w.udpPort->text() : QString()));
+    NetworkTool* tool = networkTool();
+    if (!tool)
+        return;
+    if (tool->connectionState() == Connected) {
+        tool->openNetworkPort(0); // closes; the port is not used
+        return;
+    }
+    const QString text = m_w.udpPort ? m_w.udpPort->text() : QString();
+    const quint16 port = udpPortFrom(text);
+    if (port == 0) {
+        warnInvalidPort(text);
+        return;
+    }
+    tool->openNetworkPort(port);
 }
 
 void LinkPanel::openConsole(bool serial) {

@@ -50,9 +50,12 @@ public:
     // where the user of the view looks, besides the Console's list.
     void attachNetwork();
 
-    // The UDP port in the field: the text read as an unsigned decimal number (0 when it is
-    // none), cut to its low 16 bits.
+    // A port typed by the user (the UDP server's, the positioning engine's): the text read as a
+    // decimal number, 0 when it is none or lies outside 1 to 65535. A number is never cut to
+    // 16 bits, which would open or reach some other port than the one typed.
     static quint16 udpPortFrom(const QString& text);
+    // The warning shown when a typed port is refused, in the interface's language.
+    static void warnInvalidPort(const QString& text);
     // The icon of a connect or open button: ":/pic/stop.png" while the link is up (the button
     // then stops it), ":/pic/start.png" otherwise.
     static QString iconFor(ConnectionState state);
@@ -62,7 +65,8 @@ public:
 public slots:
     // Opens the port named in the port list while the serial link is down, closes it otherwise.
     void toggleSerial();
-    // Opens the UDP server on the field's port while it is closed, closes it otherwise.
+    // Opens the UDP server on the field's port while it is closed, closes it otherwise. A port
+    // that is not 1 to 65535 opens nothing: a warning says so.
     void toggleUdp();
     // Shows the Console in serial (true) or network (false) mode, which makes that the transport.
     void openConsole(bool serial);

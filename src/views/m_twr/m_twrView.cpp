@@ -31,6 +31,9 @@ void m_twrView::tabBarSettings() {
     tabBar2DTrackSettings();
     tabBarWaveSettings();
     tabBarConsoleTableSettings();
+    tabBarConsoleSettings();
+    tabBarBaseUWBSettings();
+    tabBar3DTrackSettings();
     ui->tabWidget->setCurrentIndex(0);
 }
 

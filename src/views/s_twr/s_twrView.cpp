@@ -59,8 +59,10 @@ void s_twrView::linkSettings(const QString& appName) {
 void s_twrView::tabBarSettings() {
     tabBar2DTrackSettings();
     tabBarConsoleTableSettings();
+    tabBarConsoleSettings();
     tabBarNewUWBSettings();
     tabBarOldUWBSettings();
+    tabBar3DTrackSettings();
     // The pages of the other protocol generation go; indexes from the back, so each stays valid.
     const QList<int> drop = m_newVersion ? QList<int>{8, 6} : QList<int>{8, 7, 5, 4};
     for (int index : drop)

@@ -14,8 +14,10 @@
 #include "TwrConfigFiles.h"
 #include "TwrDevicePage.h"
 #include "TwrDisplay.h"
+#include "TwrConsolePage.h"
 #include "TwrMapFields.h"
 #include "TwrPositionSteps.h"
+#include "TwrScatter3D.h"
 #include "struct_def.h"
 
 class QGraphicsScene;
@@ -25,7 +27,12 @@ namespace Ui {
 class s_twrView;
 }
 
-class s_twrView : public ProductView, public TwrMapFields, public TwrPositionSteps {
+class Pthread_TcpClient;
+
+class s_twrView : public ProductView,
+                  public TwrMapFields,
+                  public TwrPositionSteps,
+                  public TwrScatter3DFields {
     Q_OBJECT
 
 public:
@@ -150,13 +157,35 @@ private:
     TwrAnchorShare m_anchorShare{m_twr_para.anch_para};
 
 public slots:
-    // Engine report and 3D page (built separately)
+    // Console settings page, engine link and 3D page
+    void tabBarConsoleSettings();
+    void on_pushButton_coord_clicked();
+    void on_toolButton_map_clicked();
+    void on_pushButton_map_clicked();
+    void on_pushButton_show_clicked();
+    void on_pushButton_grid_clicked();
+    void on_pushButton_track_clicked();
+    void on_pushButton_thirdTcp_clicked();
+    void on_pushButton_arithmetic_clicked();
+    void on_comboBox_currentIndexChanged(int index);
+    void tarBarConsole_Update_TcpClientConnectState(bool state);
+    // One JSON position report to the positioning engine.
     void twr_fillJsonData(hd_twrpara_t hd_twrpara, QString cmd_type, QString cmd);
-    void tabBar3DAncUpdate(bool show_axisAnc);
-    // Adds a solved position of a tag to its 3D track.
+    void tabBar3DTrackSettings();
+    void tabBar3DScatterUpdate(int index);
+    void tabBar3DAncUpdate(bool show);
+    // A solved position of a tag for its 3D track, from the data path.
     void tabBar3DTagUpdate(uint16_t tagid, vec3d_t pos);
+    void on_pushButton_3D_clicked();
+    void on_pushButton_3D_2_clicked();
+    void on_pushButton_3DclearTrack_clicked();
+    void on_ComboBox_3Dtheme_currentTextChanged(const QString& text);
+    void on_SpinBox_3DhorAngle_valueChanged(int value);
+    void on_SpinBox_3DverAngle_valueChanged(int value);
+    void on_DoubleSpinBox_3Ddotsize_valueChanged(double value);
+    void on_Slider_3Dscale_valueChanged(int value);
+    void on_checkBox_3Dshadow_clicked();
 
-public slots:
     void on_pushButton_open_clicked();
     void on_pushButton_server_clicked();
     void on_pushButton_testTrack_clicked() {}
@@ -164,6 +193,12 @@ public slots:
     void network_readData(QString client, QByteArray data);
     void network_listShow(QString client, quint64 Mac);
     void on_treeWidget_anchTable_4_itemClicked(QTreeWidgetItem* item, int column);
+
+signals:
+    // Console settings page, engine link and 3D page
+    void Start_TcpClient(QString ip, int port, bool autoConnect);
+    void ready_to_TcpClient_Connect_Set(QString ip, int port, bool autoConnect);
+    void ready_to_tcpSever_send_data2TcpClinet(CommunicationData_t data);
 
 protected:
     // Frame dispatch, command queue and device pages
@@ -177,6 +212,9 @@ protected:
     TwrReply parseOldReply(const char* command);
     // What the device reported behind each field of the device pages.
     ReplyValues m_replyValues;
+    // Console settings page, engine link and 3D page
+    Pthread_TcpClient* t_TcpClient = nullptr; // the engine link's worker, on its own thread
+    TwrConsolePage m_consolePage;
 
     void linkSettings(const QString& appName) override;
     void tabBarSettings() override;

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -39,12 +40,15 @@ QStringList itemsOf(const QComboBox* combo) {
     return out;
 }
 
-// A local UDP port that nothing listens on right now.
-quint16 freeUdpPort() {
-    QUdpSocket probe;
-    if (!probe.bind(QHostAddress(QHostAddress::LocalHost), 0))
-        return 0;
-    return probe.localPort();
+
+// The texts of the message windows open now.
+QStringList messageTexts() {
+    QStringList texts;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("CMessageBox") && w->isVisible())
+            if (auto* text = w->findChild<QLabel*>(QStringLiteral("label_5")))
+                texts << text->text();
+    return texts;
 }
 
 } // namespace
@@ -63,6 +67,8 @@ private slots:
     void udpRowOpensAndClosesTheServer();
     void refusedSenderShownInTheView_data();
     void refusedSenderShownInTheView();
+    void udpRowRefusesAnInvalidPort_data();
+    void udpRowRefusesAnInvalidPort();
     void udpPortFromText_data();
     void udpPortFromText();
     void consoleButtonsChooseTheTransport();
@@ -244,7 +250,7 @@ void TestLinkPanel::udpRowOpensAndClosesTheServer() {
     QVERIFY(m_w.networkFrame->isVisible());
     QSignalSpy shown(m_panel, &LinkPanel::networkStateShown);
 
-    const quint16 port = freeUdpPort();
+    const quint16 port = testsupport::freeUdpPort();
     QVERIFY(port != 0);
     m_w.udpPort->setText(QString::number(port));
     QTest::mouseClick(m_w.udpOpen, Qt::LeftButton);
@@ -289,13 +295,42 @@ void TestLinkPanel::refusedSenderShownInTheView() {
     QCOMPARE(m_w.linkKind->toolTip(), shown);
 }
 
+void TestLinkPanel::udpRowRefusesAnInvalidPort_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << QStringLiteral("0");
+    QTest::newRow("past 16 bits") << QStringLiteral("70000");
+    QTest::newRow("letters") << QStringLiteral("port");
+}
+
+// A port the user mistyped opens nothing (no server on port 0 or on the number's low 16 bits)
+// and says so; the field stays as typed to be mended.
+void TestLinkPanel::udpRowRefusesAnInvalidPort() {
+    QFETCH(QString, text);
+    NetworkTool* udp = m_services->client->_networktool;
+    m_panel->attachNetwork();
+    m_w.udpPort->setText(text);
+    QVERIFY(messageTexts().isEmpty());
+    QTest::mouseClick(m_w.udpOpen, Qt::LeftButton);
+    QCOMPARE(udp->connectionState(), Disconnected);
+    QVERIFY(m_w.udpPort->isEnabled());
+    QCOMPARE(m_w.udpPort->text(), text);
+    const QStringList shown = messageTexts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(QStringLiteral("65535")), qPrintable(shown.first()));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("CMessageBox"))
+            w->close();
+}
+
 void TestLinkPanel::udpPortFromText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<quint16>("port");
     QTest::newRow("form default") << QStringLiteral("8080") << quint16(8080);
     QTest::newRow("largest port") << QStringLiteral("65535") << quint16(65535);
-    QTest::newRow("past 16 bits: low bits") << QStringLiteral("70000") << quint16(70000 & 0xFFFF);
-    QTest::newRow("largest 32-bit number") << QStringLiteral("4294967295") << quint16(0xFFFF);
+    QTest::newRow("smallest port") << QStringLiteral("1") << quint16(1);
+    QTest::newRow("zero is no port") << QStringLiteral("0") << quint16(0);
+    QTest::newRow("past 16 bits: refused, not cut") << QStringLiteral("70000") << quint16(0);
+    QTest::newRow("largest 32-bit number") << QStringLiteral("4294967295") << quint16(0);
     QTest::newRow("past 32 bits: no number") << QStringLiteral("4294967296") << quint16(0);
     QTest::newRow("empty") << QString() << quint16(0);
     QTest::newRow("letters") << QStringLiteral("abc") << quint16(0);

@@ -309,7 +309,7 @@ public:
         } else {
             client->global_para.app_name = QString::fromUtf8(kVarn);
             view.showView();
-            view.ui->lineEdit->setText(QStringLiteral("0"));
+            view.ui->lineEdit->setText(QString::number(testsupport::freeUdpPort()));
             QTest::mouseClick(view.ui->pushButton_open, Qt::LeftButton);
             QCOMPARE(client->_networktool->connectionState(), Connected);
             auto* udp = new devsim::UdpLink(client->_networktool->localPort());

@@ -305,7 +305,13 @@ void TestS_twrView::udpLinkAnchorListAndChoice() {
     QVERIFY(view.ui->Serial_frame->isHidden());
     QVERIFY(!view.ui->Network_frame->isHidden());
     QCOMPARE(view.ui->lineEdit_30->text(), QStringLiteral("网络通信"));
-    view.ui->lineEdit->setText(QStringLiteral("0")); // any free port
+    quint16 free = 0;
+    {
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        free = probe.localPort();
+    }
+    view.ui->lineEdit->setText(QString::number(free));
     QTest::mouseClick(view.ui->pushButton_open, Qt::LeftButton);
     QCOMPARE(client->_networktool->connectionState(), Connected);
     QVERIFY(!view.ui->lineEdit->isEnabled());

@@ -27,7 +27,7 @@
 #include <QTranslator>
 
 #include "AppFonts.h"
-#include "FormStyles.h"
+#include "StyleTexts.h"
 #include "GraphicsView.h"
 #include "Menu.h"
 #include "ServicesFixture.h"
@@ -62,15 +62,15 @@ QStringList comboItems(const QComboBox* combo) {
 // Which named sheet each widget of the form carries; every other widget carries none.
 QMap<QString, QString> expectedSheets() {
     const QList<QPair<QString, QStringList>> table = {
-        {formstyles::tab(), {"tabWidget"}},
-        {formstyles::topBar(), {"frame"}},
-        {formstyles::iconButton(),
+        {styletexts::tab(), {"tabWidget"}},
+        {styletexts::topBar(), {"frame"}},
+        {styletexts::iconButton(),
          {"pushButton_connect", "pushButton_serial", "pushButton_open", "pushButton_server", "pushButton_showRect",
           "pushButton_clearTrack"}},
-        {formstyles::groupBox(),
+        {styletexts::groupBox(),
          {"groupBox_9", "groupBox_7", "groupBox_11", "groupBox_3", "groupBox_4", "groupBox_10", "groupBox_5",
           "groupBox_13", "groupBox_17", "groupBox", "groupBox_24", "groupBox_25", "groupBox_28", "groupBox_27"}},
-        {formstyles::pushButton(),
+        {styletexts::pushButton(),
          {"pushButton_thirdTcp", "pushButton_coord", "pushButton_show", "pushButton_writeLTE", "pushButton_readLTE",
           "pushButton_saveLTE", "pushButton_restoreLTE", "pushButton_sendLTE_1", "pushButton_sendLTE_2",
           "pushButton_sendLTE_3", "pushButton_sendLTE_4", "pushButton_sendLTE_5", "pushButton_sendLTE_6",
@@ -78,23 +78,23 @@ QMap<QString, QString> expectedSheets() {
           "pushButton_saveProcess", "pushButton_restoreProcess", "pushButton_writeProcessRTK",
           "pushButton_readProcessRTK", "pushButton_saveProcessRTK", "pushButton_restoreProcessRTK",
           "pushButton_saveProcessRTK_MP3"}},
-        {formstyles::plainPushButton(),
+        {styletexts::plainPushButton(),
          {"pushButton_fence", "pushButton_fence2", "pushButton_fence3", "pushButton_fence4", "pushButton_track",
           "pushButton_grid"}},
-        {formstyles::checkBox(), {"checkBox_37"}},
-        {formstyles::plainCheckBox(),
+        {styletexts::checkBox(), {"checkBox_37"}},
+        {styletexts::plainCheckBox(),
          {"checkBox_5", "checkBox_9", "checkBox_8", "checkBox_10", "checkBox", "checkBox_2", "checkBox_3",
           "checkBox_showFence", "checkBox_12"}},
-        {formstyles::redCheckBox(), {"checkBox_4"}},
-        {formstyles::spinBox(), {"spinBox_3"}},
-        {formstyles::doubleSpinBox(),
+        {styletexts::redCheckBox(), {"checkBox_4"}},
+        {styletexts::spinBox(), {"spinBox_3"}},
+        {styletexts::doubleSpinBox(),
          {"doubleSpinBox_6", "doubleSpinBox_4", "doubleSpinBox_9", "doubleSpinBox_7", "doubleSpinBox_11",
           "doubleSpinBox_10"}},
-        {formstyles::table(),
+        {styletexts::table(),
          {"tableWidget_fenceTable", "tableWidget_fenceTable_2", "tableWidget_tagTableProcess",
           "tableWidget_tagTableProcessRTK"}},
-        {formstyles::redText(), {"label_45", "label_44", "label_46", "label_47", "label_43", "label_77"}},
-        {formstyles::disconnectedIcon(), {"label_62"}},
+        {styletexts::redText(), {"label_45", "label_44", "label_46", "label_47", "label_43", "label_77"}},
+        {styletexts::disconnectedIcon(), {"label_62"}},
     };
     QMap<QString, QString> sheets;
     for (const auto& row : table) {

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace formstyles {
+namespace styletexts {
 
 // The page container tabWidget.
 inline QString tab() {
@@ -359,4 +359,4 @@ inline QString topBar() {
 })");
 }
 
-} // namespace formstyles
+} // namespace styletexts

@@ -1,0 +1,276 @@
+#include "TwrConsolePage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsSimpleTextItem>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QSpinBox>
+
+#include "CMessageBox.h"
+#include "GraphicsView.h"
+#include "LinkPanel.h"
+#include "TwrConfigFiles.h"
+#include "TwrMapFields.h"
+#include "UiLanguage.h"
+#include "ViewItems.h"
+
+namespace {
+
+void setChecked(QCheckBox* box, bool on) {
+    box->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+bool ticked(const QCheckBox* box) {
+    return box->checkState() != Qt::Unchecked;
+}
+
+} // namespace
+
+QString twrNoMapText() {
+    return QStringLiteral("未加载地图");
+}
+
+void twrPrompt(const char* text) {
+    new CMessageBox(QStringLiteral(" 提示"), QString::fromUtf8(text), nullptr);
+}
+
+void twrWarnFloorPlan(const QString& path) {
+    const bool en = interfaceIsEnglish();
+    new CMessageBox(en ? QStringLiteral(" Warning") : QStringLiteral(" 警告"),
+                    en ? QStringLiteral(" The floor plan \"%1\" cannot be loaded").arg(path)
+                       : QStringLiteral(" 无法加载地图\"%1\"").arg(path),
+                    nullptr);
+}
+
+void TwrConsolePage::fill(const s_twr_para_t& para) {
+    m_w.coordX->setValue(para.coord.coord_X);
+    m_w.coordY->setValue(para.coord.coord_Y);
+    m_w.coordW->setValue(para.coord.coord_W);
+    m_w.coordH->setValue(para.coord.coord_H);
+    setChecked(m_w.coordShow, para.coord.coord_Show);
+    setChecked(m_w.originShow, para.origin.origin_Show);
+    m_w.gridW->setValue(para.grid.grid_W);
+    m_w.gridH->setValue(para.grid.grid_H);
+    setChecked(m_w.gridShow, para.grid.gird_Show);
+
+    // Files written before plans were kept by their full path may hold the placeholder as a
+    // path: that names no plan.
+    m_floorplanPath = para.map.path == twrNoMapText() ? QString() : para.map.path;
+    m_w.mapLabel->setText(m_floorplanPath.isEmpty() ? twrNoMapText() : QFileInfo(m_floorplanPath).fileName());
+    m_w.mapXOffset->setValue(para.map.X_offset);
+    m_w.mapYOffset->setValue(para.map.Y_offset);
+    m_w.mapXScale->setValue(para.map.X_scale);
+    m_w.mapYScale->setValue(para.map.Y_scale);
+    setChecked(m_w.mapXTurn, para.map.X_turn);
+    setChecked(m_w.mapYTurn, para.map.Y_turn);
+
+    setChecked(m_w.showAncIco, para.show.show_AncIco);
+    setChecked(m_w.showAncName, para.show.show_AncName);
+    setChecked(m_w.showTagName, para.show.show_TagName);
+    setChecked(m_w.showAncDist, para.show.show_AncDist);
+
+    m_w.trackNum->setValue(para.track.track_num);
+    setChecked(m_w.trackShow, para.track.track_Show);
+
+    const arithmetic_t& a = para.arithmetic;
+    m_w.paraA->setValue(a.paraA);
+    m_w.paraB->setValue(a.paraB);
+    m_w.distKalman->setChecked(a.distKalman);
+    m_w.dimen->setCurrentIndex(a.dimen);
+    m_w.method->setCurrentIndex(a.method);
+    m_w.smoothSigma->setValue(a.smoothSigma);
+    const double kalman[8] = {a.kalmanAlpha, a.kalmanDt, a.kalmanQx, a.kalmanQy,
+                              a.kalmanQz,    a.kalmanRx, a.kalmanRy, a.kalmanRz};
+    for (int i = 0; i < 8; ++i)
+        m_w.kalman[i]->setValue(kalman[i]);
+    setChecked(m_w.sysntag, a.sysntag);
+
+    m_w.engineIP->setText(para.third_connect.IP);
+    m_w.enginePort->setText(QString::number(para.third_connect.port));
+    setChecked(m_w.engineAuto, para.third_connect.is_auto_connect);
+}
+
+void TwrConsolePage::readCoord(s_twr_para_t& para) const {
+    para.coord.coord_X = m_w.coordX->value();
+    para.coord.coord_Y = m_w.coordY->value();
+    para.coord.coord_W = m_w.coordW->value();
+    para.coord.coord_H = m_w.coordH->value();
+    para.coord.coord_Show = ticked(m_w.coordShow);
+    para.origin.origin_Show = ticked(m_w.originShow);
+}
+
+void TwrConsolePage::readMap(s_twr_para_t& para) const {
+    para.map.path = m_floorplanPath;
+    para.map.X_offset = m_w.mapXOffset->value();
+    para.map.Y_offset = m_w.mapYOffset->value();
+    para.map.X_scale = m_w.mapXScale->value();
+    para.map.Y_scale = m_w.mapYScale->value();
+    para.map.X_turn = ticked(m_w.mapXTurn);
+    para.map.Y_turn = ticked(m_w.mapYTurn);
+}
+
+void TwrConsolePage::readShow(s_twr_para_t& para) const {
+    para.show.show_AncIco = ticked(m_w.showAncIco);
+    para.show.show_AncName = ticked(m_w.showAncName);
+    para.show.show_TagName = ticked(m_w.showTagName);
+    para.show.show_AncDist = ticked(m_w.showAncDist);
+}
+
+void TwrConsolePage::readGrid(s_twr_para_t& para) const {
+    para.grid.grid_W = m_w.gridW->value();
+    para.grid.grid_H = m_w.gridH->value();
+    para.grid.gird_Show = ticked(m_w.gridShow);
+}
+
+void TwrConsolePage::readTrack(s_twr_para_t& para) const {
+    para.track.track_num = m_w.trackNum->value();
+    para.track.track_Show = ticked(m_w.trackShow);
+}
+
+void TwrConsolePage::readArithmetic(s_twr_para_t& para) const {
+    arithmetic_t& a = para.arithmetic;
+    a.paraA = m_w.paraA->value();
+    a.paraB = m_w.paraB->value();
+    a.distKalman = ticked(m_w.distKalman);
+    a.dimen = uint8_t(m_w.dimen->currentIndex());
+    a.method = uint8_t(m_w.method->currentIndex());
+    a.smoothSigma = m_w.smoothSigma->value();
+    double* kalman[8] = {&a.kalmanAlpha, &a.kalmanDt, &a.kalmanQx, &a.kalmanQy,
+                         &a.kalmanQz,    &a.kalmanRx, &a.kalmanRy, &a.kalmanRz};
+    for (int i = 0; i < 8; ++i)
+        *kalman[i] = m_w.kalman[i]->value();
+    a.sysntag = ticked(m_w.sysntag);
+}
+
+bool TwrConsolePage::readEngine(third_connect_t& link) const {
+    link.IP = m_w.engineIP->text();
+    link.is_auto_connect = ticked(m_w.engineAuto);
+    const QString text = m_w.enginePort->text();
+    const quint16 port = LinkPanel::udpPortFrom(text);
+    if (port == 0) {
+        m_w.enginePort->setText(QString::number(link.port));
+        LinkPanel::warnInvalidPort(text);
+        return false;
+    }
+    link.port = port;
+    return true;
+}
+
+void TwrConsolePage::methodChanged(int index) {
+    if (index < 0 || index > 3)
+        return;
+    if (index == 0) {
+        m_w.distKalman->setEnabled(true);
+    } else {
+        m_w.distKalman->setChecked(false);
+        m_w.distKalman->setEnabled(false);
+    }
+    m_w.smoothSigma->setEnabled(index == 2);
+    for (QDoubleSpinBox* field : m_w.kalman)
+        field->setEnabled(index == 3);
+}
+
+void TwrConsolePage::chooseFloorPlan(QWidget* parent) {
+    takeFloorPlan(QFileDialog::getOpenFileName(parent, QStringLiteral("加载地图"), QString(),
+                                               QStringLiteral("Image (*.png *.jpg *.jpeg *.bmp)")));
+}
+
+void TwrConsolePage::takeFloorPlan(const QString& file) {
+    if (file.isEmpty()) {
+        m_floorplanPath.clear();
+        m_w.mapLabel->setText(QString());
+        return;
+    }
+    if (QImage(file).isNull()) {
+        twrWarnFloorPlan(file);
+        return;
+    }
+    const QFileInfo info(file);
+    m_floorplanPath = info.absoluteFilePath();
+    m_w.mapLabel->setText(info.fileName());
+}
+
+void twrApplyCoord(TwrMapFields& f, const s_twr_para_t& para, GraphicsView* map, twr_Coord_t& labels) {
+    f.m_coord_x = para.coord.coord_X;
+    f.m_coord_y = para.coord.coord_Y;
+    f.m_coord_width = para.coord.coord_W;
+    f.m_coord_height = para.coord.coord_H;
+    f.m_coord_show = para.coord.coord_Show;
+    f.m_orgin_show = para.origin.origin_Show;
+    if (map) {
+        map->m_orgin_show = f.m_orgin_show;
+        map->m_coord_show = f.m_coord_show;
+    }
+    if (labels.xLabel) {
+        labels.xLabel->setPos(f.m_coord_x + f.m_coord_width, f.m_coord_y - 0.5);
+        viewitems::setShown(labels.xLabel, f.m_coord_show);
+    }
+    if (labels.yLabel) {
+        labels.yLabel->setPos(f.m_coord_x - 1.5, f.m_coord_y + f.m_coord_height);
+        viewitems::setShown(labels.yLabel, f.m_coord_show);
+    }
+}
+
+bool twrApplyFloorPlan(TwrMapFields& f, const s_twr_para_t& para, GraphicsView* map) {
+    f.m_floorplan_pixmap = para.map.path.isEmpty() ? QPixmap() : QPixmap(para.map.path);
+    f.m_floorplanXOffset = para.map.X_offset;
+    f.m_floorplanYOffset = para.map.Y_offset;
+    f.m_floorplanXScale = para.map.X_scale;
+    f.m_floorplanYScale = para.map.Y_scale;
+    f.m_floorplanFlipX = para.map.X_turn;
+    f.m_floorplanFlipY = para.map.Y_turn;
+    f.m_floorrplan_show = true;
+    f.m_floorplanTransform = f.Console_PositionSettings_applyFloorPlanChanged();
+    if (map) {
+        map->m_floorrplan_show = f.m_floorrplan_show;
+        map->m_floorplan_pixmap = f.m_floorplan_pixmap;
+        map->m_floorplanTransform = f.m_floorplanTransform;
+    }
+    return para.map.path.isEmpty() || !f.m_floorplan_pixmap.isNull();
+}
+
+void twrApplyShow(TwrMapFields& f, const s_twr_para_t& para, const QMap<int, twr_Anch_t*>& anchors,
+                  const QMap<int, twr_Tag_t*>& tags) {
+    f.m_show_anchIcon = para.show.show_AncIco;
+    f.m_show_anchName = para.show.show_AncName;
+    f.m_show_tagName = para.show.show_TagName;
+    f.m_show_anchDist = para.show.show_AncDist;
+    for (twr_Anch_t* anch : anchors) {
+        if (!anch)
+            continue;
+        viewitems::setShown(anch->ellipse, f.m_show_anchIcon);
+        viewitems::setShown(anch->ancPixmap, f.m_show_anchIcon);
+        viewitems::setShown(anch->ancLabel, f.m_show_anchName);
+        for (QGraphicsEllipseItem* circle : anch->tagDistList)
+            viewitems::setShown(circle, f.m_show_anchDist);
+    }
+    if (f.m_show_tagName)
+        return; // names come back with the tags' next valid positions
+    for (twr_Tag_t* tag : tags)
+        if (tag)
+            viewitems::setShown(tag->vw_twrpara.tagLabel, false);
+}
+
+void twrApplyGrid(TwrMapFields& f, const s_twr_para_t& para, GraphicsView* map) {
+    f.m_grid_width = para.grid.grid_W;
+    f.m_grid_height = para.grid.grid_H;
+    f.m_grid_show = para.grid.gird_Show;
+    if (!map)
+        return;
+    map->m_grid_width = twrGridStep(f.m_grid_width);
+    map->m_grid_height = twrGridStep(f.m_grid_height);
+    map->m_grid_show = f.m_grid_show;
+}
+
+void twrApplyTrack(TwrMapFields& f, const s_twr_para_t& para) {
+    f.m_track_num = para.track.track_num;
+    f.m_track_show = para.track.track_Show;
+}

@@ -1,0 +1,183 @@
+// The console settings page that both TWR views share: seven groups of fields (coordinate
+// rectangle, floor plan, display switches, grid, tracks, positioning engine, positioning
+// algorithm), each with its apply button. The page fills the fields from the base settings when
+// the view opens; an apply button reads its group back into the base settings, and the view then
+// carries the values on into its map fields, the map and the scene items (functions below).
+// Nothing reaches the settings file until the view saves it.
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include "struct_def.h"
+#include "view_def.h"
+
+class GraphicsView;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QWidget;
+struct TwrMapFields;
+
+// The page's fields, by the object names both forms give them.
+struct TwrConsoleWidgets {
+    // coordinate rectangle
+    QDoubleSpinBox* coordX = nullptr;     // doubleSpinBox_4
+    QDoubleSpinBox* coordY = nullptr;     // doubleSpinBox_3
+    QDoubleSpinBox* coordW = nullptr;     // doubleSpinBox_8
+    QDoubleSpinBox* coordH = nullptr;     // doubleSpinBox_7
+    QCheckBox* coordShow = nullptr;       // checkBox_8
+    QCheckBox* originShow = nullptr;      // checkBox_10
+    // floor plan
+    QLabel* mapLabel = nullptr;           // label_map
+    QSpinBox* mapXOffset = nullptr;       // floorplanXOff_sb_
+    QSpinBox* mapYOffset = nullptr;       // floorplanYOff_sb_
+    QDoubleSpinBox* mapXScale = nullptr;  // floorplanXScale_sb_
+    QDoubleSpinBox* mapYScale = nullptr;  // floorplanYScale_sb_
+    QCheckBox* mapXTurn = nullptr;        // checkBox_6
+    QCheckBox* mapYTurn = nullptr;        // checkBox_7
+    // display switches
+    QCheckBox* showAncIco = nullptr;      // checkBox
+    QCheckBox* showAncName = nullptr;     // checkBox_2
+    QCheckBox* showTagName = nullptr;     // checkBox_3
+    QCheckBox* showAncDist = nullptr;     // checkBox_4
+    // grid
+    QDoubleSpinBox* gridW = nullptr;      // doubleSpinBox_9
+    QDoubleSpinBox* gridH = nullptr;      // doubleSpinBox_10
+    QCheckBox* gridShow = nullptr;        // checkBox_12
+    // tracks
+    QSpinBox* trackNum = nullptr;         // spinBox_3
+    QCheckBox* trackShow = nullptr;       // checkBox_5
+    // positioning engine
+    QLineEdit* engineIP = nullptr;        // lineEdit_thirdIP
+    QLineEdit* enginePort = nullptr;      // lineEdit_thirdPort
+    QCheckBox* engineAuto = nullptr;      // checkBox_9
+    QLabel* engineState = nullptr;        // label_32
+    // positioning algorithm
+    QDoubleSpinBox* paraA = nullptr;      // doubleSpinBox_22
+    QDoubleSpinBox* paraB = nullptr;      // doubleSpinBox_23
+    QCheckBox* distKalman = nullptr;      // checkBox_19
+    QComboBox* dimen = nullptr;           // comboBox_8
+    QComboBox* method = nullptr;          // comboBox
+    QSpinBox* smoothSigma = nullptr;      // spinBox_17
+    // kalmanAlpha, kalmanDt, kalmanQx, kalmanQy, kalmanQz, kalmanRx, kalmanRy, kalmanRz:
+    // doubleSpinBox_24, _25, _26, _27, _32, _33, _34, _35
+    QDoubleSpinBox* kalman[8] = {};
+    QCheckBox* sysntag = nullptr;         // checkBox_18
+};
+
+// The fields of a TWR view's form.
+template <typename Form> TwrConsoleWidgets twrConsoleWidgets(Form* ui) {
+    TwrConsoleWidgets w;
+    w.coordX = ui->doubleSpinBox_4;
+    w.coordY = ui->doubleSpinBox_3;
+    w.coordW = ui->doubleSpinBox_8;
+    w.coordH = ui->doubleSpinBox_7;
+    w.coordShow = ui->checkBox_8;
+    w.originShow = ui->checkBox_10;
+    w.mapLabel = ui->label_map;
+    w.mapXOffset = ui->floorplanXOff_sb_;
+    w.mapYOffset = ui->floorplanYOff_sb_;
+    w.mapXScale = ui->floorplanXScale_sb_;
+    w.mapYScale = ui->floorplanYScale_sb_;
+    w.mapXTurn = ui->checkBox_6;
+    w.mapYTurn = ui->checkBox_7;
+    w.showAncIco = ui->checkBox;
+    w.showAncName = ui->checkBox_2;
+    w.showTagName = ui->checkBox_3;
+    w.showAncDist = ui->checkBox_4;
+    w.gridW = ui->doubleSpinBox_9;
+    w.gridH = ui->doubleSpinBox_10;
+    w.gridShow = ui->checkBox_12;
+    w.trackNum = ui->spinBox_3;
+    w.trackShow = ui->checkBox_5;
+    w.engineIP = ui->lineEdit_thirdIP;
+    w.enginePort = ui->lineEdit_thirdPort;
+    w.engineAuto = ui->checkBox_9;
+    w.engineState = ui->label_32;
+    w.paraA = ui->doubleSpinBox_22;
+    w.paraB = ui->doubleSpinBox_23;
+    w.distKalman = ui->checkBox_19;
+    w.dimen = ui->comboBox_8;
+    w.method = ui->comboBox;
+    w.smoothSigma = ui->spinBox_17;
+    QDoubleSpinBox* kalman[8] = {ui->doubleSpinBox_24, ui->doubleSpinBox_25, ui->doubleSpinBox_26,
+                                 ui->doubleSpinBox_27, ui->doubleSpinBox_32, ui->doubleSpinBox_33,
+                                 ui->doubleSpinBox_34, ui->doubleSpinBox_35};
+    for (int i = 0; i < 8; ++i)
+        w.kalman[i] = kalman[i];
+    w.sysntag = ui->checkBox_18;
+    return w;
+}
+
+// The floor-plan label's text while no plan is chosen.
+QString twrNoMapText();
+
+// The confirmation of an apply button: a message window titled " 提示" that does not block.
+void twrPrompt(const char* text);
+
+// The page's fields and the floor plan it would apply.
+class TwrConsolePage {
+public:
+    void bind(const TwrConsoleWidgets& widgets) { m_w = widgets; }
+    const TwrConsoleWidgets& widgets() const { return m_w; }
+
+    // Every field from the settings. The floor-plan label shows the stored plan's file name (the
+    // placeholder when there is none); setting the method index runs the form's method handler
+    // when the index changes.
+    void fill(const s_twr_para_t& para);
+
+    // The groups' fields into the settings. A check box stores true unless it is unticked.
+    void readCoord(s_twr_para_t& para) const;
+    void readMap(s_twr_para_t& para) const; // the plan's full path; empty when none is chosen
+    void readShow(s_twr_para_t& para) const;
+    void readGrid(s_twr_para_t& para) const;
+    void readTrack(s_twr_para_t& para) const;
+    void readArithmetic(s_twr_para_t& para) const;
+    // Address and auto-connect always; the port only when the field holds 1 to 65535. A refused
+    // port keeps the stored one, which the field shows again; a warning names the refused text.
+    // Returns whether the port was taken.
+    bool readEngine(third_connect_t& link) const;
+
+    // Enables the fields that the chosen method uses (0 to 3; any other index changes nothing).
+    void methodChanged(int index);
+
+    // The floor-plan choice: asks for an image file with the file dialog over `parent`. A
+    // cancelled dialog clears the choice (and the label); a chosen file that loads becomes the
+    // choice, kept by its full path, and the label shows its name; a file that does not load
+    // changes nothing and is named in a warning.
+    void chooseFloorPlan(QWidget* parent);
+    // The same after the dialog: `file` is what it returned.
+    void takeFloorPlan(const QString& file);
+    QString floorPlanPath() const { return m_floorplanPath; }
+
+private:
+    TwrConsoleWidgets m_w;
+    QString m_floorplanPath;
+};
+
+// What the apply buttons carry on after storing. The map's fields change without a repaint:
+// the change shows at the map's next repaint.
+
+// Coordinate rectangle: the view's rectangle and switches, the map's switches, the axis labels
+// moved to the rectangle's corners and shown by the axis switch. The caller shows the new
+// rectangle on the map.
+void twrApplyCoord(TwrMapFields& fields, const s_twr_para_t& para, GraphicsView* map, twr_Coord_t& labels);
+// Floor plan: the picture loaded from the stored path (relative paths from the working
+// directory), placement, flips, the transform, handed to the map. Returns false when a path is
+// stored but names no picture that loads.
+bool twrApplyFloorPlan(TwrMapFields& fields, const s_twr_para_t& para, GraphicsView* map);
+// Display switches: the view's four switches; every anchor's dot and icon, name and range
+// circles by the switches alone; every tag's name hidden when names are off.
+void twrApplyShow(TwrMapFields& fields, const s_twr_para_t& para, const QMap<int, twr_Anch_t*>& anchors,
+                  const QMap<int, twr_Tag_t*>& tags);
+// Grid: the view's grid fields and the map's (the map's steps limited to the fields' range).
+void twrApplyGrid(TwrMapFields& fields, const s_twr_para_t& para, GraphicsView* map);
+// Tracks: the view's track count and switch.
+void twrApplyTrack(TwrMapFields& fields, const s_twr_para_t& para);
+
+// The warning that a floor-plan picture did not load, in the interface's language.
+void twrWarnFloorPlan(const QString& path);

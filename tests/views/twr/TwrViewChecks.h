@@ -1,0 +1,946 @@
+// Checks of what both TWR views do alike on their console settings page, their positioning-engine
+// link and their 3D page, written once over the view's class and run by each view's test
+// program. Each check builds, opens and destroys its own view under the services fixture and a
+// private working directory that the calling test program sets up.
+#pragma once
+
+#include <QtTest>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsLineItem>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QWindow>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QtDataVisualization/Q3DCamera>
+#include <QtDataVisualization/Q3DScene>
+#include <QtDataVisualization/QScatterDataProxy>
+
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+#include "GraphicsView.h"
+#include "TwrConsolePage.h"
+#include "TwrJsonReport.h"
+#include "TwrScatter3D.h"
+#include "ViewItems.h"
+#include "testsupport.h"
+
+namespace twrchecks {
+
+using testsupport::waitFor;
+using namespace QtDataVisualization;
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+// ---------------------------------------------------------------------------------------------
+
+// The texts of the message windows open now, and closing them.
+inline QStringList messageTexts() {
+    QStringList texts;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("CMessageBox") && w->isVisible())
+            if (auto* text = w->findChild<QLabel*>(QStringLiteral("label_5")))
+                texts << text->text();
+    return texts;
+}
+
+inline void closeMessages() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("CMessageBox"))
+            w->close();
+    QCoreApplication::processEvents();
+}
+
+// Everything a view stores of its base settings, as text; the link state is not stored.
+inline QStringList snapshot(const s_twr_para_t& b) {
+    QStringList out;
+    const arithmetic_t& a = b.arithmetic;
+    const scatter3D_t& s = b.scatter3D;
+    out << QStringLiteral("coord %1 %2 %3 %4 %5")
+               .arg(b.coord.coord_X).arg(b.coord.coord_Y).arg(b.coord.coord_W).arg(b.coord.coord_H)
+               .arg(b.coord.coord_Show)
+        << QStringLiteral("origin %1").arg(b.origin.origin_Show)
+        << QStringLiteral("map %1 %2 %3 %4 %5 %6 %7")
+               .arg(b.map.path).arg(b.map.X_offset).arg(b.map.Y_offset).arg(b.map.X_scale).arg(b.map.Y_scale)
+               .arg(b.map.X_turn).arg(b.map.Y_turn)
+        << QStringLiteral("show %1 %2 %3 %4")
+               .arg(b.show.show_AncIco).arg(b.show.show_AncName).arg(b.show.show_TagName).arg(b.show.show_AncDist)
+        << QStringLiteral("grid %1 %2 %3").arg(b.grid.grid_W).arg(b.grid.grid_H).arg(b.grid.gird_Show)
+        << QStringLiteral("track %1 %2").arg(b.track.track_num).arg(b.track.track_Show)
+        << QStringLiteral("engine %1 %2 %3").arg(b.third_connect.IP).arg(b.third_connect.port)
+               .arg(b.third_connect.is_auto_connect)
+        << QStringLiteral("anc %1 %2 %3").arg(b.anc_connect.IP).arg(b.anc_connect.port)
+               .arg(b.anc_connect.is_auto_connect)
+        << QStringLiteral("arith %1 %2 %3 %4 %5 %6 %7")
+               .arg(a.paraA).arg(a.paraB).arg(a.distKalman).arg(a.dimen).arg(a.method).arg(a.smoothSigma)
+               .arg(a.sysntag)
+        << QStringLiteral("kalman %1 %2 %3 %4 %5 %6 %7 %8")
+               .arg(a.kalmanAlpha).arg(a.kalmanDt).arg(a.kalmanQx).arg(a.kalmanQy).arg(a.kalmanQz)
+               .arg(a.kalmanRx).arg(a.kalmanRy).arg(a.kalmanRz)
+        << QStringLiteral("3d %1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
+               .arg(s.enable).arg(s.track_num).arg(s.theme).arg(s.horAngle).arg(s.verAngle).arg(s.dotsize)
+               .arg(s.scale).arg(s.show_shadow).arg(s.show_axisName).arg(s.show_axisAnc)
+        << QStringLiteral("3d axes %1 %2 %3 %4 %5 %6")
+               .arg(s.x_min).arg(s.x_max).arg(s.y_min).arg(s.y_max).arg(s.z_min).arg(s.z_max);
+    return out;
+}
+
+// Answers the next file dialog with `file` (an empty text cancels it), then runs `open`.
+inline void answerFileDialog(const QString& file, const std::function<void()>& open) {
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        answered = true;
+        if (file.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->selectFile(file);
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+    poll.start();
+    open();
+    QVERIFY2(answered, "no file dialog came up");
+}
+
+// A picture file of the given size.
+inline QString writePicture(const QString& path, int w = 200, int h = 100) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image.save(path) ? path : QString();
+}
+
+inline vec3d_t point(double x, double y, double z) {
+    vec3d_t v;
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    return v;
+}
+
+// One record of a solved position.
+inline hd_twrpara_t positionRecord(int tagid, int seq, double x, double y, double z) {
+    hd_twrpara_t r;
+    r.hw.tagid = uint16_t(tagid);
+    r.hw.seq = uint16_t(seq);
+    r.hw.charge_state = seq % 3;
+    r.hw.battery_val = 3.5f + 0.1f * float(seq % 5);
+    r.hw.is_alarm = seq % 2 == 0;
+    r.hw.sensor.a_x = uint16_t(seq);
+    r.hw.sensor.a_z = 65535;
+    r.sw.Coord_valid = true;
+    r.sw.pos_loc = point(x, y, z);
+    return r;
+}
+
+// Reports read off the engine's side of the connection, cut where one indented document ends.
+class Engine {
+public:
+    Engine() { QObject::connect(&m_server, &QTcpServer::newConnection, [this] { accept(); }); }
+    bool listen(quint16 port = 0) { return m_server.listen(QHostAddress(QHostAddress::LocalHost), port); }
+    quint16 port() const { return m_server.serverPort(); }
+    int connections() const { return m_connections; }
+    bool connected() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
+    // The engine goes away: the connection and the listening socket close.
+    void goAway() {
+        m_server.close();
+        if (m_socket)
+            m_socket->abort();
+    }
+    // Complete documents received so far, as their bytes.
+    QList<QByteArray> documents() const {
+        QList<QByteArray> out;
+        int from = 0;
+        for (int end = m_received.indexOf("\n}\n", from); end >= 0; end = m_received.indexOf("\n}\n", from)) {
+            out << m_received.mid(from, end + 3 - from);
+            from = end + 3;
+        }
+        return out;
+    }
+    QByteArray received() const { return m_received; }
+
+private:
+    void accept() {
+        while (QTcpSocket* s = m_server.nextPendingConnection()) {
+            ++m_connections;
+            m_socket = s;
+            QObject::connect(s, &QTcpSocket::readyRead, [this, s] { m_received += s->readAll(); });
+        }
+    }
+    QTcpServer m_server;
+    QPointer<QTcpSocket> m_socket;
+    QByteArray m_received;
+    int m_connections = 0;
+};
+
+// The document a record gives with the time it carries: the bytes the engine must have received.
+inline QByteArray expectedReport(const hd_twrpara_t& record, const QByteArray& received) {
+    const QString time = QJsonDocument::fromJson(received)
+                             .object()[QStringLiteral("tag")]
+                             .toObject()[QStringLiteral("tag_info")]
+                             .toObject()[QStringLiteral("time")]
+                             .toString();
+    const QDateTime when = QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd hh.mm"));
+    if (!when.isValid() || qAbs(when.secsTo(QDateTime::currentDateTime())) > 120)
+        return QByteArray("time out of place: ") + time.toUtf8();
+    return twrJsonReport(record, QStringLiteral("rpt"), QStringLiteral("update"), when);
+}
+
+// Scene items like the 2D page's, made by the check where the view has none: anchors 0 to 2 with
+// dot, icon and name (anchor 1 not shown), and one tag with a name, a track ring of four shown
+// lines and its range circle at every anchor.
+struct MapItems {
+    QGraphicsScene scene;
+    twr_Tag_t* tag = nullptr;
+
+    template <typename View> void make(View& view) {
+        for (int id = 0; id < 3; ++id) {
+            twr_Anch_t* a = view.m_twr_para.anch_para.value(id);
+            QVERIFY(a);
+            a->is_Show = id != 1;
+            a->x = id;
+            a->y = 2.0 * id;
+            if (!a->ellipse)
+                viewitems::makeAnchorItems(&scene, a, false, true);
+        }
+        tag = new twr_Tag_t;
+        tag->eg_twrpara.tagName = twr_tagName(40);
+        tag->eg_twrpara.ridx = view.m_twr_para.anch_para.value(0)->tagDistList.size();
+        tag->vw_twrpara.tagLabel = viewitems::makeLabel(&scene, tag->eg_twrpara.tagName, true);
+        viewitems::makeTrackRing(&scene, tag->vw_twrpara.histTrack, 4, Qt::blue);
+        for (QGraphicsLineItem* line : tag->vw_twrpara.histTrack.line)
+            viewitems::setShown(line, true);
+        view.m_twr_para.tag_para.insert(40, tag);
+        for (twr_Anch_t* a : view.m_twr_para.anch_para)
+            a->tagDistList.append(viewitems::makeRangeCircle(&scene, 1.0, QPointF(a->x, a->y), false));
+        if (!view.m_twr_para.coord_para.xLabel)
+            view.m_twr_para.coord_para.xLabel = viewitems::makeLabel(&scene, QStringLiteral("X轴"), true);
+        if (!view.m_twr_para.coord_para.yLabel)
+            view.m_twr_para.coord_para.yLabel = viewitems::makeLabel(&scene, QStringLiteral("Y轴"), true);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The checks
+// ---------------------------------------------------------------------------------------------
+
+template <typename View> class Checks {
+public:
+    // --- Each settings group applied: the stored record and its effect ------------------------
+
+    static void settingsGroups_data() {
+        QTest::addColumn<QString>("group");
+        for (const char* g : {"coordinate", "floor plan", "display", "grid", "track", "algorithm", "engine"})
+            QTest::newRow(g) << QString::fromLatin1(g);
+    }
+
+    static void settingsGroups(const QString& group) {
+        QTemporaryDir pictures; // outside the working directory
+        const QString picture = writePicture(pictures.path() + QStringLiteral("/plan.png"));
+        QVERIFY(!picture.isEmpty());
+        MapItems items;
+        View view;
+        view.showView();
+        items.make(view);
+        if (QTest::currentTestFailed())
+            return;
+        const TwrConsoleWidgets w = twrConsoleWidgets(view.ui);
+        s_twr_para_t expected = view.m_twr_para.base_para;
+        const QStringList initial = snapshot(view.m_twr_para.base_para);
+        QSignalSpy connectSet(&view, &View::ready_to_TcpClient_Connect_Set);
+        closeMessages();
+
+        QPushButton* button = nullptr;
+        QString message;
+        std::function<void()> effect;
+        if (group == QLatin1String("coordinate")) {
+            w.coordX->setValue(-3.5);
+            w.coordY->setValue(2.25);
+            w.coordW->setValue(30);
+            w.coordH->setValue(12.5);
+            w.coordShow->setChecked(false);
+            w.originShow->setChecked(false);
+            expected.coord = {-3.5, 2.25, 30, 12.5, false};
+            expected.origin.origin_Show = false;
+            button = view.ui->pushButton_coord;
+            message = QStringLiteral("坐标系参数导入成功!!!!");
+            effect = [&] {
+                QCOMPARE(view.m_coord_x, -3.5);
+                QCOMPARE(view.m_coord_y, 2.25);
+                QCOMPARE(view.m_coord_width, 30.0);
+                QCOMPARE(view.m_coord_height, 12.5);
+                QVERIFY(!view.m_coord_show);
+                QVERIFY(!view.m_orgin_show);
+                QVERIFY(!view.ui->graphicsView->m_coord_show);
+                QVERIFY(!view.ui->graphicsView->m_orgin_show);
+                // The map shows the new rectangle, centred and zoomed out a little.
+                const QRectF shown = view.ui->graphicsView->visibleRect();
+                QVERIFY(shown.contains(QRectF(-3.5, 2.25, 30, 12.5)));
+                QVERIFY(qAbs(shown.center().x() - 11.5) < 1e-9 && qAbs(shown.center().y() - 8.5) < 1e-9);
+                const twr_Coord_t& labels = view.m_twr_para.coord_para;
+                QCOMPARE(labels.xLabel->pos(), QPointF(26.5, 1.75));
+                QCOMPARE(labels.yLabel->pos(), QPointF(-5.0, 14.75));
+                QCOMPARE(labels.xLabel->opacity(), 0.0);
+                QCOMPARE(labels.yLabel->opacity(), 0.0);
+            };
+        } else if (group == QLatin1String("floor plan")) {
+            answerFileDialog(picture, [&] { view.ui->toolButton_map->click(); });
+            QCOMPARE(w.mapLabel->text(), QStringLiteral("plan.png"));
+            w.mapXOffset->setValue(10);
+            w.mapYOffset->setValue(20);
+            w.mapXScale->setValue(2);
+            w.mapYScale->setValue(4);
+            w.mapXTurn->setChecked(true);
+            w.mapYTurn->setChecked(false);
+            expected.map = {picture, 10, 20, 2.0, 4.0, true, false};
+            button = view.ui->pushButton_map;
+            message = QStringLiteral("地图参数导入成功!!!!");
+            effect = [&] {
+                // Found by its full path although it lies outside the working directory.
+                QVERIFY(!view.m_floorplan_pixmap.isNull());
+                QCOMPARE(view.m_floorplan_pixmap.size(), QSize(200, 100));
+                QVERIFY(view.m_floorrplan_show);
+                QVERIFY(view.m_floorplanFlipX);
+                QVERIFY(!view.m_floorplanFlipY);
+                // Pixel (30, 60) lands 10 m right of the origin and, mirrored about the x axis, 10 m below.
+                QCOMPARE(view.m_floorplanTransform.map(QPointF(30, 60)), QPointF(10, -10));
+                GraphicsView* map = view.ui->graphicsView;
+                QVERIFY(map->m_floorrplan_show);
+                QCOMPARE(map->m_floorplan_pixmap.size(), QSize(200, 100));
+                QCOMPARE(map->m_floorplanTransform, view.m_floorplanTransform);
+            };
+        } else if (group == QLatin1String("display")) {
+            w.showAncIco->setChecked(true);
+            w.showAncName->setChecked(false);
+            w.showTagName->setChecked(false);
+            w.showAncDist->setChecked(true);
+            expected.show = {true, false, false, true};
+            button = view.ui->pushButton_show;
+            message = QStringLiteral("图标参数导入成功!!!!");
+            effect = [&] {
+                QVERIFY(view.m_show_anchIcon);
+                QVERIFY(!view.m_show_anchName);
+                QVERIFY(!view.m_show_tagName);
+                QVERIFY(view.m_show_anchDist);
+                // The switches alone decide, also for anchor 1 whose shown flag is off.
+                for (int id = 0; id < 3; ++id) {
+                    const twr_Anch_t* a = view.m_twr_para.anch_para.value(id);
+                    QCOMPARE(a->ellipse->opacity(), 1.0);
+                    QCOMPARE(a->ancPixmap->opacity(), 1.0);
+                    QCOMPARE(a->ancLabel->opacity(), 0.0);
+                    for (QGraphicsEllipseItem* circle : a->tagDistList)
+                        QCOMPARE(circle->opacity(), 1.0);
+                }
+                QCOMPARE(items.tag->vw_twrpara.tagLabel->opacity(), 0.0);
+            };
+        } else if (group == QLatin1String("grid")) {
+            w.gridW->setValue(2.5);
+            w.gridH->setValue(0.5);
+            w.gridShow->setChecked(false);
+            expected.grid = {0.5, 2.5, false};
+            button = view.ui->pushButton_grid;
+            message = QStringLiteral("地图参数导入成功!!!!");
+            effect = [&] {
+                QCOMPARE(view.m_grid_width, 2.5);
+                QCOMPARE(view.m_grid_height, 0.5);
+                QVERIFY(!view.m_grid_show);
+                QCOMPARE(view.ui->graphicsView->m_grid_width, 2.5);
+                QCOMPARE(view.ui->graphicsView->m_grid_height, 0.5);
+                QVERIFY(!view.ui->graphicsView->m_grid_show);
+            };
+        } else if (group == QLatin1String("track")) {
+            QVERIFY(!w.trackNum->isEnabled()); // the count comes from the settings file only
+            w.trackNum->setValue(3);
+            w.trackShow->setChecked(false);
+            expected.track = {3, false};
+            button = view.ui->pushButton_track;
+            message = QStringLiteral("轨迹参数导入成功!!!!");
+            effect = [&] {
+                QCOMPARE(view.m_track_num, 3);
+                QVERIFY(!view.m_track_show);
+                // Tracks off: the lines below the count are hidden, the one past it is left alone.
+                const QVector<QGraphicsLineItem*>& lines = items.tag->vw_twrpara.histTrack.line;
+                QCOMPARE(lines[0]->opacity(), 0.0);
+                QCOMPARE(lines[2]->opacity(), 0.0);
+                QCOMPARE(lines[3]->opacity(), 1.0);
+            };
+        } else if (group == QLatin1String("algorithm")) {
+            w.paraA->setValue(1.12346); // four decimals
+            w.paraB->setValue(-12.5);
+            w.dimen->setCurrentIndex(1);
+            w.method->setCurrentIndex(2); // unticks the range filter
+            w.smoothSigma->setValue(30);
+            const double kalman[8] = {0.5, 0.25, 0.125, 0.0625, 0.03125, 0.015625, 0.0078125, 0.123456789};
+            for (int i = 0; i < 8; ++i)
+                w.kalman[i]->setValue(kalman[i]);
+            w.sysntag->setChecked(true);
+            arithmetic_t& a = expected.arithmetic;
+            a.paraA = 1.1235;
+            a.paraB = -12.5;
+            a.distKalman = false;
+            a.dimen = 1;
+            a.method = 2;
+            a.smoothSigma = 30;
+            a.kalmanAlpha = 0.5;
+            a.kalmanDt = 0.25;
+            a.kalmanQx = 0.125;
+            a.kalmanQy = 0.0625;
+            a.kalmanQz = 0.03125;
+            a.kalmanRx = 0.015625;
+            a.kalmanRy = 0.0078125;
+            a.kalmanRz = 0.12345679;
+            a.sysntag = true;
+            button = view.ui->pushButton_arithmetic;
+            message = QStringLiteral("定位算法导入成功!!!!");
+        } else if (group == QLatin1String("engine")) {
+            w.engineIP->setText(QStringLiteral("127.0.0.2"));
+            w.enginePort->setText(QStringLiteral("9100"));
+            w.engineAuto->setChecked(true);
+            expected.third_connect.IP = QStringLiteral("127.0.0.2");
+            expected.third_connect.port = 9100;
+            expected.third_connect.is_auto_connect = true;
+            button = view.ui->pushButton_thirdTcp;
+            message = QStringLiteral("第三方参数导入成功!!!!");
+            effect = [&] {
+                QCOMPARE(connectSet.count(), 1);
+                QCOMPARE(connectSet.first(),
+                         (QList<QVariant>{QStringLiteral("127.0.0.2"), 9100, true}));
+            };
+        }
+        QVERIFY(button);
+        // The fields stay pending until the button.
+        QCOMPARE(snapshot(view.m_twr_para.base_para), initial);
+        button->click();
+        QCOMPARE(messageTexts(), QStringList{message});
+        const QStringList after = snapshot(view.m_twr_para.base_para);
+        QCOMPARE(after, snapshot(expected));
+        QVERIFY(after != initial);
+        if (effect)
+            effect();
+        closeMessages();
+    }
+
+    // --- The page filled from the settings ------------------------------------------------------
+
+    static void fillShowsStoredSettings() {
+        QTemporaryDir pictures;
+        View view;
+        s_twr_para_t& b = view.m_twr_para.base_para;
+        b.coord = {1.25, -2.5, 40, 25, false};
+        b.origin.origin_Show = false;
+        b.grid = {3.5, 4.5, false};
+        b.map = {pictures.path() + QStringLiteral("/far/floor.png"), -5, 6, 7.5, 8.25, true, true};
+        b.show = {false, true, false, true};
+        b.track = {1500, false}; // above the field's range
+        b.arithmetic.paraA = 0.9876;
+        b.arithmetic.paraB = -250.5;
+        b.arithmetic.distKalman = false;
+        b.arithmetic.dimen = 1;
+        b.arithmetic.method = 3;
+        b.arithmetic.smoothSigma = 42;
+        b.arithmetic.kalmanAlpha = 0.12345678;
+        b.arithmetic.kalmanRz = -999.5;
+        b.arithmetic.sysntag = true;
+        b.third_connect = {QStringLiteral("10.1.2.3"), 4321, false, false};
+        view.showView();
+        const TwrConsoleWidgets w = twrConsoleWidgets(view.ui);
+        QCOMPARE(w.coordX->value(), 1.25);
+        QCOMPARE(w.coordY->value(), -2.5);
+        QCOMPARE(w.coordW->value(), 40.0);
+        QCOMPARE(w.coordH->value(), 25.0);
+        QVERIFY(!w.coordShow->isChecked());
+        QVERIFY(!w.originShow->isChecked());
+        QCOMPARE(w.gridW->value(), 4.5);
+        QCOMPARE(w.gridH->value(), 3.5);
+        QVERIFY(!w.gridShow->isChecked());
+        QCOMPARE(w.mapLabel->text(), QStringLiteral("floor.png"));
+        QCOMPARE(w.mapXOffset->value(), -5);
+        QCOMPARE(w.mapYOffset->value(), 6);
+        QCOMPARE(w.mapXScale->value(), 7.5);
+        QCOMPARE(w.mapYScale->value(), 8.25);
+        QVERIFY(w.mapXTurn->isChecked());
+        QVERIFY(w.mapYTurn->isChecked());
+        QVERIFY(!w.showAncIco->isChecked());
+        QVERIFY(w.showAncName->isChecked());
+        QVERIFY(!w.showTagName->isChecked());
+        QVERIFY(w.showAncDist->isChecked());
+        QCOMPARE(w.trackNum->value(), 1000);
+        QVERIFY(!w.trackShow->isChecked());
+        QCOMPARE(w.paraA->value(), 0.9876);
+        QCOMPARE(w.paraB->value(), -250.5);
+        QCOMPARE(w.dimen->currentIndex(), 1);
+        QCOMPARE(w.method->currentIndex(), 3);
+        QCOMPARE(w.smoothSigma->value(), 42);
+        QCOMPARE(w.kalman[0]->value(), 0.12345678);
+        QCOMPARE(w.kalman[7]->value(), -999.5);
+        QVERIFY(w.sysntag->isChecked());
+        QCOMPARE(w.engineIP->text(), QStringLiteral("10.1.2.3"));
+        QCOMPARE(w.enginePort->text(), QStringLiteral("4321"));
+        QVERIFY(!w.engineAuto->isChecked());
+        QCOMPARE(w.engineState->styleSheet(), QStringLiteral("border-image: url(:/pic/disconnect.png);"));
+        // A track count above the field's range is stored as the field's top at the next apply.
+        closeMessages();
+        view.ui->pushButton_track->click();
+        QCOMPARE(view.m_twr_para.base_para.track.track_num, 1000);
+        closeMessages();
+    }
+
+    // --- The method decides which algorithm fields are usable ---------------------------------
+
+    static void methodFields_data() {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("rangeFilter");
+        QTest::addColumn<bool>("smoothing");
+        QTest::addColumn<bool>("kalman");
+        QTest::newRow("0 trilateration, average") << 0 << true << false << false;
+        QTest::newRow("1 trilateration, smoothing") << 1 << false << false << false;
+        QTest::newRow("2 least squares, smoothing") << 2 << false << true << false;
+        QTest::newRow("3 Newton, Kalman") << 3 << false << false << true;
+    }
+
+    static void methodFields(int method, bool rangeFilter, bool smoothing, bool kalman) {
+        View view;
+        view.m_twr_para.base_para.arithmetic.distKalman = true;
+        view.m_twr_para.base_para.arithmetic.method = uint8_t(method);
+        view.showView();
+        const TwrConsoleWidgets w = twrConsoleWidgets(view.ui);
+        auto check = [&](bool filter, bool smooth, bool k) {
+            QCOMPARE(w.distKalman->isEnabled(), filter);
+            QCOMPARE(w.smoothSigma->isEnabled(), smooth);
+            for (QDoubleSpinBox* field : w.kalman)
+                QCOMPARE(field->isEnabled(), k);
+        };
+        // At the opening: method 0 leaves all ten fields as the form has them, enabled.
+        if (method == 0)
+            check(true, true, true);
+        else
+            check(rangeFilter, smoothing, kalman);
+        // The range filter is unticked by any method but 0; the stored flag changes only at the apply.
+        QCOMPARE(w.distKalman->isChecked(), method == 0);
+        QVERIFY(view.m_twr_para.base_para.arithmetic.distKalman);
+        // Choosing the method by hand, away and back.
+        w.method->setCurrentIndex((method + 1) % 4);
+        w.method->setCurrentIndex(method);
+        check(rangeFilter, smoothing, kalman);
+        // Any other index changes nothing.
+        w.method->setCurrentIndex(-1);
+        check(rangeFilter, smoothing, kalman);
+        w.method->setCurrentIndex(method);
+        closeMessages();
+        view.ui->pushButton_arithmetic->click();
+        QCOMPARE(int(view.m_twr_para.base_para.arithmetic.method), method);
+        QCOMPARE(view.m_twr_para.base_para.arithmetic.distKalman, false);
+        closeMessages();
+    }
+
+    // --- The floor plan: kept by its full path, never the placeholder, failures said -----------
+
+    static void floorPlan_data() {
+        QTest::addColumn<QString>("stored");     // map.path before opening ("@cwd": a picture in the working directory)
+        QTest::addColumn<QString>("choose");     // "": no choice; "cancel"; "@far": a picture elsewhere; "@bad": not a picture
+        QTest::addColumn<QString>("label");      // label_map after the choice
+        QTest::addColumn<QString>("path");       // map.path after the apply
+        QTest::addColumn<bool>("loaded");        // a picture is drawn
+        QTest::addColumn<bool>("warned");        // the apply warns instead of confirming
+        QTest::newRow("nothing chosen, nothing stored") << "" << "" << "未加载地图" << "" << false << false;
+        QTest::newRow("placeholder stored by an older run") << "未加载地图" << "" << "未加载地图" << "" << false << false;
+        QTest::newRow("bare name in the working directory") << "@cwd" << "" << "cwdplan.png" << "cwdplan.png" << true
+                                                            << false;
+        QTest::newRow("chosen outside the working directory") << "" << "@far" << "far.png" << "@far" << true << false;
+        QTest::newRow("dialog cancelled") << "@cwd" << "cancel" << "" << "" << false << false;
+        QTest::newRow("chosen file is no picture") << "@cwd" << "@bad" << "cwdplan.png" << "cwdplan.png" << true
+                                                   << false;
+        QTest::newRow("stored picture gone") << "@gone" << "" << "gone.png" << "@gone" << false << true;
+    }
+
+    static void floorPlan(QString stored, const QString& choose, const QString& label, QString path, bool loaded,
+                          bool warned) {
+        QTemporaryDir elsewhere;
+        const QString far = writePicture(elsewhere.path() + QStringLiteral("/far.png"));
+        const QString bad = elsewhere.path() + QStringLiteral("/bad.png");
+        const QString gone = elsewhere.path() + QStringLiteral("/gone.png");
+        QFile notPicture(bad);
+        QVERIFY(notPicture.open(QIODevice::WriteOnly));
+        notPicture.write("not a picture");
+        notPicture.close();
+        QVERIFY(!writePicture(QStringLiteral("cwdplan.png")).isEmpty());
+        auto resolve = [&](QString s) {
+            return s.replace(QStringLiteral("@cwd"), QStringLiteral("cwdplan.png"))
+                .replace(QStringLiteral("@far"), far)
+                .replace(QStringLiteral("@bad"), bad)
+                .replace(QStringLiteral("@gone"), gone);
+        };
+        View view;
+        view.m_twr_para.base_para.map.path = resolve(stored);
+        view.showView();
+        closeMessages();
+        if (choose == QLatin1String("cancel"))
+            answerFileDialog(QString(), [&] { view.ui->toolButton_map->click(); });
+        else if (!choose.isEmpty())
+            answerFileDialog(resolve(choose), [&] { view.ui->toolButton_map->click(); });
+        QCOMPARE(view.ui->label_map->text(), label);
+        const bool badChoice = choose == QLatin1String("@bad");
+        QCOMPARE(messageTexts().size(), badChoice ? 1 : 0);
+        closeMessages();
+        view.ui->pushButton_map->click();
+        QCOMPARE(view.m_twr_para.base_para.map.path, resolve(path));
+        QCOMPARE(!view.m_floorplan_pixmap.isNull(), loaded);
+        QCOMPARE(!view.ui->graphicsView->m_floorplan_pixmap.isNull(), loaded);
+        const QStringList shown = messageTexts();
+        QCOMPARE(shown.size(), 1);
+        if (warned)
+            QVERIFY2(shown.first().contains(QStringLiteral("gone.png")), qPrintable(shown.first()));
+        else
+            QCOMPARE(shown.first(), QStringLiteral("地图参数导入成功!!!!"));
+        closeMessages();
+    }
+
+    // --- The engine port: 1 to 65535 or the stored one stays ----------------------------------
+
+    static void enginePort_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("a port") << "9000" << 9000 << true;
+        QTest::newRow("largest port") << "65535" << 65535 << true;
+        QTest::newRow("zero") << "0" << 8888 << false;
+        QTest::newRow("past 16 bits") << "70000" << 8888 << false;
+        QTest::newRow("letters") << "engine" << 8888 << false;
+        QTest::newRow("empty") << "" << 8888 << false;
+        QTest::newRow("negative") << "-1" << 8888 << false;
+    }
+
+    static void enginePort(const QString& typed, int port, bool taken) {
+        View view;
+        view.showView();
+        QSignalSpy connectSet(&view, &View::ready_to_TcpClient_Connect_Set);
+        view.ui->lineEdit_thirdIP->setText(QStringLiteral("127.0.0.9"));
+        view.ui->lineEdit_thirdPort->setText(typed);
+        closeMessages();
+        view.ui->pushButton_thirdTcp->click();
+        const third_connect_t& link = view.m_twr_para.base_para.third_connect;
+        QCOMPARE(link.port, port);
+        QCOMPARE(link.IP, QStringLiteral("127.0.0.9"));
+        QCOMPARE(view.ui->lineEdit_thirdPort->text(), taken ? typed : QStringLiteral("8888"));
+        const QStringList shown = messageTexts();
+        QCOMPARE(shown.size(), 1);
+        if (taken)
+            QCOMPARE(shown.first(), QStringLiteral("第三方参数导入成功!!!!"));
+        else
+            QVERIFY2(shown.first().contains(QStringLiteral("65535")), qPrintable(shown.first()));
+        QCOMPARE(connectSet.count(), 1);
+        QCOMPARE(connectSet.first().at(1).toInt(), port);
+        closeMessages();
+    }
+
+    // --- The engine link end to end ---------------------------------------------------------------
+
+    // With auto-connect stored, the link comes up as the view opens; every report arrives as one
+    // exact document, in order; the engine goes away, reports meanwhile are dropped, and the
+    // link comes back by itself once the engine listens again; with auto-connect switched off
+    // the apply closes the link and nothing asks for it again.
+    static void engineLink() {
+        Engine engine;
+        QVERIFY(engine.listen());
+        const quint16 port = engine.port();
+        View view;
+        third_connect_t& link = view.m_twr_para.base_para.third_connect;
+        link = {QStringLiteral("127.0.0.1"), port, true, false};
+        QElapsedTimer opened;
+        opened.start();
+        view.showView();
+        QVERIFY(waitFor([&] { return link.state; }, 4000));
+        QVERIFY2(opened.elapsed() < 4000, "the link waited for the reconnect timer");
+        QCOMPARE(engine.connections(), 1);
+        QCOMPARE(view.ui->label_32->styleSheet(), QStringLiteral("border-image: url(:/pic/connect2.png)"));
+
+        const QList<hd_twrpara_t> first{positionRecord(7, 1, 1.5, 2.25, 0), positionRecord(7, 2, 1.75, 2.5, 0.5),
+                                        positionRecord(300, 9, -4, 10.125, 1)};
+        for (const hd_twrpara_t& r : first)
+            view.twr_fillJsonData(r, QStringLiteral("rpt"), QStringLiteral("update"));
+        QVERIFY(waitFor([&] { return engine.documents().size() == 3; }));
+        QList<QByteArray> docs = engine.documents();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(docs[i], expectedReport(first[i], docs[i]));
+        QCOMPARE(engine.received(), docs[0] + docs[1] + docs[2]); // nothing between them
+
+        engine.goAway();
+        QVERIFY(waitFor([&] { return !link.state; }));
+        QCOMPARE(view.ui->label_32->styleSheet(), QStringLiteral("border-image: url(:/pic/disconnect.png)"));
+        view.twr_fillJsonData(positionRecord(7, 3, 0, 0, 0), QStringLiteral("rpt"), QStringLiteral("update"));
+
+        QVERIFY(engine.listen(port));
+        QVERIFY(waitFor([&] { return link.state; }, TWR_RECONNECT_WAIT));
+        QCOMPARE(engine.connections(), 2);
+        const hd_twrpara_t after = positionRecord(8, 4, 3, 2, 1);
+        view.twr_fillJsonData(after, QStringLiteral("rpt"), QStringLiteral("update"));
+        QVERIFY(waitFor([&] { return engine.documents().size() == 4; }));
+        docs = engine.documents();
+        QCOMPARE(docs[3], expectedReport(after, docs[3])); // the report made while down never came
+
+        view.ui->checkBox_9->setChecked(false);
+        closeMessages();
+        view.ui->pushButton_thirdTcp->click();
+        QVERIFY(waitFor([&] { return !link.state; }));
+        QVERIFY(waitFor([&] { return !engine.connected(); }));
+        QTest::qWait(TWR_RECONNECT_WAIT);
+        QCOMPARE(engine.connections(), 2);
+        QVERIFY(!link.state);
+        closeMessages();
+    }
+
+    // No engine yet: the view asks for it every 5 s while auto-connect is on, saying so.
+    static void reconnectAsksEveryFiveSeconds() {
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress(QHostAddress::LocalHost)));
+            port = probe.serverPort();
+        }
+        View view;
+        view.m_twr_para.base_para.third_connect = {QStringLiteral("127.0.0.1"), port, true, false};
+        QSignalSpy asked(&view, &View::ready_to_TcpClient_Connect_Set);
+        view.showView();
+        QTest::ignoreMessage(QtDebugMsg, "重新连接定位引擎服务器");
+        QVERIFY(waitFor([&] { return asked.count() == 1; }, TWR_RECONNECT_WAIT));
+        QCOMPARE(asked.first(), (QList<QVariant>{QStringLiteral("127.0.0.1"), int(port), true}));
+    }
+
+    // --- The 3D page through the view ---------------------------------------------------------------
+
+    static void page3DOpensWithStoredLook() {
+        View view;
+        // Nothing of the graph is made before the view opens, whatever the form's fields do.
+        view.language_change(QStringLiteral(UWB_QM_DIR "/en.qm"));
+        view.ui->ComboBox_3Dtheme->setCurrentIndex(0);
+        view.ui->SpinBox_3DhorAngle->setValue(40);
+        view.ui->checkBox_3Dshadow->click();
+        QVERIFY(view.m_graph3D.isNull());
+        twr_Anch_t* a = view.m_twr_para.anch_para.value(1);
+        a->is_Show = true;
+        a->x = 1;
+        a->y = 2;
+        a->z = 3;
+        view.showView();
+        const TwrScatter3DWidgets w = twrScatter3DWidgets(view.ui);
+        QCOMPARE(w.stack->currentWidget()->metaObject()->className(), "QWindowContainer");
+        QVERIFY(!w.enable->isChecked());
+        QCOMPARE(w.trackNum->value(), 100);
+        QCOMPARE(w.theme->currentIndex(), 1);
+        QCOMPARE(w.dotsize->value(), 0.1);
+        QVERIFY(w.axisName->isChecked());
+        QVERIFY(w.axisAnc->isChecked());
+        Q3DScatter& g = *view.m_graph3D;
+        QCOMPARE(g.activeTheme()->type(), Q3DTheme::ThemeStoneMoss);
+        QVERIFY(!g.activeTheme()->isBackgroundEnabled());
+        QCOMPARE(g.scene()->activeCamera()->xRotation(), 5.0f);
+        QCOMPARE(g.scene()->activeCamera()->yRotation(), 0.0f);
+        QCOMPARE(g.scene()->activeCamera()->zoomLevel(), 120.0f);
+        QCOMPARE(g.axisY()->title(), QStringLiteral("Z Axis"));
+        QCOMPARE(g.axisX()->max(), 5.0f);
+        QCOMPARE(view.m_seriesAnc.baseColor(), QColor(Qt::red));
+        QCOMPARE(view.m_seriesAnc.itemSize(), 0.1f);
+        const QScatterDataArray* anchors = view.m_seriesAnc.dataProxy()->array();
+        QCOMPARE(anchors->size(), 1);
+        QCOMPARE(anchors->first().position(), QVector3D(1, 3, 2));
+        // The anchor table's edits redraw the anchor points through the view.
+        a->is_Show = false;
+        view.tabBar3DAncUpdate(true);
+        QCOMPARE(view.m_seriesAnc.dataProxy()->itemCount(), 0);
+    }
+
+    // The function button stores its fields and redraws axes and anchors; the look's fields act at
+    // once without storing until the look button.
+    static void page3DApply() {
+        View view;
+        view.m_twr_para.anch_para.value(0)->is_Show = true;
+        view.showView();
+        const TwrScatter3DWidgets w = twrScatter3DWidgets(view.ui);
+        Q3DScatter& g = *view.m_graph3D;
+        scatter3D_t expected = view.m_twr_para.base_para.scatter3D;
+
+        w.enable->setChecked(true);
+        w.trackNum->setValue(10);
+        w.xMin->setValue(-2);
+        w.xMax->setValue(8);
+        w.yMin->setValue(1);
+        w.yMax->setValue(6);
+        w.zMin->setValue(0);
+        w.zMax->setValue(3);
+        w.axisName->setChecked(false);
+        w.axisAnc->setChecked(false);
+        QCOMPARE(view.m_twr_para.base_para.scatter3D.enable, false);
+        closeMessages();
+        view.ui->pushButton_3D->click();
+        QCOMPARE(messageTexts(), QStringList{QStringLiteral("3D功能参数导入成功!!!!")});
+        expected.enable = true;
+        expected.track_num = 10;
+        expected.x_min = -2;
+        expected.x_max = 8;
+        expected.y_min = 1;
+        expected.y_max = 6;
+        expected.z_min = 0;
+        expected.z_max = 3;
+        expected.show_axisName = false;
+        expected.show_axisAnc = false;
+        s_twr_para_t b;
+        b.scatter3D = expected;
+        s_twr_para_t stored;
+        stored.scatter3D = view.m_twr_para.base_para.scatter3D;
+        QCOMPARE(snapshot(stored), snapshot(b));
+        QCOMPARE(g.axes().size(), 3);
+        QCOMPARE(g.axisX()->min(), -2.0f);
+        QCOMPARE(g.axisY()->max(), 3.0f);
+        QCOMPARE(g.axisZ()->max(), 6.0f);
+        QVERIFY(!g.axisX()->isTitleVisible());
+        QCOMPARE(view.m_seriesAnc.dataProxy()->itemCount(), 0);
+        closeMessages();
+
+        // Tag points as the data path adds them: at most 11 with 10 stored.
+        for (int i = 0; i < 15; ++i)
+            view.tabBar3DTagUpdate(5, point(i * 0.1, 2, 0.5));
+        QCOMPARE(view.m_serialTagList.value(5)->dataProxy()->itemCount(), 11);
+
+        // The look acts at once ...
+        w.theme->setCurrentIndex(0);
+        QCOMPARE(g.activeTheme()->type(), Q3DTheme::ThemeArmyBlue);
+        QCOMPARE(view.m_seriesAnc.baseColor(), QColor(Qt::red));
+        w.horAngle->setValue(30);
+        QCOMPARE(g.scene()->activeCamera()->xRotation(), 30.0f);
+        w.verAngle->setValue(-45);
+        QCOMPARE(g.scene()->activeCamera()->yRotation(), -45.0f);
+        w.scale->setValue(200);
+        QCOMPARE(g.scene()->activeCamera()->zoomLevel(), 200.0f);
+        w.dotsize->setValue(0.3);
+        QCOMPARE(view.m_seriesAnc.itemSize(), 0.3f);
+        QCOMPARE(view.m_serialTagList.value(5)->itemSize(), 0.3f);
+        w.shadow->click();
+        QVERIFY(g.activeTheme()->isBackgroundEnabled());
+        // ... and is stored by its button only.
+        QCOMPARE(view.m_twr_para.base_para.scatter3D.theme, 1);
+        QCOMPARE(view.m_twr_para.base_para.scatter3D.horAngle, 5);
+        view.ui->pushButton_3D_2->click();
+        QCOMPARE(messageTexts(), QStringList{QStringLiteral("3D视觉参数导入成功!!!!")});
+        const scatter3D_t& s = view.m_twr_para.base_para.scatter3D;
+        QCOMPARE(s.theme, 0);
+        QCOMPARE(s.horAngle, 30);
+        QCOMPARE(s.verAngle, -45);
+        QCOMPARE(s.scale, 200);
+        QCOMPARE(s.dotsize, 0.3);
+        QVERIFY(s.show_shadow);
+        QCOMPARE(g.activeTheme()->type(), Q3DTheme::ThemeArmyBlue);
+        QVERIFY(g.activeTheme()->isBackgroundEnabled());
+        closeMessages();
+
+        // Clearing empties the tracks, keeps the series.
+        view.ui->pushButton_3DclearTrack->click();
+        QCOMPARE(view.m_serialTagList.size(), 1);
+        QCOMPARE(view.m_serialTagList.value(5)->dataProxy()->itemCount(), 0);
+    }
+
+    // --- What the groups store reaches the settings file and the next run -----------------------
+
+    static void appliedSettingsPersist() {
+        QStringList stored;
+        {
+            View view;
+            view.showView();
+            const TwrConsoleWidgets w = twrConsoleWidgets(view.ui);
+            w.coordW->setValue(33);
+            w.gridShow->setChecked(false);
+            w.showTagName->setChecked(false);
+            w.method->setCurrentIndex(3);
+            w.engineIP->setText(QStringLiteral("192.168.7.7"));
+            w.enginePort->setText(QStringLiteral("7070"));
+            const TwrScatter3DWidgets w3 = twrScatter3DWidgets(view.ui);
+            w3.trackNum->setValue(42);
+            w3.horAngle->setValue(-90);
+            for (QPushButton* b : {view.ui->pushButton_coord, view.ui->pushButton_grid, view.ui->pushButton_show,
+                                   view.ui->pushButton_arithmetic, view.ui->pushButton_thirdTcp,
+                                   view.ui->pushButton_3D, view.ui->pushButton_3D_2})
+                b->click();
+            closeMessages();
+            stored = snapshot(view.m_twr_para.base_para);
+        }
+        View next;
+        QCOMPARE(snapshot(next.m_twr_para.base_para), stored);
+        next.showView();
+        QCOMPARE(next.ui->doubleSpinBox_8->value(), 33.0);
+        QCOMPARE(next.ui->comboBox->currentIndex(), 3);
+        QCOMPARE(next.ui->lineEdit_thirdPort->text(), QStringLiteral("7070"));
+        QCOMPARE(next.ui->spinBox_3DtrackNum->value(), 42);
+        QCOMPARE(next.m_graph3D->scene()->activeCamera()->xRotation(), -90.0f);
+    }
+
+    // With UWB_SHOT_DIR set: the console and 3D pages of an opened view with anchors and tag
+    // points, in both languages, to look at.
+    static void renderPages(const QString& name) {
+        const QString dir = qEnvironmentVariable("UWB_SHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("set UWB_SHOT_DIR to render the pages");
+        QDir().mkpath(dir);
+        for (const char* lang : {"ch", "en"}) {
+            View view;
+            for (int id = 0; id < 4; ++id) {
+                twr_Anch_t* a = view.m_twr_para.anch_para.value(id);
+                a->is_Show = true;
+                a->x = (id % 2) * 5.0;
+                a->y = (id / 2) * 5.0;
+                a->z = 2.0;
+            }
+            view.m_twr_para.base_para.scatter3D.enable = true;
+            view.m_twr_para.base_para.scatter3D.dotsize = 0.2;
+            view.language_change(QStringLiteral(UWB_QM_DIR "/") + QLatin1String(lang) + QStringLiteral(".qm"));
+            view.showView();
+            view.resize(1426, 873);
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            for (int i = 0; i < 20; ++i)
+                view.tabBar3DTagUpdate(1, point(1 + 0.15 * i, 1 + 0.1 * i, 0.5));
+            for (const char* page : {"tab_2", "tab"}) {
+                QTabWidget* tabs = view.ui->tabWidget;
+                tabs->setCurrentWidget(tabs->template findChild<QWidget*>(QLatin1String(page)));
+                QTest::qWait(300);
+                // From the screen: the graph is an OpenGL window that a widget grab leaves out.
+                view.windowHandle()->screen()->grabWindow(view.winId()).save(
+                    QStringLiteral("%1/%2_%3_%4.png").arg(dir, name, QLatin1String(lang), QLatin1String(page)));
+            }
+            view.m_graph3D->renderToImage(0, QSize(800, 600))
+                .save(QStringLiteral("%1/%2_%3_graph.png").arg(dir, name, QLatin1String(lang)));
+        }
+    }
+
+    static constexpr int TWR_RECONNECT_WAIT = 8000; // the 5 s period with room for a busy machine
+};
+
+} // namespace twrchecks
