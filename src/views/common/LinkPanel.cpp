@@ -49,7 +49,9 @@ LinkPanel::LinkPanel(const Widgets& widgets, QObject* parent) : QObject(parent),
 }
 
 void LinkPanel::attachSerial() {
-    if (SerialTool* tool = serialTool()) {
+    // A view that binds the buttons by name also passes the link's states on through its own
+    // slots; connecting the panel too would show (and announce) every state twice.
+    if (SerialTool* tool = m_w.clicksBoundByName ? nullptr : serialTool()) {
         connect(tool, &SerialTool::ready_to_connectState, this, &LinkPanel::serial_connectState,
                 Qt::UniqueConnection);
         connect(tool, &SerialTool::ready_to_portFresh, this, &LinkPanel::serial_portFresh, Qt::UniqueConnection);
@@ -63,7 +65,7 @@ void LinkPanel::attachSerial() {
 }
 
 void LinkPanel::attachNetwork() {
-    if (NetworkTool* tool = networkTool())
+    if (NetworkTool* tool = m_w.clicksBoundByName ? nullptr : networkTool())
         connect(tool, &NetworkTool::ready_to_connectState, this, &LinkPanel::network_openState,
                 Qt::UniqueConnection);
     if (m_w.linkKind)

@@ -18,7 +18,17 @@
 #include "Title.h"
 #include "Upgrade.h"
 
-ProductView::ProductView(Family family, QWidget* parent) : QWidget(parent), m_family(std::move(family)) {}
+ProductView::ProductView(Family family, QWidget* parent) : QWidget(parent), m_family(std::move(family)) {
+    // Made with the view, so that a page or a reply that reaches the view before it is opened
+    // finds its queue. Commands go out framed for the protocol generation the view runs, on
+    // whichever link the Console sends through.
+    m_cmdQueue = new CmdQueue(
+        [this](Cmd_Type_e type, const QByteArray& bytes) {
+            if (Console* console = Loc_CoreLayor::console())
+                console->Console_sendAtData(type, bytes, m_newVersion);
+        },
+        this);
+}
 
 void ProductView::setUpThinWindow() {
     Title* title = nullptr;
@@ -69,14 +79,6 @@ void ProductView::showView() {
     viewsupport::setupTitle(m_titleBar, this, m_family.title);
     menuBarSettings();
     tabBarSettings();
-    // Commands go out framed for the protocol generation the view runs, on whichever link the
-    // Console sends through.
-    m_cmdQueue = new CmdQueue(
-        [this](Cmd_Type_e type, const QByteArray& bytes) {
-            if (Console* console = Loc_CoreLayor::console())
-                console->Console_sendAtData(type, bytes, m_newVersion);
-        },
-        this);
     m_opened = true;
     show();
     qDebug() << metaObject()->className() << "所有" << elapsed.elapsed();

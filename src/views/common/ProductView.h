@@ -55,7 +55,7 @@ public:
 
     const Family& family() const { return m_family; }
 
-    // The view's command queue (made by the opening): device pages queue their commands here,
+    // The view's command queue (made with the view): device pages queue their commands here,
     // replies end them.
     CmdQueue* commandQueue() const { return m_cmdQueue; }
     void cmd_insert(QByteArray commond, QByteArray detail_cmd, Cmd_Type_e cmd_type, int times);
