@@ -3,6 +3,8 @@
 //   uwb-devsim --pty --firmware image.bin [--packets normal|extended|large|mixed] [--type 16]
 //       opens a pseudo-terminal and prints the path of the side the program opens as its
 //       serial port; then waits for the program's firmware update.
+//   uwb-devsim --pty --aoa-anchor
+//       plays an AOA anchor module with tags moving in front of it (AoaAnchorSim.h).
 //   uwb-devsim --udp 8080 --firmware image.bin ...
 //       sends from 127.0.0.1 to the program's UDP port (announcing itself once a second
 //       until the update starts).
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "AoaAnchorSim.h"
 #include "DeviceSim.h"
 
 using namespace devsim;
@@ -43,8 +46,12 @@ int main(int argc, char* argv[]) {
                                      QStringLiteral("hex"), QStringLiteral("0102030405060708"));
     const QCommandLineOption timeoutOpt(QStringLiteral("timeout"), QStringLiteral("Give up after this many seconds."),
                                         QStringLiteral("s"), QStringLiteral("600"));
-    parser.addOptions({ptyOpt, udpOpt, fwOpt, packetsOpt, typeOpt, addrOpt, timeoutOpt});
+    const QCommandLineOption aoaOpt(QStringLiteral("aoa-anchor"),
+                                    QStringLiteral("Play an AOA anchor module (with --pty)."));
+    parser.addOptions({ptyOpt, udpOpt, fwOpt, packetsOpt, typeOpt, addrOpt, timeoutOpt, aoaOpt});
     parser.process(app);
+    if (parser.isSet(aoaOpt))
+        return runAoaAnchorProgram(parser.value(addrOpt).toULongLong(nullptr, 16));
 
     const auto fail = [](const char* why) {
         std::fprintf(stderr, "uwb-devsim: %s\n", why);
