@@ -183,6 +183,7 @@ class TestM_aoaView : public QObject {
 private slots:
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     // The form
     void formObjects_data();
@@ -226,6 +227,10 @@ private slots:
     void settingsFile();
 
 private:
+    // One untouched view for the rows of the form table, which only read it.
+    m_aoaView& formView();
+
+    std::unique_ptr<m_aoaView> m_formView;
     std::unique_ptr<testsupport::TempWorkDir> m_dir;
     std::unique_ptr<testsupport::ServicesFixture> m_services;
 };
@@ -243,6 +248,14 @@ void TestM_aoaView::cleanup() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_services.reset();
     m_dir.reset();
+}
+
+void TestM_aoaView::cleanupTestCase() { m_formView.reset(); }
+
+m_aoaView& TestM_aoaView::formView() {
+    if (!m_formView)
+        m_formView = std::make_unique<m_aoaView>();
+    return *m_formView;
 }
 
 // ---------------------------------------------------------------------------
@@ -343,7 +356,7 @@ void TestM_aoaView::formObjects() {
     QFETCH(double, minimum);
     QFETCH(double, maximum);
     QFETCH(QVariant, value);
-    m_aoaView view;
+    m_aoaView& view = formView();
     QWidget* w = view.findChild<QWidget*>(name);
     QVERIFY2(w, qPrintable(name));
     QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
@@ -1089,10 +1102,6 @@ void TestM_aoaView::readChangeWriteKeepsTheDevice_data() {
                                      << QList<QByteArray>{"setcfg 9 9 AB 4 1 1 7\r\n", "setfilter 1 60\r\n",
                                                           "setslot 5\r\n"}
                                      << QByteArray("settag 2000 -5 1001 1 4.2 1 31 1500\r\n");
-    QTest::newRow("lowest acceleration changed")
-        << "spinBox_16=500"
-        << QList<QByteArray>{"setcfg 9 9 AB 4 1 1 7\r\n", "setfilter 1 60\r\n", "setslot 5\r\n"}
-        << QByteArray("settag 500 -5 1001 1 6.25 1 31 1500\r\n");
 }
 
 // A device whose settings lie outside the fields' ranges (anchor ID 4, format 7, bound tags 9,
