@@ -211,6 +211,7 @@ private slots:
     void registryFromTagLists();
     void joinAndLeaveSendExactCommands();
     void tableHandlersNeverInventTags();
+    void registryStopsAtItsCapacity();
     // Settings pages and replies
     void anchorPageWriteSendsExactBytes();
     void readChangeWriteKeepsTheDevice_data();
@@ -250,7 +251,9 @@ void TestM_aoaView::cleanup() {
     m_dir.reset();
 }
 
-void TestM_aoaView::cleanupTestCase() { m_formView.reset(); }
+void TestM_aoaView::cleanupTestCase() {
+    m_formView.reset();
+}
 
 m_aoaView& TestM_aoaView::formView() {
     if (!m_formView)
@@ -1049,6 +1052,23 @@ void TestM_aoaView::tableHandlersNeverInventTags() {
     QCOMPARE(view.m_aoa_para.tag_para.size(), 1);
     QVERIFY(!view.m_aoa_para.tag_para.contains(0));
     QVERIFY(view.commandQueue()->sendcmdList().isEmpty());
+}
+
+// An anchor inventing tag addresses cannot grow the registry, the table and the map without end.
+void TestM_aoaView::registryStopsAtItsCapacity() {
+    m_aoaView view;
+    view.showView();
+    for (int i = 0; i < AoaView::MaxTags + 10; ++i)
+        view.serial_readData(
+            reply(Cmd_Type_uwb_anccfg,
+                  QStringLiteral("NewTag %1\r\n").arg(quint64(i + 1), 16, 16, QLatin1Char('0')).toLatin1()));
+    QCOMPARE(view.m_aoa_para.tag_para.size(), AoaView::MaxTags);
+    QCOMPARE(view.ui->tableWidget_tagTable->rowCount(), AoaView::MaxTags);
+    QCOMPARE(view.ui->comboBox->count(), AoaView::MaxTags);
+    // A known tag is still updated.
+    view.serial_readData(
+        reply(Cmd_Type_uwb_anccfg, "KList slot:0001,a64:0000000000000001,a16:1A2B,F:0001,S:0001,M:0001\r\n"));
+    QCOMPARE(view.m_aoa_para.tag_para.value(1)->eg_aoapara.addr16, quint16(0x1A2B));
 }
 
 // ---------------------------------------------------------------------------
