@@ -5,6 +5,8 @@
 //       serial port; then waits for the program's firmware update.
 //   uwb-devsim zara --pty ...
 //       plays a ZARA device (see ZaraSim.h).
+//   uwb-devsim --pty --aoa-anchor
+//       plays an AOA anchor module with tags moving in front of it (AoaAnchorSim.h).
 //   uwb-devsim --udp 8080 --firmware image.bin ...
 //       sends from 127.0.0.1 to the program's UDP port (announcing itself once a second
 //       until the update starts).
@@ -21,6 +23,7 @@
 #include <memory>
 
 #include "DeoSimProgram.h"
+#include "AoaAnchorSim.h"
 #include "DeviceSim.h"
 #include "PositionStreamerCli.h"
 #include "ZaraSim.h"
@@ -54,8 +57,12 @@ int main(int argc, char* argv[]) {
                                      QStringLiteral("hex"), QStringLiteral("0102030405060708"));
     const QCommandLineOption timeoutOpt(QStringLiteral("timeout"), QStringLiteral("Give up after this many seconds."),
                                         QStringLiteral("s"), QStringLiteral("600"));
-    parser.addOptions({ptyOpt, udpOpt, fwOpt, packetsOpt, typeOpt, addrOpt, timeoutOpt});
+    const QCommandLineOption aoaOpt(QStringLiteral("aoa-anchor"),
+                                    QStringLiteral("Play an AOA anchor module (with --pty)."));
+    parser.addOptions({ptyOpt, udpOpt, fwOpt, packetsOpt, typeOpt, addrOpt, timeoutOpt, aoaOpt});
     parser.process(app);
+    if (parser.isSet(aoaOpt))
+        return runAoaAnchorProgram(parser.value(addrOpt).toULongLong(nullptr, 16));
 
     const auto fail = [](const char* why) {
         std::fprintf(stderr, "uwb-devsim: %s\n", why);

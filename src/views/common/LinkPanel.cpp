@@ -51,7 +51,9 @@ LinkPanel::LinkPanel(const Widgets& widgets, QObject* parent) : QObject(parent),
 }
 
 void LinkPanel::attachSerial() {
-    if (SerialTool* tool = serialTool()) {
+    // A view that binds the buttons by name also passes the link's states on through its own
+    // slots; connecting the panel too would show (and announce) every state twice.
+    if (SerialTool* tool = m_w.clicksBoundByName ? nullptr : serialTool()) {
         connect(tool, &SerialTool::ready_to_connectState, this, &LinkPanel::serial_connectState,
                 Qt::UniqueConnection);
         connect(tool, &SerialTool::ready_to_portFresh, this, &LinkPanel::serial_portFresh, Qt::UniqueConnection);
@@ -66,8 +68,10 @@ void LinkPanel::attachSerial() {
 
 void LinkPanel::attachNetwork() {
     if (NetworkTool* tool = networkTool()) {
-        connect(tool, &NetworkTool::ready_to_connectState, this, &LinkPanel::network_openState,
-                Qt::UniqueConnection);
+        // As for the serial link: a view binding the buttons by name passes the states on itself.
+        if (!m_w.clicksBoundByName)
+            connect(tool, &NetworkTool::ready_to_connectState, this, &LinkPanel::network_openState,
+                    Qt::UniqueConnection);
         connect(tool, &NetworkTool::clientRefused, this, &LinkPanel::network_clientRefused, Qt::UniqueConnection);
     }
     if (m_w.linkKind)

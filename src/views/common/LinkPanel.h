@@ -30,7 +30,8 @@ public:
         QWidget* networkFrame = nullptr;      // the UDP row, shown while the view uses UDP
         QLineEdit* linkKind = nullptr;        // names the link in use ("TTL通信" / "网络通信")
         // The view's form binds the buttons by name to slots of the view, which call the panel's
-        // toggleSerial(), toggleUdp() and openConsole(): the panel then connects no click itself.
+        // toggleSerial(), toggleUdp() and openConsole(): the panel then connects no click itself,
+        // and the view's link-state slots pass the states on to the panel.
         bool clicksBoundByName = false;
     };
 

@@ -1,8 +1,81 @@
 #include "m_aoaView.h"
 
+#include <cstring>
+
+#include "AoaPosition.h"
+#include "ViewSupport.h"
+#include "ui_m_aoaView.h"
+
+const char* const m_aoaView::m_aoa_cmd[19] = {
+    "HELP",    "SAVE",      "GETVER",  "RESTART", "RESET",    "RESTORE",    "SETCFG",
+    "GETCFG",  "NEWTAG",    "DLIST",   "KLIST",   "TAGADDED", "TAGDELETED", "TEST",
+    "GETSLOT", "GETFILTER", "GETTYPE", "GETID",   "GETTAG",
+};
+
 m_aoaView::m_aoaView(QWidget* parent)
-    : ProductView({QStringLiteral(" Brenlow [AOAv3.6.3]"), "aoa", ProcessAOA_readData, 0,
-                   QStringLiteral("./config/aoa/BasePara_Config.xml"), BaseParaLayout::Aoa},
-                  parent) {
-    setUpThinWindow();
+    : AoaView({QStringLiteral(" %1[AOA%2]").arg(QStringLiteral("Brenlow "), QStringLiteral("v3.6.3")), "aoa",
+               ProcessAOA_readData, 0, QString()},
+              m_aoa_cmd, 19, QStringLiteral("./config/aoa/BasePara_Config.xml"), parent),
+      ui(new Ui::m_aoaView) {
+    ui->setupUi(this);
+    bindForm(AoaForm::of(ui));
+    setSerialProducts({QStringLiteral("Dask模组:AOA应用")});
+    LinkPanel::Widgets link;
+    link.serialConsole = ui->pushButton_serial;
+    link.portCombo = ui->comboBox_2;
+    link.serialConnect = ui->pushButton_connect;
+    link.serialFrame = ui->Serial_frame;
+    setUpLinkPanel(link);
+    setUpWindow(ui->widget, ui->Menu_widget);
+}
+
+// The settings file is written by AoaView's destructor, also when the view was never opened.
+m_aoaView::~m_aoaView() {
+    delete ui;
+}
+
+void m_aoaView::analysFrame(const CommunicationData_t& data, const QString&) {
+    aoa_analysData(data);
+}
+
+void m_aoaView::aoa_analysData(CommunicationData_t data) {
+    const uint8_t type = frame_type(reinterpret_cast<const uint8_t*>(data.buf), data.len);
+    switch (type) {
+    case Cmd_Type_uwb_position:
+    case Cmd_Type_aoa_rssi_position: {
+        const bool rssi = type == Cmd_Type_aoa_rssi_position;
+        hd_aoapara_t hd;
+        std::memset(static_cast<void*>(&hd), 0, sizeof hd);
+        if (aoa_analysNewPositionData(data, &hd, rssi))
+            aoa_processPositionData(hd, rssi);
+        break;
+    }
+    case Cmd_Type_uwb_anccfg:
+    case Cmd_Type_uwb_tagcfg: {
+        char command[1024];
+        std::memset(command, 0, sizeof command);
+        if (aoa_analysNewAtData(data, command))
+            aoa_processAtData(command, type);
+        break;
+    }
+    case Cmd_Type_uwb_Firmware_update:
+        viewsupport::forwardFirmwareFrame(data);
+        break;
+    case Cmd_Type_aoa_position_dbg:
+        break;
+    default:
+        viewsupport::reportInvalidFrame(data, true);
+        break;
+    }
+}
+
+bool m_aoaView::aoa_analysNewPositionData(CommunicationData_t data, hd_aoapara_t* hd_aoapara,
+                                          bool rssi_judge) {
+    if (!hd_aoapara)
+        return true;
+    const int len = aoa::decodePositionPayload(data, hd_aoapara, rssi_judge);
+    // An anchor number past 3 (or an entry cut off the payload) names no anchor entry: the
+    // record has no position, the rest of it is shown.
+    aoa::position120(hd_aoapara, len, rssi_judge);
+    return true;
 }

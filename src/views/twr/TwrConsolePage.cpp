@@ -178,9 +178,13 @@ void TwrConsolePage::methodChanged(int index) {
         field->setEnabled(index == 3);
 }
 
+std::function<QString(QWidget*, const QString&, const QString&)> TwrConsolePage::s_openFileName =
+    [](QWidget* parent, const QString& caption, const QString& filter) {
+        return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+    };
+
 void TwrConsolePage::chooseFloorPlan(QWidget* parent) {
-    takeFloorPlan(QFileDialog::getOpenFileName(parent, QStringLiteral("加载地图"), QString(),
-                                               QStringLiteral("Image (*.png *.jpg *.jpeg *.bmp)")));
+    takeFloorPlan(s_openFileName(parent, QStringLiteral("加载地图"), QStringLiteral("Image (*.png *.jpg *.jpeg *.bmp)")));
 }
 
 void TwrConsolePage::takeFloorPlan(const QString& file) {

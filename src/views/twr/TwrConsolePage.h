@@ -6,6 +6,8 @@
 // Nothing reaches the settings file until the view saves it.
 #pragma once
 
+#include <functional>
+
 #include <QMap>
 #include <QString>
 
@@ -122,6 +124,9 @@ void twrPrompt(const char* text);
 // The page's fields and the floor plan it would apply.
 class TwrConsolePage {
 public:
+    // The file dialog of the floor-plan chooser (a test answers it here).
+    static std::function<QString(QWidget* parent, const QString& caption, const QString& filter)> s_openFileName;
+
     void bind(const TwrConsoleWidgets& widgets) { m_w = widgets; }
     const TwrConsoleWidgets& widgets() const { return m_w; }
 

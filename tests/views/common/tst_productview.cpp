@@ -1,12 +1,17 @@
 // The frame every product view shares: where the window goes on a screen, the routing of the
 // frames that every view hands on, and the debug line for a frame that no handler takes.
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
+#include "CmdQueue.h"
 #include "Command.h"
 #include "FrameBuilder.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "ProductView.h"
+#include "SerialTool.h"
 #include "ServicesFixture.h"
 #include "testsupport.h"
 
@@ -30,6 +35,24 @@ protected:
     }
 };
 
+// A kit view with a serial row whose buttons it binds to its own slots, as a form does.
+class LinkedView : public ProductView {
+public:
+    LinkedView()
+        : ProductView({QStringLiteral(" kit"), "twr", ProcessTwr_readData, 0, QString()}, nullptr),
+          ports(new QComboBox(this)), connectButton(new QPushButton(this)) {
+        setUpThinWindow();
+        setSerialProducts({QStringLiteral("kit product")});
+        LinkPanel::Widgets w;
+        w.portCombo = ports;
+        w.serialConnect = connectButton;
+        setUpLinkPanel(w);
+    }
+    LinkPanel* panel() const { return linkPanel(); }
+    QComboBox* ports;
+    QPushButton* connectButton;
+};
+
 } // namespace
 
 class TestProductView : public QObject {
@@ -40,6 +63,8 @@ private slots:
     void placement();
     void routing();
     void invalidFrameLineStaysInsideTheFrame();
+    void queueExistsBeforeOpening();
+    void linkStateReachesThePanelOnce();
 };
 
 void TestProductView::placement_data() {
@@ -102,6 +127,39 @@ void TestProductView::invalidFrameLineStaysInsideTheFrame() {
     data.len = sizeof data.buf;
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^旧协议/无效命令 \"A{1024}\" 1024$")));
     viewsupport::reportInvalidFrame(data, false);
+}
+
+// A page or a reply that reaches a view before it is opened finds the view's command queue.
+void TestProductView::queueExistsBeforeOpening() {
+    testsupport::ServicesFixture services;
+    KitView view;
+    QVERIFY(view.commandQueue());
+    view.cmd_insert("GETVER", "GETVER\r\n", Cmd_Type_uwb_anccfg, 5);
+    QCOMPARE(view.commandQueue()->sendcmdList().size(), 1);
+    view.showView();
+    QCOMPARE(view.commandQueue()->sendcmdList().size(), 1);
+}
+
+// A view whose form binds the link buttons by name passes the link's states to its panel; the
+// panel shows and announces each state once.
+void TestProductView::linkStateReachesThePanelOnce() {
+    testsupport::ServicesFixture services;
+    testsupport::PtyPair pty;
+    QVERIFY(pty.isValid());
+    services.client->_serialtool->addPortName(pty.slavePath());
+    services.client->global_para.app_name = QStringLiteral("kit product");
+    LinkedView view;
+    view.showView();
+    QSignalSpy shown(view.panel(), &LinkPanel::serialStateShown);
+    view.ports->setCurrentIndex(view.ports->findText(pty.slavePath()));
+    view.on_pushButton_connect_clicked();
+    QCOMPARE(services.client->_serialtool->connectionState(), Connected);
+    QCOMPARE(shown.count(), 1);
+    QVERIFY(!view.ports->isEnabled());
+    view.on_pushButton_connect_clicked();
+    QCOMPARE(shown.count(), 2);
+    QCOMPARE(shown.last().at(0).value<ConnectionState>(), Disconnected);
+    QVERIFY(view.ports->isEnabled());
 }
 
 UWB_TEST_MAIN(TestProductView)

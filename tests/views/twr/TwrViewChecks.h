@@ -113,25 +113,15 @@ inline QStringList snapshot(const s_twr_para_t& b) {
 
 // Answers the next file dialog with `file` (an empty text cancels it), then runs `open`.
 inline void answerFileDialog(const QString& file, const std::function<void()>& open) {
-    bool answered = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll.stop();
-        answered = true;
-        if (file.isEmpty()) {
-            dialog->reject();
-        } else {
-            dialog->selectFile(file);
-            QMetaObject::invokeMethod(dialog, "accept");
-        }
-    });
-    poll.start();
+    bool asked = false;
+    const auto previous = TwrConsolePage::s_openFileName;
+    TwrConsolePage::s_openFileName = [&](QWidget*, const QString& caption, const QString& filter) {
+        asked = caption == QStringLiteral("加载地图") && filter == QStringLiteral("Image (*.png *.jpg *.jpeg *.bmp)");
+        return file; // an empty answer is a cancelled dialog
+    };
     open();
-    QVERIFY2(answered, "no file dialog came up");
+    TwrConsolePage::s_openFileName = previous;
+    QVERIFY2(asked, "no file dialog came up");
 }
 
 // A picture file of the given size.

@@ -1,0 +1,92 @@
+#include "AoaPosition.h"
+
+#include <cmath>
+
+#include "Command.h"
+
+namespace aoa {
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+constexpr int EntriesOffset = 10;
+
+float metres(int centimetres) {
+    return float(centimetres / 100.0);
+}
+
+template <typename Record> void decodeCommon(const Record& r, hd_aoapara_t::hw_t& hw) {
+    hw.timer = r.timer;
+    hw.tagid = r.tag_addr16;
+    hw.ancid = r.anc_addr16;
+    hw.seq = r.tag_sn;
+    hw.mask = r.tag_mask;
+    aoa_applyStatusWord(&hw, r.tag_detailpara);
+    hw.sensor.a_x = r.tag_acc.x;
+    hw.sensor.a_y = r.tag_acc.y;
+    hw.sensor.a_z = r.tag_acc.z;
+    hw.sensor.g_x = r.tag_gcc.x;
+    hw.sensor.g_y = r.tag_gcc.y;
+    hw.sensor.g_z = r.tag_gcc.z;
+    for (int i = 0; i < AnchorEntries; ++i) {
+        hw.filterdata.anc[i].range = metres(r.tag_tof_Ax[i].range);
+        hw.filterdata.anc[i].angle = float(r.tag_tof_Ax[i].angle);
+    }
+    hw.selfdata.range = metres(r.tof_self.range);
+    hw.selfdata.angle = float(r.tof_self.angle);
+    hw.pdoa_deg = double(r.tof_self.raw_degrees);
+    hw.pdoa_rad = pdoa_degToRad(hw.pdoa_deg);
+    hw.cloudAngle = r.cloudAngle;
+}
+
+} // namespace
+
+int decodePositionPayload(const CommunicationData_t& data, hd_aoapara_t* hd, bool rssi_judge) {
+    if (!hd)
+        return 0;
+    const auto* frame = reinterpret_cast<const uint8_t*>(data.buf);
+    const int len = frame_payload_len(frame, data.len);
+    const uint8_t* payload = frame_payload(frame);
+    if (rssi_judge) {
+        const aoa_rssi_position_t r = aoa_rssi_position_decode(payload, len);
+        decodeCommon(r, hd->hw);
+        for (int i = 0; i < AnchorEntries; ++i)
+            hd->hw.filterdata.anc[i].rssi = float(r.tag_tof_Ax[i].rssi);
+    } else {
+        decodeCommon(aoa_position_decode(payload, len), hd->hw);
+    }
+    return len;
+}
+
+bool anchorEntryReceived(int payloadLen, bool rssi_judge, uint32_t k) {
+    if (k >= uint32_t(AnchorEntries))
+        return false;
+    const int entrySize = rssi_judge ? 6 : 4;
+    return payloadLen >= EntriesOffset + entrySize * int(k + 1);
+}
+
+const hd_aoapara_t::anc_t* anchorEntry(const hd_aoapara_t::hw_t& hw, uint32_t k) {
+    return k < uint32_t(AnchorEntries) ? &hw.filterdata.anc[k] : nullptr;
+}
+
+bool maskBit(uint16_t mask, uint32_t id) {
+    return id < 16 && ((mask >> id) & 1u) != 0;
+}
+
+void positionAt(double range, double angleDeg, vec3d_t* pos) {
+    if (!pos)
+        return;
+    const double a = angleDeg * Pi / 180.0;
+    pos->x = range * std::sin(a);
+    pos->y = range * std::cos(a);
+}
+
+bool position120(hd_aoapara_t* hd, int payloadLen, bool rssi_judge) {
+    if (!hd || !anchorEntryReceived(payloadLen, rssi_judge, hd->hw.ancid))
+        return false;
+    const hd_aoapara_t::anc_t* entry = anchorEntry(hd->hw, hd->hw.ancid);
+    positionAt(double(entry->range), double(entry->angle), &hd->hw.pos_loc);
+    return true;
+}
+
+} // namespace aoa

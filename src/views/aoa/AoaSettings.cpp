@@ -1,0 +1,298 @@
+// The AOA views' anchor and tag settings: the pages' commands, the replies that settle them and
+// fill the pages, and the tag-list replies that feed the tag registry.
+//
+// A reply fills a page's fields within the widgets' ranges; its raw values are kept, so that
+// writing a page that was read and left alone sends the device what it reported.
+#include "AoaView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include <cstring>
+
+#include "ReplyMatcher.h"
+
+namespace {
+
+QString number(int v) {
+    return QString::number(v);
+}
+
+// The alarm voltage as the tag command writes it: single precision, six significant digits.
+QString voltage(double v) {
+    return QString::number(double(float(v)), 'g', 6);
+}
+
+QString bit(const QCheckBox* box) {
+    return box && box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// "%1(%2)": the offset's low 16 bits in decimal, at least 4 digits, and whether it is calibrated.
+QString correction(int offset) {
+    return QStringLiteral("%1(%2)")
+        .arg(ushort(offset), 4, 10, QLatin1Char('0'))
+        .arg(offset != 0 ? QStringLiteral("已校准") : QStringLiteral("未校准"));
+}
+
+quint64 address(unsigned long high, unsigned long low) {
+    return (quint64(high & 0xFFFFFFFFul) << 32) | quint64(low & 0xFFFFFFFFul);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Commands
+// ---------------------------------------------------------------------------
+
+void AoaView::on_pushButton_write_clicked() {
+    const AoaForm& f = m_form;
+    auto spin = [this](QSpinBox* box) { return box ? m_raw.textFor(box, number(box->value())) : QString(); };
+    const QString bound = spin(f.spinBox_6);
+    const QString format =
+        f.comboBox_8 ? m_raw.textFor(f.comboBox_8, number(f.comboBox_8->currentIndex())) : QString();
+    const QByteArray setcfg = QStringLiteral("setcfg %1 %2 %3 %4 %5 %6 %7\r\n")
+                                  .arg(bound, bound, f.lineEdit_15 ? f.lineEdit_15->text() : QString(),
+                                       spin(f.spinBox_5), QStringLiteral("1"), QStringLiteral("1"), format)
+                                  .toLatin1();
+    startBatch(
+        {{"GETVER", "GETVER\r\n"},
+         {"GETCFG", setcfg},
+         {"GETSLOT", QStringLiteral("setslot %1\r\n").arg(spin(f.spinBox_7)).toLatin1()},
+         {"GETFILTER",
+          QStringLiteral("setfilter %1 %2\r\n").arg(bit(f.checkBox_19), spin(f.spinBox_8)).toLatin1()}},
+        f.lineEdit_6, f.progressBar_2);
+}
+
+void AoaView::on_pushButton_read_clicked() {
+    startBatch({{"GETVER", "GETVER\r\n"},
+                {"GETCFG", "GETCFG\r\n"},
+                {"GETSLOT", "GETSLOT\r\n"},
+                {"GETFILTER", "GETFILTER\r\n"}},
+               m_form.lineEdit_6, m_form.progressBar_2);
+}
+
+void AoaView::on_pushButton_save_clicked() {
+    sendNow(Cmd_Type_uwb_anccfg, "saver\r\n");
+}
+
+void AoaView::on_pushButton_restore_clicked() {
+    sendNow(Cmd_Type_uwb_anccfg, "rtoken\r\n");
+}
+
+void AoaView::on_pushButton_write_4_clicked() {
+    const AoaForm& f = m_form;
+    auto spin = [this](QSpinBox* box) { return box ? m_raw.textFor(box, number(box->value())) : QString(); };
+    const QString alarm =
+        f.doubleSpinBox_8 ? m_raw.textFor(f.doubleSpinBox_8, voltage(f.doubleSpinBox_8->value())) : QString();
+    const QByteArray settag =
+        QStringLiteral("settag %1 %2 %3 %4 %5 %6 %7 %8\r\n")
+            .arg(spin(f.spinBox_16), spin(f.spinBox_17), spin(f.spinBox_18), bit(f.checkBox_24), alarm,
+                 bit(f.checkBox_23), QStringLiteral("31"), spin(f.spinBox_19))
+            .toLatin1();
+    // Joins whatever is still queued.
+    startBatch({{"GETTAG", settag}}, f.lineEdit_12, f.progressBar_6, CmdQueue::JoinPending);
+}
+
+void AoaView::on_pushButton_read_4_clicked() {
+    startBatch({{"GETVER", "GETVER\r\n"},
+                {"GETTYPE", "GETTYPE\r\n"},
+                {"GETID", "GETID\r\n"},
+                {"GETTAG", "GETTAG\r\n"}},
+               m_form.lineEdit_12, m_form.progressBar_6);
+}
+
+void AoaView::on_pushButton_save_4_clicked() {
+    sendNow(Cmd_Type_uwb_anccfg, "saver\r\n");
+}
+
+void AoaView::on_pushButton_restore_4_clicked() {
+    sendNow(Cmd_Type_uwb_anccfg, "rtoken\r\n");
+}
+
+// ---------------------------------------------------------------------------
+// Replies
+// ---------------------------------------------------------------------------
+
+bool AoaView::aoa_analysNewAtData(CommunicationData_t data, char* command) {
+    if (!command)
+        return false;
+    const auto* frame = reinterpret_cast<const uint8_t*>(data.buf);
+    // The payload never reaches past the frame, so the caller's 1024 bytes keep a closing zero.
+    const int n = frame_payload_len(frame, data.len);
+    std::memcpy(command, frame_payload(frame), size_t(n));
+    const QByteArray reply(command, n);
+    return commandQueue()->acknowledge(reply, m_keywords, m_keywordCount) >= 0;
+}
+
+void AoaView::aoa_processAtData(char* command, uint8_t cmd_type) {
+    if (!command)
+        return;
+    if (cmd_type == Cmd_Type_uwb_anccfg)
+        anchorReply(command, anchorReplyPage());
+    else if (cmd_type == Cmd_Type_uwb_tagcfg)
+        tagReply(command);
+    else
+        otherReply(command, cmd_type);
+}
+
+AoaAnchorPage AoaView::anchorReplyPage() const {
+    AoaAnchorPage page;
+    page.network = m_form.lineEdit_15;
+    page.format = m_form.comboBox_8;
+    page.anchorId = m_form.spinBox_5;
+    page.boundTags = m_form.spinBox_6;
+    page.slotPeriod = m_form.spinBox_7;
+    page.filterCoefficient = m_form.spinBox_8;
+    page.hardwareFilter = m_form.checkBox_19;
+    page.rangeCorrection = m_form.lineEdit_21;
+    page.angleCorrection = m_form.lineEdit_23;
+    page.softwareVersion = m_form.lineEdit_2;
+    page.hardwareVersion = m_form.lineEdit_3;
+    return page;
+}
+
+void AoaView::applyVersions(const char* command, QLineEdit* software, QLineEdit* hardware) {
+    const QString text = QString::fromUtf8(command);
+    auto field = [&text](const QString& marker, const QString& end, QLineEdit* target) {
+        const int at = text.indexOf(marker);
+        // A reply without the marker leaves the field as it was.
+        if (at < 0 || !target)
+            return;
+        const int from = at + marker.size();
+        const int stop = text.indexOf(end);
+        target->setText(stop >= from ? text.mid(from, stop - from) : text.mid(from));
+    };
+    field(QStringLiteral("software:"), QStringLiteral(","), software);
+    field(QStringLiteral("hardware:"), QStringLiteral("\r"), hardware);
+}
+
+void AoaView::anchorReply(const char* command, const AoaAnchorPage& page) {
+    auto setSpin = [this](QSpinBox* box, int value) {
+        if (!box)
+            return;
+        box->setValue(value);
+        m_raw.remember(box, number(value));
+    };
+    if (replyStartsWith(command, "getver")) {
+        applyVersions(command, page.softwareVersion, page.hardwareVersion);
+    } else if (replyStartsWith(command, "getcfg")) {
+        int dlist = 0, klist = 0, ancId = 0, rate = 0, filter = 0, userCmd = 0, pdoaOffset = 0, rngOffset = 0;
+        unsigned net = 0;
+        if (!scanExactly(
+                command, 9,
+                "getcfg Dlist:%d KList:%d Net:%04X AncID:%d Rate:%d Filter:%d UserCmd:%d pdoaOffset:%d "
+                "rngOffset:%d",
+                &dlist, &klist, &net, &ancId, &rate, &filter, &userCmd, &pdoaOffset, &rngOffset))
+            return;
+        setSpin(page.boundTags, klist);
+        if (page.network)
+            page.network->setText(QString::number(net, 16).toUpper());
+        if (page.anchorId) {
+            page.anchorId->setValue(ancId > 4 ? -1 : ancId);
+            m_raw.remember(page.anchorId, number(ancId));
+        }
+        if (page.filterFromConfig && page.hardwareFilter)
+            page.hardwareFilter->setChecked(filter != 0);
+        if (page.format) {
+            page.format->setCurrentIndex(userCmd);
+            m_raw.remember(page.format, number(userCmd));
+        }
+        if (page.rangeCorrection)
+            page.rangeCorrection->setText(correction(rngOffset));
+        if (page.angleCorrection)
+            page.angleCorrection->setText(correction(pdoaOffset));
+    } else if (replyStartsWith(command, "NewTag")) {
+        unsigned high = 0, low = 0;
+        if (scanExactly(command, 2, "NewTag %08X%08X", &high, &low))
+            aoa_InsertTag(address(high, low), 0, false);
+    } else if (replyStartsWith(command, "DList")) {
+        qDebug() << "DList表获取\r\n";
+        unsigned high = 0, low = 0;
+        if (scanExactly(command, 2, "DList %08X%08X", &high, &low))
+            aoa_InsertTag(address(high, low), 0, false);
+    } else if (replyStartsWith(command, "KList")) {
+        qDebug() << "Klist表获取\r\n";
+        unsigned slot = 0, a16 = 0, f = 0, s = 0, m = 0;
+        unsigned long high = 0, low = 0;
+        if (scanExactly(command, 7, "KList slot:%04X,a64:%08lX%08lX,a16:%04X,F:%04X,S:%04X,M:%04X", &slot,
+                        &high, &low, &a16, &f, &s, &m))
+            aoa_InsertTag(address(high, low), ushort(a16), true);
+    } else if (replyStartsWith(command, "TagAdded")) {
+        unsigned slot = 0, a16 = 0, f = 0, s = 0, m = 0;
+        unsigned long high = 0, low = 0;
+        if (scanExactly(command, 7, "TagAdded slot:%04X,a64:%08lX%08lX,a16:%04X,F:%04X,S:%04X,M:%04X", &slot,
+                        &high, &low, &a16, &f, &s, &m)) {
+            qDebug() << "a16" << a16;
+            aoa_InsertTag(address(high, low), ushort(a16), true);
+            cmd_remove("ADDTAG");
+        }
+        qDebug() << "添加";
+    } else if (replyStartsWith(command, "TagDeleted")) {
+        cmd_remove("DELTAG");
+        qDebug() << "删除";
+    } else if (replyStartsWith(command, "getslot")) {
+        qDebug() << "获取slot命令";
+        int period = 0;
+        if (scanExactly(command, 1, "getslot %d", &period))
+            setSpin(page.slotPeriod, period);
+    } else if (replyStartsWith(command, "getfilter")) {
+        qDebug() << "获取filter命令" << command;
+        int on = 0, coefficient = 0;
+        if (!scanExactly(command, 2, "getfilter %d %d", &on, &coefficient))
+            return;
+        setSpin(page.filterCoefficient, coefficient);
+        if (page.hardwareFilter)
+            page.hardwareFilter->setChecked(on != 0);
+    }
+}
+
+void AoaView::tagReply(const char* command) {
+    const AoaForm& f = m_form;
+    auto setSpin = [this](QSpinBox* box, int value) {
+        if (!box)
+            return;
+        box->setValue(value);
+        m_raw.remember(box, number(value));
+    };
+    if (replyStartsWith(command, "getver")) {
+        applyVersions(command, f.lineEdit_16, f.lineEdit_18);
+    } else if (replyStartsWith(command, "getid")) {
+        unsigned high = 0, low = 0;
+        if (scanExactly(command, 2, "getid %08X%08X", &high, &low) && f.lineEdit_25)
+            f.lineEdit_25->setText(aoa_tagName(address(high, low)));
+    } else if (replyStartsWith(command, "gettag")) {
+        int accMin = 0, accMax = 0, accTimes = 0, chgWork = 0, pa = 0, faulty = 0;
+        float alarm = 0.0f;
+        unsigned power = 0;
+        if (!scanExactly(command, 8,
+                         "gettag acc_min:%d acc_max:%d acc_times:%d chg_work:%d alarm_battery:%f uwb_pa:%d "
+                         "uwb_power:%X faultyRanges:%d",
+                         &accMin, &accMax, &accTimes, &chgWork, &alarm, &pa, &power, &faulty))
+            return;
+        setSpin(f.spinBox_16, accMin);
+        setSpin(f.spinBox_17, accMax);
+        setSpin(f.spinBox_18, accTimes);
+        if (f.checkBox_24)
+            f.checkBox_24->setChecked(chgWork != 0);
+        if (f.doubleSpinBox_8) {
+            f.doubleSpinBox_8->setValue(double(alarm));
+            m_raw.remember(f.doubleSpinBox_8, voltage(double(alarm)));
+        }
+        if (f.checkBox_23)
+            f.checkBox_23->setChecked(pa != 0);
+        // The power the tag command writes is always 31, whatever the tag reports.
+        if (f.lineEdit_14)
+            f.lineEdit_14->setText(QStringLiteral("0x1f"));
+        setSpin(f.spinBox_19, faulty);
+    } else if (replyStartsWith(command, "gettype")) {
+        int type = 0;
+        if (scanExactly(command, 1, "gettype %d", &type) && f.lineEdit_24)
+            f.lineEdit_24->setText(type == 0   ? QStringLiteral("学习板")
+                                   : type == 1 ? QStringLiteral("手环")
+                                               : QStringLiteral("遥控器"));
+    }
+}

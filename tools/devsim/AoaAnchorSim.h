@@ -1,0 +1,145 @@
+// A UWB module in AOA application, as the desktop program meets it on the serial link.
+//
+// The anchor knows some tags, each at a known angle and distance, joined to it or only heard.
+// It answers the program's text commands (frame type 2) with text replies in frames of type 2
+// (anchor replies) or 3 (tag replies):
+//   getDlist / getKList       one "DList <a64>" line per heard tag / one "KList slot:..,a64:..,
+//                             a16:..,F:..,S:..,M:.." line per joined tag, each in its own frame
+//   GETVER                    "getver software:<sw>,hardware:<hw>"
+//   GETCFG / setcfg ...       "getcfg Dlist:.. KList:.. Net:.. AncID:.. Rate:.. Filter:.. UserCmd:..
+//                             pdoaOffset:.. rngOffset:.." (a setcfg stores its seven values first)
+//   GETSLOT / setslot n       "getslot <n>"
+//   GETFILTER / setfilter a b "getfilter <a> <b>"
+//   GETTYPE, GETID            "gettype <n>", "getid <a64>" (type 3)
+//   GETTAG / settag ...       "gettag acc_min:.. acc_max:.. acc_times:.. chg_work:.. alarm_battery:..
+//                             uwb_pa:.. uwb_power:.. faultyRanges:.." (type 3)
+//   addtag <a64> <sum> 1 1 1  joins the tag, "TagAdded slot:..,a64:..,a16:..,F:..,S:..,M:.."
+//   deltag <a64>              leaves it, "TagDeleted <a64>"
+//   SAVE / saver              "save ok"
+// and reports each joined tag's position in frames of type 1 or 100, computed from its angle
+// and distance. Every command received is recorded. Values outside the program's field ranges
+// are allowed, so that a test can check they come back unchanged.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+#include "DeviceSim.h"
+
+class QTimer;
+
+namespace devsim {
+
+struct AoaSimTag {
+    uint64_t addr64 = 0;
+    uint16_t addr16 = 0; // the short address while joined
+    bool joined = false;
+    double angleDeg = 0.0; // as the anchor measures it: 0 straight ahead, positive to +x
+    double rangeM = 1.0;
+    uint32_t status = 0; // tag status word (battery, alarm, remote control ...)
+    int16_t rssi = -70;
+    uint8_t seq = 0;
+};
+
+struct AoaAnchorSettings {
+    int dlist = 0;
+    int klist = 1;
+    QString net = QStringLiteral("1111"); // as the setcfg text gave it; reported as hex
+    int ancId = 0;
+    int rate = 1;
+    int filter = 1;
+    int userCmd = 0;
+    int pdoaOffset = 0;
+    int rngOffset = 0;
+    int slot = 20;
+    int filterOn = 1;
+    int filterCoefficient = 30;
+    QString software = QStringLiteral("V3.2.1");
+    QString hardware = QStringLiteral("AOA-H2");
+    // The tag page
+    int accMin = 90;
+    int accMax = 110;
+    int accTimes = 10;
+    int chgWork = 1;
+    QString alarmBattery = QStringLiteral("3.5"); // written as the settag text gave it
+    int pa = 0;
+    unsigned power = 0x1f;
+    int faultyRanges = 10;
+    int tagType = 1;
+    uint64_t tagId = 0x0011223344556677ull;
+};
+
+class AoaAnchorSim : public QObject, public Role {
+    Q_OBJECT
+
+public:
+    explicit AoaAnchorSim(QObject* parent = nullptr);
+    bool onFrame(DeviceSim& sim, const ParsedFrame& frame) override;
+
+    // The device this role answers for; set by attach() (or the first frame it receives).
+    void attach(DeviceSim* sim) { m_sim = sim; }
+
+    // Tags and settings; a test may change them at any time.
+    AoaSimTag& addTag(uint64_t addr64, bool joined, uint16_t addr16, double angleDeg, double rangeM);
+    AoaSimTag* tag(uint64_t addr64);
+    QMap<uint64_t, AoaSimTag>& tags() { return m_tags; }
+    AoaAnchorSettings& settings() { return m_settings; }
+
+    // Reply to nothing (a silent device), or to nothing but these command words.
+    void setSilent(bool silent) { m_silent = silent; }
+    void setIgnored(const QStringList& commandWords) { m_ignored = commandWords; }
+
+    // Every command text received (frame types 2 and 3), in order, as sent.
+    const QList<QByteArray>& commands() const { return m_commands; }
+    QList<QByteArray> commandsStartingWith(const QByteArray& word) const;
+    void clearCommands() { m_commands.clear(); }
+
+    // The position frame of a tag as the anchor sends it: type 1 (rssi false) or 100, the
+    // anchor's own entry and `tof_self` at the tag's angle and distance, the mask bit of the
+    // anchor's entry set.
+    QByteArray positionFrame(const AoaSimTag& tag, bool rssi) const;
+    // Sends one position frame of every joined tag.
+    void sendPositions(bool rssi);
+    // Sends positions of the joined tags every `ms` milliseconds (0 stops).
+    void stream(int ms, bool rssi = false);
+
+    // The text replies the anchor sends for a command, as (frame type, text) pairs; changes
+    // the anchor's state as the command says.
+    QList<QPair<uint8_t, QByteArray>> answer(const QByteArray& command);
+
+    // Sum of the four 16-bit words of an address, modulo 65536: the check of "addtag".
+    static uint16_t wordSum(uint64_t addr64);
+    static QByteArray hex64(uint64_t addr64);
+
+signals:
+    void commandReceived(QByteArray text);
+
+private:
+    QByteArray cfgLine() const;
+    QByteArray tagLine() const;
+    QByteArray listLine(const char* word, const AoaSimTag& tag, int slot) const;
+
+    DeviceSim* m_sim = nullptr;
+    QMap<uint64_t, AoaSimTag> m_tags;
+    AoaAnchorSettings m_settings;
+    QList<QByteArray> m_commands;
+    QStringList m_ignored;
+    bool m_silent = false;
+    uint16_t m_nextAddr16 = 0x1A00;
+    uint32_t m_timer = 0;
+    QTimer* m_stream = nullptr;
+    bool m_streamRssi = false;
+};
+
+// uwb-devsim --aoa-anchor: opens a pseudo-terminal, prints the path the program opens as its
+// serial port, and plays an AOA anchor with three tags (two joined, one heard) that move slowly
+// around it. Runs until killed.
+int runAoaAnchorProgram(uint64_t address);
+
+} // namespace devsim
