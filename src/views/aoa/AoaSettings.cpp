@@ -50,10 +50,10 @@ quint64 address(unsigned long high, unsigned long low) {
 
 void AoaView::on_pushButton_write_clicked() {
     const AoaForm& f = m_form;
-    auto spin = [this](QSpinBox* box) { return box ? m_raw.textFor(box, number(box->value())) : QString(); };
+    auto spin = [this](QSpinBox* box) { return box ? m_raw.toDevice(box, number(box->value())) : QString(); };
     const QString bound = spin(f.spinBox_6);
     const QString format =
-        f.comboBox_8 ? m_raw.textFor(f.comboBox_8, number(f.comboBox_8->currentIndex())) : QString();
+        f.comboBox_8 ? m_raw.toDevice(f.comboBox_8, number(f.comboBox_8->currentIndex())) : QString();
     const QByteArray setcfg = QStringLiteral("setcfg %1 %2 %3 %4 %5 %6 %7\r\n")
                                   .arg(bound, bound, f.lineEdit_15 ? f.lineEdit_15->text() : QString(),
                                        spin(f.spinBox_5), QStringLiteral("1"), QStringLiteral("1"), format)
@@ -85,9 +85,9 @@ void AoaView::on_pushButton_restore_clicked() {
 
 void AoaView::on_pushButton_write_4_clicked() {
     const AoaForm& f = m_form;
-    auto spin = [this](QSpinBox* box) { return box ? m_raw.textFor(box, number(box->value())) : QString(); };
+    auto spin = [this](QSpinBox* box) { return box ? m_raw.toDevice(box, number(box->value())) : QString(); };
     const QString alarm =
-        f.doubleSpinBox_8 ? m_raw.textFor(f.doubleSpinBox_8, voltage(f.doubleSpinBox_8->value())) : QString();
+        f.doubleSpinBox_8 ? m_raw.toDevice(f.doubleSpinBox_8, voltage(f.doubleSpinBox_8->value())) : QString();
     const QByteArray settag =
         QStringLiteral("settag %1 %2 %3 %4 %5 %6 %7 %8\r\n")
             .arg(spin(f.spinBox_16), spin(f.spinBox_17), spin(f.spinBox_18), bit(f.checkBox_24), alarm,
@@ -175,7 +175,7 @@ void AoaView::anchorReply(const char* command, const AoaAnchorPage& page) {
         if (!box)
             return;
         box->setValue(value);
-        m_raw.remember(box, number(value));
+        m_raw.keep(box, number(value));
     };
     if (replyStartsWith(command, "getver")) {
         applyVersions(command, page.softwareVersion, page.hardwareVersion);
@@ -193,13 +193,13 @@ void AoaView::anchorReply(const char* command, const AoaAnchorPage& page) {
             page.network->setText(QString::number(net, 16).toUpper());
         if (page.anchorId) {
             page.anchorId->setValue(ancId > 4 ? -1 : ancId);
-            m_raw.remember(page.anchorId, number(ancId));
+            m_raw.keep(page.anchorId, number(ancId));
         }
         if (page.filterFromConfig && page.hardwareFilter)
             page.hardwareFilter->setChecked(filter != 0);
         if (page.format) {
             page.format->setCurrentIndex(userCmd);
-            m_raw.remember(page.format, number(userCmd));
+            m_raw.keep(page.format, number(userCmd));
         }
         if (page.rangeCorrection)
             page.rangeCorrection->setText(correction(rngOffset));
@@ -256,7 +256,7 @@ void AoaView::tagReply(const char* command) {
         if (!box)
             return;
         box->setValue(value);
-        m_raw.remember(box, number(value));
+        m_raw.keep(box, number(value));
     };
     if (replyStartsWith(command, "getver")) {
         applyVersions(command, f.lineEdit_16, f.lineEdit_18);
@@ -280,7 +280,7 @@ void AoaView::tagReply(const char* command) {
             f.checkBox_24->setChecked(chgWork != 0);
         if (f.doubleSpinBox_8) {
             f.doubleSpinBox_8->setValue(double(alarm));
-            m_raw.remember(f.doubleSpinBox_8, voltage(double(alarm)));
+            m_raw.keep(f.doubleSpinBox_8, voltage(double(alarm)));
         }
         if (f.checkBox_23)
             f.checkBox_23->setChecked(pa != 0);

@@ -20,7 +20,7 @@
 
 #include "CmdQueue.h"
 #include "ProductView.h"
-#include "AoaRawValueKeeper.h"
+#include "RawValueKeeper.h"
 #include "struct_def.h"
 #include "view_def.h"
 
@@ -224,7 +224,7 @@ public:
     const QString& configFile() const { return m_configFile; }
 
     AoaTagListPoll* tagListPoll() const { return m_poll; }
-    AoaRawValueKeeper& rawValues() { return m_raw; }
+    RawValueKeeper& rawValues() { return m_raw; }
     const AoaForm& form() const { return m_form; }
 
     // Appends the tag's table row and makes its map items; returns the row.
@@ -331,7 +331,7 @@ protected:
     void serialStateShown(ConnectionState state);
 
     AoaForm m_form;
-    AoaRawValueKeeper m_raw;
+    RawValueKeeper m_raw;
 
 private:
     void showTagRow(const aoa_Tag_t& tag);

@@ -1,58 +1,74 @@
-// What a device settings page read from the device, kept beside the widgets that show it.
+// What a device reported for the fields of a settings page that a widget cannot show as it came.
 //
-// A widget cannot always show a device's value as the device holds it: a spin box clamps it to
-// its range, a decimal box rounds it, a combo box lacks the item and keeps its old one. Reading a
-// device and writing the page straight back would then change the device although the user
-// changed nothing. The keeper remembers, per widget, the device's value as the text the command
-// would carry, and forgets it as soon as the user changes the widget; a write takes the kept
-// text for every widget the user has not touched since the last reply, and the widget's own
-// value for the others.
+// A reply puts its values into the page's widgets, and a widget may not show a value as the
+// device sent it: a spin box clamps it to its range, a decimal box rounds it, a combo box has no
+// item for it, a check box knows only 0 and 1, a line edit shows it in upper case. Reading a
+// device and writing the page straight back would then change settings that the user never
+// touched. So the device's value is kept, as the text a command carries, together with the state
+// the reply left the widget in; while the widget still shows that state, a write sends the kept
+// text, and once the user has changed the widget, the widget's own value. A user who changes a
+// field and changes it back has changed nothing.
 //
-// A change counts as the user's unless it happens inside fromDevice() or untracked(): typing,
-// stepping, picking an item, ticking a box, and also a program (or a test) setting the widget
-// directly.
+// The set*() helpers show a reply's value and keep it only where the widget could not show it
+// as it came, so a device whose values all fit gets exactly the commands its widgets give.
 //
-// Watched widgets: QSpinBox, QDoubleSpinBox, QComboBox, QLineEdit, QAbstractButton (check boxes),
-// QAbstractSlider. GUI thread only.
+// Compared states: spin boxes, decimal boxes and sliders by value, check boxes by check state,
+// other buttons by checked, combo boxes by item (and text when editable), line edits by text.
+// A widget that is gone has nothing kept. GUI thread only.
 #pragma once
 
 #include <QHash>
-#include <QObject>
-#include <QSet>
+#include <QPointer>
 #include <QString>
+#include <QVariant>
+#include <QWidget>
 
-#include <functional>
+class QAbstractButton;
+class QComboBox;
+class QDoubleSpinBox;
+class QSpinBox;
 
-class QWidget;
-
-class RawValueKeeper : public QObject {
-    Q_OBJECT
-
+class RawValueKeeper {
 public:
-    explicit RawValueKeeper(QObject* parent = nullptr);
+    // A reply's value has just been put into `field`: keeps `raw` as the device's text, with the
+    // state the widget is in now.
+    void keep(QWidget* field, const QString& raw);
+    // As keep() when the widget could not show the value as it came (`shownAsSent` false), else
+    // drops what was kept for the field.
+    void note(QWidget* field, bool shownAsSent, const QString& raw);
+    void forget(const QWidget* field);
+    void clear();
 
-    // Shows a device value in a widget: `show` puts it there (the widget may clamp, round or
-    // refuse it), and `raw` is kept as the device's own text for the next write.
-    void fromDevice(QWidget* widget, const QString& raw, const std::function<void()>& show);
-    // Runs `change` without counting the widget changes it makes as the user's (a form's
-    // retranslation, the page's own set-up).
-    void untracked(const std::function<void()>& change);
+    // The text a write sends for `field`: the kept text while the widget still shows what the
+    // reply left in it, else `own` (the widget's own value as the command writes it).
+    QString toDevice(const QWidget* field, const QString& own) const;
+    // Whether a text is kept for `field` and the widget still shows what the reply left there.
+    bool holds(const QWidget* field) const;
 
-    // The text a write sends for the widget: the kept device text while the user has not changed
-    // the widget since the device's last value, else `shown`, the widget's own value as the
-    // command writes it.
-    QString toDevice(QWidget* widget, const QString& shown) const;
+    // A reply's value shown and noted in one step. A whole number: the box clamps it to its
+    // range. A real: the box clamps and rounds it; it fits when it matches at single precision,
+    // the devices' own, and is kept as `raw` (exactText(value) when `raw` is empty). A switch:
+    // checked when not 0; a value other than 0 and 1 is kept. A combo box text: the item with
+    // that text is selected; without one the selection stays and the text is kept.
+    void setSpin(QSpinBox* box, qint64 value);
+    void setDoubleSpin(QDoubleSpinBox* box, double value, const QString& raw = QString());
+    void setCheck(QAbstractButton* box, qint64 value);
+    void setComboText(QComboBox* box, const QString& text);
 
-    bool holds(QWidget* widget) const { return m_raw.contains(widget); }
-    QString raw(QWidget* widget) const { return m_raw.value(widget); }
-    void forget(QWidget* widget) { m_raw.remove(widget); }
-    void clear() { m_raw.clear(); }
+    // The general format with at most six significant digits ("0.018", "1", "-12.5"), the way
+    // the device commands write reals.
+    static QString realText(double value);
+    // The shortest general-format text that reads back as exactly this number.
+    static QString exactText(double value);
+    static QString exactText(float value);
 
 private:
-    void watch(QWidget* widget);
-    void changed(QWidget* widget);
+    static QVariant stateOf(const QWidget* field);
 
-    QHash<QWidget*, QString> m_raw;
-    QSet<QWidget*> m_watched;
-    int m_untracked = 0;
+    struct Kept {
+        QPointer<const QWidget> field;
+        QVariant state;
+        QString raw;
+    };
+    QHash<const QWidget*, Kept> m_kept;
 };

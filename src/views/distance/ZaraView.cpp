@@ -15,6 +15,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 
 #include "BoundedIndex.h"
 #include "CmdQueue.h"
@@ -217,12 +218,11 @@ void ZaraView::zara_processAtData(char* command, bool) {
     // A field whose device value a write can carry back is kept with it; for any other the widget
     // shows what it can and a write sends the widget's value.
     auto put = [&k](QWidget* w, const QString& field, bool keepable, const std::function<void()>& show) {
-        if (keepable) {
-            k.fromDevice(w, field, show);
-        } else {
-            k.untracked(show);
+        show();
+        if (keepable)
+            k.keep(w, field);
+        else
             k.forget(w);
-        }
     };
     auto putNumber = [&put](QWidget* w, const QString& field, const std::function<void()>& show) {
         put(w, field.trimmed(), isPlainInteger(field.trimmed()), show);

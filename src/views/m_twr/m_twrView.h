@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ProductView.h"
-#include "ReplyValues.h"
+#include "RawValueKeeper.h"
 #include "TwrConfigFiles.h"
 #include "TwrDevicePage.h"
 #include "TwrDisplay.h"
@@ -176,7 +176,7 @@ protected:
     void analysFrame(const CommunicationData_t& data, const QString& client) override;
     TwrReply parseReply(const char* command);
     // What the module reported behind each field of the device page.
-    ReplyValues m_replyValues;
+    RawValueKeeper m_replyValues;
     // Console settings page, engine link and 3D page
     Pthread_TcpClient* t_TcpClient = nullptr; // the engine link's worker, on its own thread
     TwrConsolePage m_consolePage;

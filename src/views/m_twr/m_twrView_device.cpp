@@ -34,6 +34,12 @@ int codeIndex(int code) { return code == -1 ? 2 : (code == 0 ? 0 : 1); }
 
 QByteArray num(qint64 v) { return QByteArray::number(v); }
 
+// The argument a write sends for a field (RawValueKeeper::toDevice); the keeper holds texts and
+// the commands are bytes, Latin-1 both ways so that no byte changes.
+QByteArray arg(const RawValueKeeper& v, const QWidget* field, const QByteArray& own) {
+    return v.toDevice(field, QString::fromLatin1(own)).toLatin1();
+}
+
 } // namespace
 
 // --- Dispatch ----------------------------------------------------------------------------------
@@ -87,7 +93,7 @@ TwrReply m_twrView::parseReply(const char* command) {
     if (!command)
         return TwrReply::Ignored;
     qDebug() << splitReplyFields(command).size() << splitReplyFields(command);
-    ReplyValues& v = m_replyValues;
+    RawValueKeeper& v = m_replyValues;
     const ReplyRow rows[] = {
         {"getver", 3,
          [this](const QStringList& f) {
@@ -96,27 +102,27 @@ TwrReply m_twrView::parseReply(const char* command) {
          }},
         {"gethw", 4,
          [this, &v](const QStringList& f) {
-             v.setInt(ui->spinBox_9, f[1].toInt());
-             v.setChecked(ui->checkBox_17, f[2].toInt());
-             v.setInt(ui->spinBox_14, f[3].toUInt());
+             v.setSpin(ui->spinBox_9, f[1].toInt());
+             v.setCheck(ui->checkBox_17, f[2].toInt());
+             v.setSpin(ui->spinBox_14, f[3].toUInt());
          }},
         {"gettwr", 5,
          [this, &v](const QStringList& f) {
              const int role = f[1].toInt();
              ui->comboBox_10->setCurrentIndex(codeIndex(role));
              v.note(ui->comboBox_10, codeIndex(role) == role, num(role));
-             v.setInt(ui->spinBox_7, f[2].toInt());
+             v.setSpin(ui->spinBox_7, f[2].toInt());
              // Shown in upper case; the module's own spelling goes back unless the user edits it.
              ui->lineEdit_16->setText(f[3].toUpper());
-             v.note(ui->lineEdit_16, f[3].toUpper() == f[3], twrTextArg(f[3]));
-             v.setInt(ui->spinBox_10, f[4].toInt());
+             v.note(ui->lineEdit_16, f[3].toUpper() == f[3], QString::fromLatin1(twrTextArg(f[3])));
+             v.setSpin(ui->spinBox_10, f[4].toInt());
          }},
         {"getalg", 6,
          [this, &v](const QStringList& f) {
-             v.setChecked(ui->checkBox_13, f[1].toInt());
-             v.setReal(ui->doubleSpinBox_20, f[2].toDouble());
-             v.setReal(ui->doubleSpinBox_19, f[3].toDouble());
-             v.setChecked(ui->checkBox_14, f[4].toInt());
+             v.setCheck(ui->checkBox_13, f[1].toInt());
+             v.setDoubleSpin(ui->doubleSpinBox_20, f[2].toDouble());
+             v.setDoubleSpin(ui->doubleSpinBox_19, f[3].toDouble());
+             v.setCheck(ui->checkBox_14, f[4].toInt());
              const int dimen = f[5].toInt();
              ui->comboBox_11->setCurrentIndex(codeIndex(dimen));
              v.note(ui->comboBox_11, codeIndex(dimen) == dimen, num(dimen));
@@ -142,19 +148,19 @@ TwrReply m_twrView::parseReply(const char* command) {
 void m_twrView::on_pushButton_write_clicked() {
     if (!m_cmdQueue)
         return;
-    const ReplyValues& v = m_replyValues;
-    const QByteArray settwr = "settwr " + v.arg(ui->comboBox_10, num(ui->comboBox_10->currentIndex())) + ' ' +
-                              v.arg(ui->spinBox_7, num(ui->spinBox_7->value())) + ' ' +
-                              v.arg(ui->lineEdit_16, twrTextArg(ui->lineEdit_16->text())) + ' ' +
-                              v.arg(ui->spinBox_10, num(ui->spinBox_10->value())) + "\r\n";
-    const QByteArray sethw = "sethw " + v.arg(ui->spinBox_9, num(ui->spinBox_9->value())) + ' ' +
-                             v.arg(ui->checkBox_17, twrBoolArg(ui->checkBox_17->isChecked())) + ' ' +
-                             v.arg(ui->spinBox_14, num(ui->spinBox_14->value())) + "\r\n";
-    const QByteArray setalg = "setalg " + v.arg(ui->checkBox_13, twrBoolArg(ui->checkBox_13->isChecked())) + ' ' +
-                              v.arg(ui->doubleSpinBox_20, twrRealArg(ui->doubleSpinBox_20)) + ' ' +
-                              v.arg(ui->doubleSpinBox_19, twrRealArg(ui->doubleSpinBox_19)) + ' ' +
-                              v.arg(ui->checkBox_14, twrBoolArg(ui->checkBox_14->isChecked())) + ' ' +
-                              v.arg(ui->comboBox_11, num(ui->comboBox_11->currentIndex())) + "\r\n";
+    const RawValueKeeper& v = m_replyValues;
+    const QByteArray settwr = "settwr " + arg(v, ui->comboBox_10, num(ui->comboBox_10->currentIndex())) + ' ' +
+                              arg(v, ui->spinBox_7, num(ui->spinBox_7->value())) + ' ' +
+                              arg(v, ui->lineEdit_16, twrTextArg(ui->lineEdit_16->text())) + ' ' +
+                              arg(v, ui->spinBox_10, num(ui->spinBox_10->value())) + "\r\n";
+    const QByteArray sethw = "sethw " + arg(v, ui->spinBox_9, num(ui->spinBox_9->value())) + ' ' +
+                             arg(v, ui->checkBox_17, twrBoolArg(ui->checkBox_17->isChecked())) + ' ' +
+                             arg(v, ui->spinBox_14, num(ui->spinBox_14->value())) + "\r\n";
+    const QByteArray setalg = "setalg " + arg(v, ui->checkBox_13, twrBoolArg(ui->checkBox_13->isChecked())) + ' ' +
+                              arg(v, ui->doubleSpinBox_20, twrRealArg(ui->doubleSpinBox_20)) + ' ' +
+                              arg(v, ui->doubleSpinBox_19, twrRealArg(ui->doubleSpinBox_19)) + ' ' +
+                              arg(v, ui->checkBox_14, twrBoolArg(ui->checkBox_14->isChecked())) + ' ' +
+                              arg(v, ui->comboBox_11, num(ui->comboBox_11->currentIndex())) + "\r\n";
     m_cmdQueue->startBatch(
         {twrCommand("GETTWR", settwr), twrCommand("GETHW", sethw), twrCommand("GETALG", setalg)}, ui->lineEdit_15,
         ui->progressBar_3);

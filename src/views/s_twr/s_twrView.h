@@ -10,7 +10,7 @@
 #include <QString>
 
 #include "ProductView.h"
-#include "ReplyValues.h"
+#include "RawValueKeeper.h"
 #include "TwrConfigFiles.h"
 #include "TwrDevicePage.h"
 #include "TwrDisplay.h"
@@ -211,7 +211,7 @@ protected:
     TwrReply parseReply(const char* command, bool anch_cmd);
     TwrReply parseOldReply(const char* command);
     // What the device reported behind each field of the device pages.
-    ReplyValues m_replyValues;
+    RawValueKeeper m_replyValues;
     // Console settings page, engine link and 3D page
     Pthread_TcpClient* t_TcpClient = nullptr; // the engine link's worker, on its own thread
     TwrConsolePage m_consolePage;

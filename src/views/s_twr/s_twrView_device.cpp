@@ -97,11 +97,17 @@ QByteArray firstItemIsZero(const QComboBox* combo) { return combo->currentIndex(
 
 QByteArray num(qint64 v) { return QByteArray::number(v); }
 
+// The argument a write sends for a field (RawValueKeeper::toDevice); the keeper holds texts and
+// the commands are bytes, Latin-1 both ways so that no byte changes.
+QByteArray arg(const RawValueKeeper& v, const QWidget* field, const QByteArray& own) {
+    return v.toDevice(field, QString::fromLatin1(own)).toLatin1();
+}
+
 bool startsWith(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
 
 // A device real (single precision, as the replies' %f reads it) into a double field.
-void setRealOf(ReplyValues& values, QDoubleSpinBox* box, float value) {
-    values.setReal(box, double(value), ReplyValues::exactText(value));
+void setRealOf(RawValueKeeper& values, QDoubleSpinBox* box, float value) {
+    values.setDoubleSpin(box, double(value), RawValueKeeper::exactText(value));
 }
 
 } // namespace
@@ -149,14 +155,14 @@ TwrReply s_twrView::parseReply(const char* command, bool anch_cmd) {
         if (count != 11)
             return TwrReply::Malformed;
         qDebug() << "kalman_enable" << kalman;
-        m_replyValues.setInt(p.cap, cap);
-        m_replyValues.setInt(p.delay, delay);
-        m_replyValues.setChecked(p.kalman, kalman);
+        m_replyValues.setSpin(p.cap, cap);
+        m_replyValues.setSpin(p.delay, delay);
+        m_replyValues.setCheck(p.kalman, kalman);
         setRealOf(m_replyValues, p.q, q);
         setRealOf(m_replyValues, p.r, r);
         setRealOf(m_replyValues, p.a, a);
         setRealOf(m_replyValues, p.b, b);
-        m_replyValues.setChecked(p.pa, pa);
+        m_replyValues.setCheck(p.pa, pa);
         return TwrReply::Filled;
     }
     if (startsWith(command, "getcfg")) {
@@ -166,7 +172,7 @@ TwrReply s_twrView::parseReply(const char* command, bool anch_cmd) {
         unsigned net = 0;
         if (std::sscanf(command, "getcfg ID:%d, Role:%d, CH:%d, Rate:%d, Net:%04X", &id, &role, &ch, &rate, &net) != 5)
             return TwrReply::Malformed;
-        m_replyValues.setInt(p.id, id);
+        m_replyValues.setSpin(p.id, id);
         p.role->setCurrentIndex(roleIndex(role));
         m_replyValues.note(p.role, roleIndex(role) == role, num(role));
         selectTwoItemCode(p.rate, rate);
@@ -180,10 +186,10 @@ TwrReply s_twrView::parseReply(const char* command, bool anch_cmd) {
         if (std::sscanf(command, "gettag acc_min:%d acc_max:%d acc_times:%d chg_work:%d alarm_battery:%f", &accMin,
                         &accMax, &accTimes, &chgWork, &alarm) != 5)
             return TwrReply::Malformed;
-        m_replyValues.setInt(p.accMin, accMin);
-        m_replyValues.setInt(p.accMax, accMax);
-        m_replyValues.setInt(p.accTimes, accTimes);
-        m_replyValues.setChecked(p.chgWork, chgWork);
+        m_replyValues.setSpin(p.accMin, accMin);
+        m_replyValues.setSpin(p.accMax, accMax);
+        m_replyValues.setSpin(p.accTimes, accTimes);
+        m_replyValues.setCheck(p.chgWork, chgWork);
         setRealOf(m_replyValues, p.alarm, alarm);
         return TwrReply::Filled;
     }
@@ -216,14 +222,14 @@ TwrReply s_twrView::parseOldReply(const char* command) {
                         &cap, &delay, &kalman, &q, &r, &a, &b, &posEnable, &posDimen) != 9)
             return TwrReply::Malformed;
         qDebug() << "kalman_enable" << kalman;
-        m_replyValues.setInt(ui->spinBox_6, cap);
-        m_replyValues.setInt(ui->spinBox_8, delay);
-        m_replyValues.setChecked(ui->checkBox_11, kalman);
+        m_replyValues.setSpin(ui->spinBox_6, cap);
+        m_replyValues.setSpin(ui->spinBox_8, delay);
+        m_replyValues.setCheck(ui->checkBox_11, kalman);
         setRealOf(m_replyValues, ui->doubleSpinBox, q);
         setRealOf(m_replyValues, ui->doubleSpinBox_2, r);
         setRealOf(m_replyValues, ui->doubleSpinBox_6, a);
         setRealOf(m_replyValues, ui->doubleSpinBox_5, b);
-        m_replyValues.setChecked(ui->checkBox_14, posEnable);
+        m_replyValues.setCheck(ui->checkBox_14, posEnable);
         // The dimension is the item's position; a code beyond the list leaves no item chosen.
         const bool listed = posDimen >= 0 && posDimen < ui->comboBox_16->count();
         ui->comboBox_16->setCurrentIndex(listed ? posDimen : -1);
@@ -240,7 +246,7 @@ TwrReply s_twrView::parseOldReply(const char* command) {
         m_replyValues.note(ui->comboBox_6, isTwoItemCode(rate), num(rate));
         ui->comboBox_7->setCurrentIndex(roleIndex(role));
         m_replyValues.note(ui->comboBox_7, roleIndex(role) == role, num(role));
-        m_replyValues.setInt(ui->spinBox_5, id);
+        m_replyValues.setSpin(ui->spinBox_5, id);
         return TwrReply::Filled;
     }
     return TwrReply::Ignored;
@@ -253,15 +259,15 @@ namespace {
 // The configuration and device commands of a new-protocol page. The channel is the module's
 // choice ("信道2#5(模块决定)", sent as 1); the device's own solving stays off and its power at
 // 0x1f, as the page shows.
-QVector<CmdQueue::Command> newPageWrite(const NewPage& p, const ReplyValues& v) {
-    const QByteArray setcfg = "setcfg " + v.arg(p.id, num(p.id->value())) + ' ' +
-                              v.arg(p.role, num(p.role->currentIndex())) + " 1 " + v.arg(p.rate, firstItemIsZero(p.rate)) +
+QVector<CmdQueue::Command> newPageWrite(const NewPage& p, const RawValueKeeper& v) {
+    const QByteArray setcfg = "setcfg " + arg(v, p.id, num(p.id->value())) + ' ' +
+                              arg(v, p.role, num(p.role->currentIndex())) + " 1 " + arg(v, p.rate, firstItemIsZero(p.rate)) +
                               ' ' + twrTextArg(p.net->text()) + "\r\n";
-    const QByteArray setdev = "setdev " + v.arg(p.cap, num(p.cap->value())) + ' ' +
-                              v.arg(p.delay, num(p.delay->value())) + ' ' +
-                              v.arg(p.kalman, twrBoolArg(p.kalman->isChecked())) + ' ' + v.arg(p.q, twrRealArg(p.q)) +
-                              ' ' + v.arg(p.r, twrRealArg(p.r)) + ' ' + v.arg(p.a, twrRealArg(p.a)) + ' ' +
-                              v.arg(p.b, twrRealArg(p.b)) + " 0 0 " + v.arg(p.pa, twrBoolArg(p.pa->isChecked())) +
+    const QByteArray setdev = "setdev " + arg(v, p.cap, num(p.cap->value())) + ' ' +
+                              arg(v, p.delay, num(p.delay->value())) + ' ' +
+                              arg(v, p.kalman, twrBoolArg(p.kalman->isChecked())) + ' ' + arg(v, p.q, twrRealArg(p.q)) +
+                              ' ' + arg(v, p.r, twrRealArg(p.r)) + ' ' + arg(v, p.a, twrRealArg(p.a)) + ' ' +
+                              arg(v, p.b, twrRealArg(p.b)) + " 0 0 " + arg(v, p.pa, twrBoolArg(p.pa->isChecked())) +
                               " 31\r\n";
     return {twrCommand("GETCFG", setcfg), twrCommand("GETDEV", setdev)};
 }
@@ -271,21 +277,21 @@ QVector<CmdQueue::Command> newPageWrite(const NewPage& p, const ReplyValues& v) 
 void s_twrView::on_pushButton_write_clicked() {
     if (!m_cmdQueue)
         return;
-    const ReplyValues& v = m_replyValues;
-    const QByteArray setcfg = "setcfg " + v.arg(ui->spinBox_5, num(ui->spinBox_5->value())) + ' ' +
-                              v.arg(ui->comboBox_7, num(ui->comboBox_7->currentIndex())) + ' ' +
-                              v.arg(ui->comboBox_5, firstItemIsZero(ui->comboBox_5)) + ' ' +
-                              v.arg(ui->comboBox_6, firstItemIsZero(ui->comboBox_6)) + "\r\n";
+    const RawValueKeeper& v = m_replyValues;
+    const QByteArray setcfg = "setcfg " + arg(v, ui->spinBox_5, num(ui->spinBox_5->value())) + ' ' +
+                              arg(v, ui->comboBox_7, num(ui->comboBox_7->currentIndex())) + ' ' +
+                              arg(v, ui->comboBox_5, firstItemIsZero(ui->comboBox_5)) + ' ' +
+                              arg(v, ui->comboBox_6, firstItemIsZero(ui->comboBox_6)) + "\r\n";
     const QByteArray setdev =
-        "setdev " + v.arg(ui->spinBox_6, num(ui->spinBox_6->value())) + ' ' +
-        v.arg(ui->spinBox_8, num(ui->spinBox_8->value())) + ' ' +
-        v.arg(ui->checkBox_11, twrBoolArg(ui->checkBox_11->isChecked())) + ' ' +
-        v.arg(ui->doubleSpinBox, twrRealArg(ui->doubleSpinBox)) + ' ' +
-        v.arg(ui->doubleSpinBox_2, twrRealArg(ui->doubleSpinBox_2)) + ' ' +
-        v.arg(ui->doubleSpinBox_6, twrRealArg(ui->doubleSpinBox_6)) + ' ' +
-        v.arg(ui->doubleSpinBox_5, twrRealArg(ui->doubleSpinBox_5)) + ' ' +
-        v.arg(ui->checkBox_14, twrBoolArg(ui->checkBox_14->isChecked())) + ' ' +
-        v.arg(ui->comboBox_16, num(ui->comboBox_16->currentIndex())) + "\r\n";
+        "setdev " + arg(v, ui->spinBox_6, num(ui->spinBox_6->value())) + ' ' +
+        arg(v, ui->spinBox_8, num(ui->spinBox_8->value())) + ' ' +
+        arg(v, ui->checkBox_11, twrBoolArg(ui->checkBox_11->isChecked())) + ' ' +
+        arg(v, ui->doubleSpinBox, twrRealArg(ui->doubleSpinBox)) + ' ' +
+        arg(v, ui->doubleSpinBox_2, twrRealArg(ui->doubleSpinBox_2)) + ' ' +
+        arg(v, ui->doubleSpinBox_6, twrRealArg(ui->doubleSpinBox_6)) + ' ' +
+        arg(v, ui->doubleSpinBox_5, twrRealArg(ui->doubleSpinBox_5)) + ' ' +
+        arg(v, ui->checkBox_14, twrBoolArg(ui->checkBox_14->isChecked())) + ' ' +
+        arg(v, ui->comboBox_16, num(ui->comboBox_16->currentIndex())) + "\r\n";
     m_cmdQueue->startBatch({twrCommand("GETCFG", setcfg), twrCommand("GETDEV", setdev)}, ui->lineEdit_6,
                            ui->progressBar_2);
 }
@@ -321,14 +327,14 @@ void s_twrView::on_pushButton_write_2_clicked() {
     if (!m_cmdQueue)
         return;
     const NewPage p = tagPage(ui);
-    const ReplyValues& v = m_replyValues;
+    const RawValueKeeper& v = m_replyValues;
     QVector<CmdQueue::Command> commands = newPageWrite(p, v);
     // The alarm voltage goes out as the single-precision number the device keeps.
-    const QByteArray alarm = ReplyValues::realText(double(float(p.alarm->value())));
-    const QByteArray settag = "settag " + v.arg(p.accMin, num(p.accMin->value())) + ' ' +
-                              v.arg(p.accMax, num(p.accMax->value())) + ' ' +
-                              v.arg(p.accTimes, num(p.accTimes->value())) + ' ' +
-                              v.arg(p.chgWork, twrBoolArg(p.chgWork->isChecked())) + ' ' + v.arg(p.alarm, alarm) +
+    const QByteArray alarm = RawValueKeeper::realText(double(float(p.alarm->value()))).toLatin1();
+    const QByteArray settag = "settag " + arg(v, p.accMin, num(p.accMin->value())) + ' ' +
+                              arg(v, p.accMax, num(p.accMax->value())) + ' ' +
+                              arg(v, p.accTimes, num(p.accTimes->value())) + ' ' +
+                              arg(v, p.chgWork, twrBoolArg(p.chgWork->isChecked())) + ' ' + arg(v, p.alarm, alarm) +
                               "\r\n";
     commands << twrCommand("GETTAG", settag);
     m_cmdQueue->startBatch(commands, ui->lineEdit_15, ui->progressBar_3);

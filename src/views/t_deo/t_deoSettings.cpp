@@ -136,7 +136,7 @@ enum ReplyKind { GetVer, GetCfg, GetAlarm, GetTag, GetType, GetAntD };
 
 // Fills the page from one reply of the given kind; a reply whose fields do not all convert
 // changes nothing.
-void applyReply(ReplyKind kind, const char* command, const PageFields& p, DeoRawValueKeeper& raw) {
+void applyReply(ReplyKind kind, const char* command, const PageFields& p, RawValueKeeper& raw) {
     switch (kind) {
     case GetVer: {
         // A reply without one of the marks leaves that field as it is.
@@ -229,7 +229,7 @@ const ReplyPrefix kTagReplies[] = {
 const ReplyPrefix kHighRateReplies[] = {{"getver", GetVer}, {"getcfg", GetCfg}, {"getAntD", GetAntD}};
 
 template <std::size_t N>
-void processReply(const char* command, const ReplyPrefix (&rows)[N], const PageFields& page, DeoRawValueKeeper& raw) {
+void processReply(const char* command, const ReplyPrefix (&rows)[N], const PageFields& page, RawValueKeeper& raw) {
     for (const ReplyPrefix& row : rows) {
         if (replyStartsWith(command, row.prefix)) {
             applyReply(row.kind, command, page, raw);
@@ -301,35 +301,54 @@ void t_deoView::sendDirect(const QByteArray& text) {
 
 namespace {
 
+// The text a write sends for a field: the device's kept text while the field still shows what
+// the reply left in it, else the field's own value (a check box as 1 or 0, a combo box as its
+// text, a decimal box through `format`).
+QString spinText(const RawValueKeeper& raw, const QSpinBox* box) {
+    return raw.toDevice(box, QString::number(box ? box->value() : 0));
+}
+
+QString doubleSpinText(const RawValueKeeper& raw, const QDoubleSpinBox* box, QString (*format)(double)) {
+    return raw.toDevice(box, format(box ? box->value() : 0.0));
+}
+
+QString checkText(const RawValueKeeper& raw, const QCheckBox* box) {
+    return raw.toDevice(box, box && box->checkState() != Qt::Unchecked ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QString comboText(const RawValueKeeper& raw, const QComboBox* box) {
+    return raw.toDevice(box, box ? box->currentText() : QString());
+}
+
 // "setcfg <id> <role> <capacity> <network> <pa> 1f": 31 is the transmit power every page sends.
-QString setcfgText(const DeoRawValueKeeper& raw, const PageFields& p, int role) {
+QString setcfgText(const RawValueKeeper& raw, const PageFields& p, int role) {
     // The capacity read as a decimal number, 0 when it is none.
-    const int capacity = raw.comboText(p.capacity).toInt();
+    const int capacity = comboText(raw, p.capacity).toInt();
     // One pass over the pattern: a typed network text holding "%1" stays as it is.
     return QStringLiteral("setcfg %1 %2 %3 %4 %5 %6\r\n")
-        .arg(raw.spinText(p.id), QString::number(role), QString::number(capacity), p.network->text(),
-             raw.checkText(p.pa), QStringLiteral("%1").arg(31, 2, 16, QLatin1Char('0')));
+        .arg(spinText(raw, p.id), QString::number(role), QString::number(capacity), p.network->text(),
+             checkText(raw, p.pa), QStringLiteral("%1").arg(31, 2, 16, QLatin1Char('0')));
 }
 
-QString setalarmText(const DeoRawValueKeeper& raw, const PageFields& p) {
+QString setalarmText(const RawValueKeeper& raw, const PageFields& p) {
     // The tag page sends no tag distances of its own.
-    const QString tagAlarm = p.tagAlarm ? raw.doubleSpinText(p.tagAlarm, distanceText) : QStringLiteral("0");
-    const QString tagWarning = p.tagWarning ? raw.doubleSpinText(p.tagWarning, distanceText) : QStringLiteral("0");
+    const QString tagAlarm = p.tagAlarm ? doubleSpinText(raw, p.tagAlarm, distanceText) : QStringLiteral("0");
+    const QString tagWarning = p.tagWarning ? doubleSpinText(raw, p.tagWarning, distanceText) : QStringLiteral("0");
     return QStringLiteral("setalarm %1 %2 %3 %4 %5 %6 %7\r\n")
-        .arg(raw.checkText(p.alarmType), raw.doubleSpinText(p.ancAlarm, distanceText),
-             raw.doubleSpinText(p.ancWarning, distanceText), tagAlarm, tagWarning, raw.checkText(p.warningEnable),
-             raw.spinText(p.vanish));
+        .arg(checkText(raw, p.alarmType), doubleSpinText(raw, p.ancAlarm, distanceText),
+             doubleSpinText(raw, p.ancWarning, distanceText), tagAlarm, tagWarning, checkText(raw, p.warningEnable),
+             spinText(raw, p.vanish));
 }
 
-QString setAntDText(const DeoRawValueKeeper& raw, const PageFields& p) {
-    return QStringLiteral("setAntD %1\r\n").arg(raw.spinText(p.antennaDelay));
+QString setAntDText(const RawValueKeeper& raw, const PageFields& p) {
+    return QStringLiteral("setAntD %1\r\n").arg(spinText(raw, p.antennaDelay));
 }
 
 // acc_min 90, acc_max 110 and acc_times 10 are fixed.
-QString settagText(const DeoRawValueKeeper& raw, const PageFields& p) {
+QString settagText(const RawValueKeeper& raw, const PageFields& p) {
     return QStringLiteral("settag 90 110 10 %1 %2 %3 %4 %5\r\n")
-        .arg(raw.checkText(p.chargeWork), raw.doubleSpinText(p.batteryAlarm, voltageText), raw.checkText(p.vibrate),
-             raw.spinText(p.sleepWithAnchor), raw.spinText(p.sleepWithoutAnchor));
+        .arg(checkText(raw, p.chargeWork), doubleSpinText(raw, p.batteryAlarm, voltageText), checkText(raw, p.vibrate),
+             spinText(raw, p.sleepWithAnchor), spinText(raw, p.sleepWithoutAnchor));
 }
 
 QVector<CmdQueue::Command> readCommands(const QList<const char*>& keys) {

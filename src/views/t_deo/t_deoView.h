@@ -14,7 +14,7 @@
 #include "CmdQueue.h"
 #include "DeoMapFields.h"
 #include "ProductView.h"
-#include "DeoRawValueKeeper.h"
+#include "RawValueKeeper.h"
 #include "struct_def.h"
 #include "view_def.h"
 
@@ -108,5 +108,5 @@ private:
     void processHighRateReply(const char* command);
 
     // Reported values that a settings field could not show as they are.
-    DeoRawValueKeeper m_rawValues;
+    RawValueKeeper m_rawValues;
 };

@@ -8,8 +8,8 @@
 #include "Console.h"
 #include "HexText.h"
 #include "Loc_CoreLayor.h"
+#include "RawValueKeeper.h"
 #include "ReplyMatcher.h"
-#include "ReplyValues.h"
 
 QByteArray twrFrameReply(const CommunicationData_t& data) {
     const auto* frame = reinterpret_cast<const uint8_t*>(data.buf);
@@ -53,7 +53,7 @@ CmdQueue::Command twrCommand(const char* key, const QByteArray& text) {
 QByteArray twrRealArg(const QDoubleSpinBox* box) {
     // The value as shown, whatever the locale writes for a decimal point.
     const double shown = QString::number(box->value(), 'f', box->decimals()).toDouble();
-    return ReplyValues::realText(shown);
+    return RawValueKeeper::realText(shown).toLatin1();
 }
 
 QByteArray twrBoolArg(bool checked) { return checked ? QByteArrayLiteral("1") : QByteArrayLiteral("0"); }

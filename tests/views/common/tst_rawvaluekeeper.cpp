@@ -1,5 +1,6 @@
 // The keeper of device values: a write carries back what the device reported for every field the
-// user has not changed since, also where the widget clamped or could not show it.
+// user has not changed since, also where the widget clamped, rounded or could not show it; a field
+// the user changed sends its own value.
 #include <QtTest>
 
 #include <QCheckBox>
@@ -33,21 +34,25 @@ Field makeField(const QString& kind) {
         w->setRange(0, 120);
         f.widget.reset(w);
         f.show = [w](const QString& v) { w->setValue(v.toInt()); };
-        f.userChange = [w] { w->stepDown(); };
+        f.userChange = [w] { w->setValue(w->value() == 0 ? 1 : 0); };
         f.value = [w] { return QString::number(w->value()); };
     } else if (kind == QLatin1String("double")) {
         auto* w = new QDoubleSpinBox;
         w->setDecimals(3);
         f.widget.reset(w);
         f.show = [w](const QString& v) { w->setValue(v.toDouble()); };
-        f.userChange = [w] { w->stepUp(); };
+        f.userChange = [w] { w->setValue(1.25); };
         f.value = [w] { return QString::number(w->value(), 'f', 3); };
-    } else if (kind == QLatin1String("combo")) {
+    } else if (kind == QLatin1String("combo") || kind == QLatin1String("editable combo")) {
         auto* w = new QComboBox;
         w->addItems({QStringLiteral("10"), QStringLiteral("20")});
+        w->setEditable(kind == QLatin1String("editable combo"));
         f.widget.reset(w);
         f.show = [w](const QString& v) { w->setCurrentText(v); };
-        f.userChange = [w] { w->setCurrentIndex(w->currentIndex() == 0 ? 1 : 0); };
+        if (w->isEditable()) // typing changes the text but not the item
+            f.userChange = [w] { w->setEditText(w->currentText() + QLatin1Char('5')); };
+        else
+            f.userChange = [w] { w->setCurrentIndex(w->currentIndex() == 0 ? 1 : 0); };
         f.value = [w] { return w->currentText(); };
     } else if (kind == QLatin1String("line")) {
         auto* w = new QLineEdit;
@@ -78,13 +83,24 @@ class TestRawValueKeeper : public QObject {
     Q_OBJECT
 
 private slots:
-    void untouchedKeepsDeviceValue_data();
-    void untouchedKeepsDeviceValue();
-    void untrackedChanges();
-    void destroyedWidget();
+    void keptUntilChanged_data();
+    void keptUntilChanged();
+    void setSpin_data();
+    void setSpin();
+    void setDoubleSpin_data();
+    void setDoubleSpin();
+    void setCheck_data();
+    void setCheck();
+    void setComboText_data();
+    void setComboText();
+    void laterReplyReplaces();
+    void withoutReplyOwnValue();
+    void goneWidget();
+    void realTexts_data();
+    void realTexts();
 };
 
-void TestRawValueKeeper::untouchedKeepsDeviceValue_data() {
+void TestRawValueKeeper::keptUntilChanged_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("shown"); // what the widget shows of it
@@ -92,6 +108,7 @@ void TestRawValueKeeper::untouchedKeepsDeviceValue_data() {
     QTest::newRow("spin box in range") << "spin" << "30" << "30";
     QTest::newRow("decimal box rounds") << "double" << "0.0036" << "0.004";
     QTest::newRow("combo box lacks the item") << "combo" << "40" << "10";
+    QTest::newRow("editable combo box, typed text") << "editable combo" << "20" << "20";
     QTest::newRow("line edit upper-cases") << "line" << "abcd" << "ABCD";
     QTest::newRow("check box flattens") << "check" << "2" << "1";
     QTest::newRow("slider clamps") << "slider" << "-3" << "0";
@@ -99,7 +116,7 @@ void TestRawValueKeeper::untouchedKeepsDeviceValue_data() {
 
 // Untouched: the device's text; changed by the user: the widget's value, until the next device
 // value.
-void TestRawValueKeeper::untouchedKeepsDeviceValue() {
+void TestRawValueKeeper::keptUntilChanged() {
     QFETCH(QString, kind);
     QFETCH(QString, device);
     QFETCH(QString, shown);
@@ -107,40 +124,215 @@ void TestRawValueKeeper::untouchedKeepsDeviceValue() {
     Field f = makeField(kind);
     QWidget* w = f.widget.get();
     QCOMPARE(keeper.toDevice(w, f.value()), f.value()); // nothing read yet
-    keeper.fromDevice(w, device, [&] { f.show(device); });
+    f.show(device);
+    keeper.keep(w, device);
     QCOMPARE(f.value(), shown);
     QVERIFY(keeper.holds(w));
     QCOMPARE(keeper.toDevice(w, f.value()), device);
 
     f.userChange();
+    QVERIFY(f.value() != shown);
     QVERIFY(!keeper.holds(w));
     QCOMPARE(keeper.toDevice(w, f.value()), f.value());
 
-    keeper.fromDevice(w, device, [&] { f.show(device); });
+    f.show(device);
+    keeper.keep(w, device);
     QCOMPARE(keeper.toDevice(w, f.value()), device);
 }
 
-// Changes inside untracked() (a retranslation, the page's own set-up) are not the user's.
-void TestRawValueKeeper::untrackedChanges() {
-    RawValueKeeper keeper;
-    QLineEdit edit;
-    keeper.fromDevice(&edit, QStringLiteral("ab"), [&] { edit.setText(QStringLiteral("AB")); });
-    keeper.untracked([&] { edit.setText(QStringLiteral("AB ")); });
-    QCOMPARE(keeper.toDevice(&edit, edit.text()), QStringLiteral("ab"));
-    edit.setText(QStringLiteral("CD"));
-    QCOMPARE(keeper.toDevice(&edit, edit.text()), QStringLiteral("CD"));
-    keeper.fromDevice(&edit, QStringLiteral("ef"), [&] { edit.setText(QStringLiteral("EF")); });
-    keeper.clear();
-    QCOMPARE(keeper.toDevice(&edit, edit.text()), QStringLiteral("EF"));
+// A spin box of -1 to 255 (a device id): values it clamps are written back as reported.
+void TestRawValueKeeper::setSpin_data() {
+    QTest::addColumn<qint64>("reported");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("fits") << qint64(42) << 42 << "42";
+    QTest::newRow("minimum") << qint64(-1) << -1 << "-1";
+    QTest::newRow("above the range") << qint64(300) << 255 << "300";
+    QTest::newRow("below the range") << qint64(-5) << -1 << "-5";
+    QTest::newRow("past int") << qint64(5000000000LL) << 255 << "5000000000";
 }
 
-void TestRawValueKeeper::destroyedWidget() {
+void TestRawValueKeeper::setSpin() {
+    QFETCH(qint64, reported);
+    QFETCH(int, shown);
+    QFETCH(QString, written);
+    QSpinBox box;
+    box.setRange(-1, 255);
+    RawValueKeeper keeper;
+    keeper.setSpin(&box, reported);
+    QCOMPARE(box.value(), shown);
+    const auto own = [&box] { return QString::number(box.value()); };
+    QCOMPARE(keeper.toDevice(&box, own()), written);
+    // A value the box shows as it came is not kept.
+    QCOMPARE(keeper.holds(&box), written != QString::number(shown));
+    // The user's own value wins; set back to the clamped one, the reported value goes out again.
+    box.setValue(7);
+    QCOMPARE(keeper.toDevice(&box, own()), QStringLiteral("7"));
+    box.setValue(shown);
+    QCOMPARE(keeper.toDevice(&box, own()), written);
+}
+
+// A distance field of 0.00 to 99.99: clamped or rounded values go back as reported; a value that
+// fits at single precision (the devices' own) is not kept.
+void TestRawValueKeeper::setDoubleSpin_data() {
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<double>("reported");
+    QTest::addColumn<QString>("raw"); // as the reply's page writes it; empty: the exact text
+    QTest::addColumn<double>("shown");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("fits") << 2 << 2.5 << "2.5" << 2.5 << "2.5";
+    QTest::newRow("clamped") << 2 << 150.0 << "150" << 99.99 << "150";
+    QTest::newRow("rounded") << 2 << 3.456 << "3.456" << 3.46 << "3.456";
+    QTest::newRow("negative") << 2 << -1.0 << "-1" << 0.0 << "-1";
+    QTest::newRow("single precision fits") << 3 << double(0.1f) << "" << 0.1 << "0.1";
+    QTest::newRow("rounded, exact text") << 3 << 0.0126 << "" << 0.013 << "0.0126";
+}
+
+void TestRawValueKeeper::setDoubleSpin() {
+    QFETCH(int, decimals);
+    QFETCH(double, reported);
+    QFETCH(QString, raw);
+    QFETCH(double, shown);
+    QFETCH(QString, written);
+    QDoubleSpinBox box;
+    box.setDecimals(decimals);
+    RawValueKeeper keeper;
+    const auto own = [&box] { return RawValueKeeper::realText(box.value()); };
+    keeper.setDoubleSpin(&box, reported, raw);
+    QCOMPARE(box.value(), shown);
+    QCOMPARE(keeper.toDevice(&box, own()), written);
+    QCOMPARE(keeper.holds(&box), float(shown) != float(reported));
+    box.setValue(1.25);
+    QCOMPARE(keeper.toDevice(&box, own()), QStringLiteral("1.25"));
+}
+
+void TestRawValueKeeper::setCheck_data() {
+    QTest::addColumn<qint64>("reported");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("afterToggle");
+    QTest::newRow("0") << qint64(0) << false << "0" << "1";
+    QTest::newRow("1") << qint64(1) << true << "1" << "0";
+    QTest::newRow("2") << qint64(2) << true << "2" << "0";
+    QTest::newRow("-1") << qint64(-1) << true << "-1" << "0";
+}
+
+void TestRawValueKeeper::setCheck() {
+    QFETCH(qint64, reported);
+    QFETCH(bool, checked);
+    QFETCH(QString, written);
+    QFETCH(QString, afterToggle);
+    QCheckBox box;
+    RawValueKeeper keeper;
+    const auto own = [&box] { return box.isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
+    keeper.setCheck(&box, reported);
+    QCOMPARE(box.isChecked(), checked);
+    QCOMPARE(keeper.toDevice(&box, own()), written);
+    box.toggle();
+    QCOMPARE(keeper.toDevice(&box, own()), afterToggle);
+}
+
+// A capacity combo of 10, 25, 50 and 100 showing 50: a capacity it lacks keeps the selection.
+void TestRawValueKeeper::setComboText_data() {
+    QTest::addColumn<QString>("reported");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("an item") << "25" << "25" << "25";
+    QTest::newRow("no item") << "30" << "50" << "30";
+}
+
+void TestRawValueKeeper::setComboText() {
+    QFETCH(QString, reported);
+    QFETCH(QString, shown);
+    QFETCH(QString, written);
+    QComboBox box;
+    box.addItems({"10", "25", "50", "100"});
+    box.setCurrentIndex(2);
+    RawValueKeeper keeper;
+    keeper.setComboText(&box, reported);
+    QCOMPARE(box.currentText(), shown);
+    QCOMPARE(keeper.toDevice(&box, box.currentText()), written);
+    box.setCurrentIndex(0);
+    QCOMPARE(keeper.toDevice(&box, box.currentText()), QStringLiteral("10"));
+}
+
+// A later reply replaces what an earlier one left: a value that fits now makes the keeper forget
+// the field, one that does not replaces the kept text.
+void TestRawValueKeeper::laterReplyReplaces() {
+    QSpinBox spin;
+    spin.setRange(0, 65536);
+    QComboBox combo;
+    combo.addItems({"10", "25", "50", "100"});
+    RawValueKeeper keeper;
+    keeper.setSpin(&spin, 70000);
+    keeper.setComboText(&combo, "30");
+    QCOMPARE(keeper.toDevice(&spin, QString::number(spin.value())), QStringLiteral("70000"));
+    QCOMPARE(keeper.toDevice(&combo, combo.currentText()), QStringLiteral("30"));
+    keeper.setSpin(&spin, 65536);
+    keeper.setComboText(&combo, "10");
+    QCOMPARE(keeper.toDevice(&spin, QString::number(spin.value())), QStringLiteral("65536"));
+    QCOMPARE(keeper.toDevice(&combo, combo.currentText()), QStringLiteral("10"));
+    QVERIFY(!keeper.holds(&spin));
+
+    QSpinBox other;
+    other.setRange(10, 1000);
+    other.setValue(5);
+    keeper.keep(&other, QStringLiteral("5"));
+    other.setValue(2000);
+    keeper.keep(&other, QStringLiteral("2000"));
+    QCOMPARE(keeper.toDevice(&other, QStringLiteral("1000")), QStringLiteral("2000"));
+}
+
+// Nothing read, forgotten or cleared: a field sends its own value.
+void TestRawValueKeeper::withoutReplyOwnValue() {
+    QSpinBox spin;
+    spin.setRange(-1, 3);
+    QLineEdit edit;
+    RawValueKeeper keeper;
+    QCOMPARE(keeper.toDevice(&spin, QStringLiteral("0")), QStringLiteral("0"));
+    keeper.setSpin(&spin, 9);
+    keeper.forget(&spin);
+    QCOMPARE(keeper.toDevice(&spin, QStringLiteral("3")), QStringLiteral("3"));
+    edit.setText(QStringLiteral("EF"));
+    keeper.keep(&edit, QStringLiteral("ef"));
+    keeper.setSpin(&spin, 9);
+    keeper.clear();
+    QCOMPARE(keeper.toDevice(&edit, edit.text()), QStringLiteral("EF"));
+    QCOMPARE(keeper.toDevice(&spin, QStringLiteral("3")), QStringLiteral("3"));
+}
+
+// A widget deleted after its reply leaves nothing behind that a new widget at its address could
+// pick up; no widget at all has nothing kept.
+void TestRawValueKeeper::goneWidget() {
     RawValueKeeper keeper;
     auto* spin = new QSpinBox;
-    keeper.fromDevice(spin, QStringLiteral("7"), [&] { spin->setValue(7); });
+    spin->setRange(0, 10);
+    keeper.setSpin(spin, 99);
     QVERIFY(keeper.holds(spin));
+    const QWidget* address = spin;
     delete spin;
-    QVERIFY(!keeper.holds(spin));
+    QVERIFY(!keeper.holds(address));
+    QCOMPARE(keeper.toDevice(address, QStringLiteral("x")), QStringLiteral("x"));
+    keeper.keep(nullptr, QStringLiteral("1"));
+    QCOMPARE(keeper.toDevice(nullptr, QStringLiteral("x")), QStringLiteral("x"));
+}
+
+// Reals as the commands write them, and the shortest text that reads back as the same number.
+void TestRawValueKeeper::realTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("real, six digits") << RawValueKeeper::realText(0.0180000001) << "0.018";
+    QTest::newRow("real, whole") << RawValueKeeper::realText(1.0) << "1";
+    QTest::newRow("real, negative") << RawValueKeeper::realText(-12.5) << "-12.5";
+    QTest::newRow("exact float") << RawValueKeeper::exactText(0.1f) << "0.1";
+    QTest::newRow("exact float, past six digits") << RawValueKeeper::exactText(1.2345678f) << "1.2345678";
+    QTest::newRow("exact double") << RawValueKeeper::exactText(0.1234567890123) << "0.1234567890123";
+}
+
+void TestRawValueKeeper::realTexts() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
 }
 
 UWB_TEST_MAIN(TestRawValueKeeper)
