@@ -1,6 +1,9 @@
 #include "FormStyles.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
+#include <QStyle>
 #include <QVariant>
 #include <QWidget>
 
@@ -366,6 +369,18 @@ int applyFormStyles(QWidget* root) {
             continue;
         }
         w->setStyleSheet(styleSheet(style));
+        // setupUi has already polished some of the widget's inner parts (a table's header, for
+        // one), and those keep the rules they resolved before the widget had a sheet; polishing
+        // them again makes them take the new rules, as if the sheet had been there from the start.
+        for (QWidget* part : w->findChildren<QWidget*>()) {
+            if (!part->testAttribute(Qt::WA_WState_Polished))
+                continue;
+            QStyle* partStyle = part->style();
+            partStyle->unpolish(part);
+            partStyle->polish(part);
+            QEvent changed(QEvent::StyleChange);
+            QCoreApplication::sendEvent(part, &changed);
+        }
         ++styled;
     }
     return styled;

@@ -27,7 +27,7 @@
 #include <QTranslator>
 
 #include "AppFonts.h"
-#include "StyleTexts.h"
+#include "FormStyles.h"
 #include "GraphicsView.h"
 #include "Menu.h"
 #include "ServicesFixture.h"
@@ -59,18 +59,21 @@ QStringList comboItems(const QComboBox* combo) {
     return items;
 }
 
-// Which named sheet each widget of the form carries; every other widget carries none.
+// Which sheet each widget of the form carries: a shared style by its one definition, or one of
+// the form's own one-line sheets; every other widget carries none.
 QMap<QString, QString> expectedSheets() {
+    using formstyles::Style;
+    using formstyles::styleSheet;
     const QList<QPair<QString, QStringList>> table = {
-        {styletexts::tab(), {"tabWidget"}},
-        {styletexts::topBar(), {"frame"}},
-        {styletexts::iconButton(),
+        {styleSheet(Style::Tab), {"tabWidget"}},
+        {QStringLiteral("QFrame{\n\tbackground-color: rgb(200, 200, 200);\n}"), {"frame"}},
+        {styleSheet(Style::IconButton),
          {"pushButton_connect", "pushButton_serial", "pushButton_open", "pushButton_server", "pushButton_showRect",
           "pushButton_clearTrack"}},
-        {styletexts::groupBox(),
+        {styleSheet(Style::GroupBox),
          {"groupBox_9", "groupBox_7", "groupBox_11", "groupBox_3", "groupBox_4", "groupBox_10", "groupBox_5",
           "groupBox_13", "groupBox_17", "groupBox", "groupBox_24", "groupBox_25", "groupBox_28", "groupBox_27"}},
-        {styletexts::pushButton(),
+        {styleSheet(Style::PushButton),
          {"pushButton_thirdTcp", "pushButton_coord", "pushButton_show", "pushButton_writeLTE", "pushButton_readLTE",
           "pushButton_saveLTE", "pushButton_restoreLTE", "pushButton_sendLTE_1", "pushButton_sendLTE_2",
           "pushButton_sendLTE_3", "pushButton_sendLTE_4", "pushButton_sendLTE_5", "pushButton_sendLTE_6",
@@ -78,23 +81,24 @@ QMap<QString, QString> expectedSheets() {
           "pushButton_saveProcess", "pushButton_restoreProcess", "pushButton_writeProcessRTK",
           "pushButton_readProcessRTK", "pushButton_saveProcessRTK", "pushButton_restoreProcessRTK",
           "pushButton_saveProcessRTK_MP3"}},
-        {styletexts::plainPushButton(),
+        {styleSheet(Style::PlainPushButton),
          {"pushButton_fence", "pushButton_fence2", "pushButton_fence3", "pushButton_fence4", "pushButton_track",
           "pushButton_grid"}},
-        {styletexts::checkBox(), {"checkBox_37"}},
-        {styletexts::plainCheckBox(),
+        {styleSheet(Style::CheckBox), {"checkBox_37"}},
+        {styleSheet(Style::PlainCheckBox),
          {"checkBox_5", "checkBox_9", "checkBox_8", "checkBox_10", "checkBox", "checkBox_2", "checkBox_3",
           "checkBox_showFence", "checkBox_12"}},
-        {styletexts::redCheckBox(), {"checkBox_4"}},
-        {styletexts::spinBox(), {"spinBox_3"}},
-        {styletexts::doubleSpinBox(),
+        {styleSheet(Style::RedCheckBox), {"checkBox_4"}},
+        {styleSheet(Style::SpinBox), {"spinBox_3"}},
+        {styleSheet(Style::DoubleSpinBox),
          {"doubleSpinBox_6", "doubleSpinBox_4", "doubleSpinBox_9", "doubleSpinBox_7", "doubleSpinBox_11",
           "doubleSpinBox_10"}},
-        {styletexts::table(),
+        {styleSheet(Style::Table),
          {"tableWidget_fenceTable", "tableWidget_fenceTable_2", "tableWidget_tagTableProcess",
           "tableWidget_tagTableProcessRTK"}},
-        {styletexts::redText(), {"label_45", "label_44", "label_46", "label_47", "label_43", "label_77"}},
-        {styletexts::disconnectedIcon(), {"label_62"}},
+        {QStringLiteral("color: rgb(255, 0, 0);"),
+         {"label_45", "label_44", "label_46", "label_47", "label_43", "label_77"}},
+        {QStringLiteral("border-image: url(:/pic/disconnect.png);"), {"label_62"}},
     };
     QMap<QString, QString> sheets;
     for (const auto& row : table) {
@@ -177,6 +181,7 @@ private slots:
     void passwordIsMasked();
     void styleSheets();
     void styleSheetEffects();
+    void tableHeadersUnderAppSheet();
     void nothingConnected();
     void setupUiNamesOnlyUnnamed();
     void textsThroughTranslatorOnRequest();
@@ -1007,6 +1012,32 @@ void TestT_amtView::styleSheetEffects() {
     const QRect other = bar->tabRect(0);
     QCOMPARE(bar->grab().toImage().pixelColor(selected.left() + 3, selected.bottom() - 2), QColor(80, 130, 180));
     QCOMPARE(bar->grab().toImage().pixelColor(other.left() + 3, other.bottom() - 2), QColor(120, 170, 220));
+}
+
+// Under the program's own style sheet the alarm pages' tables show the table style's header: 30
+// pixels high with a blue line below (the form's styles come after setupUi has laid the headers
+// out, and must still reach them).
+void TestT_amtView::tableHeadersUnderAppSheet() {
+    QFile qss(QStringLiteral(":/style.qss"));
+    QVERIFY(qss.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromLatin1(qss.readAll()));
+    {
+        t_amtView view;
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QList<QPair<QWidget*, QTableWidget*>> tables = {
+            {view.ui->tab_UwbAlarm, view.ui->tableWidget_tagTableProcess},
+            {view.ui->tab_RtkAlarm, view.ui->tableWidget_tagTableProcessRTK}};
+        for (const auto& page : tables) {
+            view.ui->tabWidget->setCurrentWidget(page.first);
+            QHeaderView* header = page.second->horizontalHeader();
+            QTRY_VERIFY(header->isVisible());
+            QVERIFY2(header->height() >= 30, qPrintable(page.second->objectName()));
+            const QImage image = header->grab().toImage();
+            QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 1), QColor(77, 123, 255));
+        }
+    }
+    qApp->setStyleSheet(QString());
 }
 
 // Clicking, checking, choosing, typing and editing cells changes nothing beyond the widget itself
