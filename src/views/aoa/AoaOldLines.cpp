@@ -133,8 +133,8 @@ QVector<OldLine::Tag> readList(const QJsonArray& list, bool joined) {
         if (ok)
             tags.append(t);
         else
-            qDebug() << (joined ? "KList" : "DList") << "element" << i << "skipped, no usable address:"
-                     << list.at(i);
+            qDebug() << (joined ? "KList" : "DList") << "element" << i
+                     << "skipped, no usable address:" << list.at(i);
     }
     return tags;
 }

@@ -44,7 +44,12 @@ bool sameBytes(const hd_aoapara_t& a, const hd_aoapara_t& b) {
 QStringList tagTexts(const aoa::OldLine& line) {
     QStringList out;
     for (const aoa::OldLine::Tag& t : line.tags)
-        out << QString("%1/%2/%3").arg(t.addr64, 16, 16, QChar('0')).toUpper().arg(t.addr16, 4, 16, QChar('0')).toUpper().arg(int(t.join));
+        out << QString("%1/%2/%3")
+                   .arg(t.addr64, 16, 16, QChar('0'))
+                   .toUpper()
+                   .arg(t.addr16, 4, 16, QChar('0'))
+                   .toUpper()
+                   .arg(int(t.join));
     return out;
 }
 
@@ -72,8 +77,9 @@ struct DebugLog {
 };
 
 // A complete measurement with every key.
-const QByteArray FullTwr = R"({"TWR":{"T":123456,"a16":"1A2B","R":200,"V":1,"M":"49152","X":1,"Y":-2,"Z":70000,)"
-                           R"("Xcm":150,"Ycm":-200,"P":-12.5,"D":250}})";
+const QByteArray FullTwr =
+    R"({"TWR":{"T":123456,"a16":"1A2B","R":200,"V":1,"M":"49152","X":1,"Y":-2,"Z":70000,)"
+    R"("Xcm":150,"Ycm":-200,"P":-12.5,"D":250}})";
 
 } // namespace
 
@@ -134,7 +140,8 @@ private slots:
         QCOMPARE(int(hw.dev_type), int(before.hw.dev_type));
         QCOMPARE(hw.filterdata.anc[0].rssi, before.hw.filterdata.anc[0].rssi);
         for (int i = 1; i < AOA_MAX_ANCHORS; ++i)
-            QVERIFY(std::memcmp(&hw.filterdata.anc[i], &before.hw.filterdata.anc[i], sizeof hw.filterdata.anc[i]) == 0);
+            QVERIFY(std::memcmp(&hw.filterdata.anc[i], &before.hw.filterdata.anc[i],
+                                sizeof hw.filterdata.anc[i]) == 0);
         QVERIFY(std::memcmp(&hd.test360, &before.test360, sizeof hd.test360) == 0);
     }
 
@@ -196,7 +203,8 @@ private slots:
         QFETCH(int, ycm);
         QFETCH(float, angle);
         hd_aoapara_t hd = filledRecord(0);
-        const QByteArray json = QString(R"({"TWR":{"a16":"1","Xcm":%1,"Ycm":%2,"D":250}})").arg(xcm).arg(ycm).toLatin1();
+        const QByteArray json =
+            QString(R"({"TWR":{"a16":"1","Xcm":%1,"Ycm":%2,"D":250}})").arg(xcm).arg(ycm).toLatin1();
         QCOMPARE(aoa::parseOldLine(received(jsLine(json)), &hd).kind, aoa::OldLine::Measurement);
         QTEST(hd.hw.pos_loc.x, "x");
         QTEST(hd.hw.pos_loc.y, "y");
@@ -255,34 +263,35 @@ private slots:
                                 << QStringList{"00000000000000AB/0000/0"} << "";
         QTest::newRow("NewTag highest") << QByteArray(R"({"NewTag":"FFFFFFFFFFFFFFFF"})") << K::NewTag
                                         << QStringList{"FFFFFFFFFFFFFFFF/0000/0"} << "";
-        QTest::newRow("DList in order") << QByteArray(R"({"DList":["C","A","B"]})") << K::DList
-                                        << QStringList{"000000000000000C/0000/0", "000000000000000A/0000/0",
-                                                       "000000000000000B/0000/0"}
-                                        << "";
+        QTest::newRow("DList in order")
+            << QByteArray(R"({"DList":["C","A","B"]})") << K::DList
+            << QStringList{"000000000000000C/0000/0", "000000000000000A/0000/0", "000000000000000B/0000/0"}
+            << "";
         QTest::newRow("KList in order")
             << QByteArray(R"({"KList":[{"a64":"2","a16":"FFFF"},{"a64":"1","a16":"10"}]})") << K::KList
             << QStringList{"0000000000000002/FFFF/1", "0000000000000001/0010/1"} << "";
         QTest::newRow("DList skips bad elements")
-            << QByteArray(R"({"DList":["1",5,"XY","0x2",null,"",{"a64":"3"}," 4","-5","10000000000000000","6"]})")
+            << QByteArray(
+                   R"({"DList":["1",5,"XY","0x2",null,"",{"a64":"3"}," 4","-5","10000000000000000","6"]})")
             << K::DList << QStringList{"0000000000000001/0000/0", "0000000000000006/0000/0"} << "";
         QTest::newRow("KList skips bad elements")
             << QByteArray(R"({"KList":["1",{"a64":"1"},{"a16":"1"},{"a64":"1","a16":"10000"},)"
                           R"({"a64":"Z","a16":"1"},{"a64":"1","a16":1},[],{"a64":"7","a16":"7"}]})")
             << K::KList << QStringList{"0000000000000007/0007/1"} << "";
-        QTest::newRow("DList none usable") << QByteArray(R"({"DList":[1,"G",null]})") << K::Nothing
-                                           << QStringList() << "";
-        QTest::newRow("KList none usable") << QByteArray(R"({"KList":[{"a64":"1"}]})") << K::Nothing
-                                           << QStringList() << "";
-        QTest::newRow("NewTag not hex") << QByteArray(R"({"NewTag":"tag-1"})") << K::Nothing << QStringList()
-                                        << "";
-        QTest::newRow("NewTag 17 digits") << QByteArray(R"({"NewTag":"1FFFFFFFFFFFFFFFF"})") << K::Nothing
-                                          << QStringList() << "";
-        QTest::newRow("TagAdded no a16") << QByteArray(R"({"TagAdded":{"a64":"1122334455667788"}})")
-                                         << K::Nothing << QStringList() << "";
+        QTest::newRow("DList none usable")
+            << QByteArray(R"({"DList":[1,"G",null]})") << K::Nothing << QStringList() << "";
+        QTest::newRow("KList none usable")
+            << QByteArray(R"({"KList":[{"a64":"1"}]})") << K::Nothing << QStringList() << "";
+        QTest::newRow("NewTag not hex")
+            << QByteArray(R"({"NewTag":"tag-1"})") << K::Nothing << QStringList() << "";
+        QTest::newRow("NewTag 17 digits")
+            << QByteArray(R"({"NewTag":"1FFFFFFFFFFFFFFFF"})") << K::Nothing << QStringList() << "";
+        QTest::newRow("TagAdded no a16")
+            << QByteArray(R"({"TagAdded":{"a64":"1122334455667788"}})") << K::Nothing << QStringList() << "";
         QTest::newRow("TagAdded a16 past FFFF")
             << QByteArray(R"({"TagAdded":{"a64":"1","a16":"12345"}})") << K::Nothing << QStringList() << "";
-        QTest::newRow("TagAdded a64 not hex") << QByteArray(R"({"TagAdded":{"a64":"ghij","a16":"1"}})")
-                                              << K::Nothing << QStringList() << "";
+        QTest::newRow("TagAdded a64 not hex")
+            << QByteArray(R"({"TagAdded":{"a64":"ghij","a16":"1"}})") << K::Nothing << QStringList() << "";
     }
     void tagNews() {
         QFETCH(QByteArray, json);
@@ -316,15 +325,15 @@ private slots:
                                            << QStringList{"0000000000000002/0000/0"};
         QTest::newRow("DList over KList") << QByteArray(R"({"KList":[{"a64":"1","a16":"1"}],"DList":["3"]})")
                                           << K::DList << QStringList{"0000000000000003/0000/0"};
-        QTest::newRow("empty TWR is absent") << QByteArray(R"({"TWR":{},"TagDeleted":"1"})") << K::TagDeleted
-                                             << QStringList();
+        QTest::newRow("empty TWR is absent")
+            << QByteArray(R"({"TWR":{},"TagDeleted":"1"})") << K::TagDeleted << QStringList();
         QTest::newRow("TWR text is absent") << QByteArray(R"({"TWR":"x","NewTag":"4"})") << K::NewTag
                                             << QStringList{"0000000000000004/0000/0"};
-        QTest::newRow("empty TagDeleted is absent")
-            << QByteArray(R"({"TagDeleted":"","DList":["5"]})") << K::DList
-            << QStringList{"0000000000000005/0000/0"};
-        QTest::newRow("NewTag array is absent") << QByteArray(R"({"NewTag":["6"],"KList":[{"a64":"6","a16":"6"}]})")
-                                                << K::KList << QStringList{"0000000000000006/0006/1"};
+        QTest::newRow("empty TagDeleted is absent") << QByteArray(R"({"TagDeleted":"","DList":["5"]})")
+                                                    << K::DList << QStringList{"0000000000000005/0000/0"};
+        QTest::newRow("NewTag array is absent")
+            << QByteArray(R"({"NewTag":["6"],"KList":[{"a64":"6","a16":"6"}]})") << K::KList
+            << QStringList{"0000000000000006/0006/1"};
         // A first key in an unusable form does not hand the line to the next one.
         QTest::newRow("bad TWR hides KList")
             << QByteArray(R"({"TWR":{"a16":"XYZ"},"KList":[{"a64":"1","a16":"1"}]})") << K::Nothing
@@ -346,7 +355,8 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("holds");
-        QTest::newRow("DList") << QByteArray(R"({"DList":["1"]})") << QString::fromUtf8("DList表获取\r\n") << "";
+        QTest::newRow("DList") << QByteArray(R"({"DList":["1"]})") << QString::fromUtf8("DList表获取\r\n")
+                               << "";
         QTest::newRow("KList") << QByteArray(R"({"KList":[{"a64":"1","a16":"1"}]})")
                                << QString::fromUtf8("Klist表获取\r\n") << "";
         QTest::newRow("TagDeleted") << QByteArray(R"({"TagDeleted":"00AABB"})") << QString::fromUtf8("删除")
@@ -387,7 +397,8 @@ private slots:
         QTest::newRow("garbage") << QByteArray("JS0001hello world\r\n") << -1 << K::Nothing;
         QTest::newRow("garbage after object") << jsLine(R"({"NewTag":"1"}x)") << -1 << K::Nothing;
         QTest::newRow("two objects") << jsLine(R"({"NewTag":"1"}{"NewTag":"2"})") << -1 << K::Nothing;
-        QTest::newRow("NUL inside") << jsLine(QByteArray(R"({"NewTag":"1")") + '\0' + "}") << -1 << K::Nothing;
+        QTest::newRow("NUL inside") << jsLine(QByteArray(R"({"NewTag":"1")") + '\0' + "}") << -1
+                                    << K::Nothing;
         QByteArray binary = "JS";
         for (int i = 0; i < 256; ++i)
             binary += char(i);
@@ -403,11 +414,11 @@ private slots:
             << K::Nothing;
 
         // Each of the six keys with every JSON type but its own.
-        const QList<QPair<QByteArray, QByteArray>> keys = {{"TWR", "object"},    {"TagDeleted", "text"},
-                                                          {"TagAdded", "object"}, {"NewTag", "text"},
-                                                          {"DList", "array"},     {"KList", "array"}};
+        const QList<QPair<QByteArray, QByteArray>> keys = {{"TWR", "object"},      {"TagDeleted", "text"},
+                                                           {"TagAdded", "object"}, {"NewTag", "text"},
+                                                           {"DList", "array"},     {"KList", "array"}};
         const QList<QPair<QByteArray, QByteArray>> values = {
-            {"text", R"("1")"}, {"number", "1"},  {"bool", "true"},
+            {"text", R"("1")"}, {"number", "1"},       {"bool", "true"},
             {"null", "null"},   {"array", R"(["1"])"}, {"object", R"({"a64":"1","a16":"1"})"}};
         for (const auto& key : keys) {
             for (const auto& value : values) {
@@ -422,7 +433,8 @@ private slots:
         // no measurement (not one of tag 0).
         for (const char* a16 : {"", "10000", "FFFFF", "GG", "-1", "0x1", " 1", "1 ", "+1", "1.0"})
             QTest::addRow("TWR a16 '%s'", a16)
-                << jsLine("{\"TWR\":{\"a16\":\"" + QByteArray(a16) + "\",\"D\":250,\"Xcm\":1}}") << -1 << K::Nothing;
+                << jsLine("{\"TWR\":{\"a16\":\"" + QByteArray(a16) + "\",\"D\":250,\"Xcm\":1}}") << -1
+                << K::Nothing;
         QTest::newRow("TWR a16 missing") << jsLine(R"({"TWR":{"D":250}})") << -1 << K::Nothing;
         QTest::newRow("TWR a16 number") << jsLine(R"({"TWR":{"a16":1,"D":250}})") << -1 << K::Nothing;
         QTest::newRow("TWR a16 object") << jsLine(R"({"TWR":{"a16":{"x":"1"},"D":250}})") << -1 << K::Nothing;
@@ -432,8 +444,8 @@ private slots:
         const QByteArray nested = QByteArray(depth, '[') + QByteArray(depth, ']');
         QTest::newRow("deep arrays as TWR") << jsLine(R"({"TWR":)" + nested + "}") << -1 << K::Nothing;
         QTest::newRow("deep arrays unknown key") << jsLine(R"({"Q":)" + nested + "}") << -1 << K::Nothing;
-        QTest::newRow("deep arrays cut short") << jsLine(R"({"DList":)" + QByteArray(depth, '[')) << -1
-                                               << K::Nothing;
+        QTest::newRow("deep arrays cut short")
+            << jsLine(R"({"DList":)" + QByteArray(depth, '[')) << -1 << K::Nothing;
         QByteArray objects;
         for (int i = 0; i < depth / 6; ++i)
             objects += R"({"a":)";
