@@ -198,18 +198,35 @@ QList<QPair<uint8_t, QByteArray>> AoaAnchorSim::answer(const QByteArray& command
         out << qMakePair(anc, line(QStringLiteral("TagDeleted %1").arg(QString::fromLatin1(hex64(a64)))));
     } else if (upper == "SAVE" || upper == "SAVER") {
         out << qMakePair(anc, line(QStringLiteral("save ok")));
+    } else if (upper == "PDOAOFF" || upper == "RNGOFF") {
+        // The program writes a negative offset as its 16-bit complement; the anchor keeps it
+        // signed. No reply: the program reads the offsets back with GETCFG.
+        bool ok = false;
+        const uint v = w.value(1).toUInt(&ok);
+        if (ok && w.size() == 2)
+            (upper == "PDOAOFF" ? s.pdoaOffset : s.rngOffset) = int16_t(uint16_t(v & 0xFFFF));
     }
     return out;
+}
+
+bool AoaAnchorSim::takeCommand(const QByteArray& command) {
+    m_commands << command;
+    emit commandReceived(command);
+    const QList<QByteArray> w = words(command);
+    return !(m_silent || (!w.isEmpty() && m_ignored.contains(QString::fromLatin1(w.at(0)), Qt::CaseInsensitive)));
+}
+
+bool AoaAnchorSim::sendBytes(const QByteArray& bytes) {
+    if (m_sim)
+        return m_sim->sendRaw(bytes);
+    return m_link && m_link->send(bytes);
 }
 
 bool AoaAnchorSim::onFrame(DeviceSim& sim, const ParsedFrame& frame) {
     if (frame.type != Cmd_Type_uwb_anccfg && frame.type != Cmd_Type_uwb_tagcfg)
         return false;
     m_sim = &sim;
-    m_commands << frame.payload;
-    emit commandReceived(frame.payload);
-    const QList<QByteArray> w = words(frame.payload);
-    if (m_silent || (!w.isEmpty() && m_ignored.contains(QString::fromLatin1(w.at(0)), Qt::CaseInsensitive)))
+    if (!takeCommand(frame.payload))
         return true;
     for (const auto& reply : answer(frame.payload))
         sim.sendFrame(reply.first, reply.second);
@@ -236,7 +253,7 @@ QByteArray AoaAnchorSim::positionFrame(const AoaSimTag& t, bool rssi) const {
         r.tag_detailpara = t.status;
         r.tof_self.angle = angle;
         r.tof_self.range = uint16_t(cm);
-        r.tof_self.raw_degrees = angle;
+        r.tof_self.raw_degrees = t.phaseDeg.value_or(angle);
         payload = aoaRssiPositionPayload(r);
     } else {
         auto r = zeroed<aoa_position_t>();
@@ -252,23 +269,68 @@ QByteArray AoaAnchorSim::positionFrame(const AoaSimTag& t, bool rssi) const {
         r.tag_detailpara = t.status;
         r.tof_self.angle = angle;
         r.tof_self.range = int16_t(cm);
-        r.tof_self.raw_degrees = angle;
+        r.tof_self.raw_degrees = t.phaseDeg.value_or(angle);
         payload = aoaPositionPayload(r);
     }
     return deviceFrame(rssi ? Cmd_Type_aoa_rssi_position : Cmd_Type_uwb_position,
                        m_sim ? m_sim->address() : 0, payload);
 }
 
+QByteArray AoaAnchorSim::report(const AoaSimTag& t, bool rssi) const { return positionFrame(t, rssi); }
+
 void AoaAnchorSim::sendPositions(bool rssi) {
-    if (!m_sim)
+    if (!attached())
         return;
     m_timer += 100;
     for (AoaSimTag& t : m_tags) {
         if (!t.joined)
             continue;
-        m_sim->sendRaw(positionFrame(t, rssi));
+        sendBytes(report(t, rssi));
         ++t.seq;
     }
+}
+
+bool AoaAnchorSim::feedMeasurements(uint64_t addr64, int count, int32_t phaseDeg, double rangeM, bool rssi,
+                                    int batch) {
+    AoaSimTag* t = tag(addr64);
+    if (!t || !attached())
+        return false;
+    t->phaseDeg = phaseDeg;
+    t->rangeM = rangeM;
+    t->status &= ~((1u << 14) | (1u << 15));
+    m_feedTag = addr64;
+    m_feedLeft = qMax(0, count);
+    m_feedBatch = qMax(1, batch);
+    m_feedRssi = rssi;
+    if (!m_feed) {
+        m_feed = new QTimer(this);
+        connect(m_feed, &QTimer::timeout, this, &AoaAnchorSim::feedTick);
+    }
+    m_feed->start(5);
+    return true;
+}
+
+void AoaAnchorSim::feedTick() {
+    AoaSimTag* t = tag(m_feedTag);
+    for (int i = 0; t && i < m_feedBatch && m_feedLeft > 0; ++i, --m_feedLeft) {
+        m_timer += 100;
+        sendBytes(report(*t, m_feedRssi));
+        ++t->seq;
+    }
+    if (!t)
+        m_feedLeft = 0;
+    if (m_feedLeft == 0) {
+        m_feed->stop();
+        emit fed();
+    }
+}
+
+void AoaAnchorSim::reportNewTag(uint64_t addr64) {
+    if (!tag(addr64))
+        addTag(addr64, false, 0, 0.0, 1.0);
+    if (m_sim)
+        m_sim->sendFrame(Cmd_Type_uwb_anccfg,
+                         line(QStringLiteral("NewTag %1").arg(QString::fromLatin1(hex64(addr64)))));
 }
 
 void AoaAnchorSim::stream(int ms, bool rssi) {

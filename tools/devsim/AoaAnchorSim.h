@@ -16,6 +16,8 @@
 //   addtag <a64> <sum> 1 1 1  joins the tag, "TagAdded slot:..,a64:..,a16:..,F:..,S:..,M:.."
 //   deltag <a64>              leaves it, "TagDeleted <a64>"
 //   SAVE / saver              "save ok"
+//   pdoaoff n / rngoff n      no reply; the low 16 bits of n become the signed angle / range
+//                             offset that getcfg reports
 // and reports each joined tag's position in frames of type 1 or 100, computed from its angle
 // and distance. Every command received is recorded. Values outside the program's field ranges
 // are allowed, so that a test can check they come back unchanged.
@@ -29,6 +31,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 #include "DeviceSim.h"
 
@@ -45,6 +48,9 @@ struct AoaSimTag {
     uint32_t status = 0; // tag status word (battery, alarm, remote control ...)
     int16_t rssi = -70;
     uint8_t seq = 0;
+    // The phase-difference angle the anchor reports with the tag's position (`tof_self.raw_degrees`,
+    // the old protocol's "P"); unset, the anchor reports the angle itself.
+    std::optional<int32_t> phaseDeg;
 };
 
 struct AoaAnchorSettings {
@@ -104,14 +110,28 @@ public:
     // anchor's own entry and `tof_self` at the tag's angle and distance, the mask bit of the
     // anchor's entry set.
     QByteArray positionFrame(const AoaSimTag& tag, bool rssi) const;
-    // Sends one position frame of every joined tag.
-    void sendPositions(bool rssi);
+    // Sends one position report of every joined tag (in this class a frame of type 1 or 100).
+    virtual void sendPositions(bool rssi);
+    // One position report of a tag as this device sends it; here positionFrame().
+    virtual QByteArray report(const AoaSimTag& tag, bool rssi) const;
+
+    // Sends `count` reports of one tag (joined or not) standing at `rangeM` with the phase angle
+    // `phaseDeg`, as for an antenna calibration: the tag's distance and phase are set first, its
+    // calibration flags (status bits 14 and 15) cleared. The reports go out `batch` at a time
+    // every few milliseconds, so that a program on the same event loop reads them as they come;
+    // fed() is emitted after the last. False when the tag is unknown or nothing is attached.
+    bool feedMeasurements(uint64_t addr64, int count, int32_t phaseDeg, double rangeM, bool rssi = false,
+                          int batch = 20);
+    // Reports still to be sent by feedMeasurements().
+    int feedPending() const { return m_feedLeft; }
+    // Tells the program about a tag heard for the first time (added as heard, not joined).
+    virtual void reportNewTag(uint64_t addr64);
     // Sends positions of the joined tags every `ms` milliseconds (0 stops).
     void stream(int ms, bool rssi = false);
 
     // The text replies the anchor sends for a command, as (frame type, text) pairs; changes
     // the anchor's state as the command says.
-    QList<QPair<uint8_t, QByteArray>> answer(const QByteArray& command);
+    virtual QList<QPair<uint8_t, QByteArray>> answer(const QByteArray& command);
 
     // Sum of the four 16-bit words of an address, modulo 65536: the check of "addtag".
     static uint16_t wordSum(uint64_t addr64);
@@ -119,22 +139,38 @@ public:
 
 signals:
     void commandReceived(QByteArray text);
+    void fed();
+
+protected:
+    // Records a command; true when it is to be answered (not silent, not an ignored word).
+    bool takeCommand(const QByteArray& command);
+    // Bytes to the program, through the device (or the bare link of a device without frames).
+    bool sendBytes(const QByteArray& bytes);
+    bool attached() const { return m_sim || m_link; }
+
+    DeviceSim* m_sim = nullptr;
+    DeviceLink* m_link = nullptr;
+    uint32_t m_timer = 0;
 
 private:
+    void feedTick();
     QByteArray cfgLine() const;
     QByteArray tagLine() const;
     QByteArray listLine(const char* word, const AoaSimTag& tag, int slot) const;
 
-    DeviceSim* m_sim = nullptr;
     QMap<uint64_t, AoaSimTag> m_tags;
     AoaAnchorSettings m_settings;
     QList<QByteArray> m_commands;
     QStringList m_ignored;
     bool m_silent = false;
     uint16_t m_nextAddr16 = 0x1A00;
-    uint32_t m_timer = 0;
     QTimer* m_stream = nullptr;
     bool m_streamRssi = false;
+    QTimer* m_feed = nullptr;
+    uint64_t m_feedTag = 0;
+    int m_feedLeft = 0;
+    int m_feedBatch = 20;
+    bool m_feedRssi = false;
 };
 
 // uwb-devsim --aoa-anchor: opens a pseudo-terminal, prints the path the program opens as its

@@ -7,6 +7,10 @@
 //       plays a ZARA device (see ZaraSim.h).
 //   uwb-devsim --pty --aoa-anchor
 //       plays an AOA anchor module with tags moving in front of it (AoaAnchorSim.h).
+//   uwb-devsim --pty --aoa-360
+//       plays the 360° AOA product with tags circling it; takes firmware on frame type 99 (Aoa360Sim.h).
+//   uwb-devsim --pty --aoa-old
+//       plays an old-protocol AOA anchor: bare text lines and JSON lines (AoaOldSim.h).
 //   uwb-devsim --udp 8080 --firmware image.bin ...
 //       sends from 127.0.0.1 to the program's UDP port (announcing itself once a second
 //       until the update starts).
@@ -23,7 +27,9 @@
 #include <memory>
 
 #include "DeoSimProgram.h"
+#include "Aoa360Sim.h"
 #include "AoaAnchorSim.h"
+#include "AoaOldSim.h"
 #include "DeviceSim.h"
 #include "PositionStreamerCli.h"
 #include "ZaraSim.h"
@@ -59,10 +65,18 @@ int main(int argc, char* argv[]) {
                                         QStringLiteral("s"), QStringLiteral("600"));
     const QCommandLineOption aoaOpt(QStringLiteral("aoa-anchor"),
                                     QStringLiteral("Play an AOA anchor module (with --pty)."));
-    parser.addOptions({ptyOpt, udpOpt, fwOpt, packetsOpt, typeOpt, addrOpt, timeoutOpt, aoaOpt});
+    const QCommandLineOption aoa360Opt(QStringLiteral("aoa-360"),
+                                       QStringLiteral("Play the 360-degree AOA product (with --pty)."));
+    const QCommandLineOption aoaOldOpt(QStringLiteral("aoa-old"),
+                                       QStringLiteral("Play an old-protocol AOA anchor (with --pty)."));
+    parser.addOptions({ptyOpt, udpOpt, fwOpt, packetsOpt, typeOpt, addrOpt, timeoutOpt, aoaOpt, aoa360Opt, aoaOldOpt});
     parser.process(app);
     if (parser.isSet(aoaOpt))
         return runAoaAnchorProgram(parser.value(addrOpt).toULongLong(nullptr, 16));
+    if (parser.isSet(aoa360Opt))
+        return runAoa360Program(parser.value(addrOpt).toULongLong(nullptr, 16));
+    if (parser.isSet(aoaOldOpt))
+        return runAoaOldProgram();
 
     const auto fail = [](const char* why) {
         std::fprintf(stderr, "uwb-devsim: %s\n", why);

@@ -1,0 +1,141 @@
+#include "AoaOldSim.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace devsim {
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+
+QString hex16(uint16_t v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
+
+QString hex64Text(uint64_t a) { return QString::fromLatin1(AoaAnchorSim::hex64(a)); }
+
+QJsonObject addresses(const AoaSimTag& t) {
+    return QJsonObject{{QStringLiteral("a64"), hex64Text(t.addr64)}, {QStringLiteral("a16"), hex16(t.addr16)}};
+}
+
+} // namespace
+
+AoaOldSim::AoaOldSim(QObject* parent) : AoaAnchorSim(parent) {}
+
+void AoaOldSim::serve(DeviceLink* link) {
+    m_link = link;
+    connect(link, &DeviceLink::received, this, &AoaOldSim::onBytes);
+}
+
+bool AoaOldSim::onFrame(DeviceSim&, const ParsedFrame&) { return false; }
+
+void AoaOldSim::onBytes(const QByteArray& bytes) {
+    m_pending.append(bytes);
+    for (int end = m_pending.indexOf("\r\n"); end >= 0; end = m_pending.indexOf("\r\n")) {
+        const QByteArray command = m_pending.left(end + 2);
+        m_pending.remove(0, end + 2);
+        if (!takeCommand(command))
+            continue;
+        for (const auto& reply : answer(command))
+            sendBytes(reply.second);
+    }
+}
+
+QByteArray AoaOldSim::jsonLine(const QJsonObject& object) {
+    const QByteArray doc = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    const int n = qMin(doc.size(), 0xFFFF);
+    return "JS" + QStringLiteral("%1").arg(n, 4, 16, QLatin1Char('0')).toUpper().toLatin1() + doc + "\r\n";
+}
+
+QList<QPair<uint8_t, QByteArray>> AoaOldSim::answer(const QByteArray& command) {
+    const QByteArray word = command.simplified().split(' ').value(0).toUpper();
+    const uint8_t anc = Cmd_Type_uwb_anccfg;
+    QList<QPair<uint8_t, QByteArray>> out;
+    if (!m_json || !(word == "GETDLIST" || word == "GETKLIST" || word == "ADDTAG" || word == "DELTAG"))
+        return AoaAnchorSim::answer(command);
+    if (word == "GETDLIST" || word == "GETKLIST") {
+        const bool joined = word == "GETKLIST";
+        QJsonArray list;
+        for (const AoaSimTag& t : qAsConst(tags()))
+            if (t.joined == joined)
+                list.append(joined ? QJsonValue(addresses(t)) : QJsonValue(hex64Text(t.addr64)));
+        out << qMakePair(anc, jsonLine(QJsonObject{{joined ? QStringLiteral("KList") : QStringLiteral("DList"), list}}));
+        return out;
+    }
+    // addtag and deltag change the tags as in the new protocol; only the news differ.
+    if (AoaAnchorSim::answer(command).isEmpty())
+        return out;
+    bool ok = false;
+    const uint64_t a64 = command.simplified().split(' ').value(1).toULongLong(&ok, 16);
+    if (word == "ADDTAG") {
+        if (const AoaSimTag* t = tag(a64))
+            out << qMakePair(anc, jsonLine(QJsonObject{{QStringLiteral("TagAdded"), addresses(*t)}}));
+    } else {
+        out << qMakePair(anc, jsonLine(QJsonObject{{QStringLiteral("TagDeleted"), hex64Text(a64)}}));
+    }
+    return out;
+}
+
+QByteArray AoaOldSim::report(const AoaSimTag& t, bool) const {
+    const double cm = t.rangeM * 100.0;
+    const double r = t.angleDeg * Pi / 180.0;
+    QJsonObject twr{
+        {QStringLiteral("T"), qint64(m_timer)},
+        {QStringLiteral("a16"), hex16(t.addr16)},
+        {QStringLiteral("R"), int(t.seq)},
+        {QStringLiteral("V"), int((t.status >> 1) & 1u)},
+        {QStringLiteral("M"), QString::number(t.status & 0xC000u)},
+        {QStringLiteral("X"), 0},
+        {QStringLiteral("Y"), 0},
+        {QStringLiteral("Z"), 0},
+        {QStringLiteral("Xcm"), qint64(std::lround(cm * std::sin(r)))},
+        {QStringLiteral("Ycm"), qint64(std::lround(cm * std::cos(r)))},
+        {QStringLiteral("P"), qint64(t.phaseDeg.value_or(int32_t(std::lround(t.angleDeg))))},
+        {QStringLiteral("D"), qint64(std::lround(cm))},
+    };
+    return jsonLine(QJsonObject{{QStringLiteral("TWR"), twr}});
+}
+
+void AoaOldSim::reportNewTag(uint64_t addr64) {
+    if (!tag(addr64))
+        addTag(addr64, false, 0, 0.0, 1.0);
+    sendBytes(m_json ? jsonLine(QJsonObject{{QStringLiteral("NewTag"), hex64Text(addr64)}})
+                     : "NewTag " + hex64(addr64) + "\r\n");
+}
+
+int runAoaOldProgram() {
+    PtyLink* pty = PtyLink::openPair();
+    if (!pty) {
+        std::fprintf(stderr, "uwb-devsim: cannot open a pseudo-terminal\n");
+        return 2;
+    }
+    std::unique_ptr<PtyLink> link(pty);
+    std::printf("%s\n", pty->slavePath().toLocal8Bit().constData());
+    std::fflush(stdout);
+    AoaOldSim anchor;
+    anchor.serve(link.get());
+    anchor.addTag(0x0123456789ABCDEFull, true, 0x1A2B, 30.0, 2.0);
+    anchor.addTag(0x00000000C0FFEE01ull, true, 0x1A2C, -20.0, 3.5);
+    anchor.addTag(0x00000000C0FFEE02ull, false, 0, 0.0, 1.0);
+    QTimer walk;
+    double phase = 0.0;
+    QObject::connect(&walk, &QTimer::timeout, [&] {
+        phase += 0.05;
+        for (AoaSimTag& t : anchor.tags()) {
+            if (!t.joined)
+                continue;
+            t.angleDeg = 45.0 * std::sin(phase + double(t.addr16 & 0xF));
+            t.rangeM = 2.5 + std::cos(phase * 0.7 + double(t.addr16 & 0xF));
+        }
+        anchor.sendPositions(false);
+    });
+    walk.start(200);
+    return QCoreApplication::exec();
+}
+
+} // namespace devsim
