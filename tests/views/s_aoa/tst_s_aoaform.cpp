@@ -622,10 +622,10 @@ void TestS_aoaForm::pagesRender() {
                 const QString text = shownText(w);
                 if (!text.trimmed().isEmpty())
                     QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName() + ": " + text));
-                if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->count() > 0) {
-                    const int need = combo->fontMetrics().horizontalAdvance(combo->currentText());
-                    QVERIFY2(combo->width() >= need + 20, qPrintable(combo->objectName()));
-                }
+                // Any choice may become the shown one (the view sets them from replies); the size
+                // hint is that of the longest.
+                if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->count() > 0)
+                    QVERIFY2(combo->width() >= combo->sizeHint().width(), qPrintable(combo->objectName()));
             }
         }
         // The tag table: room for rows beside the side panel, and every column reachable.
