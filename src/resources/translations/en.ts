@@ -2052,6 +2052,514 @@
     </message>
 </context>
 <context>
+    <name>s_aoaView</name>
+    <message>
+        <location filename="../../views/s_aoa/s_aoaView.ui"/>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <location/>
+        <source>串口</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <location/>
+        <source>轨迹显示(2D)</source>
+        <translation>2D track</translation>
+    </message>
+    <message>
+        <location/>
+        <source>返回中心点：</source>
+        <translation>Back to center:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>清除历史轨迹：</source>
+        <translation>Clear track history:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>界面视图设置：</source>
+        <translation>View mode:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>120°视图(对应参数：本身角度)</source>
+        <translation>120° view (own angle)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>360°视图(对应参数：360°角度)</source>
+        <translation>360° view (360° angle)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签状态</source>
+        <translation>Tag Status</translation>
+    </message>
+    <message>
+        <location/>
+        <source>遥控状态显示</source>
+        <translation>Remote control</translation>
+    </message>
+    <message>
+        <location/>
+        <source>  锁状态</source>
+        <translation>  Lock</translation>
+    </message>
+    <message>
+        <location/>
+        <source>  遥控状态</source>
+        <translation>  Remote</translation>
+    </message>
+    <message>
+        <location/>
+        <source>跟随状态</source>
+        <translation>Follow</translation>
+    </message>
+    <message>
+        <location/>
+        <source>召回状态</source>
+        <translation>Recall</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签角度(°)：</source>
+        <translation>Tag angle (°):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签距离(m)：</source>
+        <translation>Tag distance (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签电量(v)：</source>
+        <translation>Tag battery (V):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站校准</source>
+        <translation>Anchor Calibration</translation>
+    </message>
+    <message>
+        <location/>
+        <source>校准标签：</source>
+        <translation>Tag:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>校准距离(m)：</source>
+        <translation>Distance (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>校准进度：</source>
+        <translation>Progress:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站天线校准</source>
+        <translation>Calibrate antenna</translation>
+    </message>
+    <message>
+        <location/>
+        <source>360°参数</source>
+        <translation>360° Unit</translation>
+    </message>
+    <message>
+        <location/>
+        <source>360°角度：</source>
+        <translation>360° angle:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>360°方向：</source>
+        <translation>360° direction:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>波形分析</source>
+        <translation>Waveform</translation>
+    </message>
+    <message>
+        <location/>
+        <source>选择标签ID：</source>
+        <translation>Tag ID:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>查看波形</source>
+        <translation>Show waveform</translation>
+    </message>
+    <message>
+        <location/>
+        <source>控制台配置</source>
+        <translation>Console</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系设置</source>
+        <translation>Coordinate System</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系半径(米)：</source>
+        <translation>Frame radius (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系显示：</source>
+        <translation>Show frame:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>原点显示：</source>
+        <translation>Show origin:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>坐标系参数导入</source>
+        <translation>Apply frame</translation>
+    </message>
+    <message>
+        <location/>
+        <source>显示设置</source>
+        <translation>Display</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;基站图标显示：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Show anchor icons:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签名称显示：</source>
+        <translation>Show tag names:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>图标参数导入</source>
+        <translation>Apply display</translation>
+    </message>
+    <message>
+        <location/>
+        <source>轨迹设置</source>
+        <translation>Track</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;轨迹个数：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Track count:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>显示历史轨迹：</source>
+        <translation>Show track history:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>轨迹参数导入</source>
+        <translation>Apply track</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格宽度(米)：</source>
+        <translation>Grid width (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格高度(米)：</source>
+        <translation>Grid height (m):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格显示：</source>
+        <translation>Show grid:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>栅格参数导入</source>
+        <translation>Apply grid</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站配置(新)</source>
+        <translation>Anchor (new)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>设备参数</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站网络：</source>
+        <translation>Network:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>1111</source>
+        <translation>1111</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站角色：</source>
+        <translation>Role:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站</source>
+        <translation>Anchor</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站编号ID：</source>
+        <translation>Anchor ID:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站绑定标签数量：</source>
+        <translation>Bound tags:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站单周期时长(ms)：</source>
+        <translation>Cycle (ms):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站命令格式：</source>
+        <translation>Output format:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>通用格式(推荐使用)</source>
+        <translation>General (default)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>Json格式</source>
+        <translation>JSON</translation>
+    </message>
+    <message>
+        <location/>
+        <source>小车跟随格式</source>
+        <translation>Vehicle following</translation>
+    </message>
+    <message>
+        <location/>
+        <source>小车定位格式</source>
+        <translation>Vehicle positioning</translation>
+    </message>
+    <message>
+        <location/>
+        <source>通用格式(添加RSSI)</source>
+        <translation>General with RSSI</translation>
+    </message>
+    <message>
+        <location/>
+        <source>校准参数</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站距离修正：</source>
+        <translation>Range offset:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站角度修正：</source>
+        <translation>Angle offset:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>滤波设置</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <location/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;滤波系数：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Filter factor:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站开启硬件滤波：</source>
+        <translation>Hardware filter:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>版本参数</source>
+        <translation>Versions</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站软件版本：</source>
+        <translation>Software version:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站硬件版本：</source>
+        <translation>Hardware version:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令提示框</source>
+        <translation>Commands</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令目标：</source>
+        <translation>Target:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>TTL通信</source>
+        <translation>TTL serial</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令提示：</source>
+        <translation>Command tip:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>命令进度：</source>
+        <translation>Progress:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>导入所有参数</source>
+        <translation>Write all</translation>
+    </message>
+    <message>
+        <location/>
+        <source>读取所有参数</source>
+        <translation>Read all</translation>
+    </message>
+    <message>
+        <location/>
+        <source>保存所有参数</source>
+        <translation>Save all</translation>
+    </message>
+    <message>
+        <location/>
+        <source>恢复出厂模式</source>
+        <translation>Factory reset</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站配置(旧)</source>
+        <translation>Anchor (old)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>基站格式：</source>
+        <translation>Output format:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>JSON格式(上位机)</source>
+        <translation>JSON (PC software)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>Hex格式(小车编队)</source>
+        <translation>Hex (formation)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>Hex格式(小车定位)</source>
+        <translation>Hex (positioning)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签配置(新)</source>
+        <translation>Tag (new)</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签类型：</source>
+        <translation>Tag type:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签ID：</source>
+        <translation>Tag ID:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>加速度最低阈值 ：</source>
+        <translation>Accel. low threshold:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>加速度最高阈值：</source>
+        <translation>Accel. high threshold:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>加速度静止次数：</source>
+        <translation>Accel. rest count:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>充电是否工作：</source>
+        <translation>Work while charging:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>电压报警值(v)：</source>
+        <translation>Battery alarm (V):</translation>
+    </message>
+    <message>
+        <location/>
+        <source>是否开启PA功能：</source>
+        <translation>Enable PA:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>uwb功率设置：</source>
+        <translation>UWB power:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>0x1f</source>
+        <translation>0x1f</translation>
+    </message>
+    <message>
+        <location/>
+        <source>测距失败次数：</source>
+        <translation>Ranging failures:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签软件版本：</source>
+        <translation>Software version:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>标签硬件版本：</source>
+        <translation>Hardware version:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>360 °配置</source>
+        <translation>360° unit</translation>
+    </message>
+    <message>
+        <location/>
+        <source>360°软件版本：</source>
+        <translation>Software version:</translation>
+    </message>
+    <message>
+        <location/>
+        <source>360°硬件版本：</source>
+        <translation>Hardware version:</translation>
+    </message>
+</context>
+<context>
     <name>s_twrView</name>
     <message>
         <location filename="../../views/s_twr/s_twrView.ui"/>

@@ -1,15 +1,111 @@
-// AOA product view: the AOA product line, both protocol generations.
+// The AOA product view: the window for the AOA product line on the serial link.
 //
-// So far the frame every view shares (ProductView): window, opening, receive path with the
-// frame log and the shared routing, logging and base settings. The view's form, pages and data
-// path come with the view's own work.
+// Three kinds of device reach it. The 120° anchors of the new protocol report each tag in
+// binary frames (types 1 and 100), shown in the 120° view or, for the 360° product, from the
+// 360° angle the anchor reports; the 360° product also sends frames of four antenna units
+// (type 101), from which the view picks the unit that sees the tag and smooths its direction
+// and distance; anchors of the old protocol talk in text lines and report tag lists and
+// positions as JSON lines. Besides the map, table, curves and status panel that every AOA view
+// shows, this one calibrates the anchor's phase and range offsets from 200 measurements of a
+// tag at a known distance, and reads and writes four settings pages: the anchor's in either
+// protocol, the tag's and the 360° unit's.
+//
+// Built on the shared view frame (ProductView) and on what both AOA views share (AoaView).
 #pragma once
 
-#include "ProductView.h"
+#include "Aoa360Selection.h"
+#include "AoaView.h"
 
-class s_aoaView : public ProductView {
+namespace Ui {
+class s_aoaView;
+}
+
+class s_aoaView : public AoaView {
     Q_OBJECT
 
 public:
     explicit s_aoaView(QWidget* parent = nullptr);
+    ~s_aoaView() override;
+
+    // The reply keywords of the product line, in the order they are tried.
+    static const char* const s_aoa_cmd[26];
+    // The product of the selection window whose anchor measures all around (the 360° mode).
+    static const QString FullAngleProduct;
+
+    // How many measurements a calibration run drops before it keeps as many again.
+    static constexpr int CalibrationSamples = 200;
+
+    Ui::s_aoaView* ui = nullptr;
+
+    // The anchor antenna calibration of one tag standing at a known distance.
+    struct {
+        int calibInx = 0;
+        double phaseCorection = 0.0;
+        double rangeCorection = 0.0;
+        double phaseHisCalib[CalibrationSamples] = {};
+        double rangeHisCalib[CalibrationSamples] = {};
+        double calibrationDistance = 3.0;
+        bool calibrationStart = false;
+        bool calibrationDone = false;
+        quint64 calibrationTagID = 0;
+    } m_calibration;
+
+    // The product measures all around: the view selector, the 360° page and the 360° panel.
+    bool m_fullAngle = false;
+
+    const aoa::Aoa360Selection& selection360() const { return m_selection360; }
+
+public slots:
+    // One complete frame or line: replies to the reply parser, position frames and JSON lines
+    // through their decoders to the display; anything else is reported. Firmware frames never
+    // come here: the view's routing hands them to the firmware update first.
+    void aoa_analysData(CommunicationData_t data);
+    // An old-protocol line: cuts its text (CR LF included) into `command` and settles the queued
+    // command of its keyword; true when the line begins with a keyword of the view.
+    bool aoa_analysOldAtData(CommunicationData_t data, char* command);
+    // A type-1 or type-100 frame into the record; the position by the view selector (120°: the
+    // reporting anchor's entry; 360°: the anchor's 360° angle and entry 0's range). False for a
+    // type-1 measurement at a right angle, which the anchor sends when it has no angle.
+    bool aoa_analysNewPositionData(CommunicationData_t data, hd_aoapara_t* hd_aoapara, bool rssi_judge);
+    // A type-101 frame of the 360° product; true when a position came out.
+    bool aoa_analys360PositionData(CommunicationData_t data, hd_aoapara_t* hd_aoapara);
+    // A "JS" line of the old protocol: a measurement fills the record (true); tag-list news go
+    // to the tag registry and settle the queued tag commands (false).
+    bool aoa_analysOldPositionData(CommunicationData_t data, hd_aoapara_t* hd_aoapara);
+
+    // Counts one measurement of the calibration tag: phase in radians, range error in metres.
+    void aoa_phaseAndRangeCalibration(double phase, double range);
+    // Sends the two corrections (phase in radians, range in metres) and the save command.
+    void aoa_sendPhaseAndRangeCorrectionToNode(double phase, double range);
+
+    void tabBarOldUWBSettings() {}
+
+private slots:
+    void on_pushButton_calibration_clicked();
+    // Old-protocol anchor page
+    void on_pushButton_write_3_clicked();
+    void on_pushButton_read_3_clicked();
+    void on_pushButton_save_3_clicked();
+    void on_pushButton_restore_3_clicked();
+    // 360° page
+    void on_pushButton_write_5_clicked();
+    void on_pushButton_read_5_clicked();
+    void on_pushButton_save_5_clicked();
+    void on_pushButton_restore_5_clicked();
+
+protected:
+    void analysFrame(const CommunicationData_t& data, const QString& client) override;
+    void linkSettings(const QString& appName) override;
+    void tabBarSettings() override;
+    AoaAnchorPage anchorReplyPage() const override;
+    void otherReply(const char* command, uint8_t cmd_type) override;
+    QString tagLabelText(const aoa_Tag_t& tag) const override;
+    void positionShown(aoa_Tag_t* tag, quint64 key) override;
+
+private:
+    // Shows the pages, panels and selector of the chosen product.
+    void applyProductMode();
+    void oldProtocolLine(const CommunicationData_t& data);
+
+    aoa::Aoa360Selection m_selection360;
 };
