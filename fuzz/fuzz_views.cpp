@@ -3,6 +3,7 @@
 // has both, with a firmware image loaded so that firmware requests are answered. As the views'
 // frame dispatch grows, this covers it.
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 
 #include <cstdint>
@@ -76,9 +77,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
-    // First byte: protocol generation and whether the bytes come as a replay; second: chunk seed.
+    // First byte: protocol generation, whether the bytes come as a replay and the AOA product
+    // view's map mode (120 or 360 degrees); second: chunk seed.
     const bool newVersion = (data[0] & 1) != 0;
     const bool replayed = (data[0] & 2) != 0;
+    if (auto* mode = Loc_CoreLayor::saoaView()->findChild<QComboBox*>(QStringLiteral("comboBox_3")))
+        mode->setCurrentIndex((data[0] & 4) != 0 ? 1 : 0);
     uint32_t seed = data[1];
     data += 2;
     size -= 2;

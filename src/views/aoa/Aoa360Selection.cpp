@@ -11,7 +11,6 @@ namespace aoa {
 
 namespace {
 
-constexpr int SamplesPerUnit = 10;
 // Angle samples the chosen unit needs before its mean counts as a direction.
 constexpr int MinAngleSamples = 6;
 // Below this many angle samples a unit is too weak to keep when its neighbour has more.
