@@ -123,14 +123,9 @@ bool Aoa360Sim::updating() const {
 }
 
 int runAoa360Program(uint64_t address) {
-    PtyLink* pty = PtyLink::openPair();
-    if (!pty) {
-        std::fprintf(stderr, "uwb-devsim: cannot open a pseudo-terminal\n");
+    std::unique_ptr<PtyLink> link = PtyLink::openAnnouncedPair();
+    if (!link)
         return 2;
-    }
-    std::unique_ptr<PtyLink> link(pty);
-    std::printf("%s\n", pty->slavePath().toLocal8Bit().constData());
-    std::fflush(stdout);
     DeviceSim sim(link.get(), address);
     Aoa360Sim* device = sim.addRole(std::make_unique<Aoa360Sim>());
     device->attach(&sim);

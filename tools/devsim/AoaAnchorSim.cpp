@@ -346,14 +346,9 @@ void AoaAnchorSim::stream(int ms, bool rssi) {
 }
 
 int runAoaAnchorProgram(uint64_t address) {
-    PtyLink* pty = PtyLink::openPair();
-    if (!pty) {
-        std::fprintf(stderr, "uwb-devsim: cannot open a pseudo-terminal\n");
+    std::unique_ptr<PtyLink> link = PtyLink::openAnnouncedPair();
+    if (!link)
         return 2;
-    }
-    std::unique_ptr<PtyLink> link(pty);
-    std::printf("%s\n", pty->slavePath().toLocal8Bit().constData());
-    std::fflush(stdout);
     DeviceSim sim(link.get(), address);
     AoaAnchorSim* anchor = sim.addRole(std::make_unique<AoaAnchorSim>());
     anchor->attach(&sim);

@@ -109,14 +109,9 @@ void AoaOldSim::reportNewTag(uint64_t addr64) {
 }
 
 int runAoaOldProgram() {
-    PtyLink* pty = PtyLink::openPair();
-    if (!pty) {
-        std::fprintf(stderr, "uwb-devsim: cannot open a pseudo-terminal\n");
+    std::unique_ptr<PtyLink> link = PtyLink::openAnnouncedPair();
+    if (!link)
         return 2;
-    }
-    std::unique_ptr<PtyLink> link(pty);
-    std::printf("%s\n", pty->slavePath().toLocal8Bit().constData());
-    std::fflush(stdout);
     AoaOldSim anchor;
     anchor.serve(link.get());
     anchor.addTag(0x0123456789ABCDEFull, true, 0x1A2B, 30.0, 2.0);

@@ -56,11 +56,9 @@ int runDeoDevice(QCoreApplication& app) {
     if (!ok)
         return fail("bad --address");
 
-    std::unique_ptr<PtyLink> link(PtyLink::openPair());
+    std::unique_ptr<PtyLink> link = PtyLink::openAnnouncedPair();
     if (!link)
-        return fail("cannot open a pseudo-terminal");
-    std::printf("%s\n", link->slavePath().toLocal8Bit().constData());
-    std::fflush(stdout);
+        return 2;
 
     DeviceSim sim(link.get(), address);
     const bool high = kind == QLatin1String("high");

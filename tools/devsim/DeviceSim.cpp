@@ -1,5 +1,7 @@
 #include "DeviceSim.h"
 
+#include <cstdio>
+
 #include <QDebug>
 #include <QNetworkDatagram>
 #include <QSocketNotifier>
@@ -65,6 +67,17 @@ PtyLink* PtyLink::openPair(QObject* parent) {
     auto* link = new PtyLink(master, true, parent);
     link->m_slave = slave;
     link->m_slavePath = QString::fromLocal8Bit(name);
+    return link;
+}
+
+std::unique_ptr<PtyLink> PtyLink::openAnnouncedPair() {
+    std::unique_ptr<PtyLink> link(openPair());
+    if (!link) {
+        std::fprintf(stderr, "uwb-devsim: cannot open a pseudo-terminal\n");
+        return nullptr;
+    }
+    std::printf("%s\n", link->slavePath().toLocal8Bit().constData());
+    std::fflush(stdout);
     return link;
 }
 

@@ -175,11 +175,9 @@ int runZaraDevice(const QStringList& arguments) {
     if (!ok || interval <= 0)
         return fail("bad --interval");
 
-    const std::unique_ptr<PtyLink> pty(PtyLink::openPair());
+    const std::unique_ptr<PtyLink> pty = PtyLink::openAnnouncedPair();
     if (!pty)
-        return fail("cannot open a pseudo-terminal");
-    std::printf("%s\n", pty->slavePath().toLocal8Bit().constData());
-    std::fflush(stdout);
+        return 2;
     DeviceSim sim(pty.get(), 0x0102030405060708ull);
     ZaraDeviceRole* device = sim.addRole(std::make_unique<ZaraDeviceRole>(id));
     device->answering = !parser.isSet(silentOpt);

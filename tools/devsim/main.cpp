@@ -114,12 +114,9 @@ int main(int argc, char* argv[]) {
 
     std::unique_ptr<DeviceLink> link;
     if (parser.isSet(ptyOpt)) {
-        PtyLink* pty = PtyLink::openPair();
-        if (!pty)
-            return fail("cannot open a pseudo-terminal");
-        std::printf("%s\n", pty->slavePath().toLocal8Bit().constData());
-        std::fflush(stdout);
-        link.reset(pty);
+        link = PtyLink::openAnnouncedPair();
+        if (!link)
+            return 2;
     } else {
         const int port = parser.value(udpOpt).toInt(&ok);
         if (!ok || port <= 0 || port > 65535)

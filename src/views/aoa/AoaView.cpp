@@ -24,6 +24,10 @@ AoaPara::~AoaPara() {
     tag_para.clear();
 }
 
+QString AoaView::titleText() {
+    return QStringLiteral(" %1[AOA%2]").arg(QStringLiteral("Brenlow "), QStringLiteral("v3.6.3"));
+}
+
 AoaView::AoaView(Family family, const char* const* keywords, int keywordCount, QString configFile,
                  QWidget* parent)
     : ProductView(std::move(family), parent), m_keywords(keywords), m_keywordCount(keywordCount),

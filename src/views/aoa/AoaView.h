@@ -150,6 +150,9 @@ class AoaView : public ProductView {
 public:
     ~AoaView() override;
 
+    // The title bar's text of both AOA views: " Brenlow [AOAv3.6.3]".
+    static QString titleText();
+
     // The tag table's columns.
     enum Column {
         ColumnID = 0,

@@ -91,13 +91,19 @@ protected:
     void setUpThinWindow();
     // The widgets of the view's link rows; the buttons are bound by name to the view's slots.
     void setUpLinkPanel(const LinkPanel::Widgets& widgets);
-    // The serial row every view's form holds under the same names, and the link-kind line.
-    template <typename Form> static LinkPanel::Widgets serialRowOf(Form* ui, QLineEdit* linkKind) {
+    // The serial row every view's form holds under the same names.
+    template <typename Form> static LinkPanel::Widgets serialButtonsOf(Form* ui) {
         LinkPanel::Widgets w;
         w.serialConsole = ui->pushButton_serial;
         w.portCombo = ui->comboBox_2;
         w.serialConnect = ui->pushButton_connect;
         w.serialFrame = ui->Serial_frame;
+        return w;
+    }
+    // The serial row, the network row beside it and the link-kind line, for the forms that have
+    // both links.
+    template <typename Form> static LinkPanel::Widgets serialRowOf(Form* ui, QLineEdit* linkKind) {
+        LinkPanel::Widgets w = serialButtonsOf(ui);
         w.networkFrame = ui->Network_frame;
         w.linkKind = linkKind;
         return w;

@@ -13,20 +13,14 @@ const char* const m_aoaView::m_aoa_cmd[19] = {
 };
 
 m_aoaView::m_aoaView(QWidget* parent)
-    : AoaView({QStringLiteral(" %1[AOA%2]").arg(QStringLiteral("Brenlow "), QStringLiteral("v3.6.3")), "aoa",
+    : AoaView({titleText(), "aoa",
                ProcessAOA_readData, 0, QString()},
               m_aoa_cmd, 19, QStringLiteral("./config/aoa/BasePara_Config.xml"), parent),
       ui(new Ui::m_aoaView) {
     ui->setupUi(this);
     bindForm(AoaForm::of(ui));
     setSerialProducts({QStringLiteral("Dask模组:AOA应用")});
-    LinkPanel::Widgets link;
-    link.serialConsole = ui->pushButton_serial;
-    link.portCombo = ui->comboBox_2;
-    link.serialConnect = ui->pushButton_connect;
-    link.serialFrame = ui->Serial_frame;
-    setUpLinkPanel(link);
-    setUpWindow(ui->widget, ui->Menu_widget);
+    setUpFormWindow(ui, serialButtonsOf(ui));
 }
 
 // The settings file is written by AoaView's destructor, also when the view was never opened.

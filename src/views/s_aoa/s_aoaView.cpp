@@ -33,22 +33,15 @@ enum Page { PageTrack, PageWave, PageConsole, PageNewAnchor, PageOldAnchor, Page
 } // namespace
 
 s_aoaView::s_aoaView(QWidget* parent)
-    : AoaView({QStringLiteral(" %1[AOA%2]").arg(QStringLiteral("Brenlow "), QStringLiteral("v3.6.3")), "aoa",
+    : AoaView({titleText(), "aoa",
                ProcessAOA_readData, ProtocolFromSettings | CloudFirmwareFrames, QString()},
               s_aoa_cmd, 26, QStringLiteral("./config/maoa/BasePara_Config.xml"), parent),
       ui(new Ui::s_aoaView) {
     ui->setupUi(this);
-    AoaForm form = AoaForm::of(ui);
-    bindForm(form);
+    bindForm(AoaForm::of(ui));
     setSerialProducts({QStringLiteral("AOA系列:开发板(验证级产品)"), QStringLiteral("AOA系列:Lumo系列(消费级产品)"),
                        FullAngleProduct});
-    LinkPanel::Widgets link;
-    link.serialConsole = ui->pushButton_serial;
-    link.portCombo = ui->comboBox_2;
-    link.serialConnect = ui->pushButton_connect;
-    link.serialFrame = ui->Serial_frame;
-    setUpLinkPanel(link);
-    setUpWindow(ui->widget, ui->Menu_widget);
+    setUpFormWindow(ui, serialButtonsOf(ui));
 }
 
 // The settings file is written by AoaView's destructor, also when the view was never opened.

@@ -26,13 +26,7 @@ t_deoView::t_deoView(QWidget* parent)
     deotable::setUpColumns(ui->tableWidget_tagTable);
     setSerialProducts({QStringLiteral("DEO系列:Kestro系列(开发板)"), QString::fromUtf8(kHighPerformanceProduct),
                        QStringLiteral("DEO系列:Varn系列(消费级产品)")});
-    LinkPanel::Widgets link;
-    link.serialConsole = ui->pushButton_serial;
-    link.portCombo = ui->comboBox_2;
-    link.serialConnect = ui->pushButton_connect;
-    link.serialFrame = ui->Serial_frame;
-    setUpLinkPanel(link);
-    setUpWindow(ui->widget, ui->Menu_widget);
+    setUpFormWindow(ui, serialButtonsOf(ui));
 }
 
 // Also a view that was never shown writes its settings; no accessor is used here, the global
