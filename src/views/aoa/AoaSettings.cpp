@@ -128,6 +128,13 @@ bool AoaView::aoa_analysNewAtData(CommunicationData_t data, char* command) {
     return commandQueue()->acknowledge(reply, m_keywords, m_keywordCount) >= 0;
 }
 
+void AoaView::replyFrame(const CommunicationData_t& data, uint8_t type) {
+    char command[1024];
+    std::memset(command, 0, sizeof command);
+    if (aoa_analysNewAtData(data, command))
+        aoa_processAtData(command, type);
+}
+
 void AoaView::aoa_processAtData(char* command, uint8_t cmd_type) {
     if (!command)
         return;

@@ -318,6 +318,10 @@ protected:
     // After a record's map step and before the status panel (the product view's calibration).
     virtual void positionShown(aoa_Tag_t* tag, quint64 key) {}
 
+    // A reply frame of the given kind: its text settles the queued command of its keyword and,
+    // when it is one of the view's replies, is applied.
+    void replyFrame(const CommunicationData_t& data, uint8_t type);
+
     // A page's command batch and a command sent at once, outside the queue.
     void startBatch(const QVector<CmdQueue::Command>& commands, QLineEdit* tip, QProgressBar* bar,
                     CmdQueue::BatchMode mode = CmdQueue::ReplacePending);

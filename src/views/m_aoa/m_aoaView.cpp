@@ -45,13 +45,9 @@ void m_aoaView::aoa_analysData(CommunicationData_t data) {
         break;
     }
     case Cmd_Type_uwb_anccfg:
-    case Cmd_Type_uwb_tagcfg: {
-        char command[1024];
-        std::memset(command, 0, sizeof command);
-        if (aoa_analysNewAtData(data, command))
-            aoa_processAtData(command, type);
+    case Cmd_Type_uwb_tagcfg:
+        replyFrame(data, type);
         break;
-    }
     case Cmd_Type_uwb_Firmware_update:
         viewsupport::forwardFirmwareFrame(data);
         break;

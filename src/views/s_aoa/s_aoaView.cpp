@@ -112,13 +112,9 @@ void s_aoaView::aoa_analysData(CommunicationData_t data) {
     }
     case Cmd_Type_uwb_anccfg:
     case Cmd_Type_uwb_tagcfg:
-    case Cmd_Type_cloud_cfg: {
-        char command[1024];
-        std::memset(command, 0, sizeof command);
-        if (aoa_analysNewAtData(data, command))
-            aoa_processAtData(command, type);
+    case Cmd_Type_cloud_cfg:
+        replyFrame(data, type);
         break;
-    }
     case Cmd_Type_uwb_Firmware_update:
     case Cmd_Type_cloud_Firmware_update:
         viewsupport::forwardFirmwareFrame(data);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AoaRecords.h"
 #include "Aoa360Selection.h"
 #include "FrameBuilder.h"
 #include "testsupport.h"
@@ -55,17 +56,8 @@ QByteArray frame101(quint16 tag, const Units& units, uint8_t sn = 7) {
     return deviceFrame(Cmd_Type_aoa_muliAngleRssi_position, 1, aoaMuliAngleRssiPayload(r));
 }
 
-CommunicationData_t received(const QByteArray& frame) {
-    CommunicationData_t d;
-    setCommunicationData(&d, frame.constData(), frame.size());
-    return d;
-}
-
-hd_aoapara_t zeroRecord() {
-    hd_aoapara_t hd;
-    std::memset(static_cast<void*>(&hd), 0, sizeof hd);
-    return hd;
-}
+using testsupport::received;
+using testsupport::zeroRecord;
 
 // Collects the debug lines written while it lives.
 class DebugLog {
@@ -222,74 +214,69 @@ void TestAoa360Selection::choice_data() {
     QTest::addColumn<float>("filtered");
     QTest::addColumn<Units>("units");
     QTest::addColumn<bool>("placed");
-    QTest::addColumn<int>("raw");            // when placed
+    QTest::addColumn<int>("raw");             // when placed
     QTest::addColumn<float>("filteredAfter"); // when placed
     QTest::addColumn<int>("lastAnchAfter");
     QTest::addColumn<int>("failuresAfter");
-    QTest::addColumn<QString>("debug");      // a line containing this, when not empty
+    QTest::addColumn<QString>("debug"); // a line containing this, when not empty
 
     const QString a = QStringLiteral("合理情况1：信号强度差值大于限定值 ");
-    QTest::newRow("a: lead 2 chooses nothing")
-        << -1 << 0 << 0.0f << Units{same(6, 10, -80), same(6, 10, -78)} << false << 0 << 0.0f << -1
-        << 0 << QString();
+    QTest::newRow("a: lead 2 chooses nothing") << -1 << 0 << 0.0f << Units{same(6, 10, -80), same(6, 10, -78)}
+                                               << false << 0 << 0.0f << -1 << 0 << QString();
     QTest::newRow("a: lead 3 chooses the first")
-        << -1 << 0 << 0.0f << Units{same(6, 10, -80), same(6, 10, -77)} << true << 10 << 1.0f << 0
-        << 0 << a + "3 基站编号 0";
+        << -1 << 0 << 0.0f << Units{same(6, 10, -80), same(6, 10, -77)} << true << 10 << 1.0f << 0 << 0
+        << a + "3 基站编号 0";
     QTest::newRow("a: only unit 2, -70, lead over an empty summary")
         << -1 << 0 << 0.0f << Units{none, none, same(6, 0, -70)} << true << 180 << 9.0f << 2 << 0
         << a + "70 基站编号 2";
     QTest::newRow("a: only unit 2, +5, lead -5")
-        << -1 << 0 << 0.0f << Units{none, none, same(6, 0, 5)} << false << 0 << 0.0f << -1 << 0
-        << QString();
+        << -1 << 0 << 0.0f << Units{none, none, same(6, 0, 5)} << false << 0 << 0.0f << -1 << 0 << QString();
     QTest::newRow("a: chosen with 5 angle samples gives no position")
         << -1 << 0 << 0.0f << Units{same(5, 10, -70)} << false << 0 << 0.0f << -1 << 0 << a + "70";
     QTest::newRow("b: straddling pair keeps the last unit 0")
-        << 0 << 2 << 30.0f << Units{same(6, 30, -60), same(6, -20, -61)} << true << 30 << 30.0f << 0
-        << 0 << "合理情况2：";
+        << 0 << 2 << 30.0f << Units{same(6, 30, -60), same(6, -20, -61)} << true << 30 << 30.0f << 0 << 0
+        << "合理情况2：";
     QTest::newRow("b: straddling pair keeps the last unit 1")
-        << 1 << 0 << 70.0f << Units{same(6, 30, -60), same(6, -20, -61)} << true << 70 << 70.0f
-        << 1 << 0 << "合理情况2：";
+        << 1 << 0 << 70.0f << Units{same(6, 30, -60), same(6, -20, -61)} << true << 70 << 70.0f << 1 << 0
+        << "合理情况2：";
     QTest::newRow("b: (3, 0) straddles")
-        << 3 << 0 << 300.0f << Units{same(6, -10, -60), none, none, same(6, 40, -62)} << true << 310
-        << 301.0f << 3 << 0 << "合理情况2：";
+        << 3 << 0 << 300.0f << Units{same(6, -10, -60), none, none, same(6, 40, -62)} << true << 310 << 301.0f
+        << 3 << 0 << "合理情况2：";
     QTest::newRow("b: both pointing the same side: nothing")
-        << 0 << 0 << 0.0f << Units{same(6, 30, -60), same(6, 20, -61)} << false << 0 << 0.0f << 0
-        << 0 << QString();
-    QTest::newRow("b: units not neighbours: nothing")
-        << 0 << 0 << 0.0f << Units{same(6, 30, -60), none, same(6, -20, -61)} << false << 0 << 0.0f
-        << 0 << 0 << QString();
-    QTest::newRow("c: first has 4 angle samples, the second is chosen")
-        << 1 << 0 << 95.0f << Units{same(4, 10, -61), same(8, 5, -60)} << true << 95 << 95.0f << 1
-        << 0 << "合理情况3：, 参数小于5 4 8";
-    QTest::newRow("c: second has 4, the first is chosen")
-        << 0 << 0 << 10.0f << Units{same(6, 10, -61), same(4, 5, -60)} << true << 10 << 10.0f << 0
-        << 0 << "合理情况3：, 参数小于5 6 4";
-    QTest::newRow("c: first chosen with 5 samples: no position, state kept")
-        << 0 << 3 << 10.0f << Units{same(5, 10, -61), same(4, 5, -60)} << false << 0 << 0.0f << 0
-        << 3 << "合理情况3：, 参数小于5 5 4";
-    QTest::newRow("c: the last unit is neither of the two: nothing")
-        << 3 << 0 << 10.0f << Units{same(4, 10, -61), same(8, 5, -60), none, same(1, 0, -50)}
-        << false << 0 << 0.0f << 3 << 0 << QString();
-    QTest::newRow("raw: unit 3 at 80 is 350")
-        << -1 << 0 << 340.0f << Units{none, none, none, same(6, 80, -70)} << true << 350 << 341.0f
-        << 3 << 0 << QString();
-    QTest::newRow("raw: unit 0 at -10 is 350")
-        << -1 << 0 << 340.0f << Units{same(6, -10, -70)} << true << 350 << 341.0f << 0 << 0
+        << 0 << 0 << 0.0f << Units{same(6, 30, -60), same(6, 20, -61)} << false << 0 << 0.0f << 0 << 0
         << QString();
+    QTest::newRow("b: units not neighbours: nothing")
+        << 0 << 0 << 0.0f << Units{same(6, 30, -60), none, same(6, -20, -61)} << false << 0 << 0.0f << 0 << 0
+        << QString();
+    QTest::newRow("c: first has 4 angle samples, the second is chosen")
+        << 1 << 0 << 95.0f << Units{same(4, 10, -61), same(8, 5, -60)} << true << 95 << 95.0f << 1 << 0
+        << "合理情况3：, 参数小于5 4 8";
+    QTest::newRow("c: second has 4, the first is chosen")
+        << 0 << 0 << 10.0f << Units{same(6, 10, -61), same(4, 5, -60)} << true << 10 << 10.0f << 0 << 0
+        << "合理情况3：, 参数小于5 6 4";
+    QTest::newRow("c: first chosen with 5 samples: no position, state kept")
+        << 0 << 3 << 10.0f << Units{same(5, 10, -61), same(4, 5, -60)} << false << 0 << 0.0f << 0 << 3
+        << "合理情况3：, 参数小于5 5 4";
+    QTest::newRow("c: the last unit is neither of the two: nothing")
+        << 3 << 0 << 10.0f << Units{same(4, 10, -61), same(8, 5, -60), none, same(1, 0, -50)} << false << 0
+        << 0.0f << 3 << 0 << QString();
+    QTest::newRow("raw: unit 3 at 80 is 350")
+        << -1 << 0 << 340.0f << Units{none, none, none, same(6, 80, -70)} << true << 350 << 341.0f << 3 << 0
+        << QString();
+    QTest::newRow("raw: unit 0 at -10 is 350")
+        << -1 << 0 << 340.0f << Units{same(6, -10, -70)} << true << 350 << 341.0f << 0 << 0 << QString();
     QTest::newRow("smoothing across north: 350 and raw 10 give 352")
-        << -1 << 0 << 350.0f << Units{same(6, 10, -70)} << true << 10 << 352.0f << 0 << 0
-        << "滤波系数 0.1";
+        << -1 << 0 << 350.0f << Units{same(6, 10, -70)} << true << 10 << 352.0f << 0 << 0 << "滤波系数 0.1";
     QTest::newRow("smoothing back across north: 5 and raw 350 give 3.5")
         << -1 << 0 << 5.0f << Units{same(6, -10, -70)} << true << 350 << 3.5f << 0 << 0 << QString();
     QTest::newRow("failure: last unit without angle sample")
         << 0 << 2 << 0.0f << Units{none, same(6, 0, -60)} << false << 0 << 0.0f << 0 << 3
         << "上一次的基站无效,暂不做处理 2 0";
     QTest::newRow("failure: angle 90 samples are no angle samples")
-        << 0 << 0 << 0.0f << Units{same(6, 90, -70), same(6, 0, -60)} << false << 0 << 0.0f << 0
-        << 1 << "上一次的基站无效,暂不做处理 0 0";
+        << 0 << 0 << 0.0f << Units{same(6, 90, -70), same(6, 0, -60)} << false << 0 << 0.0f << 0 << 1
+        << "上一次的基站无效,暂不做处理 0 0";
     QTest::newRow("failure: the fifth resets the choice")
-        << 2 << 4 << 0.0f << Units{none, same(6, 0, -60)} << false << 0 << 0.0f << -1 << 5
-        << ResetText;
+        << 2 << 4 << 0.0f << Units{none, same(6, 0, -60)} << false << 0 << 0.0f << -1 << 5 << ResetText;
 }
 
 void TestAoa360Selection::choice() {
@@ -406,10 +393,11 @@ void TestAoa360Selection::debugText() {
     QVERIFY(l.contains(QStringLiteral("合理情况1：信号强度差值大于限定值 60 基站编号 0")));
     QVERIFY(l.contains(QStringLiteral("最终基站ID 0 原始角度 10 滤波角度 1 滤波系数 0.1")));
     QString sample = QStringLiteral(" 角度:10(-60),").repeated(6) + QStringLiteral(" 角度:0(0),").repeated(4);
-    QString expected = QStringLiteral("基站:0, 距离200 【平均强度:-60(6）, 平均角度:10(6)】") + sample + "\r\n";
+    QString expected =
+        QStringLiteral("基站:0, 距离200 【平均强度:-60(6）, 平均角度:10(6)】") + sample + "\r\n";
     for (int k = 1; k < 4; ++k)
-        expected += QStringLiteral("基站:%1, 距离0 【平均强度:0(0）, 平均角度:0(0)】").arg(k)
-                    + QStringLiteral(" 角度:0(0),").repeated(10) + "\r\n";
+        expected += QStringLiteral("基站:%1, 距离0 【平均强度:0(0）, 平均角度:0(0)】").arg(k) +
+                    QStringLiteral(" 角度:0(0),").repeated(10) + "\r\n";
     QCOMPARE(l.last(), expected);
 }
 
@@ -437,12 +425,12 @@ void TestAoa360Selection::tagsKeepTheirOwnState() {
         lastB = decode(sel, b);
         placedB += lastB.placed;
     }
-    const bool aRight = lastA.placed && lastA.hd.test360.view.lastAnchIdx == 0
-                        && near(lastA.hd.hw.pos_loc.x, 5 * std::sin(M_PI / 4), 1e-3)
-                        && near(lastA.hd.hw.pos_loc.y, 5 * std::cos(M_PI / 4), 1e-3);
-    const bool bRight = lastB.placed && lastB.hd.test360.view.lastAnchIdx == 2
-                        && near(lastB.hd.hw.pos_loc.x, 10 * std::sin(M_PI * 5 / 4), 1e-3)
-                        && near(lastB.hd.hw.pos_loc.y, 10 * std::cos(M_PI * 5 / 4), 1e-3);
+    const bool aRight = lastA.placed && lastA.hd.test360.view.lastAnchIdx == 0 &&
+                        near(lastA.hd.hw.pos_loc.x, 5 * std::sin(M_PI / 4), 1e-3) &&
+                        near(lastA.hd.hw.pos_loc.y, 5 * std::cos(M_PI / 4), 1e-3);
+    const bool bRight = lastB.placed && lastB.hd.test360.view.lastAnchIdx == 2 &&
+                        near(lastB.hd.hw.pos_loc.x, 10 * std::sin(M_PI * 5 / 4), 1e-3) &&
+                        near(lastB.hd.hw.pos_loc.y, 10 * std::cos(M_PI * 5 / 4), 1e-3);
     if (separate) {
         QCOMPARE(sel.trackedTags(), 2);
         QCOMPARE(placedA, 150);
@@ -475,7 +463,8 @@ void TestAoa360Selection::tagTableIsBounded() {
     QCOMPARE(refused.hd.hw.tagid, further); // identities and summaries still come out
     QCOMPARE(refused.hd.test360.sort_AoA[0].angleCnt, 6);
     QCOMPARE(refused.hd.hw.pos_loc.x, 0.0);
-    QVERIFY2(log.has(QStringLiteral("no position for tag %1").arg(further)), qPrintable(log.lines().join('\n')));
+    QVERIFY2(log.has(QStringLiteral("no position for tag %1").arg(further)),
+             qPrintable(log.lines().join('\n')));
     QCOMPARE(sel.trackedTags(), aoa::Aoa360Selection::MaxTags);
     // A tag already kept goes on as before.
     QVERIFY(decode(sel, frame101(5, seen)).placed);
@@ -498,8 +487,8 @@ void TestAoa360Selection::hostile_data() {
     QTest::newRow("no payload") << cut(0) << false << 0 << 0 << "0123";
     QTest::newRow("a few bytes of header only") << full.left(3) << false << 0 << 0 << "0123";
     QTest::newRow("all-zero payload")
-        << deviceFrame(Cmd_Type_aoa_muliAngleRssi_position, 1, QByteArray(AOA_MULI_POSITION_SIZE, 0))
-        << false << 0 << 0 << "0123";
+        << deviceFrame(Cmd_Type_aoa_muliAngleRssi_position, 1, QByteArray(AOA_MULI_POSITION_SIZE, 0)) << false
+        << 0 << 0 << "0123";
     QTest::newRow("largest angles and distance")
         << frame101(Tag, {same(6, 32767, -60, 32767)}) << true << 359 << 33067 << "0123";
     QTest::newRow("smallest angles and distance")
@@ -528,7 +517,8 @@ void TestAoa360Selection::hostile() {
     QTEST(d.hd.test360.view.lastRange, "range");
     const float f = sel.stateOf(d.hd.hw.tagid)->filtered_angle360;
     QVERIFY(f >= 0.0f && f <= 360.0f);
-    QVERIFY(near(std::hypot(d.hd.hw.pos_loc.x, d.hd.hw.pos_loc.y), std::fabs(d.hd.test360.view.lastRange / 100.0), 0.01));
+    QVERIFY(near(std::hypot(d.hd.hw.pos_loc.x, d.hd.hw.pos_loc.y),
+                 std::fabs(d.hd.test360.view.lastRange / 100.0), 0.01));
 }
 
 UWB_TEST_MAIN(TestAoa360Selection)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AoaRecords.h"
 #include "AoaPosition.h"
 #include "FrameBuilder.h"
 #include "testsupport.h"
@@ -15,17 +16,8 @@ using namespace devsim;
 
 namespace {
 
-CommunicationData_t received(const QByteArray& frame) {
-    CommunicationData_t d;
-    setCommunicationData(&d, frame.constData(), frame.size());
-    return d;
-}
-
-hd_aoapara_t zeroRecord() {
-    hd_aoapara_t hd;
-    std::memset(static_cast<void*>(&hd), 0, sizeof hd);
-    return hd;
-}
+using testsupport::received;
+using testsupport::zeroRecord;
 
 struct Entry {
     int angle;
