@@ -114,6 +114,11 @@ QByteArray js(const QByteArray& document) {
     return "JS" + QByteArray::number(document.size(), 16).rightJustified(4, '0').toUpper() + document + "\r\n";
 }
 
+// A literal's bytes, zero bytes included, without the closing zero.
+template <int N> QByteArray bytes(const char (&text)[N]) {
+    return QByteArray(text, N - 1);
+}
+
 QString tagName(quint64 a) {
     return QStringLiteral("%1").arg(a, 16, 16, QLatin1Char('0')).toUpper();
 }
@@ -906,11 +911,20 @@ void TestS_aoaPages::hostileJsonLines_data() {
         garbage.append(char((i * 37 + 11) & 0xFF));
     garbage.replace("\r\n", "..");
     QTest::newRow("binary garbage") << garbage + "\r\n" << QStringList();
-    QTest::newRow("binary garbage with zero bytes")
-        << QByteArray("JS\x00\x00\x00\x00{\"NewTag\":\"5\"}\r\n", 24) << QStringList();
-    // The whole 1024-byte line buffer: a list element of 1003 digits (too long for an address).
-    const QByteArray full = js("{\"DList\":[\"" + QByteArray(1024 - 8 - 15, 'A') + "\"]}");
+    // The four bytes after "JS" are never read, whatever they hold; a zero byte in the document
+    // ends nothing early and makes it invalid.
+    QTest::newRow("zero bytes where nobody reads")
+        << bytes("JS\x00\x00\x00\x00{\"NewTag\":\"5\"}\r\n") << QStringList{"0000000000000005"};
+    QTest::newRow("a zero byte in the document")
+        << bytes("JS0012{\"NewTag\":\"5\x00\"}\r\n") << QStringList();
+    // Lines of the decoder's whole 1024-byte buffer, CR LF included: a list element of 1002
+    // digits (too long for an address), and a good document padded with blanks to the end.
+    const QByteArray full = js("{\"DList\":[\"" + QByteArray(1002, 'A') + "\"]}");
+    const QByteArray fullGood = js("{\"DList\":[\"0000000000000011\"]" + QByteArray(986, ' ') + "}");
+    if (full.size() != 1024 || fullGood.size() != 1024)
+        qFatal("the whole-buffer lines are %d and %d bytes", full.size(), fullGood.size());
     QTest::newRow("a line of the whole buffer") << full << QStringList();
+    QTest::newRow("a good line of the whole buffer") << fullGood << QStringList{"0000000000000011"};
     QTest::newRow("a line past the buffer") << js("{\"DList\":[\"" + QByteArray(1500, '1') + "\"]}")
                                             << QStringList();
 }
