@@ -605,9 +605,9 @@ void TestS_aoaView::twoTagsKeepTheirOwnDirections() {
     sendReports(a.device, frames);
     const aoa_Tag_t* ta = tagOf(view, kTagA);
     const aoa_Tag_t* tb = tagOf(view, kTagB);
-    QVERIFY(waitFor([&] {
-        return ta->hd_aoapara.hw.seq == frames - 1 && tb->hd_aoapara.hw.seq == frames - 1;
-    }, 10000));
+    QVERIFY2(waitFor([&] { return ta->hd_aoapara.hw.seq == frames - 1 && tb->hd_aoapara.hw.seq == frames - 1; },
+                     10000),
+             "the last frame of a tag gave no position");
     QCOMPARE(view.selection360().trackedTags(), 2);
 
     QTableWidget* table = view.ui->tableWidget_tagTable;
