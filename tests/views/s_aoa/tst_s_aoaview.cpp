@@ -1,0 +1,1131 @@
+// The AOA product view end to end: its opening for each product and protocol, the settings file,
+// and the roads from the simulated devices over a real pseudo-terminal into the tag registry, the
+// tag table, the map and the status panel: the 120° anchor's position frames in both views, the
+// 360° product's unit frames for two tags at once, the antenna calibration with the exact words
+// the anchor receives, a firmware update of the 360° product through the view's routing, and
+// hostile frames on the view's receive path.
+#include <QtTest>
+
+#include <QComboBox>
+#include <QDir>
+#include <QDomDocument>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsSimpleTextItem>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "Aoa360Selection.h"
+#include "Aoa360Sim.h"
+#include "AoaAnchorSim.h"
+#include "AoaTagListPoll.h"
+#include "CMessageBox.h"
+#include "CmdQueue.h"
+#include "DeviceSim.h"
+#include "FrameBuilder.h"
+#include "GraphicsView.h"
+#include "Loc_CoreLayor.h"
+#include "Loc_client.h"
+#include "SerialTool.h"
+#include "ServicesFixture.h"
+#include "Upgrade.h"
+#include "s_aoaView.h"
+#include "testsupport.h"
+#include "ui_s_aoaView.h"
+
+using testsupport::waitFor;
+
+namespace {
+
+const QString kBoard = QStringLiteral("AOA系列:开发板(验证级产品)");
+const QString kLumo = QStringLiteral("AOA系列:Lumo系列(消费级产品)");
+const QString kFenra = QStringLiteral("AOA系列:Fenra系列(消费级产品)");
+
+constexpr quint64 kAnchor = 0xA0A0A0A0A0A0A0A0ull;
+constexpr quint64 kTagA = 0x0123456789ABCDEFull;
+constexpr quint64 kTagB = 0x00000000C0FFEE01ull;
+constexpr quint64 kHeard = 0x00000000C0FFEE02ull;
+constexpr quint16 kShortA = 0x1A2B;
+constexpr quint16 kShortB = 0x1A2C;
+
+const QString kCalibrationText =
+    QStringLiteral(" 校准参数已生成,验证是否写入基站.\n   第一步:[读取所有参数]\n   第二步:[保存所有参数]");
+
+QString cell(const QTableWidget* table, int row, int column) {
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QStringLiteral("<none>");
+}
+
+QStringList pageTitles(const QTabWidget* tabs) {
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i)
+        titles << tabs->tabText(i);
+    return titles;
+}
+
+QList<CMessageBox*> messageBoxes() {
+    QList<CMessageBox*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<CMessageBox*>(w))
+            boxes << box;
+    return boxes;
+}
+
+bool showsText(const QWidget* w, const QString& text) {
+    for (const QLabel* label : w->findChildren<QLabel*>())
+        if (label->text() == text)
+            return true;
+    return false;
+}
+
+// The table row and map items of a registered tag.
+const aoa_Tag_t* tagOf(const s_aoaView& view, quint64 addr64) {
+    return view.m_aoa_para.tag_para.value(addr64, nullptr);
+}
+
+// One frame of type 1 or 100 as a test composes it: the reporting anchor's number, the own
+// measurement, the four entries (angle in degrees, range in centimetres) and the 360° angle.
+struct PositionRecord {
+    quint16 tag = kShortA;
+    int ancId = 0;
+    int selfAngle = 0;
+    int selfRange = 0;
+    QList<int> angles{0, 0, 0, 0};
+    QList<int> ranges{0, 0, 0, 0};
+    int angle360 = 0;
+    int angleDir = 0;
+    uint32_t status = uint32_t(370) << 4; // 3.70 V
+    int phaseDeg = 0;
+};
+
+QByteArray positionFrame(const PositionRecord& p, bool rssi) {
+    if (rssi) {
+        auto r = devsim::zeroed<aoa_rssi_position_t>();
+        r.anc_addr16 = uint16_t(p.ancId);
+        r.tag_addr16 = p.tag;
+        r.tag_mask = 0x0F;
+        for (int i = 0; i < 4; ++i) {
+            r.tag_tof_Ax[i].angle = int16_t(p.angles[i]);
+            r.tag_tof_Ax[i].range = uint16_t(p.ranges[i]);
+            r.tag_tof_Ax[i].rssi = int16_t(-60 - i);
+        }
+        r.tag_detailpara = p.status;
+        r.tof_self.angle = int16_t(p.selfAngle);
+        r.tof_self.range = uint16_t(p.selfRange);
+        r.tof_self.raw_degrees = p.phaseDeg;
+        r.cloudAngle.angle_360 = uint16_t(p.angle360);
+        r.cloudAngle.angle_dir = uint8_t(p.angleDir);
+        return devsim::deviceFrame(Cmd_Type_aoa_rssi_position, kAnchor, devsim::aoaRssiPositionPayload(r));
+    }
+    auto r = devsim::zeroed<aoa_position_t>();
+    r.anc_addr16 = uint16_t(p.ancId);
+    r.tag_addr16 = p.tag;
+    r.tag_mask = 0x0F;
+    for (int i = 0; i < 4; ++i) {
+        r.tag_tof_Ax[i].angle = int16_t(p.angles[i]);
+        r.tag_tof_Ax[i].range = int16_t(p.ranges[i]);
+    }
+    r.tag_detailpara = p.status;
+    r.tof_self.angle = int16_t(p.selfAngle);
+    r.tof_self.range = int16_t(p.selfRange);
+    r.tof_self.raw_degrees = p.phaseDeg;
+    r.cloudAngle.angle_360 = uint16_t(p.angle360);
+    r.cloudAngle.angle_dir = uint8_t(p.angleDir);
+    return devsim::deviceFrame(Cmd_Type_uwb_position, kAnchor, devsim::aoaPositionPayload(r));
+}
+
+// A 360° unit frame of one tag with every unit's samples at the given angle and strength.
+QByteArray unitFrame(quint16 tag, int angle, int rssi, int dist, uint8_t seq = 0) {
+    auto r = devsim::zeroed<aoa_MuliAngleRssi_position_t>();
+    r.tag_addr16 = tag;
+    r.tag_sn = seq;
+    r.tag_mask = 0x0F;
+    for (int k = 0; k < 4; ++k) {
+        r.last_tof2[k].dist = int16_t(dist);
+        for (tof2_sample_t& s : r.last_tof2[k].arr) {
+            s.angle = int16_t(angle);
+            s.rssi = int16_t(k == 0 ? rssi : rssi + 10);
+        }
+    }
+    return devsim::deviceFrame(Cmd_Type_aoa_muliAngleRssi_position, kAnchor, devsim::aoaMuliAngleRssiPayload(r));
+}
+
+// Reports of every joined tag, a few at a time so that the program reads them as they come.
+void sendReports(devsim::AoaAnchorSim* device, int rounds, bool alternateTypes = false) {
+    for (int i = 0; i < rounds; ++i) {
+        device->sendPositions(alternateTypes && i % 2);
+        if (i % 5 == 4)
+            QTest::qWait(1);
+    }
+}
+
+// Keeps the unit choice's debug lines (several per frame) out of the test's output.
+struct QuietDebug {
+    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
+        if (type == QtFatalMsg)
+            abort();
+    });
+    ~QuietDebug() { qInstallMessageHandler(previous); }
+};
+
+QDomDocument readXml(const QString& path) {
+    QDomDocument doc;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        doc.setContent(&f);
+    return doc;
+}
+
+// A simulated device (the 120° anchor or the 360° product) on the master side of a real
+// pseudo-terminal, and the view connected to it through the serial link.
+template <class Sim> struct DeviceLink {
+    testsupport::PtyPair pty;
+    devsim::PtyLink link{pty.masterFd()};
+    devsim::DeviceSim sim{&link, kAnchor};
+    Sim* device = nullptr;
+
+    DeviceLink() {
+        device = sim.addRole(std::make_unique<Sim>());
+        device->attach(&sim);
+    }
+
+    // Opens the view for the product in the new protocol and connects the link; the device's
+    // tag lists are then on their way.
+    bool open(s_aoaView& view, LocClient* client, const QString& product) {
+        client->_serialtool->addPortName(pty.slavePath());
+        client->global_para.app_name = product;
+        client->global_para.adp_newVersion = true;
+        view.showView();
+        view.ui->comboBox_2->setCurrentIndex(view.ui->comboBox_2->findText(pty.slavePath()));
+        QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
+        return client->_serialtool->connectionState() == Connected;
+    }
+
+    bool waitTags(s_aoaView& view, int n) {
+        return waitFor([&] { return view.m_aoa_para.tag_para.size() == n; });
+    }
+
+    bool waitCommands(int n, int ms = 3000) {
+        return waitFor([&] { return device->commands().size() >= n; }, ms);
+    }
+};
+
+using AnchorLink = DeviceLink<devsim::AoaAnchorSim>;
+using FullAngleLink = DeviceLink<devsim::Aoa360Sim>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(PositionRecord)
+
+class TestS_aoaView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    // Opening and the settings file
+    void openingByProduct_data();
+    void openingByProduct();
+    void settingsFile();
+    // The 120° anchor
+    void linkUpAsksForListsAndPolls();
+    void positionRecords_data();
+    void positionRecords();
+    // The 360° product
+    void twoTagsKeepTheirOwnDirections();
+    void oneTagAsTheSelectionGives();
+    // Calibration
+    void calibrationRun_data();
+    void calibrationRun();
+    void calibrationCountsOnlyItsTag();
+    void correctionWords_data();
+    void correctionWords();
+    // Firmware update of the 360° product
+    void firmwareUpdateThroughTheView();
+    // Hostile input
+    void hostileFrames_data();
+    void hostileFrames();
+    void tagAddressFlood();
+    // The view as a user sees it
+    void productsDrawnWithTags_data();
+    void productsDrawnWithTags();
+
+private:
+    std::unique_ptr<testsupport::TempWorkDir> m_dir;
+    std::unique_ptr<testsupport::ServicesFixture> m_services;
+};
+
+void TestS_aoaView::init() {
+    m_dir = std::make_unique<testsupport::TempWorkDir>();
+    m_services = std::make_unique<testsupport::ServicesFixture>();
+    m_services->client->global_para.language = QStringLiteral("Chinese");
+}
+
+void TestS_aoaView::cleanup() {
+    for (CMessageBox* box : messageBoxes())
+        box->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Upgrade::s_openFileName = nullptr;
+    m_services.reset();
+    m_dir.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Opening and the settings file
+// ---------------------------------------------------------------------------
+
+void TestS_aoaView::openingByProduct_data() {
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<bool>("newProtocol");
+    QTest::addColumn<QStringList>("pages");
+    QTest::addColumn<bool>("fullAngle");
+    const QStringList common = {QStringLiteral("轨迹显示(2D)"), QStringLiteral("波形分析"),
+                                QStringLiteral("控制台配置")};
+    const QStringList newPages = common + QStringList{QStringLiteral("基站配置(新)"), QStringLiteral("标签配置(新)")};
+    QTest::newRow("old protocol, board") << kBoard << false << (common + QStringList{QStringLiteral("基站配置(旧)")})
+                                         << false;
+    QTest::newRow("old protocol, 360 product")
+        << kFenra << false << (common + QStringList{QStringLiteral("基站配置(旧)")}) << true;
+    QTest::newRow("new protocol, 360 product")
+        << kFenra << true << (newPages + QStringList{QStringLiteral("360 °配置")}) << true;
+    QTest::newRow("new protocol, board") << kBoard << true << newPages << false;
+    QTest::newRow("new protocol, Lumo") << kLumo << true << newPages << false;
+}
+
+// The pages left and the 2D page's panels follow the product and the protocol; the title ends
+// with the version mark; the first page is shown.
+void TestS_aoaView::openingByProduct() {
+    QFETCH(QString, product);
+    QFETCH(bool, newProtocol);
+    QFETCH(bool, fullAngle);
+    s_aoaView view;
+    m_services->client->global_para.app_name = product;
+    m_services->client->global_para.adp_newVersion = newProtocol;
+    view.showView();
+    QCOMPARE(view.m_fullAngle, fullAngle);
+    QTEST(pageTitles(view.ui->tabWidget), "pages");
+    QCOMPARE(view.ui->tabWidget->currentIndex(), 0);
+    QCOMPARE(view.ui->comboBox_3->isEnabled(), fullAngle);
+    QCOMPARE(view.ui->comboBox_3->currentIndex(), 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{view.ui->groupBox_14, view.ui->label_6, view.ui->label_8,
+                                                      view.ui->label_41, view.ui->label_11, view.ui->groupBox_13})
+        QVERIFY2(w->isHidden() == fullAngle, qPrintable(w->objectName()));
+    for (QWidget* w : std::initializer_list<QWidget*>{view.ui->label_44, view.ui->label_14})
+        QVERIFY2(w->isHidden() == !fullAngle, qPrintable(w->objectName()));
+    bool titled = false;
+    for (const QLabel* l : view.ui->widget->findChildren<QLabel*>())
+        titled = titled || (l->text().startsWith(QLatin1Char(' ')) && l->text().endsWith(QLatin1String("[AOAv3.6.3]")));
+    QVERIFY(titled);
+    // Nothing runs before the link comes up.
+    QVERIFY(!view.m_loop_timer->isActive());
+    QVERIFY(!view.m_timer->isActive());
+}
+
+// The display settings are written when the view goes, also by a view never opened; a stored
+// track count of 0 loads as 10; what the console page changed is what the file holds next.
+void TestS_aoaView::settingsFile() {
+    const QString path = QStringLiteral("config/maoa/BasePara_Config.xml");
+    { s_aoaView view; }
+    QDomDocument doc = readXml(path);
+    QDomElement root = doc.documentElement();
+    QCOMPARE(root.tagName(), QStringLiteral("config"));
+    QStringList groups;
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        groups << e.tagName();
+    QCOMPARE(groups, (QStringList{"grid", "Coordinate", "origin", "track", "show", "arithmetic"}));
+    auto attr = [&](const char* group, const char* name) {
+        return root.firstChildElement(QLatin1String(group)).attribute(QLatin1String(name), QStringLiteral("<none>"));
+    };
+    const QList<std::pair<std::pair<const char*, const char*>, const char*>> defaults = {
+        {{"grid", "Grid_H"}, "1.00"},         {{"grid", "Grid_W"}, "1.00"},
+        {{"grid", "Grid_Show"}, "1"},         {{"Coordinate", "Coord_H"}, "10.00"},
+        {{"Coordinate", "Coord_Show"}, "1"},  {{"origin", "Origin_Show"}, "1"},
+        {{"track", "TrackNum"}, "10"},        {{"track", "TrackShow"}, "1"},
+        {{"show", "Show_AncIcon"}, "1"},      {{"show", "Show_TagName"}, "1"},
+    };
+    for (const auto& d : defaults)
+        QCOMPARE(attr(d.first.first, d.first.second), QString::fromLatin1(d.second));
+    QVERIFY(!QFile::exists(QStringLiteral("config/aoa/BasePara_Config.xml")));
+
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("<config><grid Grid_H=\"2.5\" Grid_W=\"0.5\" Grid_Show=\"0\"/><track TrackNum=\"0\" TrackShow=\"1\"/>"
+            "<Coordinate Coord_H=\"6\" Coord_Show=\"1\"/></config>");
+    f.close();
+    {
+        s_aoaView view;
+        QCOMPARE(view.m_track_num, 10);
+        QCOMPARE(view.m_grid_width, 0.5);
+        QCOMPARE(view.m_coord_height, 12.0);
+        QVERIFY(!view.ui->graphicsView->m_grid_show);
+        m_services->client->global_para.app_name = kBoard;
+        m_services->client->global_para.adp_newVersion = true;
+        view.showView();
+        QCOMPARE(view.ui->spinBox_3->value(), 10);
+        view.ui->spinBox_3->setValue(7);
+        QTest::mouseClick(view.ui->pushButton_track, Qt::LeftButton);
+    }
+    doc = readXml(path);
+    root = doc.documentElement();
+    QCOMPARE(attr("track", "TrackNum"), QStringLiteral("7"));
+    QCOMPARE(attr("grid", "Grid_W"), QStringLiteral("0.50"));
+    QCOMPARE(attr("grid", "Grid_H"), QStringLiteral("2.50"));
+    QCOMPARE(attr("grid", "Grid_Show"), QStringLiteral("0"));
+    QCOMPARE(attr("Coordinate", "Coord_H"), QStringLiteral("6.00"));
+    // Groups the file lacked are written with their defaults.
+    QCOMPARE(attr("show", "Show_TagName"), QStringLiteral("1"));
+}
+
+// ---------------------------------------------------------------------------
+// The 120° anchor
+// ---------------------------------------------------------------------------
+
+// Link up: "getDlist" then "getKList"; the lists register the tags; the poll runs every 15 s;
+// a tick on the poll's seam asks again.
+void TestS_aoaView::linkUpAsksForListsAndPolls() {
+    AnchorLink a;
+    QVERIFY(a.pty.isValid());
+    a.device->addTag(kTagA, true, kShortA, 20, 2.0);
+    a.device->addTag(kHeard, false, 0, 0, 1.0);
+    s_aoaView view;
+    QVERIFY(a.open(view, m_services->client, kBoard));
+    QVERIFY(a.waitCommands(2));
+    QCOMPARE(a.device->commands(), (QList<QByteArray>{"getDlist\r\n", "getKList\r\n"}));
+    QVERIFY(a.waitTags(view, 2));
+    QTableWidget* table = view.ui->tableWidget_tagTable;
+    QCOMPARE(table->rowCount(), 2);
+    const aoa_Tag_t* joined = tagOf(view, kTagA);
+    QVERIFY(joined);
+    QCOMPARE(joined->eg_aoapara.addr16, kShortA);
+    QVERIFY(joined->eg_aoapara.is_Join);
+    QCOMPARE(table->item(joined->eg_aoapara.ridx, AoaView::ColumnJoin)->checkState(), Qt::Checked);
+    const aoa_Tag_t* heard = tagOf(view, kHeard);
+    QVERIFY(heard && !heard->eg_aoapara.is_Join);
+    QCOMPARE(view.ui->comboBox_9->count(), 2);
+    QVERIFY(view.ui->comboBox_9->findText(QStringLiteral("0123456789ABCDEF")) >= 0);
+    QVERIFY(view.m_loop_timer->isActive());
+    QCOMPARE(view.m_loop_timer->interval(), 15000);
+
+    a.device->clearCommands();
+    view.tagListPoll()->now = [] { return qint64(1700000000000); };
+    QVERIFY(view.tagListPoll()->tick());
+    QVERIFY(a.waitCommands(2));
+    QCOMPARE(a.device->commands(), (QList<QByteArray>{"getDlist\r\n", "getKList\r\n"}));
+    // Lists asked again register nothing twice.
+    QTest::qWait(100);
+    QCOMPARE(table->rowCount(), 2);
+}
+
+void TestS_aoaView::positionRecords_data() {
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<int>("viewIndex");
+    QTest::addColumn<bool>("rssi");
+    QTest::addColumn<PositionRecord>("record");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("moved"); // the marker moves (a position other than the origin)
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<QStringList>("cells"); // "column=text"
+
+    auto rec = [](int ancId, int self, QList<int> angles, QList<int> ranges, int angle360 = 0) {
+        PositionRecord p;
+        p.ancId = ancId;
+        p.selfAngle = self;
+        p.selfRange = ranges.value(qBound(0, ancId, 3));
+        p.angles = angles;
+        p.ranges = ranges;
+        p.angle360 = angle360;
+        p.angleDir = 3;
+        return p;
+    };
+    const double s30 = 0.5, c30 = std::sqrt(3.0) / 2;
+    const double r45 = std::sqrt(0.5);
+    const double s200 = std::sin(200 * M_PI / 180), c200 = std::cos(200 * M_PI / 180);
+
+    // The 120° view: the reporting anchor's entry.
+    QTest::newRow("type 1, entry 0 at 30 deg, 2 m")
+        << kBoard << 0 << false << rec(0, 30, {30, 5, 6, 7}, {200, 100, 100, 100}) << true << true << 2 * s30
+        << 2 * c30 << QStringList{"4=30.00", "5=2.00", "6=0", "7=3", "9=30.00", "11=5.00", "18=3.700"};
+    QTest::newRow("type 100, entry 2 at -45 deg, 3.5 m")
+        << kLumo << 0 << true << rec(2, -45, {0, 0, -45, 0}, {100, 100, 350, 100}) << true << true << -3.5 * r45
+        << 3.5 * r45 << QStringList{"4=-45.00", "5=3.50", "13=-45.00", "14=3.50"};
+    // The 90° rule of type 1.
+    QTest::newRow("type 1, own angle 90: dropped")
+        << kBoard << 0 << false << rec(0, 90, {10, 0, 0, 0}, {200, 0, 0, 0}) << false << false << 0.0 << 0.0
+        << QStringList{"2=", "4=-"};
+    QTest::newRow("type 1, own angle -90: dropped")
+        << kBoard << 0 << false << rec(0, -90, {10, 0, 0, 0}, {200, 0, 0, 0}) << false << false << 0.0 << 0.0
+        << QStringList{"2=", "4=-"};
+    QTest::newRow("type 1, own angle 89: shown")
+        << kBoard << 0 << false << rec(0, 89, {89, 0, 0, 0}, {300, 0, 0, 0}) << true << true
+        << 3 * std::sin(89 * M_PI / 180) << 3 * std::cos(89 * M_PI / 180) << QStringList{"4=89.00"};
+    QTest::newRow("type 1, reporting entry at 90: dropped")
+        << kBoard << 0 << false << rec(1, 10, {10, 90, 10, 10}, {200, 200, 200, 200}) << false << false << 0.0
+        << 0.0 << QStringList{"2=", "4=-"};
+    QTest::newRow("type 1, another entry at 90: shown")
+        << kBoard << 0 << false << rec(0, 30, {30, 90, 0, 0}, {200, 200, 0, 0}) << true << true << 2 * s30
+        << 2 * c30 << QStringList{"11=90.00"};
+    QTest::newRow("type 100, every angle 90: shown")
+        << kBoard << 0 << true << rec(0, 90, {90, 90, 90, 90}, {200, 200, 200, 200}) << true << true << 2.0
+        << 0.0 << QStringList{"4=90.00"};
+    // Anchor numbers past 3: shown without a position, its own columns untouched; only the own
+    // angle decides the 90° rule.
+    QTest::newRow("type 1, anchor 4")
+        << kBoard << 0 << false << rec(4, 30, {90, 90, 90, 90}, {200, 200, 200, 200}) << true << false << 0.0
+        << 0.0 << QStringList{"2=0.00", "3=0.00", "4=-", "5=-", "6=-", "7=-", "9=90.00", "10=2.00"};
+    QTest::newRow("type 100, anchor 5")
+        << kBoard << 0 << true << rec(5, 30, {12, 0, 0, 0}, {250, 0, 0, 0}) << true << false << 0.0 << 0.0
+        << QStringList{"2=0.00", "4=-", "5=-", "6=-", "7=-", "9=12.00", "10=2.50"};
+    QTest::newRow("type 1, anchor 4, own angle 90: dropped")
+        << kBoard << 0 << false << rec(4, 90, {10, 0, 0, 0}, {200, 0, 0, 0}) << false << false << 0.0 << 0.0
+        << QStringList{"2=", "9="};
+    // The 360° product: in the 120° view as the others; in the 360° view from the 360° angle
+    // and entry 0's range, whatever the anchor number and the entries' angles.
+    QTest::newRow("360 product, 120 view")
+        << kFenra << 0 << false << rec(1, 30, {0, 30, 0, 0}, {0, 200, 0, 0}, 250) << true << true << 2 * s30
+        << 2 * c30 << QStringList{"6=250", "7=3"};
+    QTest::newRow("360 product, 360 view, type 1, 90 deg at 3 m")
+        << kFenra << 1 << false << rec(2, 10, {40, 40, 40, 40}, {300, 100, 100, 100}, 90) << true << true << 3.0
+        << 0.0 << QStringList{"4=40.00", "5=1.00", "6=90", "7=3"};
+    QTest::newRow("360 product, 360 view, type 100, 200 deg at 5 m")
+        << kFenra << 1 << true << rec(1, 10, {0, 10, 0, 0}, {500, 100, 0, 0}, 200) << true << true << 5 * s200
+        << 5 * c200 << QStringList{"6=200"};
+    QTest::newRow("360 product, 360 view, angle 0: at the origin")
+        << kFenra << 1 << false << rec(0, 10, {10, 0, 0, 0}, {400, 0, 0, 0}, 0) << true << false << 0.0 << 0.0
+        << QStringList{"2=0.00", "3=0.00", "6=0"};
+    QTest::newRow("360 product, 360 view, entry 0 range 0: at the origin")
+        << kFenra << 1 << true << rec(1, 10, {0, 10, 0, 0}, {0, 300, 0, 0}, 45) << true << false << 0.0 << 0.0
+        << QStringList{"2=0.00", "6=45"};
+    QTest::newRow("360 product, 360 view, anchor 4")
+        << kFenra << 1 << false << rec(4, 10, {0, 0, 0, 0}, {200, 0, 0, 0}, 90) << true << true << 2.0 << 0.0
+        << QStringList{"4=-", "6=-", "7=-"};
+}
+
+// Records of the anchor over the pseudo-terminal reach the table cells, the map marker and the
+// status panel; dropped records change nothing. A second tag's record behind each one tells
+// when the view has read it.
+void TestS_aoaView::positionRecords() {
+    QFETCH(QString, product);
+    QFETCH(int, viewIndex);
+    QFETCH(bool, rssi);
+    QFETCH(PositionRecord, record);
+    QFETCH(bool, shown);
+    QFETCH(bool, moved);
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(QStringList, cells);
+    AnchorLink a;
+    a.device->addTag(kTagA, true, kShortA, 0, 1.0);
+    a.device->addTag(kTagB, true, kShortB, 0, 1.0);
+    s_aoaView view;
+    QVERIFY(a.open(view, m_services->client, product));
+    QVERIFY(a.waitTags(view, 2));
+    view.ui->comboBox_3->setCurrentIndex(viewIndex);
+
+    QVERIFY(a.sim.sendRaw(positionFrame(record, rssi)));
+    PositionRecord marker;
+    marker.tag = kShortB;
+    marker.angles = {0, 0, 0, 0};
+    marker.ranges = {100, 100, 100, 100};
+    marker.selfRange = 100;
+    marker.angle360 = 1;
+    QVERIFY(a.sim.sendRaw(positionFrame(marker, false)));
+    const aoa_Tag_t* b = tagOf(view, kTagB);
+    QVERIFY(waitFor([&] { return b->hd_aoapara.hw.filterdata.anc[0].range == 1.0f; }));
+
+    QTableWidget* table = view.ui->tableWidget_tagTable;
+    const aoa_Tag_t* tag = tagOf(view, kTagA);
+    const int row = tag->eg_aoapara.ridx;
+    for (const QString& c : cells) {
+        const int column = c.section(QLatin1Char('='), 0, 0).toInt();
+        QVERIFY2(cell(table, row, column) == c.section(QLatin1Char('='), 1),
+                 qPrintable(QStringLiteral("column %1: %2").arg(column).arg(cell(table, row, column))));
+    }
+    const double bound = 0.005;
+    if (shown) {
+        QVERIFY(qAbs(cell(table, row, AoaView::ColumnX).toDouble() - x) <= bound);
+        QVERIFY(qAbs(cell(table, row, AoaView::ColumnY).toDouble() - y) <= bound);
+    } else {
+        QCOMPARE(tag->hd_aoapara.hw.tagid, quint16(0));
+    }
+    QCOMPARE(tag->vw_aoapara.ellipse->opacity(), moved ? 1.0 : 0.0);
+    if (moved) {
+        QVERIFY(qAbs(tag->vw_aoapara.ellipse->pos().x() - x) <= bound);
+        QVERIFY(qAbs(tag->vw_aoapara.ellipse->pos().y() - y) <= bound);
+        QCOMPARE(tag->vw_aoapara.tagLabel->opacity(), 1.0);
+        QCOMPARE(tag->vw_aoapara.histTrack.line_idx, 1);
+    }
+    // Nothing came out of the record that no list named.
+    QCOMPARE(view.m_aoa_para.tag_para.size(), 2);
+    QCOMPARE(table->rowCount(), 2);
+
+    // The status panel shows the latest record shown: tag A's, else the marker's.
+    view.serial_readData(positionFrame(record, rssi));
+    if (shown) {
+        QCOMPARE(view.ui->lineEdit_19->text(), QString::number(double(record.angles[0]), 'f', 2));
+        QCOMPARE(view.ui->lineEdit_20->text(), QString::number(record.ranges[0] / 100.0, 'f', 2));
+        QCOMPARE(view.ui->lineEdit_22->text(), QStringLiteral("3.70"));
+        QCOMPARE(view.ui->lineEdit_37->text(), QString::number(record.angle360));
+        QCOMPARE(view.ui->lineEdit_38->text(), QStringLiteral("3"));
+    } else {
+        QCOMPARE(view.ui->lineEdit_20->text(), QStringLiteral("1.00"));
+        QCOMPARE(view.ui->lineEdit_37->text(), QStringLiteral("1"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The 360° product
+// ---------------------------------------------------------------------------
+
+// Two joined tags in different directions, their unit frames interleaved: each comes out at its
+// own place in the table and on the map, and its label tells the unit, angles and distance.
+void TestS_aoaView::twoTagsKeepTheirOwnDirections() {
+    FullAngleLink a;
+    a.device->addTag(kTagA, true, kShortA, 45.0, 4.0);
+    a.device->addTag(kTagB, true, kShortB, 200.0, 7.0);
+    a.device->addTag(kHeard, false, 0, 0.0, 2.0);
+    s_aoaView view;
+    QVERIFY(a.open(view, m_services->client, kFenra));
+    QVERIFY(a.waitTags(view, 3));
+    const int frames = 150;
+    sendReports(a.device, frames);
+    const aoa_Tag_t* ta = tagOf(view, kTagA);
+    const aoa_Tag_t* tb = tagOf(view, kTagB);
+    QVERIFY2(waitFor([&] { return ta->hd_aoapara.hw.seq == frames - 1 && tb->hd_aoapara.hw.seq == frames - 1; },
+                     10000),
+             "the last frame of a tag gave no position");
+    QCOMPARE(view.selection360().trackedTags(), 2);
+
+    QTableWidget* table = view.ui->tableWidget_tagTable;
+    struct Expect {
+        const aoa_Tag_t* tag;
+        double deg, range;
+        const char* unit;
+        const char* raw;
+    };
+    for (const Expect& e : {Expect{ta, 45.0, 4.0, "1", "045"}, Expect{tb, 200.0, 7.0, "2", "200"}}) {
+        const double x = e.range * std::sin(e.deg * M_PI / 180.0);
+        const double y = e.range * std::cos(e.deg * M_PI / 180.0);
+        const int row = e.tag->eg_aoapara.ridx;
+        const double bound = 0.02;
+        QVERIFY2(qAbs(cell(table, row, AoaView::ColumnX).toDouble() - x) <= bound,
+                 qPrintable(cell(table, row, AoaView::ColumnX)));
+        QVERIFY2(qAbs(cell(table, row, AoaView::ColumnY).toDouble() - y) <= bound,
+                 qPrintable(cell(table, row, AoaView::ColumnY)));
+        const vw_aoapara_t& vw = e.tag->vw_aoapara;
+        QCOMPARE(vw.ellipse->opacity(), 1.0);
+        QVERIFY(qAbs(vw.ellipse->pos().x() - x) <= bound);
+        QVERIFY(qAbs(vw.ellipse->pos().y() - y) <= bound);
+        const QString label = vw.tagLabel->text();
+        QVERIFY2(label.startsWith(QStringLiteral("基站Idx:%1, 序号:%2, 原始角度:%3, 滤波角度:")
+                                      .arg(QLatin1String(e.unit))
+                                      .arg(frames - 1)
+                                      .arg(QLatin1String(e.raw))),
+                 qPrintable(label));
+        QVERIFY2(label.endsWith(QStringLiteral(", 距离:%1").arg(e.range, 0, 'f', 2)), qPrintable(label));
+    }
+    // The heard tag got nothing.
+    QCOMPARE(tagOf(view, kHeard)->vw_aoapara.ellipse->opacity(), 0.0);
+}
+
+// With one tag the view shows exactly what the unit choice gives for the same frames, also
+// before the smoothing has settled.
+void TestS_aoaView::oneTagAsTheSelectionGives() {
+    FullAngleLink a;
+    a.device->addTag(kTagA, true, kShortA, 130.0, 5.5);
+    s_aoaView view;
+    QVERIFY(a.open(view, m_services->client, kFenra));
+    QVERIFY(a.waitTags(view, 1));
+    aoa::Aoa360Selection reference;
+    hd_aoapara_t expected;
+    const int frames = 12;
+    for (int i = 0; i < frames; ++i) {
+        // The frame the device sends next.
+        const QByteArray frame = a.device->report(*a.device->tag(kTagA));
+        std::memset(static_cast<void*>(&expected), 0, sizeof expected);
+        CommunicationData_t data;
+        std::memset(static_cast<void*>(&data), 0, sizeof data);
+        std::memcpy(data.buf, frame.constData(), size_t(frame.size()));
+        data.len = frame.size();
+        QVERIFY(reference.decode(data, &expected));
+        a.device->sendPositions();
+    }
+    const aoa_Tag_t* tag = tagOf(view, kTagA);
+    QVERIFY(waitFor([&] { return tag->hd_aoapara.hw.seq == frames - 1; }));
+    const int row = tag->eg_aoapara.ridx;
+    QTableWidget* table = view.ui->tableWidget_tagTable;
+    QCOMPARE(cell(table, row, AoaView::ColumnX), QString::number(expected.hw.pos_loc.x, 'f', 2));
+    QCOMPARE(cell(table, row, AoaView::ColumnY), QString::number(expected.hw.pos_loc.y, 'f', 2));
+    QCOMPARE(tag->vw_aoapara.ellipse->pos(), QPointF(expected.hw.pos_loc.x, expected.hw.pos_loc.y));
+    QCOMPARE(tag->hd_aoapara.test360.view.lastFilterAngle, expected.test360.view.lastFilterAngle);
+    // Twelve frames have not settled the smoothing: the direction is still on its way.
+    QVERIFY(qAbs(expected.test360.view.lastFilterAngle - 130) > 5);
+}
+
+// ---------------------------------------------------------------------------
+// Calibration
+// ---------------------------------------------------------------------------
+
+void TestS_aoaView::calibrationRun_data() {
+    QTest::addColumn<int>("phaseDeg");
+    QTest::addColumn<double>("rangeM");
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<bool>("rssi");
+    QTest::addColumn<QByteArray>("pdoa");
+    QTest::addColumn<QByteArray>("rng");
+    QTest::newRow("phase -5, 0.25 m short") << -5 << 2.75 << 3.0 << false << QByteArray("pdoaoff 65531\r\n")
+                                            << QByteArray("rngoff 65286\r\n");
+    QTest::newRow("phase 12, 0.25 m long, type 100")
+        << 12 << 3.25 << 3.0 << true << QByteArray("pdoaoff 0012\r\n") << QByteArray("rngoff 0250\r\n");
+    QTest::newRow("exact") << 0 << 3.0 << 3.0 << false << QByteArray("pdoaoff 0000\r\n")
+                           << QByteArray("rngoff 0000\r\n");
+    QTest::newRow("phase -30, half a metre short at 2 m")
+        << -30 << 1.5 << 2.0 << true << QByteArray("pdoaoff 65506\r\n") << QByteArray("rngoff 65036\r\n");
+    QTest::newRow("10 m short") << 3 << 0.5 << 10.5 << false << QByteArray("pdoaoff 0003\r\n")
+                                << QByteArray("rngoff 55536\r\n");
+    QTest::newRow("300 m error: low 16 bits") << -179 << 300.0 << 0.0 << false
+                                              << QByteArray("pdoaoff 65357\r\n") << QByteArray("rngoff 37856\r\n");
+}
+
+// A run for the chosen tag: the button sends the zero corrections and "save" at once; after
+// 400 counted measurements nothing is sent yet; the 401st sends the mean corrections and
+// "save", fills the progress bar and shows the message; the 402nd counts nothing.
+void TestS_aoaView::calibrationRun() {
+    QFETCH(int, phaseDeg);
+    QFETCH(double, rangeM);
+    QFETCH(double, distance);
+    QFETCH(bool, rssi);
+    AnchorLink a;
+    a.device->addTag(kTagB, true, kShortB, 0, 1.0);
+    a.device->addTag(kTagA, true, kShortA, 0, 1.0);
+    s_aoaView view;
+    QVERIFY(a.open(view, m_services->client, kBoard));
+    QVERIFY(a.waitTags(view, 2));
+    QVERIFY(a.waitCommands(2));
+    view.ui->comboBox_9->setCurrentIndex(view.ui->comboBox_9->findText(QStringLiteral("0123456789ABCDEF")));
+    view.ui->doubleSpinBox_13->setValue(distance);
+    a.device->clearCommands();
+    const int boxes = messageBoxes().size();
+    QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
+    QVERIFY(a.waitCommands(3));
+    QTest::qWait(50);
+    QCOMPARE(a.device->commands(), (QList<QByteArray>{"pdoaoff 0000\r\n", "rngoff 0000\r\n", "save\r\n"}));
+    // Sent at once, not through the retrying queue.
+    QVERIFY(!view.m_timer->isActive());
+    QCOMPARE(view.ui->progressBar_3->value(), 0);
+    QCOMPARE(view.m_calibration.calibrationTagID, kTagA);
+
+    a.device->clearCommands();
+    QSignalSpy fed(a.device, &devsim::AoaAnchorSim::fed);
+    QVERIFY(a.device->feedMeasurements(kTagA, 400, phaseDeg, rangeM, rssi, 25));
+    QVERIFY(fed.wait(10000));
+    QVERIFY(waitFor([&] { return view.m_calibration.calibInx == 400; }));
+    QCOMPARE(view.ui->progressBar_3->value(), 100);
+    QTest::qWait(50);
+    QVERIFY(a.device->commands().isEmpty());
+    QCOMPARE(messageBoxes().size(), boxes);
+
+    QVERIFY(a.device->feedMeasurements(kTagA, 1, phaseDeg, rangeM, rssi));
+    QVERIFY(a.waitCommands(3));
+    QTest::qWait(50);
+    QFETCH(QByteArray, pdoa);
+    QFETCH(QByteArray, rng);
+    QCOMPARE(a.device->commands(), (QList<QByteArray>{pdoa, rng, "save\r\n"}));
+    QVERIFY(view.m_calibration.calibrationDone);
+    QVERIFY(!view.m_calibration.calibrationStart);
+    QCOMPARE(view.ui->progressBar_3->value(), 100);
+    const QList<CMessageBox*> shown = messageBoxes();
+    QCOMPARE(shown.size(), boxes + 1);
+    QVERIFY(showsText(shown.last(), kCalibrationText));
+
+    // The 402nd measurement counts nothing and sends nothing.
+    a.device->clearCommands();
+    QVERIFY(a.device->feedMeasurements(kTagA, 1, phaseDeg, rangeM, rssi));
+    QVERIFY(fed.wait(3000));
+    QTest::qWait(100);
+    QCOMPARE(view.m_calibration.calibInx, 400);
+    QVERIFY(a.device->commands().isEmpty());
+    QCOMPARE(messageBoxes().size(), boxes + 1);
+}
+
+// Only the chosen tag's measurements without either calibration flag count; a new press starts
+// the run afresh.
+void TestS_aoaView::calibrationCountsOnlyItsTag() {
+    AnchorLink a;
+    a.device->addTag(kTagA, true, kShortA, 0, 1.0);
+    a.device->addTag(kTagB, true, kShortB, 0, 1.0);
+    s_aoaView view;
+    QVERIFY(a.open(view, m_services->client, kBoard));
+    QVERIFY(a.waitTags(view, 2));
+    view.ui->comboBox_9->setCurrentIndex(view.ui->comboBox_9->findText(QStringLiteral("0123456789ABCDEF")));
+    QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
+
+    // Another tag's measurements.
+    QSignalSpy fed(a.device, &devsim::AoaAnchorSim::fed);
+    QVERIFY(a.device->feedMeasurements(kTagB, 50, 4, 2.0));
+    QVERIFY(fed.wait(5000));
+    const aoa_Tag_t* b = tagOf(view, kTagB);
+    QVERIFY(waitFor([&] { return b->hd_aoapara.hw.seq == 49; }));
+    QCOMPARE(view.m_calibration.calibInx, 0);
+
+    // The chosen tag's measurements with a calibration flag set (range: bit 14, angle: bit 15).
+    const aoa_Tag_t* tag = tagOf(view, kTagA);
+    for (uint32_t flag : {1u << 14, 1u << 15, (1u << 14) | (1u << 15)}) {
+        PositionRecord p;
+        p.tag = kShortA;
+        p.status |= flag;
+        p.ranges = {200, 200, 200, 200};
+        p.selfRange = 200;
+        p.angles = {10, 10, 10, 10};
+        p.selfAngle = 10;
+        for (bool rssi : {false, true})
+            QVERIFY(a.sim.sendRaw(positionFrame(p, rssi)));
+    }
+    QVERIFY(waitFor([&] { return tag->hd_aoapara.hw.is_anglecalibration && tag->hd_aoapara.hw.is_rangecalibration; }));
+    QCOMPARE(view.m_calibration.calibInx, 0);
+    QCOMPARE(view.ui->progressBar_3->value(), 0);
+
+    // Its plain measurements count.
+    QVERIFY(a.device->feedMeasurements(kTagA, 10, 4, 2.0));
+    QVERIFY(waitFor([&] { return view.m_calibration.calibInx == 10; }));
+    QCOMPARE(view.ui->progressBar_3->value(), 2);
+    // The button again: a new run from the start.
+    QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
+    QCOMPARE(view.m_calibration.calibInx, 0);
+    QCOMPARE(view.ui->progressBar_3->value(), 0);
+    QVERIFY(view.m_calibration.calibrationStart);
+}
+
+void TestS_aoaView::correctionWords_data() {
+    QTest::addColumn<double>("phase"); // radians
+    QTest::addColumn<double>("range"); // metres
+    QTest::addColumn<QByteArray>("pdoa");
+    QTest::addColumn<QByteArray>("rng");
+    QTest::newRow("0.1 rad, 0.1234 m") << 0.1 << 0.1234 << QByteArray("pdoaoff 0005\r\n")
+                                        << QByteArray("rngoff 0123\r\n");
+    QTest::newRow("-0.1 rad, -0.05 m") << -0.1 << -0.05 << QByteArray("pdoaoff 65531\r\n")
+                                        << QByteArray("rngoff 65486\r\n");
+    // Beyond 32 bits the words stop at the ends of the 32-bit range.
+    QTest::newRow("huge positive") << 1e10 << 3e9 << QByteArray("pdoaoff 65535\r\n")
+                                   << QByteArray("rngoff 65535\r\n");
+    QTest::newRow("huge negative") << -1e10 << -3e9 << QByteArray("pdoaoff 0000\r\n")
+                                   << QByteArray("rngoff 0000\r\n");
+    QTest::newRow("not a number") << std::nan("") << std::numeric_limits<double>::infinity()
+                                  << QByteArray("pdoaoff 0000\r\n") << QByteArray("rngoff 0000\r\n");
+}
+
+// The correction words as the anchor receives them, for means the device path cannot give
+// exactly and for means past any range.
+void TestS_aoaView::correctionWords() {
+    QFETCH(double, phase);
+    QFETCH(double, range);
+    AnchorLink a;
+    s_aoaView view;
+    QVERIFY(a.open(view, m_services->client, kBoard));
+    QVERIFY(a.waitCommands(2));
+    a.device->clearCommands();
+    view.aoa_sendPhaseAndRangeCorrectionToNode(phase, range);
+    QVERIFY(a.waitCommands(3));
+    QFETCH(QByteArray, pdoa);
+    QFETCH(QByteArray, rng);
+    QCOMPARE(a.device->commands(), (QList<QByteArray>{pdoa, rng, "save\r\n"}));
+}
+
+// ---------------------------------------------------------------------------
+// Firmware update of the 360° product
+// ---------------------------------------------------------------------------
+
+// The product asks for its image in type-99 frames; the view hands them to the update window,
+// whose answers take the device through the whole image. While the update talks to the device
+// the tag-list poll holds back.
+void TestS_aoaView::firmwareUpdateThroughTheView() {
+    FullAngleLink a;
+    a.device->addTag(kTagA, true, kShortA, 30.0, 3.0);
+    devsim::FirmwareUpdateRole* update = a.device->enableFirmwareUpdate(a.sim, devsim::PacketKind::Large);
+    QVERIFY(update);
+    s_aoaView view;
+    QVERIFY(a.open(view, m_services->client, kFenra));
+    QVERIFY(a.waitTags(view, 1));
+    QVERIFY(a.waitCommands(2));
+    a.device->clearCommands();
+
+    QByteArray image(40000, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char((i * 131 + 7) & 0xFF);
+    QFile f(QStringLiteral("image.bin"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(image);
+    f.close();
+    const QString path = QFileInfo(f).absoluteFilePath();
+    Upgrade* upgrade = m_services->upgrade;
+    Upgrade::s_openFileName = [path](QWidget*, const QString&, const QString&) { return path; };
+    QTest::mouseClick(upgrade->findChild<QToolButton*>(QStringLiteral("toolButton")), Qt::LeftButton);
+    upgrade->findChild<QComboBox*>(QStringLiteral("comboBox"))->setCurrentIndex(DEVTYPE_CLOUD);
+
+    // A poll tick in the middle of the update, on the wall clock.
+    auto* bar = upgrade->findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    QVERIFY(bar);
+    int ticks = 0;
+    int sent = 0;
+    QMetaObject::Connection midway = connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
+        if (value > 0 && value < 100 && ticks == 0) {
+            ++ticks;
+            sent += view.tagListPoll()->tick() ? 1 : 0;
+        }
+    });
+    QTest::mouseClick(upgrade->findChild<QPushButton*>(QStringLiteral("pushButton")), Qt::LeftButton);
+    QVERIFY2(waitFor([&] { return update->state() >= devsim::FirmwareUpdateRole::Succeeded; }, 60000),
+             qPrintable(update->failure()));
+    disconnect(midway);
+    QVERIFY2(update->state() == devsim::FirmwareUpdateRole::Succeeded, qPrintable(update->failure()));
+    QVERIFY(update->matches(image));
+    QVERIFY(waitFor([&] { return bar->value() == 100; }));
+    QCOMPARE(ticks, 1);
+    QCOMPARE(sent, 0);
+    // No tag list was asked for while the update ran; the firmware frames made no tag.
+    QVERIFY(a.device->commandsStartingWith("get").isEmpty());
+    QCOMPARE(view.m_aoa_para.tag_para.size(), 1);
+    const qint64 stamp = upgrade->m_serial_update_timestamp;
+    QVERIFY(stamp > 0);
+    // Six seconds after the last firmware message the poll asks again.
+    view.tagListPoll()->now = [stamp] { return stamp + 6000; };
+    QVERIFY(view.tagListPoll()->tick());
+    QVERIFY(a.waitCommands(2));
+    QCOMPARE(a.device->commands(), (QList<QByteArray>{"getDlist\r\n", "getKList\r\n"}));
+    // Reports go on after the update.
+    a.device->sendPositions();
+    const aoa_Tag_t* tag = tagOf(view, kTagA);
+    QVERIFY(waitFor([&] { return tag->hd_aoapara.hw.tagid == kShortA; }));
+}
+
+// ---------------------------------------------------------------------------
+// Hostile input
+// ---------------------------------------------------------------------------
+
+void TestS_aoaView::hostileFrames_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray unit = devsim::aoaMuliAngleRssiPayload([] {
+        auto r = devsim::zeroed<aoa_MuliAngleRssi_position_t>();
+        r.tag_addr16 = 0x22;
+        r.tag_mask = 0x0F;
+        for (int k = 0; k < 4; ++k) {
+            r.last_tof2[k].dist = 100;
+            for (auto& s : r.last_tof2[k].arr) {
+                s.angle = int16_t(10 * (k + 1));
+                s.rssi = int16_t(-80 + 5 * k);
+            }
+        }
+        return r;
+    }());
+    auto frame101 = [](const QByteArray& payload) {
+        return devsim::deviceFrame(Cmd_Type_aoa_muliAngleRssi_position, kAnchor, payload);
+    };
+    QTest::newRow("101, 5 bytes") << frame101(unit.left(5));
+    QTest::newRow("101, cut in unit 0") << frame101(unit.left(20));
+    QTest::newRow("101, cut in unit 2") << frame101(unit.left(100));
+    QTest::newRow("101, empty") << frame101(QByteArray());
+    QTest::newRow("101, all zero") << frame101(QByteArray(unit.size(), '\0'));
+    QTest::newRow("101, all 0xFF") << frame101(QByteArray(unit.size(), '\xFF'));
+    {
+        auto r = devsim::zeroed<aoa_MuliAngleRssi_position_t>();
+        r.tag_addr16 = 0x22;
+        r.anc_addr16 = 0xFFFF;
+        r.tag_mask = 0xFF;
+        for (int k = 0; k < 4; ++k) {
+            r.last_tof2[k].dist = int16_t(k % 2 ? 32767 : -32768);
+            for (auto& s : r.last_tof2[k].arr) {
+                s.angle = int16_t(k % 2 ? 32767 : -32768);
+                s.rssi = int16_t(k == 0 ? -32768 : 32767);
+            }
+        }
+        QTest::newRow("101, extreme values of a known tag") << frame101(devsim::aoaMuliAngleRssiPayload(r));
+    }
+    QTest::newRow("101, longer than its record") << frame101(unit + QByteArray(300, '\x7F'));
+    PositionRecord p;
+    p.tag = 0x22;
+    p.ranges = {200, 200, 200, 200};
+    p.angles = {30, 30, 30, 30};
+    const QByteArray type1 = positionFrame(p, false);
+    const QByteArray type100 = positionFrame(p, true);
+    auto cut = [](const QByteArray& frame, int payload) {
+        const QByteArray body = frame.mid(FRAME_PAYLOAD_OFFSET, payload);
+        return devsim::deviceFrame(uint8_t(frame[FRAME_PAYLOAD_OFFSET - 2]), kAnchor, body);
+    };
+    QTest::newRow("type 1, 8 bytes") << cut(type1, 8);
+    QTest::newRow("type 1, cut in entry 0") << cut(type1, 12);
+    QTest::newRow("type 100, 3 bytes") << cut(type100, 3);
+    QTest::newRow("type 100, cut in entry 0") << cut(type100, 13);
+    QTest::newRow("unknown type 5") << devsim::deviceFrame(5, kAnchor, "abc");
+    QTest::newRow("unknown type 200") << devsim::deviceFrame(200, kAnchor, unit);
+    QTest::newRow("type 97") << devsim::deviceFrame(Cmd_Type_aoa_position_dbg, kAnchor, type1.mid(FRAME_PAYLOAD_OFFSET));
+    QTest::newRow("anchor reply without keyword") << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, "hello\r\n");
+    QTest::newRow("tag reply without keyword") << devsim::deviceFrame(Cmd_Type_uwb_tagcfg, kAnchor, "a64:22\r\n");
+    QTest::newRow("360 reply without keyword") << devsim::deviceFrame(Cmd_Type_cloud_cfg, kAnchor, "mode 3\r\n");
+    QTest::newRow("empty reply") << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, QByteArray());
+    QTest::newRow("list line of an unknown tag, cut")
+        << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, "KList slot:0001,a64:");
+    QTest::newRow("bytes outside frames") << QByteArray("\x00\x01*\x7F\xFF#garbage\r\n", 18);
+}
+
+// Hostile bytes through the view's receive path (360° product, new protocol): no crash, no tag
+// that no list named, no position made of bytes the frame lacks; the view still works after.
+void TestS_aoaView::hostileFrames() {
+    QFETCH(QByteArray, bytes);
+    s_aoaView view;
+    m_services->client->global_para.app_name = kFenra;
+    m_services->client->global_para.adp_newVersion = true;
+    view.showView();
+    view.aoa_InsertTag(kTagA, 0x22, true);
+    view.serial_readData(bytes);
+    // Also in pieces, as a serial link may cut them.
+    for (int i = 0; i < bytes.size(); i += 7)
+        view.serial_readData(bytes.mid(i, 7));
+    QCOMPARE(view.m_aoa_para.tag_para.size(), 1);
+    QCOMPARE(view.ui->tableWidget_tagTable->rowCount(), 1);
+    QCOMPARE(view.ui->comboBox_9->count(), 1);
+    QVERIFY(view.selection360().trackedTags() <= 2);
+    const aoa_Tag_t* tag = tagOf(view, kTagA);
+    const QString x = cell(view.ui->tableWidget_tagTable, 0, AoaView::ColumnX);
+    bool ok = true;
+    const double xv = x.isEmpty() ? 0.0 : x.toDouble(&ok);
+    QVERIFY2(ok && std::isfinite(xv), qPrintable(x));
+    QVERIFY(std::isfinite(tag->vw_aoapara.ellipse->pos().x()) && std::isfinite(tag->vw_aoapara.ellipse->pos().y()));
+
+    // A good record afterwards is shown.
+    PositionRecord good;
+    good.tag = 0x22;
+    good.ranges = {200, 0, 0, 0};
+    good.angles = {30, 0, 0, 0};
+    view.serial_readData(positionFrame(good, true));
+    QVERIFY(qAbs(tag->vw_aoapara.ellipse->pos().x() - 1.0) < 1e-6);
+    QCOMPARE(tag->vw_aoapara.ellipse->opacity(), 1.0);
+}
+
+// A device that invents 5000 tag addresses in type-101 frames: nothing is registered, the 360°
+// state table stops at its bound, and the tag the list named still gets its positions.
+void TestS_aoaView::tagAddressFlood() {
+    s_aoaView view;
+    m_services->client->global_para.app_name = kFenra;
+    m_services->client->global_para.adp_newVersion = true;
+    view.showView();
+    view.aoa_InsertTag(kTagA, kShortA, true);
+    const aoa_Tag_t* tag = tagOf(view, kTagA);
+    view.serial_readData(unitFrame(kShortA, 20, -80, 100));
+    QCOMPARE(tag->vw_aoapara.ellipse->opacity(), 1.0);
+    QuietDebug quiet;
+    QByteArray flood;
+    for (int i = 0; i < 5000; ++i) {
+        const quint16 addr = quint16(0x8000 + i);
+        flood += unitFrame(addr, 20, -80, 100);
+        if (flood.size() > 64 * 1024) {
+            view.serial_readData(flood);
+            flood.clear();
+        }
+    }
+    view.serial_readData(flood);
+    QCOMPARE(view.selection360().trackedTags(), aoa::Aoa360Selection::MaxTags);
+    QCOMPARE(view.m_aoa_para.tag_para.size(), 1);
+    QCOMPARE(view.ui->tableWidget_tagTable->rowCount(), 1);
+    QCOMPARE(view.ui->comboBox->count(), 1);
+    view.serial_readData(unitFrame(kShortA, 20, -80, 100, 7));
+    QCOMPARE(int(tag->hd_aoapara.hw.seq), 7);
+}
+
+// ---------------------------------------------------------------------------
+// The view as a user sees it
+// ---------------------------------------------------------------------------
+
+void TestS_aoaView::productsDrawnWithTags_data() {
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("120 product") << kBoard << QStringLiteral("s_aoa_120");
+    QTest::newRow("360 product") << kFenra << QStringLiteral("s_aoa_360");
+}
+
+// Each product with a few tags from its simulated device: every moved marker lies inside the
+// map's shown area after the return-to-centre button, in the view the user picked (the 360°
+// view for the 360° product). Set UWB_RENDER_DIR to keep the pictures of every page.
+void TestS_aoaView::productsDrawnWithTags() {
+    QFETCH(QString, product);
+    QFETCH(QString, name);
+    const bool full = product == kFenra;
+    std::unique_ptr<AnchorLink> anchor;
+    std::unique_ptr<FullAngleLink> unit;
+    devsim::AoaAnchorSim* device = nullptr;
+    s_aoaView view;
+    bool open = false;
+    if (full) {
+        unit = std::make_unique<FullAngleLink>();
+        device = unit->device;
+        device->addTag(kTagA, true, kShortA, 45.0, 4.0);
+        device->addTag(kTagB, true, kShortB, 200.0, 7.0);
+        open = unit->open(view, m_services->client, product);
+    } else {
+        anchor = std::make_unique<AnchorLink>();
+        device = anchor->device;
+        device->addTag(kTagA, true, kShortA, 30.0, 2.0);
+        device->addTag(kTagB, true, kShortB, -40.0, 5.0);
+        open = anchor->open(view, m_services->client, product);
+    }
+    QVERIFY(open);
+    device->addTag(kHeard, false, 0, 0.0, 1.0);
+    device->reportNewTag(kHeard);
+    QVERIFY(waitFor([&] { return view.m_aoa_para.tag_para.size() == 3; }));
+    view.resize(1500, 900);
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    if (full)
+        view.ui->comboBox_3->setCurrentIndex(1);
+    sendReports(device, full ? 120 : 3, !full);
+    const aoa_Tag_t* b = tagOf(view, kTagB);
+    QVERIFY(waitFor([&] { return b->hd_aoapara.hw.seq == (full ? 119 : 2); }, 10000));
+    QTest::mouseClick(view.ui->pushButton_showRect, Qt::LeftButton);
+    QTest::qWait(100);
+
+    const QString dir = qEnvironmentVariable("UWB_RENDER_DIR");
+    for (int page = 0; page < view.ui->tabWidget->count(); ++page) {
+        view.ui->tabWidget->setCurrentIndex(page);
+        QTest::qWait(50);
+        const QImage shot = view.grab().toImage();
+        QVERIFY(!shot.isNull());
+        if (!dir.isEmpty())
+            QVERIFY(shot.save(QStringLiteral("%1/%2_page%3.png").arg(dir, name).arg(page)));
+    }
+    view.ui->tabWidget->setCurrentIndex(0);
+    QTest::qWait(50);
+    GraphicsView* map = view.ui->graphicsView;
+    const QRectF shown = map->mapToScene(map->viewport()->rect()).boundingRect();
+    for (quint64 addr : {kTagA, kTagB}) {
+        const QGraphicsEllipseItem* dot = tagOf(view, addr)->vw_aoapara.ellipse;
+        QCOMPARE(dot->opacity(), 1.0);
+        if (full && addr == kTagB)
+            QEXPECT_FAIL("360 product",
+                         "the map's bottomTop moves the centred square's lowest y to -0.25: the 360° view shows "
+                         "only the half in front of the anchor, a tag behind it is off the map",
+                         Continue);
+        QVERIFY2(shown.contains(dot->pos()),
+                 qPrintable(QStringLiteral("%1,%2 outside %3,%4 %5x%6")
+                                .arg(dot->pos().x())
+                                .arg(dot->pos().y())
+                                .arg(shown.x())
+                                .arg(shown.y())
+                                .arg(shown.width())
+                                .arg(shown.height())));
+    }
+}
+
+UWB_TEST_MAIN(TestS_aoaView)
+#include "tst_s_aoaview.moc"
