@@ -253,7 +253,11 @@ void AoaView::placeAxisLabels() {
 
 void AoaView::on_pushButton_showRect_clicked() {
     const bool fullCircle = m_form.graphicsView && m_form.graphicsView->m_circle_show;
-    emit bottomTop(centreRect(m_coord_height, fullCircle), -0.25);
+    const QRectF rect = centreRect(m_coord_height, fullCircle);
+    // The map puts the rectangle's lowest edge at the given height. In front of the anchor that
+    // is just behind it; the 360° view keeps its square where it is, so that the tags behind
+    // the anchor stay on the map.
+    emit bottomTop(rect, fullCircle ? rect.top() : -0.25);
 }
 
 void AoaView::on_comboBox_3_currentIndexChanged(int index) {

@@ -17,10 +17,10 @@
 #include "ui_s_aoaView.h"
 
 const char* const s_aoaView::s_aoa_cmd[26] = {
-    "HELP",     "SAVE",      "GETVER",   "RESTART",    "RESET",   "RESTORE", "SETCFG",
-    "GETCFG",   "NEWTAG",    "DLIST",    "KLIST",      "TAGADDED", "TAGDELETED", "TEST",
-    "GETSLOT",  "GETFILTER", "GETTYPE",  "GETID",      "GETTAG",  "EM_RESET", "EM_RTOKEN",
-    "EM_SAVE",  "EM_SAVER",  "EM_SMODE", "EM_GMODE",   "EM_GETVER",
+    "HELP",    "SAVE",      "GETVER",   "RESTART",  "RESET",     "RESTORE",    "SETCFG",
+    "GETCFG",  "NEWTAG",    "DLIST",    "KLIST",    "TAGADDED",  "TAGDELETED", "TEST",
+    "GETSLOT", "GETFILTER", "GETTYPE",  "GETID",    "GETTAG",    "EM_RESET",   "EM_RTOKEN",
+    "EM_SAVE", "EM_SAVER",  "EM_SMODE", "EM_GMODE", "EM_GETVER",
 };
 
 const QString s_aoaView::FullAngleProduct = QStringLiteral("AOA系列:Fenra系列(消费级产品)");
@@ -33,14 +33,14 @@ enum Page { PageTrack, PageWave, PageConsole, PageNewAnchor, PageOldAnchor, Page
 } // namespace
 
 s_aoaView::s_aoaView(QWidget* parent)
-    : AoaView({titleText(), "aoa",
-               ProcessAOA_readData, ProtocolFromSettings | CloudFirmwareFrames, QString()},
-              s_aoa_cmd, 26, QStringLiteral("./config/maoa/BasePara_Config.xml"), parent),
+    : AoaView(
+          {titleText(), "aoa", ProcessAOA_readData, ProtocolFromSettings | CloudFirmwareFrames, QString()},
+          s_aoa_cmd, 26, QStringLiteral("./config/maoa/BasePara_Config.xml"), parent),
       ui(new Ui::s_aoaView) {
     ui->setupUi(this);
     bindForm(AoaForm::of(ui));
-    setSerialProducts({QStringLiteral("AOA系列:开发板(验证级产品)"), QStringLiteral("AOA系列:Lumo系列(消费级产品)"),
-                       FullAngleProduct});
+    setSerialProducts({QStringLiteral("AOA系列:开发板(验证级产品)"),
+                       QStringLiteral("AOA系列:Lumo系列(消费级产品)"), FullAngleProduct});
     setUpFormWindow(ui, serialButtonsOf(ui));
 }
 
@@ -104,8 +104,9 @@ void s_aoaView::aoa_analysData(CommunicationData_t data) {
         hd_aoapara_t hd;
         std::memset(static_cast<void*>(&hd), 0, sizeof hd);
         const bool rssi = type == Cmd_Type_aoa_rssi_position;
-        const bool shown = type == Cmd_Type_aoa_muliAngleRssi_position ? aoa_analys360PositionData(data, &hd)
-                                                                        : aoa_analysNewPositionData(data, &hd, rssi);
+        const bool shown = type == Cmd_Type_aoa_muliAngleRssi_position
+                               ? aoa_analys360PositionData(data, &hd)
+                               : aoa_analysNewPositionData(data, &hd, rssi);
         if (shown)
             aoa_processPositionData(hd, rssi);
         break;
@@ -155,7 +156,8 @@ bool s_aoaView::aoa_analysOldAtData(CommunicationData_t data, char* command) {
     return commandQueue()->acknowledge(reply, s_aoa_cmd, 26) >= 0;
 }
 
-bool s_aoaView::aoa_analysNewPositionData(CommunicationData_t data, hd_aoapara_t* hd_aoapara, bool rssi_judge) {
+bool s_aoaView::aoa_analysNewPositionData(CommunicationData_t data, hd_aoapara_t* hd_aoapara,
+                                          bool rssi_judge) {
     if (!hd_aoapara)
         return false;
     hd_aoapara_t& hd = *hd_aoapara;
@@ -186,6 +188,13 @@ bool s_aoaView::aoa_analysNewPositionData(CommunicationData_t data, hd_aoapara_t
 }
 
 bool s_aoaView::aoa_analys360PositionData(CommunicationData_t data, hd_aoapara_t* hd_aoapara) {
+    // The display shows registered tags only; the choice keeps state for those alone, so that
+    // frames of addresses no tag list named cannot fill its table and lock later tags out.
+    const auto* frame = reinterpret_cast<const uint8_t*>(data.buf);
+    const aoa_MuliAngleRssi_position_t head =
+        aoa_MuliAngleRssi_position_decode(frame_payload(frame), frame_payload_len(frame, data.len));
+    if (!tagForShortAddress(head.tag_addr16))
+        return false;
     return m_selection360.decode(data, hd_aoapara);
 }
 
@@ -246,6 +255,12 @@ void s_aoaView::otherReply(const char* command, uint8_t cmd_type) {
 
 QString s_aoaView::tagLabelText(const aoa_Tag_t& tag) const {
     const hd_aoapara_t& hd = tag.hd_aoapara;
+    // The chosen unit, the sequence, both angles and the distance belong to a measurement of
+    // the 360° units; any other measurement has none of them (its label would read zeros in
+    // place of the tag's name), so its label shows the tag's name.
+    const bool fromUnits = hd.test360.sort_AoA[0].rssiCnt > 0;
+    if (!fromUnits)
+        return tag.eg_aoapara.tagName;
     const auto& view = hd.test360.view;
     return QStringLiteral("基站Idx:%1, 序号:%2, 原始角度:%3, 滤波角度:%4, 距离:%5")
         .arg(view.lastAnchIdx)

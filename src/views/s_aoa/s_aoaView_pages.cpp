@@ -22,12 +22,16 @@ constexpr double Pi = 3.141592653589793;
 
 // A correction as the anchor takes it: truncated to a whole 32-bit number (a value beyond that
 // range, which only a broken measurement gives, stops at its end), its low 16 bits unsigned, at
-// least four digits.
+// least four digits. A mean that lies within a thousandth of a whole number is that number: the
+// phase goes to radians and back and the range passes through single precision, so a steady 4°
+// comes back as 3.9999999999999836 and must not go out as 3.
 QString deviceWord(double value) {
-    double whole = std::trunc(value);
+    const double nearest = std::round(value);
+    double whole = std::fabs(value - nearest) < 1e-3 ? nearest : std::trunc(value);
     if (!std::isfinite(whole))
         whole = 0.0;
-    whole = qBound(double(std::numeric_limits<qint32>::min()), whole, double(std::numeric_limits<qint32>::max()));
+    whole =
+        qBound(double(std::numeric_limits<qint32>::min()), whole, double(std::numeric_limits<qint32>::max()));
     return QStringLiteral("%1").arg(ushort(qint32(whole)), 4, 10, QChar('0'));
 }
 
@@ -40,12 +44,12 @@ QString deviceWord(double value) {
 void s_aoaView::on_pushButton_write_3_clicked() {
     const QString anchorId = m_raw.toDevice(ui->spinBox_14, QString::number(ui->spinBox_14->value()));
     const QString format = m_raw.toDevice(ui->comboBox_12, QString::number(ui->comboBox_12->currentIndex()));
-    const QByteArray setcfg = QStringLiteral("setcfg %1 %2 %3 %4 %5 %6 %7\r\n")
-                                  .arg(QStringLiteral("1"), QStringLiteral("1"), ui->lineEdit_17->text(), anchorId,
-                                       QStringLiteral("100"),
-                                       ui->checkBox_21->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
-                                       format)
-                                  .toLatin1();
+    const QByteArray setcfg =
+        QStringLiteral("setcfg %1 %2 %3 %4 %5 %6 %7\r\n")
+            .arg(QStringLiteral("1"), QStringLiteral("1"), ui->lineEdit_17->text(), anchorId,
+                 QStringLiteral("100"),
+                 ui->checkBox_21->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), format)
+            .toLatin1();
     startBatch({{"GETVER", "GETVER\r\n"}, {"GETCFG", setcfg}}, ui->lineEdit_10, ui->progressBar_5);
 }
 
@@ -71,7 +75,8 @@ void s_aoaView::on_pushButton_write_5_clicked() {
 }
 
 void s_aoaView::on_pushButton_read_5_clicked() {
-    startBatch({{"EM_GETVER", "EM_GETVER\r\n", Cmd_Type_cloud_cfg}, {"EM_GMODE", "EM_GMODE\r\n", Cmd_Type_cloud_cfg}},
+    startBatch({{"EM_GETVER", "EM_GETVER\r\n", Cmd_Type_cloud_cfg},
+                {"EM_GMODE", "EM_GMODE\r\n", Cmd_Type_cloud_cfg}},
                ui->lineEdit_40, ui->progressBar_7);
 }
 

@@ -1402,6 +1402,18 @@ void TestM_aoaView::mapPageButtons() {
     view.ui->comboBox_3->setCurrentIndex(1);
     QVERIFY(view.ui->graphicsView->m_circle_show);
     QCOMPARE(centre.last().at(0).toRectF(), QRectF(-10, -10, 20, 20));
+    // The whole circle stays on the map: the square keeps its lowest edge, tags behind the
+    // anchor included.
+    QCOMPARE(centre.last().at(1).toDouble(), -10.0);
+    view.ui->graphicsView->resize(400, 400);
+    const QRectF shown =
+        view.ui->graphicsView->mapToScene(view.ui->graphicsView->viewport()->rect()).boundingRect();
+    QVERIFY2(shown.contains(QPointF(0, -9.5)) && shown.contains(QPointF(0, 9.5)),
+             qPrintable(QStringLiteral("%1 %2 %3 %4")
+                            .arg(shown.x())
+                            .arg(shown.y())
+                            .arg(shown.width())
+                            .arg(shown.height())));
     view.ui->comboBox_3->setCurrentIndex(0);
     QVERIFY(!view.ui->graphicsView->m_circle_show);
 

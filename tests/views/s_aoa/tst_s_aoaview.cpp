@@ -160,7 +160,8 @@ QByteArray unitFrame(quint16 tag, int angle, int rssi, int dist, uint8_t seq = 0
             s.rssi = int16_t(k == 0 ? rssi : rssi + 10);
         }
     }
-    return devsim::deviceFrame(Cmd_Type_aoa_muliAngleRssi_position, kAnchor, devsim::aoaMuliAngleRssiPayload(r));
+    return devsim::deviceFrame(Cmd_Type_aoa_muliAngleRssi_position, kAnchor,
+                               devsim::aoaMuliAngleRssiPayload(r));
 }
 
 // Reports of every joined tag, a few at a time so that the program reads them as they come.
@@ -174,10 +175,11 @@ void sendReports(devsim::AoaAnchorSim* device, int rounds, bool alternateTypes =
 
 // Keeps the unit choice's debug lines (several per frame) out of the test's output.
 struct QuietDebug {
-    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
-        if (type == QtFatalMsg)
-            abort();
-    });
+    QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
+            if (type == QtFatalMsg)
+                abort();
+        });
     ~QuietDebug() { qInstallMessageHandler(previous); }
 };
 
@@ -295,9 +297,10 @@ void TestS_aoaView::openingByProduct_data() {
     QTest::addColumn<bool>("fullAngle");
     const QStringList common = {QStringLiteral("轨迹显示(2D)"), QStringLiteral("波形分析"),
                                 QStringLiteral("控制台配置")};
-    const QStringList newPages = common + QStringList{QStringLiteral("基站配置(新)"), QStringLiteral("标签配置(新)")};
-    QTest::newRow("old protocol, board") << kBoard << false << (common + QStringList{QStringLiteral("基站配置(旧)")})
-                                         << false;
+    const QStringList newPages =
+        common + QStringList{QStringLiteral("基站配置(新)"), QStringLiteral("标签配置(新)")};
+    QTest::newRow("old protocol, board")
+        << kBoard << false << (common + QStringList{QStringLiteral("基站配置(旧)")}) << false;
     QTest::newRow("old protocol, 360 product")
         << kFenra << false << (common + QStringList{QStringLiteral("基站配置(旧)")}) << true;
     QTest::newRow("new protocol, 360 product")
@@ -321,14 +324,16 @@ void TestS_aoaView::openingByProduct() {
     QCOMPARE(view.ui->tabWidget->currentIndex(), 0);
     QCOMPARE(view.ui->comboBox_3->isEnabled(), fullAngle);
     QCOMPARE(view.ui->comboBox_3->currentIndex(), 0);
-    for (QWidget* w : std::initializer_list<QWidget*>{view.ui->groupBox_14, view.ui->label_6, view.ui->label_8,
-                                                      view.ui->label_41, view.ui->label_11, view.ui->groupBox_13})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{view.ui->groupBox_14, view.ui->label_6, view.ui->label_8,
+                                         view.ui->label_41, view.ui->label_11, view.ui->groupBox_13})
         QVERIFY2(w->isHidden() == fullAngle, qPrintable(w->objectName()));
     for (QWidget* w : std::initializer_list<QWidget*>{view.ui->label_44, view.ui->label_14})
         QVERIFY2(w->isHidden() == !fullAngle, qPrintable(w->objectName()));
     bool titled = false;
     for (const QLabel* l : view.ui->widget->findChildren<QLabel*>())
-        titled = titled || (l->text().startsWith(QLatin1Char(' ')) && l->text().endsWith(QLatin1String("[AOAv3.6.3]")));
+        titled = titled ||
+                 (l->text().startsWith(QLatin1Char(' ')) && l->text().endsWith(QLatin1String("[AOAv3.6.3]")));
     QVERIFY(titled);
     // Nothing runs before the link comes up.
     QVERIFY(!view.m_loop_timer->isActive());
@@ -348,14 +353,15 @@ void TestS_aoaView::settingsFile() {
         groups << e.tagName();
     QCOMPARE(groups, (QStringList{"grid", "Coordinate", "origin", "track", "show", "arithmetic"}));
     auto attr = [&](const char* group, const char* name) {
-        return root.firstChildElement(QLatin1String(group)).attribute(QLatin1String(name), QStringLiteral("<none>"));
+        return root.firstChildElement(QLatin1String(group))
+            .attribute(QLatin1String(name), QStringLiteral("<none>"));
     };
     const QList<std::pair<std::pair<const char*, const char*>, const char*>> defaults = {
-        {{"grid", "Grid_H"}, "1.00"},         {{"grid", "Grid_W"}, "1.00"},
-        {{"grid", "Grid_Show"}, "1"},         {{"Coordinate", "Coord_H"}, "10.00"},
-        {{"Coordinate", "Coord_Show"}, "1"},  {{"origin", "Origin_Show"}, "1"},
-        {{"track", "TrackNum"}, "10"},        {{"track", "TrackShow"}, "1"},
-        {{"show", "Show_AncIcon"}, "1"},      {{"show", "Show_TagName"}, "1"},
+        {{"grid", "Grid_H"}, "1.00"},        {{"grid", "Grid_W"}, "1.00"},
+        {{"grid", "Grid_Show"}, "1"},        {{"Coordinate", "Coord_H"}, "10.00"},
+        {{"Coordinate", "Coord_Show"}, "1"}, {{"origin", "Origin_Show"}, "1"},
+        {{"track", "TrackNum"}, "10"},       {{"track", "TrackShow"}, "1"},
+        {{"show", "Show_AncIcon"}, "1"},     {{"show", "Show_TagName"}, "1"},
     };
     for (const auto& d : defaults)
         QCOMPARE(attr(d.first.first, d.first.second), QString::fromLatin1(d.second));
@@ -363,8 +369,9 @@ void TestS_aoaView::settingsFile() {
 
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write("<config><grid Grid_H=\"2.5\" Grid_W=\"0.5\" Grid_Show=\"0\"/><track TrackNum=\"0\" TrackShow=\"1\"/>"
-            "<Coordinate Coord_H=\"6\" Coord_Show=\"1\"/></config>");
+    f.write(
+        "<config><grid Grid_H=\"2.5\" Grid_W=\"0.5\" Grid_Show=\"0\"/><track TrackNum=\"0\" TrackShow=\"1\"/>"
+        "<Coordinate Coord_H=\"6\" Coord_Show=\"1\"/></config>");
     f.close();
     {
         s_aoaView view;
@@ -461,8 +468,8 @@ void TestS_aoaView::positionRecords_data() {
         << kBoard << 0 << false << rec(0, 30, {30, 5, 6, 7}, {200, 100, 100, 100}) << true << true << 2 * s30
         << 2 * c30 << QStringList{"4=30.00", "5=2.00", "6=0", "7=3", "9=30.00", "11=5.00", "18=3.700"};
     QTest::newRow("type 100, entry 2 at -45 deg, 3.5 m")
-        << kLumo << 0 << true << rec(2, -45, {0, 0, -45, 0}, {100, 100, 350, 100}) << true << true << -3.5 * r45
-        << 3.5 * r45 << QStringList{"4=-45.00", "5=3.50", "13=-45.00", "14=3.50"};
+        << kLumo << 0 << true << rec(2, -45, {0, 0, -45, 0}, {100, 100, 350, 100}) << true << true
+        << -3.5 * r45 << 3.5 * r45 << QStringList{"4=-45.00", "5=3.50", "13=-45.00", "14=3.50"};
     // The 90° rule of type 1.
     QTest::newRow("type 1, own angle 90: dropped")
         << kBoard << 0 << false << rec(0, 90, {10, 0, 0, 0}, {200, 0, 0, 0}) << false << false << 0.0 << 0.0
@@ -499,8 +506,8 @@ void TestS_aoaView::positionRecords_data() {
         << kFenra << 0 << false << rec(1, 30, {0, 30, 0, 0}, {0, 200, 0, 0}, 250) << true << true << 2 * s30
         << 2 * c30 << QStringList{"6=250", "7=3"};
     QTest::newRow("360 product, 360 view, type 1, 90 deg at 3 m")
-        << kFenra << 1 << false << rec(2, 10, {40, 40, 40, 40}, {300, 100, 100, 100}, 90) << true << true << 3.0
-        << 0.0 << QStringList{"4=40.00", "5=1.00", "6=90", "7=3"};
+        << kFenra << 1 << false << rec(2, 10, {40, 40, 40, 40}, {300, 100, 100, 100}, 90) << true << true
+        << 3.0 << 0.0 << QStringList{"4=40.00", "5=1.00", "6=90", "7=3"};
     QTest::newRow("360 product, 360 view, type 100, 200 deg at 5 m")
         << kFenra << 1 << true << rec(1, 10, {0, 10, 0, 0}, {500, 100, 0, 0}, 200) << true << true << 5 * s200
         << 5 * c200 << QStringList{"6=200"};
@@ -567,6 +574,8 @@ void TestS_aoaView::positionRecords() {
         QVERIFY(qAbs(tag->vw_aoapara.ellipse->pos().x() - x) <= bound);
         QVERIFY(qAbs(tag->vw_aoapara.ellipse->pos().y() - y) <= bound);
         QCOMPARE(tag->vw_aoapara.tagLabel->opacity(), 1.0);
+        // These frames carry no measurement of the 360° units: the label keeps the tag's name.
+        QCOMPARE(tag->vw_aoapara.tagLabel->text(), tag->eg_aoapara.tagName);
         QCOMPARE(tag->vw_aoapara.histTrack.line_idx, 1);
     }
     // Nothing came out of the record that no list named.
@@ -605,9 +614,10 @@ void TestS_aoaView::twoTagsKeepTheirOwnDirections() {
     sendReports(a.device, frames);
     const aoa_Tag_t* ta = tagOf(view, kTagA);
     const aoa_Tag_t* tb = tagOf(view, kTagB);
-    QVERIFY2(waitFor([&] { return ta->hd_aoapara.hw.seq == frames - 1 && tb->hd_aoapara.hw.seq == frames - 1; },
-                     10000),
-             "the last frame of a tag gave no position");
+    QVERIFY2(
+        waitFor([&] { return ta->hd_aoapara.hw.seq == frames - 1 && tb->hd_aoapara.hw.seq == frames - 1; },
+                10000),
+        "the last frame of a tag gave no position");
     QCOMPARE(view.selection360().trackedTags(), 2);
 
     QTableWidget* table = view.ui->tableWidget_tagTable;
@@ -687,18 +697,24 @@ void TestS_aoaView::calibrationRun_data() {
     QTest::addColumn<bool>("rssi");
     QTest::addColumn<QByteArray>("pdoa");
     QTest::addColumn<QByteArray>("rng");
-    QTest::newRow("phase -5, 0.25 m short") << -5 << 2.75 << 3.0 << false << QByteArray("pdoaoff 65531\r\n")
-                                            << QByteArray("rngoff 65286\r\n");
+    QTest::newRow("phase -5, 0.25 m short")
+        << -5 << 2.75 << 3.0 << false << QByteArray("pdoaoff 65531\r\n") << QByteArray("rngoff 65286\r\n");
     QTest::newRow("phase 12, 0.25 m long, type 100")
         << 12 << 3.25 << 3.0 << true << QByteArray("pdoaoff 0012\r\n") << QByteArray("rngoff 0250\r\n");
+    // Means that the round trip through radians and single precision puts just below a whole
+    // number (3.9999999999999836 degrees, -49.99995 mm) go out as that number.
+    QTest::newRow("phase 4, 5 cm short")
+        << 4 << 2.95 << 3.0 << false << QByteArray("pdoaoff 0004\r\n") << QByteArray("rngoff 65486\r\n");
+    QTest::newRow("phase 45, 5 cm short")
+        << 45 << 2.95 << 3.0 << true << QByteArray("pdoaoff 0045\r\n") << QByteArray("rngoff 65486\r\n");
     QTest::newRow("exact") << 0 << 3.0 << 3.0 << false << QByteArray("pdoaoff 0000\r\n")
                            << QByteArray("rngoff 0000\r\n");
     QTest::newRow("phase -30, half a metre short at 2 m")
         << -30 << 1.5 << 2.0 << true << QByteArray("pdoaoff 65506\r\n") << QByteArray("rngoff 65036\r\n");
     QTest::newRow("10 m short") << 3 << 0.5 << 10.5 << false << QByteArray("pdoaoff 0003\r\n")
                                 << QByteArray("rngoff 55536\r\n");
-    QTest::newRow("300 m error: low 16 bits") << -179 << 300.0 << 0.0 << false
-                                              << QByteArray("pdoaoff 65357\r\n") << QByteArray("rngoff 37856\r\n");
+    QTest::newRow("300 m error: low 16 bits")
+        << -179 << 300.0 << 0.0 << false << QByteArray("pdoaoff 65357\r\n") << QByteArray("rngoff 37856\r\n");
 }
 
 // A run for the chosen tag: the button sends the zero corrections and "save" at once; after
@@ -795,7 +811,8 @@ void TestS_aoaView::calibrationCountsOnlyItsTag() {
         for (bool rssi : {false, true})
             QVERIFY(a.sim.sendRaw(positionFrame(p, rssi)));
     }
-    QVERIFY(waitFor([&] { return tag->hd_aoapara.hw.is_anglecalibration && tag->hd_aoapara.hw.is_rangecalibration; }));
+    QVERIFY(waitFor(
+        [&] { return tag->hd_aoapara.hw.is_anglecalibration && tag->hd_aoapara.hw.is_rangecalibration; }));
     QCOMPARE(view.m_calibration.calibInx, 0);
     QCOMPARE(view.ui->progressBar_3->value(), 0);
 
@@ -815,10 +832,10 @@ void TestS_aoaView::correctionWords_data() {
     QTest::addColumn<double>("range"); // metres
     QTest::addColumn<QByteArray>("pdoa");
     QTest::addColumn<QByteArray>("rng");
-    QTest::newRow("0.1 rad, 0.1234 m") << 0.1 << 0.1234 << QByteArray("pdoaoff 0005\r\n")
-                                        << QByteArray("rngoff 0123\r\n");
-    QTest::newRow("-0.1 rad, -0.05 m") << -0.1 << -0.05 << QByteArray("pdoaoff 65531\r\n")
-                                        << QByteArray("rngoff 65486\r\n");
+    QTest::newRow("0.1 rad, 0.1234 m")
+        << 0.1 << 0.1234 << QByteArray("pdoaoff 0005\r\n") << QByteArray("rngoff 0123\r\n");
+    QTest::newRow("-0.1 rad, -0.05 m")
+        << -0.1 << -0.05 << QByteArray("pdoaoff 65531\r\n") << QByteArray("rngoff 65486\r\n");
     // Beyond 32 bits the words stop at the ends of the 32-bit range.
     QTest::newRow("huge positive") << 1e10 << 3e9 << QByteArray("pdoaoff 65535\r\n")
                                    << QByteArray("rngoff 65535\r\n");
@@ -971,10 +988,14 @@ void TestS_aoaView::hostileFrames_data() {
     QTest::newRow("type 100, cut in entry 0") << cut(type100, 13);
     QTest::newRow("unknown type 5") << devsim::deviceFrame(5, kAnchor, "abc");
     QTest::newRow("unknown type 200") << devsim::deviceFrame(200, kAnchor, unit);
-    QTest::newRow("type 97") << devsim::deviceFrame(Cmd_Type_aoa_position_dbg, kAnchor, type1.mid(FRAME_PAYLOAD_OFFSET));
-    QTest::newRow("anchor reply without keyword") << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, "hello\r\n");
-    QTest::newRow("tag reply without keyword") << devsim::deviceFrame(Cmd_Type_uwb_tagcfg, kAnchor, "a64:22\r\n");
-    QTest::newRow("360 reply without keyword") << devsim::deviceFrame(Cmd_Type_cloud_cfg, kAnchor, "mode 3\r\n");
+    QTest::newRow("type 97") << devsim::deviceFrame(Cmd_Type_aoa_position_dbg, kAnchor,
+                                                    type1.mid(FRAME_PAYLOAD_OFFSET));
+    QTest::newRow("anchor reply without keyword")
+        << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, "hello\r\n");
+    QTest::newRow("tag reply without keyword")
+        << devsim::deviceFrame(Cmd_Type_uwb_tagcfg, kAnchor, "a64:22\r\n");
+    QTest::newRow("360 reply without keyword")
+        << devsim::deviceFrame(Cmd_Type_cloud_cfg, kAnchor, "mode 3\r\n");
     QTest::newRow("empty reply") << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, QByteArray());
     QTest::newRow("list line of an unknown tag, cut")
         << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, "KList slot:0001,a64:");
@@ -1003,7 +1024,8 @@ void TestS_aoaView::hostileFrames() {
     bool ok = true;
     const double xv = x.isEmpty() ? 0.0 : x.toDouble(&ok);
     QVERIFY2(ok && std::isfinite(xv), qPrintable(x));
-    QVERIFY(std::isfinite(tag->vw_aoapara.ellipse->pos().x()) && std::isfinite(tag->vw_aoapara.ellipse->pos().y()));
+    QVERIFY(std::isfinite(tag->vw_aoapara.ellipse->pos().x()) &&
+            std::isfinite(tag->vw_aoapara.ellipse->pos().y()));
 
     // A good record afterwards is shown.
     PositionRecord good;
@@ -1016,7 +1038,7 @@ void TestS_aoaView::hostileFrames() {
 }
 
 // A device that invents 5000 tag addresses in type-101 frames: nothing is registered, the 360°
-// state table stops at its bound, and the tag the list named still gets its positions.
+// choice keeps state for the registered tag alone, and that tag still gets its positions.
 void TestS_aoaView::tagAddressFlood() {
     s_aoaView view;
     m_services->client->global_para.app_name = kFenra;
@@ -1037,7 +1059,7 @@ void TestS_aoaView::tagAddressFlood() {
         }
     }
     view.serial_readData(flood);
-    QCOMPARE(view.selection360().trackedTags(), aoa::Aoa360Selection::MaxTags);
+    QCOMPARE(view.selection360().trackedTags(), 1);
     QCOMPARE(view.m_aoa_para.tag_para.size(), 1);
     QCOMPARE(view.ui->tableWidget_tagTable->rowCount(), 1);
     QCOMPARE(view.ui->comboBox->count(), 1);
@@ -1111,19 +1133,13 @@ void TestS_aoaView::productsDrawnWithTags() {
     for (quint64 addr : {kTagA, kTagB}) {
         const QGraphicsEllipseItem* dot = tagOf(view, addr)->vw_aoapara.ellipse;
         QCOMPARE(dot->opacity(), 1.0);
-        if (full && addr == kTagB)
-            QEXPECT_FAIL("360 product",
-                         "the map's bottomTop moves the centred square's lowest y to -0.25: the 360° view shows "
-                         "only the half in front of the anchor, a tag behind it is off the map",
-                         Continue);
-        QVERIFY2(shown.contains(dot->pos()),
-                 qPrintable(QStringLiteral("%1,%2 outside %3,%4 %5x%6")
-                                .arg(dot->pos().x())
-                                .arg(dot->pos().y())
-                                .arg(shown.x())
-                                .arg(shown.y())
-                                .arg(shown.width())
-                                .arg(shown.height())));
+        QVERIFY2(shown.contains(dot->pos()), qPrintable(QStringLiteral("%1,%2 outside %3,%4 %5x%6")
+                                                            .arg(dot->pos().x())
+                                                            .arg(dot->pos().y())
+                                                            .arg(shown.x())
+                                                            .arg(shown.y())
+                                                            .arg(shown.width())
+                                                            .arg(shown.height())));
     }
 }
 
