@@ -1,6 +1,9 @@
 #include "ServicesFixture.h"
 
+#include <QApplication>
+
 #include "AnchPos.h"
+#include "CMessageBox.h"
 #include "Console.h"
 #include "Guide.h"
 #include "Loc_CoreLayor.h"
@@ -39,6 +42,21 @@ ServicesFixture::~ServicesFixture() {
     reg.upgrade = nullptr;
     delete client;
     reg = Loc_CoreLayor::Registry();
+}
+
+ViewCase::ViewCase() {
+    services.client->global_para.language = QStringLiteral("Chinese");
+}
+
+ViewCase::~ViewCase() {
+    closeMessageBoxes();
+}
+
+void ViewCase::closeMessageBoxes() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<CMessageBox*>(w))
+            w->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace testsupport

@@ -4,6 +4,8 @@
 // it in the application's order and empties the registry.
 #pragma once
 
+#include "testsupport.h"
+
 class AnchPos;
 class Console;
 class Guide;
@@ -14,7 +16,14 @@ namespace testsupport {
 
 class ServicesFixture {
 public:
-    enum Part { Client = 1, ConsoleWindow = 2, UpgradeWindow = 4, AnchPosWindow = 8, GuideWindow = 16, All = 31 };
+    enum Part {
+        Client = 1,
+        ConsoleWindow = 2,
+        UpgradeWindow = 4,
+        AnchPosWindow = 8,
+        GuideWindow = 16,
+        All = 31
+    };
     explicit ServicesFixture(int parts = All);
     ~ServicesFixture();
     ServicesFixture(const ServicesFixture&) = delete;
@@ -25,6 +34,22 @@ public:
     Upgrade* upgrade = nullptr;
     AnchPos* anchPos = nullptr;
     Guide* guide = nullptr;
+};
+
+// What a view test sets up around each case: a fresh working directory, the services with the
+// Chinese interface, and at the end no message box left open.
+class ViewCase {
+public:
+    ViewCase();
+    ~ViewCase();
+    ViewCase(const ViewCase&) = delete;
+    ViewCase& operator=(const ViewCase&) = delete;
+
+    // Deletes the message boxes that are open (they delete themselves only when closed).
+    static void closeMessageBoxes();
+
+    TempWorkDir dir;
+    ServicesFixture services;
 };
 
 } // namespace testsupport

@@ -232,23 +232,15 @@ private:
     m_aoaView& formView();
 
     std::unique_ptr<m_aoaView> m_formView;
-    std::unique_ptr<testsupport::TempWorkDir> m_dir;
-    std::unique_ptr<testsupport::ServicesFixture> m_services;
+    std::unique_ptr<testsupport::ViewCase> m_case;
 };
 
 void TestM_aoaView::init() {
-    m_dir = std::make_unique<testsupport::TempWorkDir>();
-    m_services = std::make_unique<testsupport::ServicesFixture>();
-    m_services->client->global_para.language = QStringLiteral("Chinese");
+    m_case = std::make_unique<testsupport::ViewCase>();
 }
 
 void TestM_aoaView::cleanup() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<CMessageBox*>(w))
-            w->deleteLater();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_services.reset();
-    m_dir.reset();
+    m_case.reset();
 }
 
 void TestM_aoaView::cleanupTestCase() {
@@ -459,7 +451,7 @@ void TestM_aoaView::pagesRender() {
     QCoreApplication::installTranslator(&translator);
     {
         m_aoaView view;
-        m_services->client->global_para.app_name = QString::fromUtf8(kModule);
+        m_case->services.client->global_para.app_name = QString::fromUtf8(kModule);
         view.showView();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         // A tag with a position, so the table and the status panel show content.
@@ -501,8 +493,8 @@ void TestM_aoaView::openingWiresTheView() {
     QCOMPARE(view.ui->graphicsView->scene(), view.m_Positon_scene);
     QVERIFY(view.m_timer && !view.m_timer->isActive());
     QVERIFY(view.m_loop_timer && !view.m_loop_timer->isActive());
-    m_services->console->m_baudRate = 9600;
-    m_services->client->global_para.app_name = QString::fromUtf8(kModule);
+    m_case->services.console->m_baudRate = 9600;
+    m_case->services.client->global_para.app_name = QString::fromUtf8(kModule);
     view.showView();
     bool found = false;
     for (QLabel* l : view.ui->widget->findChildren<QLabel*>())
@@ -516,7 +508,7 @@ void TestM_aoaView::openingWiresTheView() {
     QCOMPARE(view.ui->pushButton_lookwave->toolTip(), QStringLiteral("查看波形"));
     QCOMPARE(view.ui->pushButton_serial->toolTip(), QStringLiteral("串口工具"));
     QCOMPARE(view.ui->pushButton_connect->toolTip(), QStringLiteral("串口连接"));
-    QCOMPARE(m_services->console->m_baudRate, 115200u);
+    QCOMPARE(m_case->services.console->m_baudRate, 115200u);
     QVERIFY(!view.m_timer->isActive());
     QVERIFY(!view.m_loop_timer->isActive());
     // The map scene got its axis labels and the table its headers.
@@ -535,8 +527,8 @@ void TestM_aoaView::linkUpRegistersTagsAndPolls() {
     a.anchor->addTag(kJoined, true, 0x1A2B, 30, 2.0);
     a.anchor->addTag(kHeard, false, 0, 0, 1.0);
     m_aoaView view;
-    m_services->client->_serialtool->addPortName(a.pty.slavePath());
-    m_services->client->global_para.app_name = QString::fromUtf8(kModule);
+    m_case->services.client->_serialtool->addPortName(a.pty.slavePath());
+    m_case->services.client->global_para.app_name = QString::fromUtf8(kModule);
     view.showView();
     view.ui->comboBox_2->setCurrentIndex(view.ui->comboBox_2->findText(a.pty.slavePath()));
     QElapsedTimer clock;
@@ -544,7 +536,7 @@ void TestM_aoaView::linkUpRegistersTagsAndPolls() {
     QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
     // The link-up pauses 100 ms between the two requests.
     QVERIFY(clock.elapsed() >= 100);
-    QCOMPARE(m_services->client->_serialtool->connectionState(), Connected);
+    QCOMPARE(m_case->services.client->_serialtool->connectionState(), Connected);
     QVERIFY(!view.ui->comboBox_2->isEnabled());
     QVERIFY(a.waitCommands(2));
     QCOMPARE(a.anchor->commands().mid(0, 2), (QList<QByteArray>{"getDlist\r\n", "getKList\r\n"}));
@@ -561,7 +553,7 @@ void TestM_aoaView::linkUpRegistersTagsAndPolls() {
     QCOMPARE(view.m_loop_timer->interval(), 15000);
 
     QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
-    QCOMPARE(m_services->client->_serialtool->connectionState(), Disconnected);
+    QCOMPARE(m_case->services.client->_serialtool->connectionState(), Disconnected);
     QVERIFY(view.ui->comboBox_2->isEnabled());
     QVERIFY(!view.m_loop_timer->isActive());
 
@@ -590,12 +582,12 @@ void TestM_aoaView::pollOnItsSeam() {
     QFETCH(qint64, sinceFirmware);
     AnchorLink a;
     m_aoaView view;
-    QVERIFY(a.open(view, m_services->client));
+    QVERIFY(a.open(view, m_case->services.client));
     QVERIFY(a.waitCommands(2));
     a.anchor->clearCommands();
     const qint64 now = 1700000000000;
     view.tagListPoll()->now = [now] { return now; };
-    m_services->upgrade->m_serial_update_timestamp = sinceFirmware == 0 ? 0 : now - sinceFirmware;
+    m_case->services.upgrade->m_serial_update_timestamp = sinceFirmware == 0 ? 0 : now - sinceFirmware;
     QFETCH(bool, asks);
     QCOMPARE(view.tagListPoll()->tick(), asks);
     if (asks) {
@@ -634,7 +626,7 @@ void TestM_aoaView::positionsReachTableAndMap() {
     a.anchor->settings().ancId = anchorId;
     a.anchor->addTag(kJoined, true, 0x1A2B, angle, range);
     m_aoaView view;
-    QVERIFY(a.open(view, m_services->client));
+    QVERIFY(a.open(view, m_case->services.client));
     QVERIFY(waitFor([&] { return view.ui->tableWidget_tagTable->rowCount() == 1; }));
     a.anchor->sendPositions(rssi);
     QTableWidget* table = view.ui->tableWidget_tagTable;
@@ -895,7 +887,7 @@ void TestM_aoaView::positionLogLines() {
     view.serial_readData(
         devsim::deviceFrame(Cmd_Type_aoa_rssi_position, 1, devsim::aoaRssiPositionPayload(r)));
     // Opening other logs closes (and so flushes) the view's.
-    m_services->client->_dbg_generateLogs("flush");
+    m_case->services.client->_dbg_generateLogs("flush");
     QString positions, frames;
     for (const QFileInfo& fi : QDir(QStringLiteral("Logs")).entryInfoList(QDir::Files)) {
         QFile f(fi.filePath());
@@ -979,7 +971,7 @@ void TestM_aoaView::joinAndLeaveSendExactCommands() {
     AnchorLink a;
     a.anchor->addTag(kJoined, false, 0, 20, 2.0);
     m_aoaView view;
-    QVERIFY(a.open(view, m_services->client));
+    QVERIFY(a.open(view, m_case->services.client));
     QTableWidget* table = view.ui->tableWidget_tagTable;
     QVERIFY(waitFor([&] { return table->rowCount() == 1; }));
     a.anchor->clearCommands();
@@ -1080,7 +1072,7 @@ void TestM_aoaView::registryStopsAtItsCapacity() {
 void TestM_aoaView::anchorPageWriteSendsExactBytes() {
     AnchorLink a;
     m_aoaView view;
-    QVERIFY(a.open(view, m_services->client));
+    QVERIFY(a.open(view, m_case->services.client));
     QVERIFY(a.waitCommands(2));
     a.anchor->clearCommands();
     view.ui->spinBox_5->setValue(-1);
@@ -1144,7 +1136,7 @@ void TestM_aoaView::readChangeWriteKeepsTheDevice() {
     s.pa = 1;
     s.faultyRanges = 1500;
     m_aoaView view;
-    QVERIFY(a.open(view, m_services->client));
+    QVERIFY(a.open(view, m_case->services.client));
     QVERIFY(a.waitCommands(2));
 
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
@@ -1209,11 +1201,11 @@ void TestM_aoaView::silentDeviceFailsTheBatch() {
     QFETCH(QString, language);
     AnchorLink a;
     m_aoaView view;
-    QVERIFY(a.open(view, m_services->client));
+    QVERIFY(a.open(view, m_case->services.client));
     QVERIFY(a.waitCommands(2));
     a.anchor->clearCommands();
     a.anchor->setSilent(true);
-    m_services->client->global_para.language = language;
+    m_case->services.client->global_para.language = language;
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
     view.m_timer->stop();
     QList<int> progress;
@@ -1240,7 +1232,7 @@ void TestM_aoaView::silentDeviceFailsTheBatch() {
 void TestM_aoaView::saveAndRestoreGoOutAtOnce() {
     AnchorLink a;
     m_aoaView view;
-    QVERIFY(a.open(view, m_services->client));
+    QVERIFY(a.open(view, m_case->services.client));
     QVERIFY(a.waitCommands(2));
     a.anchor->clearCommands();
     a.anchor->setSilent(true);

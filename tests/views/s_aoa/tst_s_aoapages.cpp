@@ -235,23 +235,15 @@ private slots:
     void positionAtTheOrigin();
 
 private:
-    std::unique_ptr<testsupport::TempWorkDir> m_dir;
-    std::unique_ptr<testsupport::ServicesFixture> m_services;
+    std::unique_ptr<testsupport::ViewCase> m_case;
 };
 
 void TestS_aoaPages::init() {
-    m_dir = std::make_unique<testsupport::TempWorkDir>();
-    m_services = std::make_unique<testsupport::ServicesFixture>();
-    m_services->client->global_para.language = QStringLiteral("Chinese");
+    m_case = std::make_unique<testsupport::ViewCase>();
 }
 
 void TestS_aoaPages::cleanup() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<CMessageBox*>(w))
-            w->deleteLater();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_services.reset();
-    m_dir.reset();
+    m_case.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -338,7 +330,7 @@ void TestS_aoaPages::pageButtonsSendExactBytes() {
     DeviceLink d(newVersion, product == kFenra);
     QVERIFY(d.pty.isValid());
     s_aoaView view;
-    QVERIFY(d.open(view, m_services->client, product, newVersion));
+    QVERIFY(d.open(view, m_case->services.client, product, newVersion));
     d.anchor->clearCommands();
     const int framesBefore = d.framesReceived();
     for (const QString& f : fields)
@@ -436,10 +428,10 @@ void TestS_aoaPages::progressAsTheDeviceAnswers() {
     QFETCH(QList<int>, progress);
     DeviceLink d(newVersion, product == kFenra);
     s_aoaView view;
-    QVERIFY(d.open(view, m_services->client, product, newVersion));
+    QVERIFY(d.open(view, m_case->services.client, product, newVersion));
     d.anchor->clearCommands();
     d.anchor->setSilent(silent);
-    m_services->client->global_para.language = language;
+    m_case->services.client->global_para.language = language;
     QFETCH(QString, tip);
     QFETCH(QString, bar);
     auto* tipLine = view.findChild<QLineEdit*>(tip);
@@ -472,7 +464,7 @@ void TestS_aoaPages::progressAsTheDeviceAnswers() {
 void TestS_aoaPages::tagWriteJoinsARunningRead() {
     DeviceLink d(true, false);
     s_aoaView view;
-    QVERIFY(d.open(view, m_services->client, kLumo, true));
+    QVERIFY(d.open(view, m_case->services.client, kLumo, true));
     d.anchor->clearCommands();
     QTest::mouseClick(view.ui->pushButton_read_4, Qt::LeftButton);
     view.m_timer->stop();
@@ -578,8 +570,8 @@ void TestS_aoaPages::repliesFillTheirPage() {
     QFETCH(bool, newVersion);
     QFETCH(QStringList, preset);
     QFETCH(QStringList, replies);
-    m_services->client->global_para.app_name = product;
-    m_services->client->global_para.adp_newVersion = newVersion;
+    m_case->services.client->global_para.app_name = product;
+    m_case->services.client->global_para.adp_newVersion = newVersion;
     s_aoaView view;
     view.showView();
     for (const QString& f : preset)
@@ -624,8 +616,8 @@ void TestS_aoaPages::replyKeywordsAcknowledge() {
     QFETCH(QStringList, queued);
     QFETCH(int, type);
     QFETCH(QByteArray, text);
-    m_services->client->global_para.app_name = kFenra;
-    m_services->client->global_para.adp_newVersion = newVersion;
+    m_case->services.client->global_para.app_name = kFenra;
+    m_case->services.client->global_para.adp_newVersion = newVersion;
     s_aoaView view;
     view.showView();
     for (const QString& key : queued)
@@ -707,7 +699,7 @@ void TestS_aoaPages::readChangeWriteKeepsTheDevice() {
     s.pa = 1;
     s.faultyRanges = 1500;
     s_aoaView view;
-    QVERIFY(d.open(view, m_services->client, kLumo, newVersion));
+    QVERIFY(d.open(view, m_case->services.client, kLumo, newVersion));
     auto* tipLine = view.findChild<QLineEdit*>(tip);
 
     QFETCH(QString, read);
@@ -757,7 +749,7 @@ void TestS_aoaPages::oldProtocolLinkUpAndPositions() {
     d.anchor->addTag(kJoined, true, 0x1A2B, 30.0, 2.0);
     d.anchor->addTag(kHeard, false, 0, 0.0, 1.0);
     s_aoaView view;
-    QVERIFY(d.open(view, m_services->client, kLumo, false));
+    QVERIFY(d.open(view, m_case->services.client, kLumo, false));
     QCOMPARE(d.anchor->commands().mid(0, 2), (QList<QByteArray>{"getDlist\r\n", "getKList\r\n"}));
     QTableWidget* table = view.ui->tableWidget_tagTable;
     QVERIFY(waitFor([&] { return table->rowCount() == 2; }));
@@ -800,7 +792,7 @@ void TestS_aoaPages::oldProtocolJoinAndLeave() {
     d.anchor->settings().ancId = 2;
     d.anchor->settings().userCmd = 1;
     s_aoaView view;
-    QVERIFY(d.open(view, m_services->client, kLumo, false));
+    QVERIFY(d.open(view, m_case->services.client, kLumo, false));
     QTableWidget* table = view.ui->tableWidget_tagTable;
     QVERIFY(waitFor([&] { return table->rowCount() == 1; }));
     view.ui->tabWidget->setCurrentIndex(2);
@@ -847,8 +839,8 @@ void TestS_aoaPages::oldProtocolJoinAndLeave() {
 // An old-protocol line that begins with "JS" is a JSON line only from 7 bytes on; a shorter one
 // is reported as invalid. Both leave the tags alone.
 void TestS_aoaPages::oldProtocolLineLengths() {
-    m_services->client->global_para.app_name = kLumo;
-    m_services->client->global_para.adp_newVersion = false;
+    m_case->services.client->global_para.app_name = kLumo;
+    m_case->services.client->global_para.adp_newVersion = false;
     s_aoaView view;
     view.showView();
     {
@@ -935,8 +927,8 @@ void TestS_aoaPages::hostileJsonLines_data() {
 void TestS_aoaPages::hostileJsonLines() {
     QFETCH(QByteArray, line);
     QFETCH(QStringList, registered);
-    m_services->client->global_para.app_name = kLumo;
-    m_services->client->global_para.adp_newVersion = false;
+    m_case->services.client->global_para.app_name = kLumo;
+    m_case->services.client->global_para.adp_newVersion = false;
     s_aoaView view;
     view.showView();
     view.aoa_InsertTag(kJoined, 0x22, true);
@@ -974,8 +966,8 @@ void TestS_aoaPages::hostileJsonLines() {
 // never NaN. Elsewhere the angle is atan(x / y): (-100, -100) gives 45.
 void TestS_aoaPages::positionAtTheOrigin() {
     QDir().mkpath(QStringLiteral("Logs"));
-    m_services->client->global_para.app_name = kLumo;
-    m_services->client->global_para.adp_newVersion = false;
+    m_case->services.client->global_para.app_name = kLumo;
+    m_case->services.client->global_para.adp_newVersion = false;
     s_aoaView view;
     view.showView();
     view.aoa_InsertTag(kJoined, 0x22, true);
@@ -1005,7 +997,7 @@ void TestS_aoaPages::positionAtTheOrigin() {
     QCOMPARE(plot->graph(1)->dataCount(), 2);
     QVERIFY(qAbs(plot->graph(1)->data()->at(1)->value - 45.0) < 1e-4);
 
-    m_services->client->_dbg_generateLogs("flush");
+    m_case->services.client->_dbg_generateLogs("flush");
     QString positions;
     for (const QFileInfo& fi : QDir(QStringLiteral("Logs")).entryInfoList(QDir::Files)) {
         QFile f(fi.filePath());

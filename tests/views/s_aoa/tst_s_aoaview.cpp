@@ -267,23 +267,16 @@ private slots:
     void productsDrawnWithTags();
 
 private:
-    std::unique_ptr<testsupport::TempWorkDir> m_dir;
-    std::unique_ptr<testsupport::ServicesFixture> m_services;
+    std::unique_ptr<testsupport::ViewCase> m_case;
 };
 
 void TestS_aoaView::init() {
-    m_dir = std::make_unique<testsupport::TempWorkDir>();
-    m_services = std::make_unique<testsupport::ServicesFixture>();
-    m_services->client->global_para.language = QStringLiteral("Chinese");
+    m_case = std::make_unique<testsupport::ViewCase>();
 }
 
 void TestS_aoaView::cleanup() {
-    for (CMessageBox* box : messageBoxes())
-        box->deleteLater();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Upgrade::s_openFileName = nullptr;
-    m_services.reset();
-    m_dir.reset();
+    m_case.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -316,8 +309,8 @@ void TestS_aoaView::openingByProduct() {
     QFETCH(bool, newProtocol);
     QFETCH(bool, fullAngle);
     s_aoaView view;
-    m_services->client->global_para.app_name = product;
-    m_services->client->global_para.adp_newVersion = newProtocol;
+    m_case->services.client->global_para.app_name = product;
+    m_case->services.client->global_para.adp_newVersion = newProtocol;
     view.showView();
     QCOMPARE(view.m_fullAngle, fullAngle);
     QTEST(pageTitles(view.ui->tabWidget), "pages");
@@ -379,8 +372,8 @@ void TestS_aoaView::settingsFile() {
         QCOMPARE(view.m_grid_width, 0.5);
         QCOMPARE(view.m_coord_height, 12.0);
         QVERIFY(!view.ui->graphicsView->m_grid_show);
-        m_services->client->global_para.app_name = kBoard;
-        m_services->client->global_para.adp_newVersion = true;
+        m_case->services.client->global_para.app_name = kBoard;
+        m_case->services.client->global_para.adp_newVersion = true;
         view.showView();
         QCOMPARE(view.ui->spinBox_3->value(), 10);
         view.ui->spinBox_3->setValue(7);
@@ -409,7 +402,7 @@ void TestS_aoaView::linkUpAsksForListsAndPolls() {
     a.device->addTag(kTagA, true, kShortA, 20, 2.0);
     a.device->addTag(kHeard, false, 0, 0, 1.0);
     s_aoaView view;
-    QVERIFY(a.open(view, m_services->client, kBoard));
+    QVERIFY(a.open(view, m_case->services.client, kBoard));
     QVERIFY(a.waitCommands(2));
     QCOMPARE(a.device->commands(), (QList<QByteArray>{"getDlist\r\n", "getKList\r\n"}));
     QVERIFY(a.waitTags(view, 2));
@@ -539,7 +532,7 @@ void TestS_aoaView::positionRecords() {
     a.device->addTag(kTagA, true, kShortA, 0, 1.0);
     a.device->addTag(kTagB, true, kShortB, 0, 1.0);
     s_aoaView view;
-    QVERIFY(a.open(view, m_services->client, product));
+    QVERIFY(a.open(view, m_case->services.client, product));
     QVERIFY(a.waitTags(view, 2));
     view.ui->comboBox_3->setCurrentIndex(viewIndex);
 
@@ -608,7 +601,7 @@ void TestS_aoaView::twoTagsKeepTheirOwnDirections() {
     a.device->addTag(kTagB, true, kShortB, 200.0, 7.0);
     a.device->addTag(kHeard, false, 0, 0.0, 2.0);
     s_aoaView view;
-    QVERIFY(a.open(view, m_services->client, kFenra));
+    QVERIFY(a.open(view, m_case->services.client, kFenra));
     QVERIFY(a.waitTags(view, 3));
     const int frames = 150;
     sendReports(a.device, frames);
@@ -658,7 +651,7 @@ void TestS_aoaView::oneTagAsTheSelectionGives() {
     FullAngleLink a;
     a.device->addTag(kTagA, true, kShortA, 130.0, 5.5);
     s_aoaView view;
-    QVERIFY(a.open(view, m_services->client, kFenra));
+    QVERIFY(a.open(view, m_case->services.client, kFenra));
     QVERIFY(a.waitTags(view, 1));
     aoa::Aoa360Selection reference;
     hd_aoapara_t expected;
@@ -729,7 +722,7 @@ void TestS_aoaView::calibrationRun() {
     a.device->addTag(kTagB, true, kShortB, 0, 1.0);
     a.device->addTag(kTagA, true, kShortA, 0, 1.0);
     s_aoaView view;
-    QVERIFY(a.open(view, m_services->client, kBoard));
+    QVERIFY(a.open(view, m_case->services.client, kBoard));
     QVERIFY(a.waitTags(view, 2));
     QVERIFY(a.waitCommands(2));
     view.ui->comboBox_9->setCurrentIndex(view.ui->comboBox_9->findText(QStringLiteral("0123456789ABCDEF")));
@@ -785,7 +778,7 @@ void TestS_aoaView::calibrationCountsOnlyItsTag() {
     a.device->addTag(kTagA, true, kShortA, 0, 1.0);
     a.device->addTag(kTagB, true, kShortB, 0, 1.0);
     s_aoaView view;
-    QVERIFY(a.open(view, m_services->client, kBoard));
+    QVERIFY(a.open(view, m_case->services.client, kBoard));
     QVERIFY(a.waitTags(view, 2));
     view.ui->comboBox_9->setCurrentIndex(view.ui->comboBox_9->findText(QStringLiteral("0123456789ABCDEF")));
     QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
@@ -852,7 +845,7 @@ void TestS_aoaView::correctionWords() {
     QFETCH(double, range);
     AnchorLink a;
     s_aoaView view;
-    QVERIFY(a.open(view, m_services->client, kBoard));
+    QVERIFY(a.open(view, m_case->services.client, kBoard));
     QVERIFY(a.waitCommands(2));
     a.device->clearCommands();
     view.aoa_sendPhaseAndRangeCorrectionToNode(phase, range);
@@ -875,7 +868,7 @@ void TestS_aoaView::firmwareUpdateThroughTheView() {
     devsim::FirmwareUpdateRole* update = a.device->enableFirmwareUpdate(a.sim, devsim::PacketKind::Large);
     QVERIFY(update);
     s_aoaView view;
-    QVERIFY(a.open(view, m_services->client, kFenra));
+    QVERIFY(a.open(view, m_case->services.client, kFenra));
     QVERIFY(a.waitTags(view, 1));
     QVERIFY(a.waitCommands(2));
     a.device->clearCommands();
@@ -888,7 +881,7 @@ void TestS_aoaView::firmwareUpdateThroughTheView() {
     f.write(image);
     f.close();
     const QString path = QFileInfo(f).absoluteFilePath();
-    Upgrade* upgrade = m_services->upgrade;
+    Upgrade* upgrade = m_case->services.upgrade;
     Upgrade::s_openFileName = [path](QWidget*, const QString&, const QString&) { return path; };
     QTest::mouseClick(upgrade->findChild<QToolButton*>(QStringLiteral("toolButton")), Qt::LeftButton);
     upgrade->findChild<QComboBox*>(QStringLiteral("comboBox"))->setCurrentIndex(DEVTYPE_CLOUD);
@@ -1007,8 +1000,8 @@ void TestS_aoaView::hostileFrames_data() {
 void TestS_aoaView::hostileFrames() {
     QFETCH(QByteArray, bytes);
     s_aoaView view;
-    m_services->client->global_para.app_name = kFenra;
-    m_services->client->global_para.adp_newVersion = true;
+    m_case->services.client->global_para.app_name = kFenra;
+    m_case->services.client->global_para.adp_newVersion = true;
     view.showView();
     view.aoa_InsertTag(kTagA, 0x22, true);
     view.serial_readData(bytes);
@@ -1041,8 +1034,8 @@ void TestS_aoaView::hostileFrames() {
 // choice keeps state for the registered tag alone, and that tag still gets its positions.
 void TestS_aoaView::tagAddressFlood() {
     s_aoaView view;
-    m_services->client->global_para.app_name = kFenra;
-    m_services->client->global_para.adp_newVersion = true;
+    m_case->services.client->global_para.app_name = kFenra;
+    m_case->services.client->global_para.adp_newVersion = true;
     view.showView();
     view.aoa_InsertTag(kTagA, kShortA, true);
     const aoa_Tag_t* tag = tagOf(view, kTagA);
@@ -1095,13 +1088,13 @@ void TestS_aoaView::productsDrawnWithTags() {
         device = unit->device;
         device->addTag(kTagA, true, kShortA, 45.0, 4.0);
         device->addTag(kTagB, true, kShortB, 200.0, 7.0);
-        open = unit->open(view, m_services->client, product);
+        open = unit->open(view, m_case->services.client, product);
     } else {
         anchor = std::make_unique<AnchorLink>();
         device = anchor->device;
         device->addTag(kTagA, true, kShortA, 30.0, 2.0);
         device->addTag(kTagB, true, kShortB, -40.0, 5.0);
-        open = anchor->open(view, m_services->client, product);
+        open = anchor->open(view, m_case->services.client, product);
     }
     QVERIFY(open);
     device->addTag(kHeard, false, 0, 0.0, 1.0);
