@@ -992,7 +992,8 @@ void TestS_aoaView::hostileFrames_data() {
     QTest::newRow("empty reply") << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, QByteArray());
     QTest::newRow("list line of an unknown tag, cut")
         << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, "KList slot:0001,a64:");
-    QTest::newRow("bytes outside frames") << QByteArray("\x00\x01*\x7F\xFF#garbage\r\n", 18);
+    static const char outside[] = "\x00\x01*\x7F\xFF#garbage\r\n";
+    QTest::newRow("bytes outside frames") << QByteArray(outside, int(sizeof outside) - 1);
 }
 
 // Hostile bytes through the view's receive path (360° product, new protocol): no crash, no tag
