@@ -111,40 +111,36 @@ struct PositionRecord {
     int phaseDeg = 0;
 };
 
-QByteArray positionFrame(const PositionRecord& p, bool rssi) {
-    if (rssi) {
-        auto r = devsim::zeroed<aoa_rssi_position_t>();
-        r.anc_addr16 = uint16_t(p.ancId);
-        r.tag_addr16 = p.tag;
-        r.tag_mask = 0x0F;
-        for (int i = 0; i < 4; ++i) {
-            r.tag_tof_Ax[i].angle = int16_t(p.angles[i]);
-            r.tag_tof_Ax[i].range = uint16_t(p.ranges[i]);
-            r.tag_tof_Ax[i].rssi = int16_t(-60 - i);
-        }
-        r.tag_detailpara = p.status;
-        r.tof_self.angle = int16_t(p.selfAngle);
-        r.tof_self.range = uint16_t(p.selfRange);
-        r.tof_self.raw_degrees = p.phaseDeg;
-        r.cloudAngle.angle_360 = uint16_t(p.angle360);
-        r.cloudAngle.angle_dir = uint8_t(p.angleDir);
-        return devsim::deviceFrame(Cmd_Type_aoa_rssi_position, kAnchor, devsim::aoaRssiPositionPayload(r));
-    }
-    auto r = devsim::zeroed<aoa_position_t>();
+// The fields both payloads share; the ranges take the payload's own type (signed in type 1,
+// unsigned in type 100).
+template <typename Payload> Payload positionPayload(const PositionRecord& p) {
+    auto r = devsim::zeroed<Payload>();
+    using Range = decltype(r.tof_self.range);
     r.anc_addr16 = uint16_t(p.ancId);
     r.tag_addr16 = p.tag;
     r.tag_mask = 0x0F;
     for (int i = 0; i < 4; ++i) {
         r.tag_tof_Ax[i].angle = int16_t(p.angles[i]);
-        r.tag_tof_Ax[i].range = int16_t(p.ranges[i]);
+        r.tag_tof_Ax[i].range = Range(p.ranges[i]);
     }
     r.tag_detailpara = p.status;
     r.tof_self.angle = int16_t(p.selfAngle);
-    r.tof_self.range = int16_t(p.selfRange);
+    r.tof_self.range = Range(p.selfRange);
     r.tof_self.raw_degrees = p.phaseDeg;
     r.cloudAngle.angle_360 = uint16_t(p.angle360);
     r.cloudAngle.angle_dir = uint8_t(p.angleDir);
-    return devsim::deviceFrame(Cmd_Type_uwb_position, kAnchor, devsim::aoaPositionPayload(r));
+    return r;
+}
+
+QByteArray positionFrame(const PositionRecord& p, bool rssi) {
+    if (rssi) {
+        auto r = positionPayload<aoa_rssi_position_t>(p);
+        for (int i = 0; i < 4; ++i)
+            r.tag_tof_Ax[i].rssi = int16_t(-60 - i);
+        return devsim::deviceFrame(Cmd_Type_aoa_rssi_position, kAnchor, devsim::aoaRssiPositionPayload(r));
+    }
+    return devsim::deviceFrame(Cmd_Type_uwb_position, kAnchor,
+                               devsim::aoaPositionPayload(positionPayload<aoa_position_t>(p)));
 }
 
 // A 360° unit frame of one tag with every unit's samples at the given angle and strength.
