@@ -593,7 +593,7 @@
     <message>
         <location/>
         <source>自适应量程：</source>
-        <translation>Auto range:</translation>
+        <translation>Auto Y:</translation>
     </message>
     <message>
         <location/>
@@ -603,7 +603,7 @@
     <message>
         <location/>
         <source>全程：</source>
-        <translation>Whole history:</translation>
+        <translation>All data:</translation>
     </message>
     <message>
         <location/>
