@@ -15,12 +15,17 @@ namespace {
 
 constexpr double Pi = 3.141592653589793;
 
-QString hex16(uint16_t v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
+QString hex16(uint16_t v) {
+    return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
+}
 
-QString hex64Text(uint64_t a) { return QString::fromLatin1(AoaAnchorSim::hex64(a)); }
+QString hex64Text(uint64_t a) {
+    return QString::fromLatin1(AoaAnchorSim::hex64(a));
+}
 
 QJsonObject addresses(const AoaSimTag& t) {
-    return QJsonObject{{QStringLiteral("a64"), hex64Text(t.addr64)}, {QStringLiteral("a16"), hex16(t.addr16)}};
+    return QJsonObject{{QStringLiteral("a64"), hex64Text(t.addr64)},
+                       {QStringLiteral("a16"), hex16(t.addr16)}};
 }
 
 } // namespace
@@ -32,13 +37,12 @@ void AoaOldSim::serve(DeviceLink* link) {
     connect(link, &DeviceLink::received, this, &AoaOldSim::onBytes);
 }
 
-bool AoaOldSim::onFrame(DeviceSim&, const ParsedFrame&) { return false; }
+bool AoaOldSim::onFrame(DeviceSim&, const ParsedFrame&) {
+    return false;
+}
 
 void AoaOldSim::onBytes(const QByteArray& bytes) {
-    m_pending.append(bytes);
-    for (int end = m_pending.indexOf("\r\n"); end >= 0; end = m_pending.indexOf("\r\n")) {
-        const QByteArray command = m_pending.left(end + 2);
-        m_pending.remove(0, end + 2);
+    for (const QByteArray& command : m_lines.feed(bytes)) {
         if (!takeCommand(command))
             continue;
         for (const auto& reply : answer(command))
@@ -64,7 +68,8 @@ QList<QPair<uint8_t, QByteArray>> AoaOldSim::answer(const QByteArray& command) {
         for (const AoaSimTag& t : qAsConst(tags()))
             if (t.joined == joined)
                 list.append(joined ? QJsonValue(addresses(t)) : QJsonValue(hex64Text(t.addr64)));
-        out << qMakePair(anc, jsonLine(QJsonObject{{joined ? QStringLiteral("KList") : QStringLiteral("DList"), list}}));
+        out << qMakePair(
+            anc, jsonLine(QJsonObject{{joined ? QStringLiteral("KList") : QStringLiteral("DList"), list}}));
         return out;
     }
     // addtag and deltag change the tags as in the new protocol; only the news differ.

@@ -51,7 +51,7 @@ public:
 private:
     void onBytes(const QByteArray& bytes);
 
-    QByteArray m_pending;
+    LineReader m_lines;
     bool m_json = true;
 };
 

@@ -7,7 +7,9 @@ namespace devsim {
 namespace {
 
 // Little-endian appenders of the device side.
-void put8(QByteArray& b, uint8_t v) { b.append(char(v)); }
+void put8(QByteArray& b, uint8_t v) {
+    b.append(char(v));
+}
 void put16(QByteArray& b, uint16_t v) {
     put8(b, uint8_t(v));
     put8(b, uint8_t(v >> 8));
@@ -25,7 +27,9 @@ void putF(QByteArray& b, float f) {
     std::memcpy(&bits, &f, sizeof bits);
     put32(b, bits);
 }
-void putBytes(QByteArray& b, const uint8_t* p, int n) { b.append(reinterpret_cast<const char*>(p), n); }
+void putBytes(QByteArray& b, const uint8_t* p, int n) {
+    b.append(reinterpret_cast<const char*>(p), n);
+}
 
 uint16_t get16(const QByteArray& b, int at) {
     return uint16_t(uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8));
@@ -197,8 +201,8 @@ QByteArray twrPositionPayload(const twr_position_t& r) {
                        r.rssi.firstPathAmp3, r.rssi.maxGrowthCIR, r.rssi.rxPreamCount, r.rssi.firstPath})
         put16(b, w);
     put32(b, r.t2a_sensor.tag_detailpara);
-    for (uint16_t w : {r.t2a_sensor.a_x, r.t2a_sensor.a_y, r.t2a_sensor.a_z, r.t2a_sensor.g_x, r.t2a_sensor.g_y,
-                       r.t2a_sensor.g_z})
+    for (uint16_t w : {r.t2a_sensor.a_x, r.t2a_sensor.a_y, r.t2a_sensor.a_z, r.t2a_sensor.g_x,
+                       r.t2a_sensor.g_y, r.t2a_sensor.g_z})
         put16(b, w);
     putBytes(b, r.a2t_usercmd, 32);
     putBytes(b, r.reserve, 8);
@@ -407,6 +411,16 @@ QList<QByteArray> Chunker::bySizes(const QByteArray& stream, const QVector<int>&
         at += n;
     }
     return out;
+}
+
+QList<QByteArray> LineReader::feed(const QByteArray& bytes) {
+    m_pending.append(bytes);
+    QList<QByteArray> lines;
+    for (int end = m_pending.indexOf("\r\n"); end >= 0; end = m_pending.indexOf("\r\n")) {
+        lines << m_pending.left(end + 2);
+        m_pending.remove(0, end + 2);
+    }
+    return lines;
 }
 
 } // namespace devsim

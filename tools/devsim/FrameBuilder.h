@@ -26,7 +26,7 @@ struct FrameFaults {
     bool overrideLength = false;
     uint16_t length = 0; // the length field to write instead of 18 + payload size
     bool overrideCheck = false;
-    uint8_t check = 0;   // the check byte to write instead of the computed XOR
+    uint8_t check = 0; // the check byte to write instead of the computed XOR
     uint8_t footer = '#';
 };
 
@@ -69,6 +69,16 @@ private:
     int m_rejected = 0;
 };
 
+// Finds the old protocol's CR LF lines in a byte stream fed in pieces; each line keeps its
+// CR LF, an unfinished one waits for the next piece.
+class LineReader {
+public:
+    QList<QByteArray> feed(const QByteArray& bytes);
+
+private:
+    QByteArray m_pending;
+};
+
 // ---------------------------------------------------------------------------
 // Old generation
 // ---------------------------------------------------------------------------
@@ -89,16 +99,16 @@ uint32_t deoDevWord(const deo_dev_para_t& d);
 uint16_t deoDev2Word(const deo_dev2_para_t& d);
 uint64_t zaraDevWord(const devPara_zara_t& d);
 
-QByteArray twrPositionPayload(const twr_position_t& r);            // type 1, TWR line, 160 bytes
-QByteArray mTwrPositionPayload(const m_twr_position_t& r);         // type 81, 76 bytes
-QByteArray aoaPositionPayload(const aoa_position_t& r);            // type 1, AOA, 58 bytes
-QByteArray aoaRssiPositionPayload(const aoa_rssi_position_t& r);   // type 100, 66 bytes
+QByteArray twrPositionPayload(const twr_position_t& r);                    // type 1, TWR line, 160 bytes
+QByteArray mTwrPositionPayload(const m_twr_position_t& r);                 // type 81, 76 bytes
+QByteArray aoaPositionPayload(const aoa_position_t& r);                    // type 1, AOA, 58 bytes
+QByteArray aoaRssiPositionPayload(const aoa_rssi_position_t& r);           // type 100, 66 bytes
 QByteArray aoaMuliAngleRssiPayload(const aoa_MuliAngleRssi_position_t& r); // type 101, 182 bytes
-QByteArray deoPositionPayload(const deo_position_t& r);            // type 1, DEO, 641 bytes
-QByteArray deoHPositionPayload(const deo_hposition_t& r);          // type 112, 94 bytes
-QByteArray zaraPositionPayload(const zara_position_t& r);          // type 113, 216 bytes
-QByteArray t2aCustomPayload(const ts_T2A_custom_t& r);             // type 5, 136 bytes
-QByteArray a2tCoordPayload(const ts_A2T_coord_t& r);               // type 5, 19 bytes
+QByteArray deoPositionPayload(const deo_position_t& r);                    // type 1, DEO, 641 bytes
+QByteArray deoHPositionPayload(const deo_hposition_t& r);                  // type 112, 94 bytes
+QByteArray zaraPositionPayload(const zara_position_t& r);                  // type 113, 216 bytes
+QByteArray t2aCustomPayload(const ts_T2A_custom_t& r);                     // type 5, 136 bytes
+QByteArray a2tCoordPayload(const ts_A2T_coord_t& r);                       // type 5, 19 bytes
 
 // Zero-initialised records, for building payloads field by field.
 template <typename T> T zeroed() {

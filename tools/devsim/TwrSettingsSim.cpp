@@ -5,10 +5,14 @@ namespace devsim {
 namespace {
 
 // A real as C's "%f" writes it (six decimals), whatever the locale.
-QByteArray fixed6(double v) { return QByteArray::number(v, 'f', 6); }
+QByteArray fixed6(double v) {
+    return QByteArray::number(v, 'f', 6);
+}
 
 // The module writes its reals in the shortest usual form.
-QByteArray general(double v) { return QByteArray::number(v, 'g', 12); }
+QByteArray general(double v) {
+    return QByteArray::number(v, 'g', 12);
+}
 
 bool toInts(const QList<QByteArray>& args, int from, int count, int* out) {
     for (int i = 0; i < count; ++i) {
@@ -45,10 +49,7 @@ bool TextCommandRole::onFrame(DeviceSim& sim, const ParsedFrame& frame) {
 
 void TextCommandRole::serveOldProtocol(DeviceLink* link) {
     QObject::connect(link, &DeviceLink::received, link, [this, link](const QByteArray& bytes) {
-        m_pendingLine.append(bytes);
-        for (int end = m_pendingLine.indexOf("\r\n"); end >= 0; end = m_pendingLine.indexOf("\r\n")) {
-            const QByteArray line = m_pendingLine.left(end + 2);
-            m_pendingLine.remove(0, end + 2);
+        for (const QByteArray& line : m_lines.feed(bytes)) {
             const QByteArray answerText = reply(line, false);
             if (!answerText.isEmpty()) {
                 ++m_replies;
@@ -108,8 +109,9 @@ QByteArray TwrDeviceRole::versionReply() const {
 }
 
 QByteArray TwrDeviceRole::cfgReply(bool newProtocol) const {
-    QByteArray line = "getcfg ID:" + QByteArray::number(settings.id) + ", Role:" + QByteArray::number(settings.role) +
-                      ", CH:" + QByteArray::number(settings.channel) + ", Rate:" + QByteArray::number(settings.rate);
+    QByteArray line =
+        "getcfg ID:" + QByteArray::number(settings.id) + ", Role:" + QByteArray::number(settings.role) +
+        ", CH:" + QByteArray::number(settings.channel) + ", Rate:" + QByteArray::number(settings.rate);
     if (newProtocol || oldCfgWithNet)
         line += ", Net:" + QByteArray::number(settings.net, 16).toUpper().rightJustified(4, '0');
     return line;
@@ -117,11 +119,11 @@ QByteArray TwrDeviceRole::cfgReply(bool newProtocol) const {
 
 QByteArray TwrDeviceRole::devReply(bool newProtocol) const {
     const TwrDeviceSettings& s = settings;
-    QByteArray line = "getdev cap:" + QByteArray::number(s.cap) + " anndelay:" + QByteArray::number(s.antDelay) +
-                      ", kalman_enable:" + QByteArray::number(s.kalmanEnable) + ", kalman_Q:" + fixed6(s.kalmanQ) +
-                      ", kalman_R:" + fixed6(s.kalmanR) + ", para_a:" + fixed6(s.paraA) + ", para_b:" +
-                      fixed6(s.paraB) + ", pos_enable:" + QByteArray::number(s.posEnable) +
-                      ", pos_dimen:" + QByteArray::number(s.posDimen);
+    QByteArray line =
+        "getdev cap:" + QByteArray::number(s.cap) + " anndelay:" + QByteArray::number(s.antDelay) +
+        ", kalman_enable:" + QByteArray::number(s.kalmanEnable) + ", kalman_Q:" + fixed6(s.kalmanQ) +
+        ", kalman_R:" + fixed6(s.kalmanR) + ", para_a:" + fixed6(s.paraA) + ", para_b:" + fixed6(s.paraB) +
+        ", pos_enable:" + QByteArray::number(s.posEnable) + ", pos_dimen:" + QByteArray::number(s.posDimen);
     if (newProtocol)
         line += ", pa:" + QByteArray::number(s.pa) + ", power:" + QByteArray::number(s.power);
     return line;
@@ -152,8 +154,8 @@ QByteArray TwrDeviceRole::answer(const QByteArray& word, const QList<QByteArray>
         if (!ok || n < 0 || n > 7)
             return QByteArray();
         const TwrDeviceSettings::Coord& c = s.coords[n];
-        return "getcoord A" + QByteArray::number(n) + " enable:" + QByteArray::number(c.enable) + " x:" + fixed6(c.x) +
-               " y:" + fixed6(c.y) + " z:" + fixed6(c.z);
+        return "getcoord A" + QByteArray::number(n) + " enable:" + QByteArray::number(c.enable) +
+               " x:" + fixed6(c.x) + " y:" + fixed6(c.y) + " z:" + fixed6(c.z);
     }
     if (word == "SAVE")
         return "save ok";
@@ -247,8 +249,8 @@ TwrModuleRole::TwrModuleRole(const TwrModuleSettings& s) : settings(s), m_factor
 }
 
 QByteArray TwrModuleRole::twrReply() const {
-    return "gettwr " + QByteArray::number(settings.role) + ' ' + QByteArray::number(settings.id) + ' ' + settings.net +
-           ' ' + QByteArray::number(settings.count);
+    return "gettwr " + QByteArray::number(settings.role) + ' ' + QByteArray::number(settings.id) + ' ' +
+           settings.net + ' ' + QByteArray::number(settings.count);
 }
 
 QByteArray TwrModuleRole::hwReply() const {
@@ -257,8 +259,9 @@ QByteArray TwrModuleRole::hwReply() const {
 }
 
 QByteArray TwrModuleRole::algReply() const {
-    return "getalg " + QByteArray::number(settings.filter) + ' ' + general(settings.q) + ' ' + general(settings.r) +
-           ' ' + QByteArray::number(settings.posEnable) + ' ' + QByteArray::number(settings.dimen);
+    return "getalg " + QByteArray::number(settings.filter) + ' ' + general(settings.q) + ' ' +
+           general(settings.r) + ' ' + QByteArray::number(settings.posEnable) + ' ' +
+           QByteArray::number(settings.dimen);
 }
 
 QByteArray TwrModuleRole::answer(const QByteArray& word, const QList<QByteArray>& args, bool) {

@@ -53,7 +53,7 @@ protected:
 
 private:
     QList<QByteArray> m_commands;
-    QByteArray m_pendingLine;
+    LineReader m_lines;
     int m_replies = 0;
 };
 

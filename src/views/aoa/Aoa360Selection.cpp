@@ -62,10 +62,18 @@ bool straddlesBoundary(const anchAoA_t& first, const anchAoA_t& second) {
 float rawDirection(int k, int angleAvg) {
     int deg = angleAvg;
     switch (k) {
-    case 0: deg = angleAvg >= 0 ? angleAvg : angleAvg + 360; break;
-    case 1: deg = angleAvg + 90; break;
-    case 2: deg = angleAvg + 180; break;
-    default: deg = angleAvg + 270; break;
+    case 0:
+        deg = angleAvg >= 0 ? angleAvg : angleAvg + 360;
+        break;
+    case 1:
+        deg = angleAvg + 90;
+        break;
+    case 2:
+        deg = angleAvg + 180;
+        break;
+    default:
+        deg = angleAvg + 270;
+        break;
     }
     float raw = std::fmod(float(deg), 360.0f);
     if (raw < 0)
@@ -114,7 +122,7 @@ Aoa360Selection::TagState* Aoa360Selection::stateOf(quint16 tagAddr16) {
     auto it = m_states.find(tagAddr16);
     if (it != m_states.end())
         return &it.value();
-    if (m_states.size() >= MaxTags)
+    if ((m_keeps && !m_keeps(tagAddr16)) || m_states.size() >= MaxTags)
         return nullptr;
     return &m_states.insert(tagAddr16, TagState()).value();
 }
@@ -152,7 +160,7 @@ bool Aoa360Selection::decode(const CommunicationData_t& data, hd_aoapara_t* hd) 
 
     TagState* state = stateOf(r.tag_addr16);
     if (!state) {
-        qDebug() << "360° tag table full, no position for tag" << r.tag_addr16;
+        qDebug() << "360° tag not kept (unknown, or the table is full), no position for tag" << r.tag_addr16;
         qDebug().noquote() << summaryText(sorted);
         return false;
     }
@@ -168,8 +176,8 @@ bool Aoa360Selection::decode(const CommunicationData_t& data, hd_aoapara_t* hd) 
         } else if (lastIsFirstOrSecond && straddlesBoundary(first, second)) {
             chosen = first.anchId == state->lastAnchId ? &first : &second;
             qDebug() << "合理情况2：";
-        } else if (lastIsFirstOrSecond
-                   && (first.angleCnt < FewAngleSamples || second.angleCnt < FewAngleSamples)) {
+        } else if (lastIsFirstOrSecond &&
+                   (first.angleCnt < FewAngleSamples || second.angleCnt < FewAngleSamples)) {
             chosen = first.angleCnt < FewAngleSamples ? &second : &first;
             qDebug() << "合理情况3：, 参数小于5" << first.angleCnt << second.angleCnt;
         }

@@ -11,6 +11,8 @@
 
 #include <QHash>
 
+#include <functional>
+
 #include "struct_def.h"
 #include "view_def.h"
 
@@ -27,11 +29,11 @@ class Aoa360Selection {
 public:
     // What one tag's choice keeps between its frames.
     struct TagState {
-        int lastAnchId = -1;             // the unit chosen by the last successful frame; -1: none
-        int lastAnchValidCnt = 0;        // frames running in which that unit had no angle sample
-        float filtered_angle360 = 0.0f;  // smoothed direction, degrees, 0 to 360
-        double filtered_dist = 0.0;      // distance of the last successful frame, cm, after the median
-        tag_reports_t rp;                // the distance median's history
+        int lastAnchId = -1;            // the unit chosen by the last successful frame; -1: none
+        int lastAnchValidCnt = 0;       // frames running in which that unit had no angle sample
+        float filtered_angle360 = 0.0f; // smoothed direction, degrees, 0 to 360
+        double filtered_dist = 0.0;     // distance of the last successful frame, cm, after the median
+        tag_reports_t rp;               // the distance median's history
     };
 
     // Most tags whose state is kept; frames of further tags are refused (no position), so that
@@ -44,8 +46,13 @@ public:
     // position came out. A payload shorter than its record reads as zeros past its end.
     bool decode(const CommunicationData_t& data, hd_aoapara_t* hd);
 
+    // Which tags the choice keeps state for (by 16-bit address); by default every tag until the
+    // table is full. A view that shows registered tags only keeps state for those alone, so that
+    // frames of addresses nobody named cannot fill the table and lock later tags out.
+    void setTagFilter(std::function<bool(quint16)> keeps) { m_keeps = std::move(keeps); }
+
     // The state of the tag with this 16-bit address (a fresh one when none is kept yet);
-    // null when the table is full and the tag is not in it.
+    // null when the filter refuses the tag, or the table is full and the tag is not in it.
     TagState* stateOf(quint16 tagAddr16);
     int trackedTags() const { return m_states.size(); }
 
@@ -55,6 +62,7 @@ public:
 
 private:
     QHash<quint16, TagState> m_states;
+    std::function<bool(quint16)> m_keeps;
 };
 
 } // namespace aoa

@@ -13,8 +13,6 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
-#include <cmath>
-
 #include "AoaPosition.h"
 #include "CMessageBox.h"
 #include "GraphicsView.h"
@@ -27,10 +25,6 @@ namespace {
 
 QString fixed(double v, int decimals) {
     return QString::number(v, 'f', decimals);
-}
-
-bool isRightAngle(float angle) {
-    return std::fabs(angle) == 90.0f;
 }
 
 void setSheet(QLabel* label, bool on, const char* onSheet, const char* offSheet) {
@@ -86,7 +80,7 @@ void AoaView::addCurves(const hd_aoapara_t& hd) {
     const hd_aoapara_t::hw_t& hw = hd.hw;
     if (aoa::maskBit(hw.mask, hw.ancid)) {
         chart->addData(names[0], double(hw.selfdata.range));
-        if (!isRightAngle(hw.selfdata.angle))
+        if (!aoa::isRightAngle(hw.selfdata.angle))
             chart->addData(names[1], double(hw.selfdata.angle));
         chart->addData(names[2], double(hd.testMotion.selfdata.filter_angle1));
         chart->addData(names[3], double(hd.testMotion.selfdata.filter_angle2));
@@ -95,7 +89,7 @@ void AoaView::addCurves(const hd_aoapara_t& hd) {
         if (aoa::maskBit(hw.mask, uint32_t(i)))
             chart->addData(names[4 + i], double(hw.filterdata.anc[i].range));
     for (int i = 0; i < aoa::AnchorEntries; ++i)
-        if (aoa::maskBit(hw.mask, uint32_t(i)) && !isRightAngle(hw.filterdata.anc[i].angle))
+        if (aoa::maskBit(hw.mask, uint32_t(i)) && !aoa::isRightAngle(hw.filterdata.anc[i].angle))
             chart->addData(names[8 + i], double(hw.filterdata.anc[i].angle));
     for (int i = 0; i < aoa::AnchorEntries; ++i)
         if (aoa::maskBit(hw.mask, uint32_t(i)))

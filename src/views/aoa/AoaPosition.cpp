@@ -73,6 +73,10 @@ bool maskBit(uint16_t mask, uint32_t id) {
     return id < 16 && ((mask >> id) & 1u) != 0;
 }
 
+bool isRightAngle(float angleDeg) {
+    return std::fabs(angleDeg) == 90.0f;
+}
+
 void positionAt(double range, double angleDeg, vec3d_t* pos) {
     if (!pos)
         return;

@@ -35,6 +35,9 @@ const hd_aoapara_t::anc_t* anchorEntry(const hd_aoapara_t::hw_t& hw, uint32_t k)
 // Bit `id` of an anchor mask; only ids 0 to 15 name a bit of the 16-bit word.
 bool maskBit(uint16_t mask, uint32_t id);
 
+// Whether an angle is exactly ±90°: the anchor's mark of a measurement without a direction.
+bool isRightAngle(float angleDeg);
+
 // The position at `range` metres and `angleDeg` degrees from the anchor at the origin:
 // angle 0 lies along +y, positive angles turn towards +x.
 void positionAt(double range, double angleDeg, vec3d_t* pos);

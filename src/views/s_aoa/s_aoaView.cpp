@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QTabWidget>
 
-#include <cmath>
 #include <cstring>
 
 #include "AoaOldLines.h"
@@ -39,6 +38,8 @@ s_aoaView::s_aoaView(QWidget* parent)
       ui(new Ui::s_aoaView) {
     ui->setupUi(this);
     bindForm(AoaForm::of(ui));
+    // The display shows registered tags only; the 360° choice keeps state for those alone.
+    m_selection360.setTagFilter([this](quint16 addr16) { return tagForShortAddress(addr16) != nullptr; });
     setSerialProducts({QStringLiteral("AOA系列:开发板(验证级产品)"),
                        QStringLiteral("AOA系列:Lumo系列(消费级产品)"), FullAngleProduct});
     setUpFormWindow(ui, serialButtonsOf(ui));
@@ -179,22 +180,14 @@ bool s_aoaView::aoa_analysNewPositionData(CommunicationData_t data, hd_aoapara_t
     }
     if (rssi_judge)
         return true;
-    // An angle of exactly ±90° is the anchor's mark of a measurement without an angle.
-    const auto rightAngle = [](float a) { return std::fabs(a) == 90.0f; };
-    if (rightAngle(hd.hw.selfdata.angle))
+    // A type-1 measurement without a direction is not shown.
+    if (aoa::isRightAngle(hd.hw.selfdata.angle))
         return false;
     const hd_aoapara_t::anc_t* entry = aoa::anchorEntry(hd.hw, hd.hw.ancid);
-    return !(entry && rightAngle(entry->angle));
+    return !(entry && aoa::isRightAngle(entry->angle));
 }
 
 bool s_aoaView::aoa_analys360PositionData(CommunicationData_t data, hd_aoapara_t* hd_aoapara) {
-    // The display shows registered tags only; the choice keeps state for those alone, so that
-    // frames of addresses no tag list named cannot fill its table and lock later tags out.
-    const auto* frame = reinterpret_cast<const uint8_t*>(data.buf);
-    const aoa_MuliAngleRssi_position_t head =
-        aoa_MuliAngleRssi_position_decode(frame_payload(frame), frame_payload_len(frame, data.len));
-    if (!tagForShortAddress(head.tag_addr16))
-        return false;
     return m_selection360.decode(data, hd_aoapara);
 }
 
