@@ -51,7 +51,9 @@ public:
             ::close(m_fd);
     }
     bool isOpen() const { return m_fd >= 0; }
-    bool send(const QByteArray& bytes) { return ::write(m_fd, bytes.constData(), size_t(bytes.size())) == bytes.size(); }
+    bool send(const QByteArray& bytes) {
+        return ::write(m_fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    }
     void poll() {
         char buf[4096];
         for (ssize_t n; (n = ::read(m_fd, buf, sizeof buf)) > 0;) {
@@ -65,18 +67,22 @@ public:
         }
     }
     bool waitItems(int n, int ms = 3000) {
-        return waitFor([&] {
-            poll();
-            return items.size() >= n;
-        }, ms);
+        return waitFor(
+            [&] {
+                poll();
+                return items.size() >= n;
+            },
+            ms);
     }
     // Waits a little and reports whether anything at all arrived.
     bool quiet(int ms = 300) {
         const int before = items.size();
-        waitFor([&] {
-            poll();
-            return false;
-        }, ms);
+        waitFor(
+            [&] {
+                poll();
+                return false;
+            },
+            ms);
         return items.size() == before;
     }
 
@@ -90,18 +96,45 @@ private:
     Rx_Uart_Flag_t m_flag;
 };
 
-uint8_t typeOf(const QByteArray& frame) { return uint8_t(frame.at(FRAME_TYPE_OFFSET)); }
-int countOfType(const QList<QByteArray>& frames, uint8_t type) {
-    return int(std::count_if(frames.begin(), frames.end(), [type](const QByteArray& f) { return typeOf(f) == type; }));
+// A simulated device of role R on the master side of a pseudo-terminal, the program's end of
+// the new protocol on the slave side.
+template <class R> struct FramedDevice {
+    testsupport::PtyPair pty;
+    ProgramEnd program{pty.slavePath(), true};
+    PtyLink link{pty.masterFd()};
+    DeviceSim sim{&link, kDevice};
+    R* device = sim.addRole(std::make_unique<R>());
+};
+
+// The old-protocol anchor served on a pseudo-terminal, the program's end of the old protocol on
+// the slave side.
+struct OldDevice {
+    testsupport::PtyPair pty;
+    ProgramEnd program{pty.slavePath(), false};
+    PtyLink link{pty.masterFd()};
+    AoaOldSim anchor;
+    OldDevice() { anchor.serve(&link); }
+};
+
+uint8_t typeOf(const QByteArray& frame) {
+    return uint8_t(frame.at(FRAME_TYPE_OFFSET));
 }
-QByteArray payloadOf(const QByteArray& frame) { return frame.mid(FRAME_PAYLOAD_OFFSET, frame.size() - FRAME_PAYLOAD_OFFSET - 2); }
+int countOfType(const QList<QByteArray>& frames, uint8_t type) {
+    return int(std::count_if(frames.begin(), frames.end(),
+                             [type](const QByteArray& f) { return typeOf(f) == type; }));
+}
+QByteArray payloadOf(const QByteArray& frame) {
+    return frame.mid(FRAME_PAYLOAD_OFFSET, frame.size() - FRAME_PAYLOAD_OFFSET - 2);
+}
 
 aoa_MuliAngleRssi_position_t decode101(const QByteArray& frame) {
     const QByteArray p = payloadOf(frame);
     return aoa_MuliAngleRssi_position_decode(reinterpret_cast<const uint8_t*>(p.constData()), p.size());
 }
 
-QByteArray command(uint8_t type, const QByteArray& text) { return pcFrame(type, Cmd_Direct_C_Req, kDevice, text); }
+QByteArray command(uint8_t type, const QByteArray& text) {
+    return pcFrame(type, Cmd_Direct_C_Req, kDevice, text);
+}
 
 // The document of a JSON line, checking its frame: "JS", the length in four hex digits, CR LF.
 QJsonObject jsonOf(const QByteArray& line, QString* fault) {
@@ -111,7 +144,9 @@ QJsonObject jsonOf(const QByteArray& line, QString* fault) {
     }
     const QByteArray doc = line.mid(6, line.size() - 8);
     if (line.mid(2, 4).toInt(nullptr, 16) != doc.size())
-        *fault = QStringLiteral("length field %1 for %2 bytes").arg(QString::fromLatin1(line.mid(2, 4))).arg(doc.size());
+        *fault = QStringLiteral("length field %1 for %2 bytes")
+                     .arg(QString::fromLatin1(line.mid(2, 4)))
+                     .arg(doc.size());
     QJsonParseError error{};
     const QJsonDocument d = QJsonDocument::fromJson(doc, &error);
     if (error.error != QJsonParseError::NoError || !d.isObject())
@@ -163,23 +198,18 @@ void TestAoaSims::reports360() {
     QFETCH(int, ownerAngle);
     QFETCH(int, neighbour);
     QFETCH(int, neighbourAngle);
-    testsupport::PtyPair pty;
-    QVERIFY(pty.isValid());
-    ProgramEnd program(pty.slavePath(), true);
-    QVERIFY(program.isOpen());
-    PtyLink link(pty.masterFd());
-    DeviceSim sim(&link, kDevice);
-    Aoa360Sim* device = sim.addRole(std::make_unique<Aoa360Sim>());
-    device->attach(&sim);
-    device->addTag(kJoined, true, 0x1A2B, direction, distance);
-    device->addTag(kHeard, false, 0, 0.0, 1.0);
-    device->sendPositions();
-    device->sendPositions();
+    FramedDevice<Aoa360Sim> f;
+    QVERIFY(f.program.isOpen());
+    f.device->attach(&f.sim);
+    f.device->addTag(kJoined, true, 0x1A2B, direction, distance);
+    f.device->addTag(kHeard, false, 0, 0.0, 1.0);
+    f.device->sendPositions();
+    f.device->sendPositions();
 
-    QVERIFY(program.waitItems(2));
-    QVERIFY(program.quiet(100)); // the heard tag sends nothing
-    QCOMPARE(program.items.size(), 2);
-    const QByteArray frame = program.items.at(1);
+    QVERIFY(f.program.waitItems(2));
+    QVERIFY(f.program.quiet(100)); // the heard tag sends nothing
+    QCOMPARE(f.program.items.size(), 2);
+    const QByteArray frame = f.program.items.at(1);
     QCOMPARE(int(typeOf(frame)), int(Cmd_Type_aoa_muliAngleRssi_position));
     QCOMPARE(payloadOf(frame).size(), AOA_MULI_POSITION_SIZE);
     const aoa_MuliAngleRssi_position_t r = decode101(frame);
@@ -189,7 +219,7 @@ void TestAoaSims::reports360() {
     QCOMPARE(int(r.tag_mask), (1 << owner) | (1 << neighbour));
 
     const int dist = int(std::lround(distance * 100)) - 300;
-    const Aoa360Options& o = device->options();
+    const Aoa360Options& o = f.device->options();
     for (int k = 0; k < 4; ++k) {
         const tof2_t& u = r.last_tof2[k];
         const int samples = k == owner ? o.ownerSamples : k == neighbour ? o.neighbourSamples : 0;
@@ -248,116 +278,108 @@ void TestAoaSims::replies360() {
     QFETCH(QByteArray, text);
     QFETCH(int, replyType);
     QFETCH(QByteArray, reply);
-    testsupport::PtyPair pty;
-    ProgramEnd program(pty.slavePath(), true);
-    QVERIFY(program.isOpen());
-    PtyLink link(pty.masterFd());
-    DeviceSim sim(&link, kDevice);
-    Aoa360Sim* device = sim.addRole(std::make_unique<Aoa360Sim>());
-    QVERIFY(program.send(command(uint8_t(type), text)));
-    QVERIFY(waitFor([&] { return device->commands().size() == 1; }));
-    QCOMPARE(device->commands().first(), text);
-    QCOMPARE(device->cloudCommands().size(), type == 98 ? 1 : 0);
+    FramedDevice<Aoa360Sim> f;
+    QVERIFY(f.program.isOpen());
+    QVERIFY(f.program.send(command(uint8_t(type), text)));
+    QVERIFY(waitFor([&] { return f.device->commands().size() == 1; }));
+    QCOMPARE(f.device->commands().first(), text);
+    QCOMPARE(f.device->cloudCommands().size(), type == 98 ? 1 : 0);
     if (reply.isEmpty()) {
-        QVERIFY(program.quiet());
+        QVERIFY(f.program.quiet());
         return;
     }
-    QVERIFY(program.waitItems(1));
-    QCOMPARE(int(typeOf(program.items.first())), replyType);
-    QCOMPARE(payloadOf(program.items.first()), reply);
+    QVERIFY(f.program.waitItems(1));
+    QCOMPARE(int(typeOf(f.program.items.first())), replyType);
+    QCOMPARE(payloadOf(f.program.items.first()), reply);
 }
 
 void TestAoaSims::firmwareOnType99PausesReports() {
-    testsupport::PtyPair pty;
-    ProgramEnd program(pty.slavePath(), true);
-    QVERIFY(program.isOpen());
-    PtyLink link(pty.masterFd());
-    DeviceSim sim(&link, kDevice);
-    Aoa360Sim* device = sim.addRole(std::make_unique<Aoa360Sim>());
-    device->attach(&sim);
-    FirmwareUpdateRole* update = device->enableFirmwareUpdate(sim);
+    FramedDevice<Aoa360Sim> f;
+    QVERIFY(f.program.isOpen());
+    f.device->attach(&f.sim);
+    FirmwareUpdateRole* update = f.device->enableFirmwareUpdate(f.sim);
     QVERIFY(update);
-    QVERIFY(!device->enableFirmwareUpdate(sim));
-    device->addTag(kJoined, true, 0x1A2B, 10.0, 5.0);
+    QVERIFY(!f.device->enableFirmwareUpdate(f.sim));
+    f.device->addTag(kJoined, true, 0x1A2B, 10.0, 5.0);
 
     // The program's reset request on type 99: the device asks for the image on type 99.
-    QVERIFY(program.send(pcFrame(Cmd_Type_cloud_Firmware_update, Cmd_Direct_S_Report, ADDR_ALL_DEVICES,
-                                 QByteArray(1, char(FirmwareUpdateRole::ResetCmd)))));
-    QVERIFY(program.waitItems(1));
-    QCOMPARE(int(typeOf(program.items.first())), int(Cmd_Type_cloud_Firmware_update));
-    QCOMPARE(payloadOf(program.items.first()), QByteArray(1, char(FirmwareUpdateRole::InfoCmd)));
-    QVERIFY(device->updating());
+    QVERIFY(f.program.send(pcFrame(Cmd_Type_cloud_Firmware_update, Cmd_Direct_S_Report, ADDR_ALL_DEVICES,
+                                   QByteArray(1, char(FirmwareUpdateRole::ResetCmd)))));
+    QVERIFY(f.program.waitItems(1));
+    QCOMPARE(int(typeOf(f.program.items.first())), int(Cmd_Type_cloud_Firmware_update));
+    QCOMPARE(payloadOf(f.program.items.first()), QByteArray(1, char(FirmwareUpdateRole::InfoCmd)));
+    QVERIFY(f.device->updating());
     // No position reports while the update runs; commands are still answered.
-    device->sendPositions();
-    QVERIFY(program.send(command(Cmd_Type_cloud_cfg, "EM_GMODE\r\n")));
+    f.device->sendPositions();
+    QVERIFY(f.program.send(command(Cmd_Type_cloud_cfg, "EM_GMODE\r\n")));
     QVERIFY(waitFor([&] {
-        program.poll();
-        return countOfType(program.items, Cmd_Type_cloud_cfg) == 1;
+        f.program.poll();
+        return countOfType(f.program.items, Cmd_Type_cloud_cfg) == 1;
     }));
-    program.quiet(100);
-    QCOMPARE(countOfType(program.items, Cmd_Type_aoa_muliAngleRssi_position), 0);
+    f.program.quiet(100);
+    QCOMPARE(countOfType(f.program.items, Cmd_Type_aoa_muliAngleRssi_position), 0);
 
     // The program has no image: the update fails (the device reports it) and the reports come back.
-    program.items.clear();
-    QVERIFY(program.send(pcFrame(Cmd_Type_cloud_Firmware_update, Cmd_Direct_S_Resp, kDevice,
-                                 QByteArray::fromHex("0300000000000000"))));
+    f.program.items.clear();
+    QVERIFY(f.program.send(pcFrame(Cmd_Type_cloud_Firmware_update, Cmd_Direct_S_Resp, kDevice,
+                                   QByteArray::fromHex("0300000000000000"))));
     QVERIFY(waitFor([&] { return update->state() == FirmwareUpdateRole::Failed; }));
-    QVERIFY(!device->updating());
-    device->sendPositions();
+    QVERIFY(!f.device->updating());
+    f.device->sendPositions();
     QVERIFY(waitFor([&] {
-        program.poll();
-        return countOfType(program.items, Cmd_Type_aoa_muliAngleRssi_position) == 1;
+        f.program.poll();
+        return countOfType(f.program.items, Cmd_Type_aoa_muliAngleRssi_position) == 1;
     }));
-    QVERIFY(program.items.contains(deviceFrame(Cmd_Type_cloud_Firmware_update, kDevice,
-                                               QByteArray(1, char(FirmwareUpdateRole::FaultCmd)))));
+    QVERIFY(f.program.items.contains(deviceFrame(Cmd_Type_cloud_Firmware_update, kDevice,
+                                                 QByteArray(1, char(FirmwareUpdateRole::FaultCmd)))));
 }
 
 void TestAoaSims::oldProtocol_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("reply"); // a JSON document, or the exact reply line
-    QTest::newRow("getDlist") << QByteArray("getDlist\r\n") << QByteArray(R"({"DList":["00000000C0FFEE02"]})");
+    QTest::newRow("getDlist") << QByteArray("getDlist\r\n")
+                              << QByteArray(R"({"DList":["00000000C0FFEE02"]})");
     QTest::newRow("getKList") << QByteArray("getKList\r\n")
                               << QByteArray(R"({"KList":[{"a64":"0123456789ABCDEF","a16":"1A2B"}]})");
     QTest::newRow("addtag") << QByteArray("addtag 00000000C0FFEE02 AF01 1 1 1\r\n")
                             << QByteArray(R"({"TagAdded":{"a64":"00000000C0FFEE02","a16":"1A00"}})");
-    QTest::newRow("addtag, wrong check") << QByteArray("addtag 00000000C0FFEE02 AF02 1 1 1\r\n") << QByteArray();
+    QTest::newRow("addtag, wrong check")
+        << QByteArray("addtag 00000000C0FFEE02 AF02 1 1 1\r\n") << QByteArray();
     QTest::newRow("deltag") << QByteArray("deltag 0123456789ABCDEF\r\n")
                             << QByteArray(R"({"TagDeleted":"0123456789ABCDEF"})");
     QTest::newRow("GETCFG") << QByteArray("GETCFG\r\n")
                             << QByteArray("getcfg Dlist:0 KList:1 Net:1111 AncID:0 Rate:1 Filter:1 UserCmd:0 "
                                           "pdoaOffset:0 rngOffset:0\r\n");
     QTest::newRow("setcfg") << QByteArray("setcfg 1 1 1111 2 100 1 1\r\n")
-                            << QByteArray("getcfg Dlist:1 KList:1 Net:1111 AncID:2 Rate:100 Filter:1 UserCmd:1 "
-                                          "pdoaOffset:0 rngOffset:0\r\n");
-    QTest::newRow("GETVER") << QByteArray("GETVER\r\n") << QByteArray("getver software:V3.2.1,hardware:AOA-H2\r\n");
+                            << QByteArray(
+                                   "getcfg Dlist:1 KList:1 Net:1111 AncID:2 Rate:100 Filter:1 UserCmd:1 "
+                                   "pdoaOffset:0 rngOffset:0\r\n");
+    QTest::newRow("GETVER") << QByteArray("GETVER\r\n")
+                            << QByteArray("getver software:V3.2.1,hardware:AOA-H2\r\n");
 }
 
 void TestAoaSims::oldProtocol() {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, reply);
-    testsupport::PtyPair pty;
-    ProgramEnd program(pty.slavePath(), false);
-    QVERIFY(program.isOpen());
-    PtyLink link(pty.masterFd());
-    AoaOldSim anchor;
-    anchor.serve(&link);
-    anchor.addTag(kJoined, true, 0x1A2B, 30.0, 2.0);
-    anchor.addTag(kHeard, false, 0, 0.0, 1.0);
+    OldDevice f;
+    QVERIFY(f.program.isOpen());
+    f.anchor.addTag(kJoined, true, 0x1A2B, 30.0, 2.0);
+    f.anchor.addTag(kHeard, false, 0, 0.0, 1.0);
 
     // Sent in two pieces, as a serial port may deliver it.
-    QVERIFY(program.send(text.left(3)));
+    QVERIFY(f.program.send(text.left(3)));
     waitFor([] { return false; }, 50);
-    QVERIFY(program.send(text.mid(3)));
-    QVERIFY(waitFor([&] { return anchor.commands().size() == 1; }));
-    QCOMPARE(anchor.commands().first(), text);
+    QVERIFY(f.program.send(text.mid(3)));
+    QVERIFY(waitFor([&] { return f.anchor.commands().size() == 1; }));
+    QCOMPARE(f.anchor.commands().first(), text);
     if (reply.isEmpty()) {
-        QVERIFY(program.quiet());
+        QVERIFY(f.program.quiet());
         return;
     }
-    QVERIFY(program.waitItems(1));
-    QVERIFY(program.quiet(100));
-    QCOMPARE(program.items.size(), 1);
-    const QByteArray line = program.items.first();
+    QVERIFY(f.program.waitItems(1));
+    QVERIFY(f.program.quiet(100));
+    QCOMPARE(f.program.items.size(), 1);
+    const QByteArray line = f.program.items.first();
     if (!reply.startsWith('{')) {
         QCOMPARE(line, reply);
         return;
@@ -369,21 +391,17 @@ void TestAoaSims::oldProtocol() {
 }
 
 void TestAoaSims::oldPositionLine() {
-    testsupport::PtyPair pty;
-    ProgramEnd program(pty.slavePath(), false);
-    QVERIFY(program.isOpen());
-    PtyLink link(pty.masterFd());
-    AoaOldSim anchor;
-    anchor.serve(&link);
-    AoaSimTag& t = anchor.addTag(kJoined, true, 0x8001, 30.0, 2.0);
+    OldDevice f;
+    QVERIFY(f.program.isOpen());
+    AoaSimTag& t = f.anchor.addTag(kJoined, true, 0x8001, 30.0, 2.0);
     t.status |= 0x4000 | 0x2; // range calibrated, alarm
     t.phaseDeg = -7;
-    anchor.reportNewTag(kHeard);
-    anchor.sendPositions(false);
-    QVERIFY(program.waitItems(2));
+    f.anchor.reportNewTag(kHeard);
+    f.anchor.sendPositions(false);
+    QVERIFY(f.program.waitItems(2));
     QString fault;
-    QCOMPARE(jsonOf(program.items.at(0), &fault), QJsonObject({{"NewTag", "00000000C0FFEE02"}}));
-    const QJsonObject twr = jsonOf(program.items.at(1), &fault).value("TWR").toObject();
+    QCOMPARE(jsonOf(f.program.items.at(0), &fault), QJsonObject({{"NewTag", "00000000C0FFEE02"}}));
+    const QJsonObject twr = jsonOf(f.program.items.at(1), &fault).value("TWR").toObject();
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QCOMPARE(twr.value("a16").toString(), QStringLiteral("8001"));
     QCOMPARE(twr.value("R").toInt(), 0);
@@ -394,34 +412,31 @@ void TestAoaSims::oldPositionLine() {
     QCOMPARE(twr.value("Ycm").toInt(), 173);
     QCOMPARE(twr.value("P").toDouble(), -7.0);
     QCOMPARE(twr.value("D").toInt(), 200);
-    QVERIFY(anchor.tag(kHeard) && !anchor.tag(kHeard)->joined);
+    QVERIFY(f.anchor.tag(kHeard) && !f.anchor.tag(kHeard)->joined);
 }
 
 void TestAoaSims::calibrationFeed() {
-    testsupport::PtyPair pty;
-    ProgramEnd program(pty.slavePath(), true);
-    QVERIFY(program.isOpen());
-    PtyLink link(pty.masterFd());
-    DeviceSim sim(&link, kDevice);
-    AoaAnchorSim* anchor = sim.addRole(std::make_unique<AoaAnchorSim>());
-    AoaSimTag& t = anchor->addTag(kJoined, true, 0x1A2B, 10.0, 2.0);
+    FramedDevice<AoaAnchorSim> f;
+    QVERIFY(f.program.isOpen());
+    AoaSimTag& t = f.device->addTag(kJoined, true, 0x1A2B, 10.0, 2.0);
     t.status |= 0xC000; // the calibration flags, which the feed clears
-    QVERIFY(!anchor->feedMeasurements(kJoined, 401, -5, 2.1)); // not attached yet
-    anchor->attach(&sim);
-    QVERIFY(!anchor->feedMeasurements(0x42, 401, -5, 2.1));
+    QVERIFY(!f.device->feedMeasurements(kJoined, 401, -5, 2.1)); // not attached yet
+    f.device->attach(&f.sim);
+    QVERIFY(!f.device->feedMeasurements(0x42, 401, -5, 2.1));
 
-    QSignalSpy fed(anchor, &AoaAnchorSim::fed);
-    QVERIFY(anchor->feedMeasurements(kJoined, 401, -5, 2.1));
-    QVERIFY(program.waitItems(401, 10000));
+    QSignalSpy fed(f.device, &AoaAnchorSim::fed);
+    QVERIFY(f.device->feedMeasurements(kJoined, 401, -5, 2.1));
+    QVERIFY(f.program.waitItems(401, 10000));
     QCOMPARE(fed.count(), 1);
-    QCOMPARE(anchor->feedPending(), 0);
-    QVERIFY(program.quiet(100));
-    QCOMPARE(program.items.size(), 401);
-    for (int i = 0; i < program.items.size(); ++i) {
-        const QByteArray& f = program.items.at(i);
-        QCOMPARE(int(typeOf(f)), int(Cmd_Type_uwb_position));
-        const QByteArray p = payloadOf(f);
-        const aoa_position_t r = aoa_position_decode(reinterpret_cast<const uint8_t*>(p.constData()), p.size());
+    QCOMPARE(f.device->feedPending(), 0);
+    QVERIFY(f.program.quiet(100));
+    QCOMPARE(f.program.items.size(), 401);
+    for (int i = 0; i < f.program.items.size(); ++i) {
+        const QByteArray& frame = f.program.items.at(i);
+        QCOMPARE(int(typeOf(frame)), int(Cmd_Type_uwb_position));
+        const QByteArray p = payloadOf(frame);
+        const aoa_position_t r =
+            aoa_position_decode(reinterpret_cast<const uint8_t*>(p.constData()), p.size());
         QCOMPARE(r.tof_self.raw_degrees, -5);
         QCOMPARE(int(r.tof_self.range), 210);
         QCOMPARE(int(r.tof_self.angle), 10);
@@ -445,23 +460,19 @@ void TestAoaSims::offsets() {
     QFETCH(QByteArray, text);
     QFETCH(int, pdoa);
     QFETCH(int, range);
-    testsupport::PtyPair pty;
-    ProgramEnd program(pty.slavePath(), true);
-    QVERIFY(program.isOpen());
-    PtyLink link(pty.masterFd());
-    DeviceSim sim(&link, kDevice);
-    AoaAnchorSim* anchor = sim.addRole(std::make_unique<AoaAnchorSim>());
-    QVERIFY(program.send(command(Cmd_Type_uwb_anccfg, text)));
-    QVERIFY(program.send(command(Cmd_Type_uwb_anccfg, "save\r\n")));
-    QVERIFY(program.send(command(Cmd_Type_uwb_anccfg, "GETCFG\r\n")));
-    QVERIFY(program.waitItems(2)); // no reply to the offset, one to save and one to GETCFG
-    QVERIFY(program.quiet(100));
-    QCOMPARE(anchor->commands(), (QList<QByteArray>{text, "save\r\n", "GETCFG\r\n"}));
-    QCOMPARE(program.items.size(), 2);
-    QCOMPARE(payloadOf(program.items.at(0)), QByteArray("save ok\r\n"));
-    QVERIFY2(payloadOf(program.items.at(1))
+    FramedDevice<AoaAnchorSim> f;
+    QVERIFY(f.program.isOpen());
+    QVERIFY(f.program.send(command(Cmd_Type_uwb_anccfg, text)));
+    QVERIFY(f.program.send(command(Cmd_Type_uwb_anccfg, "save\r\n")));
+    QVERIFY(f.program.send(command(Cmd_Type_uwb_anccfg, "GETCFG\r\n")));
+    QVERIFY(f.program.waitItems(2)); // no reply to the offset, one to save and one to GETCFG
+    QVERIFY(f.program.quiet(100));
+    QCOMPARE(f.device->commands(), (QList<QByteArray>{text, "save\r\n", "GETCFG\r\n"}));
+    QCOMPARE(f.program.items.size(), 2);
+    QCOMPARE(payloadOf(f.program.items.at(0)), QByteArray("save ok\r\n"));
+    QVERIFY2(payloadOf(f.program.items.at(1))
                  .endsWith(QStringLiteral("pdoaOffset:%1 rngOffset:%2\r\n").arg(pdoa).arg(range).toLatin1()),
-             payloadOf(program.items.at(1)).constData());
+             payloadOf(f.program.items.at(1)).constData());
 }
 
 UWB_TEST_MAIN(TestAoaSims)
