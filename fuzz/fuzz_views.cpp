@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
@@ -49,11 +50,14 @@ void setUp() {
     QByteArray image(3000, '\0');
     for (int i = 0; i < image.size(); ++i)
         image[i] = char(i * 7);
-    QFile f(QStringLiteral("fuzz_views.bin"));
+    // Not in the working directory: the fuzzer is started from the source tree.
+    static QTemporaryDir imageDir;
+    const QString imagePath = imageDir.filePath(QStringLiteral("fuzz_views.bin"));
+    QFile f(imagePath);
     if (f.open(QIODevice::WriteOnly)) {
         f.write(image);
         f.close();
-        reg.upgrade->load_FirmwareFile(QStringLiteral("fuzz_views.bin"));
+        reg.upgrade->load_FirmwareFile(imagePath);
     }
     reg.stwrView = new s_twrView();
     reg.mtwrView = new m_twrView();
