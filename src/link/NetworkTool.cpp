@@ -29,6 +29,12 @@ quint16 NetworkTool::localPort() const {
     return m_ConnectionState == Connected ? m_udp_server->localPort() : 0;
 }
 
+quint16 NetworkTool::portFrom(const QString& text) {
+    bool ok = false;
+    const uint n = text.toUInt(&ok, 10);
+    return ok && n >= 1 && n <= 65535 ? quint16(n) : quint16(0);
+}
+
 void NetworkTool::openNetworkPort(quint16 port) {
     if (m_ConnectionState == Disconnected) {
         if (m_udp_server->state() != QAbstractSocket::UnconnectedState)
@@ -52,7 +58,6 @@ void NetworkTool::openNetworkPort(quint16 port) {
         m_udp_server->close();
         stateConnect(Disconnected);
         clearClients();
-        m_clientsRefused = false;
         m_refused.clear();
         emit ready_to_portFresh();
     }
@@ -96,8 +101,7 @@ void NetworkTool::readDatagrams() {
                 // The table is full: the sender is refused and its data dropped. The client
                 // list says so once until the server is closed; each refused address is
                 // named once, so a flood of them cannot flood the receivers.
-                if (!m_clientsRefused) {
-                    m_clientsRefused = true;
+                if (m_refused.isEmpty()) {
                     qDebug() << "客户端已满, 拒绝" << key;
                     emit ready_to_portFresh();
                 }

@@ -55,9 +55,14 @@ public:
     QString bindError() const { return m_bindError; }
     quint16 bindErrorPort() const { return m_bindErrorPort; }
     // True once a sender was refused because the table was full; cleared by a close.
-    bool clientsRefused() const { return m_clientsRefused; }
+    bool clientsRefused() const { return !m_refused.isEmpty(); }
     // The local port the server is bound to (0 while closed).
     quint16 localPort() const;
+
+    // A port typed by the user (the UDP server's, the positioning engine's): the text read as a
+    // decimal number, 0 when it is none or lies outside 1 to 65535. A number is never cut to
+    // 16 bits, which would open or reach some other port than the one typed.
+    static quint16 portFrom(const QString& text);
 
     // The key of a sender address: IPv4 senders (also in their IPv4-mapped IPv6 form)
     // by their dotted address, IPv6 senders by their whole address.
@@ -82,6 +87,5 @@ private:
     QUdpSocket* m_udp_server;
     QString m_bindError;
     quint16 m_bindErrorPort = 0;
-    bool m_clientsRefused = false;
     QSet<QString> m_refused; // addresses already named by clientRefused (at most MaxClients)
 };

@@ -9,6 +9,7 @@
 #include <QTreeWidgetItem>
 
 #include "HexText.h"
+#include "InvalidPort.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "NetworkTool.h"
@@ -346,8 +347,20 @@ void Console::on_pushButton_connect_clicked() {
         if (SerialTool* serial = serialTool())
             serial->connectSerialPort(ui->comboBox->currentText());
     } else if (m_console_mode == console_network) {
-        if (NetworkTool* network = networkTool())
-            network->openNetworkPort(quint16(ui->lineEdit->text().toInt()));
+        NetworkTool* network = networkTool();
+        if (!network)
+            return;
+        if (network->connectionState() == Connected) {
+            network->openNetworkPort(0); // closes; the port is not used
+            return;
+        }
+        const QString text = ui->lineEdit->text();
+        const quint16 port = NetworkTool::portFrom(text);
+        if (port == 0) {
+            warnInvalidPort(text);
+            return;
+        }
+        network->openNetworkPort(port);
     }
 }
 

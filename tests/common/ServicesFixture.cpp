@@ -1,6 +1,7 @@
 #include "ServicesFixture.h"
 
 #include <QApplication>
+#include <QLabel>
 
 #include "AnchPos.h"
 #include "CMessageBox.h"
@@ -57,6 +58,15 @@ void ViewCase::closeMessageBoxes() {
         if (qobject_cast<CMessageBox*>(w))
             w->deleteLater();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QStringList ViewCase::messageTexts() {
+    QStringList texts;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<CMessageBox*>(w) && w->isVisible())
+            if (auto* text = w->findChild<QLabel*>(QStringLiteral("label_5")))
+                texts << text->text();
+    return texts;
 }
 
 } // namespace testsupport

@@ -47,6 +47,8 @@ public:
 
     // Deletes the message boxes that are open (they delete themselves only when closed).
     static void closeMessageBoxes();
+    // The texts of the message boxes shown now.
+    static QStringList messageTexts();
 
     TempWorkDir dir;
     ServicesFixture services;

@@ -57,6 +57,8 @@ private slots:
     void init();
     void cleanup();
 
+    void portFromText_data();
+    void portFromText();
     void clientKey_data();
     void clientKey();
     void firstDatagramMakesAClient();
@@ -88,6 +90,29 @@ void TestUdp::cleanup() {
 quint16 TestUdp::open() {
     m_tool->openNetworkPort(0);
     return m_tool->localPort();
+}
+
+void TestUdp::portFromText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<quint16>("port");
+    QTest::newRow("form default") << QStringLiteral("8080") << quint16(8080);
+    QTest::newRow("largest port") << QStringLiteral("65535") << quint16(65535);
+    QTest::newRow("smallest port") << QStringLiteral("1") << quint16(1);
+    QTest::newRow("zero is no port") << QStringLiteral("0") << quint16(0);
+    QTest::newRow("past 16 bits: refused, not cut") << QStringLiteral("70000") << quint16(0);
+    QTest::newRow("largest 32-bit number") << QStringLiteral("4294967295") << quint16(0);
+    QTest::newRow("past 32 bits: no number") << QStringLiteral("4294967296") << quint16(0);
+    QTest::newRow("empty") << QString() << quint16(0);
+    QTest::newRow("letters") << QStringLiteral("abc") << quint16(0);
+    QTest::newRow("negative") << QStringLiteral("-1") << quint16(0);
+    QTest::newRow("hexadecimal is not decimal") << QStringLiteral("0x50") << quint16(0);
+    QTest::newRow("trailing letters") << QStringLiteral("80a") << quint16(0);
+}
+
+void TestUdp::portFromText() {
+    QFETCH(QString, text);
+    QFETCH(quint16, port);
+    QCOMPARE(NetworkTool::portFrom(text), port);
 }
 
 void TestUdp::clientKey_data() {

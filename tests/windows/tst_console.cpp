@@ -21,6 +21,7 @@
 #include "Loc_client.h"
 #include "NetworkTool.h"
 #include "SerialTool.h"
+#include "ServicesFixture.h"
 #include "testsupport.h"
 
 using testsupport::PtyPair;
@@ -80,6 +81,8 @@ private slots:
     void floodIsThinnedWithANotice();
     void clientListAndSelection();
     void failedUdpOpenIsShown();
+    void invalidUdpPortOpensNothing_data();
+    void invalidUdpPortOpensNothing();
     void refusedSenderIsShown();
     void hexText_data();
     void hexText();
@@ -152,7 +155,7 @@ void TestConsole::openSerial() {
 
 quint16 TestConsole::openUdp() {
     m_console->Console_openView(false);
-    child<QLineEdit>("lineEdit")->setText("0");
+    child<QLineEdit>("lineEdit")->setText(QString::number(testsupport::freeUdpPort()));
     QTest::mouseClick(child<QPushButton>("pushButton_connect"), Qt::LeftButton);
     return m_network->localPort();
 }
@@ -520,6 +523,35 @@ void TestConsole::clientListAndSelection() {
     QCOMPARE(tree->topLevelItemCount(), 0);
     QCOMPARE(m_console->m_clinet, QString("127.0.0.1"));
     QVERIFY(child<QLineEdit>("lineEdit")->isEnabled());
+}
+
+void TestConsole::invalidUdpPortOpensNothing_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << QStringLiteral("0");
+    QTest::newRow("past 16 bits") << QStringLiteral("70000");
+    QTest::newRow("letters") << QStringLiteral("abc");
+}
+
+// A mistyped port opens no server (not on some free port, not on the number's low 16 bits) and
+// says so; once the server is open, the button closes it whatever the field holds.
+void TestConsole::invalidUdpPortOpensNothing() {
+    QFETCH(QString, text);
+    m_console->Console_openView(false);
+    auto* field = child<QLineEdit>("lineEdit");
+    field->setText(text);
+    QTest::mouseClick(child<QPushButton>("pushButton_connect"), Qt::LeftButton);
+    QCOMPARE(m_network->connectionState(), Disconnected);
+    const QStringList shown = testsupport::ViewCase::messageTexts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(text), qPrintable(shown.first()));
+    testsupport::ViewCase::closeMessageBoxes();
+
+    QVERIFY(openUdp() != 0);
+    QCOMPARE(m_network->connectionState(), Connected);
+    field->setText(text);
+    QTest::mouseClick(child<QPushButton>("pushButton_connect"), Qt::LeftButton);
+    QCOMPARE(m_network->connectionState(), Disconnected);
+    QVERIFY(testsupport::ViewCase::messageTexts().isEmpty());
 }
 
 void TestConsole::failedUdpOpenIsShown() {

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "CMessageBox.h"
 #include "Console.h"
+#include "InvalidPort.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "NetworkTool.h"
@@ -58,6 +58,7 @@ void LinkPanel::attachSerial() {
                 Qt::UniqueConnection);
         connect(tool, &SerialTool::ready_to_portFresh, this, &LinkPanel::serial_portFresh, Qt::UniqueConnection);
     }
+    clearRefusal();
     if (m_w.linkKind)
         m_w.linkKind->setText(QStringLiteral("TTL通信"));
     setVisibleIf(m_w.serialFrame, true);
@@ -73,25 +74,14 @@ void LinkPanel::attachNetwork() {
             connect(tool, &NetworkTool::ready_to_connectState, this, &LinkPanel::network_openState,
                     Qt::UniqueConnection);
         connect(tool, &NetworkTool::clientRefused, this, &LinkPanel::network_clientRefused, Qt::UniqueConnection);
+        connect(tool, &NetworkTool::ready_to_connectState, this, &LinkPanel::network_refusalsOver,
+                Qt::UniqueConnection);
     }
+    clearRefusal();
     if (m_w.linkKind)
         m_w.linkKind->setText(QStringLiteral("网络通信"));
     setVisibleIf(m_w.serialFrame, false);
     setVisibleIf(m_w.networkFrame, true);
-}
-
-quint16 LinkPanel::udpPortFrom(const QString& text) {
-    bool ok = false;
-    const uint n = text.toUInt(&ok, 10);
-    return ok && n >= 1 && n <= 65535 ? quint16(n) : quint16(0);
-}
-
-void LinkPanel::warnInvalidPort(const QString& text) {
-    const bool en = interfaceIsEnglish();
-    new CMessageBox(en ? QStringLiteral(" Warning") : QStringLiteral(" 警告"),
-                    en ? QStringLiteral(" Invalid port \"%1\": enter a number from 1 to 65535").arg(text)
-                       : QStringLiteral(" 端口号\"%1\"无效, 请输入1到65535之间的数字").arg(text),
-                    nullptr);
 }
 
 QString LinkPanel::iconFor(ConnectionState state) {
@@ -112,7 +102,7 @@ void LinkPanel::toggleUdp() {
         return;
     }
     const QString text = m_w.udpPort ? m_w.udpPort->text() : QString();
-    const quint16 port = udpPortFrom(text);
+    const quint16 port = NetworkTool::portFrom(text);
     if (port == 0) {
         warnInvalidPort(text);
         return;
@@ -156,6 +146,26 @@ void LinkPanel::network_clientRefused(QString addr, int cap) {
     const QString text = interfaceIsEnglish()
                              ? QStringLiteral("Client table full (%1), refused %2").arg(cap).arg(addr)
                              : QStringLiteral("客户端已满(%1个)，拒绝%2").arg(cap).arg(addr);
+    if (!m_refusedShown) {
+        m_kindToolTip = m_w.linkKind->toolTip();
+        m_refusedShown = true;
+    }
     m_w.linkKind->setText(text);
     m_w.linkKind->setToolTip(text);
+}
+
+void LinkPanel::network_refusalsOver() {
+    if (!m_refusedShown)
+        return;
+    clearRefusal();
+    if (m_w.linkKind)
+        m_w.linkKind->setText(QStringLiteral("网络通信"));
+}
+
+void LinkPanel::clearRefusal() {
+    if (!m_refusedShown)
+        return;
+    m_refusedShown = false;
+    if (m_w.linkKind)
+        m_w.linkKind->setToolTip(m_kindToolTip);
 }

@@ -48,15 +48,10 @@ public:
     // The view talks over UDP: the open state follows the UDP link, the UDP row is shown and
     // the serial row hidden, the link kind reads "网络通信".
     // A sender the UDP link's full client table turned away is named in the link-kind line,
-    // where the user of the view looks, besides the Console's list.
+    // where the user of the view looks, besides the Console's list, until the server closes
+    // or opens again (which empties the table) or the view changes its link.
     void attachNetwork();
 
-    // A port typed by the user (the UDP server's, the positioning engine's): the text read as a
-    // decimal number, 0 when it is none or lies outside 1 to 65535. A number is never cut to
-    // 16 bits, which would open or reach some other port than the one typed.
-    static quint16 udpPortFrom(const QString& text);
-    // The warning shown when a typed port is refused, in the interface's language.
-    static void warnInvalidPort(const QString& text);
     // The icon of a connect or open button: ":/pic/stop.png" while the link is up (the button
     // then stops it), ":/pic/start.png" otherwise.
     static QString iconFor(ConnectionState state);
@@ -79,6 +74,8 @@ public slots:
     // Connected: stop icon, port field locked; otherwise start icon, port field usable.
     void network_openState(ConnectionState state);
     void network_clientRefused(QString addr, int cap);
+    // The server closed or opened: the refusals named in the link-kind line are over.
+    void network_refusalsOver();
 
 signals:
     // After the panel has shown a new link state; views that act on link-up or link-down
@@ -87,5 +84,10 @@ signals:
     void networkStateShown(ConnectionState state);
 
 private:
+    // Gives the link-kind line back its own text and tool tip after a refusal was shown.
+    void clearRefusal();
+
     Widgets m_w;
+    bool m_refusedShown = false;
+    QString m_kindToolTip; // the line's tool tip before a refusal replaced it
 };

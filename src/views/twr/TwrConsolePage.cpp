@@ -16,7 +16,8 @@
 
 #include "CMessageBox.h"
 #include "GraphicsView.h"
-#include "LinkPanel.h"
+#include "InvalidPort.h"
+#include "NetworkTool.h"
 #include "TwrConfigFiles.h"
 #include "TwrMapFields.h"
 #include "UiLanguage.h"
@@ -154,10 +155,10 @@ bool TwrConsolePage::readEngine(third_connect_t& link) const {
     link.IP = m_w.engineIP->text();
     link.is_auto_connect = ticked(m_w.engineAuto);
     const QString text = m_w.enginePort->text();
-    const quint16 port = LinkPanel::udpPortFrom(text);
+    const quint16 port = NetworkTool::portFrom(text);
     if (port == 0) {
         m_w.enginePort->setText(QString::number(link.port));
-        LinkPanel::warnInvalidPort(text);
+        warnInvalidPort(text);
         return false;
     }
     link.port = port;

@@ -40,17 +40,6 @@ QStringList itemsOf(const QComboBox* combo) {
     return out;
 }
 
-
-// The texts of the message windows open now.
-QStringList messageTexts() {
-    QStringList texts;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->inherits("CMessageBox") && w->isVisible())
-            if (auto* text = w->findChild<QLabel*>(QStringLiteral("label_5")))
-                texts << text->text();
-    return texts;
-}
-
 } // namespace
 
 class TestLinkPanel : public QObject {
@@ -69,8 +58,6 @@ private slots:
     void refusedSenderShownInTheView();
     void udpRowRefusesAnInvalidPort_data();
     void udpRowRefusesAnInvalidPort();
-    void udpPortFromText_data();
-    void udpPortFromText();
     void consoleButtonsChooseTheTransport();
     void onlyTheAttachedLinkReachesThePanel();
     void attachingTwiceConnectsOnce();
@@ -290,9 +277,30 @@ void TestLinkPanel::refusedSenderShownInTheView() {
     QFETCH(QString, shown);
     m_services->client->global_para.language = language;
     m_panel->attachNetwork();
-    emit m_services->client->_networktool->clientRefused(QStringLiteral("10.1.2.3"), 4096);
+    NetworkTool* udp = m_services->client->_networktool;
+    emit udp->clientRefused(QStringLiteral("10.1.2.3"), 4096);
     QCOMPARE(m_w.linkKind->text(), shown);
     QCOMPARE(m_w.linkKind->toolTip(), shown);
+
+    // Opening the server starts an empty table, and closing it forgets the refusals: the line
+    // names the link again either way.
+    m_w.udpPort->setText(QString::number(testsupport::freeUdpPort()));
+    m_panel->toggleUdp();
+    QCOMPARE(udp->connectionState(), Connected);
+    QCOMPARE(m_w.linkKind->text(), QStringLiteral("网络通信"));
+    QCOMPARE(m_w.linkKind->toolTip(), QString());
+    emit udp->clientRefused(QStringLiteral("10.1.2.3"), 4096);
+    QCOMPARE(m_w.linkKind->text(), shown);
+    m_panel->toggleUdp();
+    QCOMPARE(udp->connectionState(), Disconnected);
+    QCOMPARE(m_w.linkKind->text(), QStringLiteral("网络通信"));
+    QCOMPARE(m_w.linkKind->toolTip(), QString());
+
+    // Switching the view to serial leaves no refusal behind either.
+    emit udp->clientRefused(QStringLiteral("10.1.2.4"), 4096);
+    m_panel->attachSerial();
+    QCOMPARE(m_w.linkKind->text(), QStringLiteral("TTL通信"));
+    QCOMPARE(m_w.linkKind->toolTip(), QString());
 }
 
 void TestLinkPanel::udpRowRefusesAnInvalidPort_data() {
@@ -309,40 +317,15 @@ void TestLinkPanel::udpRowRefusesAnInvalidPort() {
     NetworkTool* udp = m_services->client->_networktool;
     m_panel->attachNetwork();
     m_w.udpPort->setText(text);
-    QVERIFY(messageTexts().isEmpty());
+    QVERIFY(testsupport::ViewCase::messageTexts().isEmpty());
     QTest::mouseClick(m_w.udpOpen, Qt::LeftButton);
     QCOMPARE(udp->connectionState(), Disconnected);
     QVERIFY(m_w.udpPort->isEnabled());
     QCOMPARE(m_w.udpPort->text(), text);
-    const QStringList shown = messageTexts();
+    const QStringList shown = testsupport::ViewCase::messageTexts();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().contains(QStringLiteral("65535")), qPrintable(shown.first()));
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->inherits("CMessageBox"))
-            w->close();
-}
-
-void TestLinkPanel::udpPortFromText_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<quint16>("port");
-    QTest::newRow("form default") << QStringLiteral("8080") << quint16(8080);
-    QTest::newRow("largest port") << QStringLiteral("65535") << quint16(65535);
-    QTest::newRow("smallest port") << QStringLiteral("1") << quint16(1);
-    QTest::newRow("zero is no port") << QStringLiteral("0") << quint16(0);
-    QTest::newRow("past 16 bits: refused, not cut") << QStringLiteral("70000") << quint16(0);
-    QTest::newRow("largest 32-bit number") << QStringLiteral("4294967295") << quint16(0);
-    QTest::newRow("past 32 bits: no number") << QStringLiteral("4294967296") << quint16(0);
-    QTest::newRow("empty") << QString() << quint16(0);
-    QTest::newRow("letters") << QStringLiteral("abc") << quint16(0);
-    QTest::newRow("negative") << QStringLiteral("-1") << quint16(0);
-    QTest::newRow("hexadecimal is not decimal") << QStringLiteral("0x50") << quint16(0);
-    QTest::newRow("trailing letters") << QStringLiteral("80a") << quint16(0);
-}
-
-void TestLinkPanel::udpPortFromText() {
-    QFETCH(QString, text);
-    QFETCH(quint16, port);
-    QCOMPARE(LinkPanel::udpPortFrom(text), port);
+    testsupport::ViewCase::closeMessageBoxes();
 }
 
 void TestLinkPanel::consoleButtonsChooseTheTransport() {
