@@ -106,14 +106,6 @@ QGraphicsEllipseItem* replaceRangeCircle(QGraphicsScene* scene, QGraphicsEllipse
     return slot;
 }
 
-QGraphicsEllipseItem* replaceRangeCircleAt(QGraphicsScene* scene, QList<QGraphicsEllipseItem*>& circles, qint64 index,
-                                           double radius, const QPointF& centre, bool shown) {
-    QGraphicsEllipseItem** slot = bounded::slotFor(circles, index);
-    if (!slot)
-        return nullptr;
-    return replaceRangeCircle(scene, *slot, radius, centre, shown);
-}
-
 QGraphicsEllipseItem* updateRangeCircleAt(QGraphicsScene* scene, QList<QGraphicsEllipseItem*>& circles, qint64 index,
                                           double radius, const QPointF& centre, bool shown) {
     QGraphicsEllipseItem** slot = bounded::slotFor(circles, index);

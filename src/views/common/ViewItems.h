@@ -63,10 +63,6 @@ QGraphicsEllipseItem* makeRangeCircle(QGraphicsScene* scene, double radius, cons
 // by a new one; returns the new circle.
 QGraphicsEllipseItem* replaceRangeCircle(QGraphicsScene* scene, QGraphicsEllipseItem*& slot, double radius,
                                          const QPointF& centre, bool shown);
-// The same for the circle at `index` of an anchor's per-tag circle list; an index that the
-// list does not hold makes nothing and gives null.
-QGraphicsEllipseItem* replaceRangeCircleAt(QGraphicsScene* scene, QList<QGraphicsEllipseItem*>& circles, qint64 index,
-                                           double radius, const QPointF& centre, bool shown);
 
 // Gives the circle at `index` of an anchor's per-tag circle list its new radius, centre and
 // visibility, making it when the slot is empty; an index that the list does not hold makes

@@ -391,11 +391,13 @@ void TestViewItems::rangeCircleAtRefusesMissingSlots() {
     QList<QGraphicsEllipseItem*> circles{makeRangeCircle(m_scene, 1.0, QPointF(), true), nullptr};
     const QList<QGraphicsEllipseItem*> before = circles;
 
-    QGraphicsEllipseItem* circle = replaceRangeCircleAt(m_scene, circles, index, 2.0, QPointF(4, 4), true);
+    QGraphicsEllipseItem* circle = updateRangeCircleAt(m_scene, circles, index, 2.0, QPointF(4, 4), true);
     QCOMPARE(circle != nullptr, made);
     QCOMPARE(circles.size(), 2);
     if (made) {
         QCOMPARE(circles.at(int(index)), circle);
+        QCOMPARE(circle->rect(), QRectF(-2, -2, 4, 4));
+        QCOMPARE(circle->pos(), QPointF(4, 4));
         QCOMPARE(m_scene->items().size(), index == 0 ? 1 : 2);
     } else {
         QCOMPARE(circles, before);
