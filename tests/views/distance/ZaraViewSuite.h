@@ -104,12 +104,6 @@ inline QList<QGraphicsEllipseItem*> circlesOf(const ZaraView& v) {
     return circles;
 }
 
-inline void closeMessageBoxes() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<CMessageBox*>(w))
-            delete w;
-}
-
 // The simulated device on a pseudo-terminal, and a view opened and connected to it.
 struct Rig {
     testsupport::PtyPair pty;
@@ -148,7 +142,7 @@ public:
         m_services->client->global_para.language = QStringLiteral("Chinese");
     }
     void cleanup() {
-        closeMessageBoxes();
+        testsupport::ViewCase::closeMessageBoxes();
         m_services.reset();
         m_dir.reset();
     }
