@@ -26,7 +26,7 @@ int runDeoDevice(QCoreApplication& app) {
     parser.addHelpOption();
     const QCommandLineOption deoOpt(QStringLiteral("deo"), QStringLiteral("anchor, tag or high."),
                                     QStringLiteral("kind"));
-    const QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal (the default)."));
+    const QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal (the only link, so accepted for the other modes' sake)."));
     const QCommandLineOption peersOpt(QStringLiteral("peers"), QStringLiteral("Devices reported (1 to 20)."),
                                       QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption intervalOpt(QStringLiteral("interval"), QStringLiteral("Milliseconds between reports."),
@@ -55,6 +55,9 @@ int runDeoDevice(QCoreApplication& app) {
     const uint64_t address = parser.value(addrOpt).toULongLong(&ok, 16);
     if (!ok)
         return fail("bad --address");
+    const int timeout = parser.value(timeoutOpt).toInt(&ok);
+    if (!ok || timeout < 1)
+        return fail("--timeout must be a positive number of seconds");
 
     std::unique_ptr<PtyLink> link = PtyLink::openAnnouncedPair();
     if (!link)
@@ -93,7 +96,7 @@ int runDeoDevice(QCoreApplication& app) {
             device->sendFullReport(sim, peers);
     });
     report.start(interval);
-    QTimer::singleShot(parser.value(timeoutOpt).toInt() * 1000, &app, [&] { app.quit(); });
+    QTimer::singleShot(timeout * 1000, &app, [&] { app.quit(); });
     app.exec();
     return 0;
 }

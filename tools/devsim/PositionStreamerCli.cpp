@@ -114,6 +114,9 @@ int runPositionStreamer(int argc, char** argv) {
     const int rounds = parser.value(roundsOpt).toInt(&ok);
     if (!ok || rounds < 0)
         return fail("bad --rounds");
+    const int timeout = parser.value(timeoutOpt).toInt(&ok);
+    if (!ok || timeout < 1)
+        return fail("--timeout must be a positive number of seconds");
 
     // Tags circle the middle of the anchors' floor, each on its own radius and pace.
     Point3 centre;
@@ -138,11 +141,9 @@ int runPositionStreamer(int argc, char** argv) {
     PositionStreamer streamer(anchors, tags, options);
     std::unique_ptr<PtyLink> pty;
     if (parser.isSet(ptyOpt)) {
-        pty.reset(PtyLink::openPair());
+        pty = PtyLink::openAnnouncedPair();
         if (!pty)
-            return fail("cannot open a pseudo-terminal");
-        std::printf("%s\n", pty->slavePath().toLocal8Bit().constData());
-        std::fflush(stdout);
+            return 2;
         streamer.setLink(pty.get());
     } else {
         const int port = parser.value(udpOpt).toInt(&ok);
@@ -153,7 +154,7 @@ int runPositionStreamer(int argc, char** argv) {
     }
 
     QObject::connect(&streamer, &PositionStreamer::finished, &app, &QCoreApplication::quit);
-    QTimer::singleShot(parser.value(timeoutOpt).toInt() * 1000, &app, &QCoreApplication::quit);
+    QTimer::singleShot(timeout * 1000, &app, &QCoreApplication::quit);
     streamer.start(int(1000.0 / rate), rounds);
     app.exec();
     std::printf("frames sent: %d\n", streamer.framesSent());

@@ -111,6 +111,9 @@ int main(int argc, char* argv[]) {
     const uint64_t address = parser.value(addrOpt).toULongLong(&ok, 16);
     if (!ok)
         return fail("bad --address");
+    const int timeout = parser.value(timeoutOpt).toInt(&ok);
+    if (!ok || timeout < 1)
+        return fail("--timeout must be a positive number of seconds");
 
     std::unique_ptr<DeviceLink> link;
     if (parser.isSet(ptyOpt)) {
@@ -155,7 +158,7 @@ int main(int argc, char* argv[]) {
         announce.start(1000);
         sim.announce();
     }
-    QTimer::singleShot(parser.value(timeoutOpt).toInt() * 1000, &app, [&] {
+    QTimer::singleShot(timeout * 1000, &app, [&] {
         std::printf("timed out\n");
         app.quit();
     });
