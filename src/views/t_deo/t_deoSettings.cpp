@@ -256,12 +256,8 @@ bool t_deoView::deo_analysNewAtData(CommunicationData_t data, char* command) {
     command[len] = '\0';
     const QByteArray upper = upperAscii(QByteArray(command));
     qDebug() << "处理字符" << upper;
-    const int index = matchKeyword(upper, s_deo_cmd);
-    if (index < 0)
-        return false;
     // The queued command of the keyword is settled, whatever the rest of the reply says.
-    cmd_remove(QByteArray(s_deo_cmd[index]));
-    return true;
+    return m_cmdQueue->acknowledge(upper, s_deo_cmd) >= 0;
 }
 
 void t_deoView::deo_processAtData(char* command, bool anch_cmd) {
