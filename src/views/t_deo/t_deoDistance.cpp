@@ -121,14 +121,15 @@ void t_deoView::on_pushButton_clearTrack_clicked() {
 }
 
 void t_deoView::on_pushButton_coord_clicked() {
-    (new CMessageBox(QStringLiteral(" 提示"), QStringLiteral("坐标系参数导入成功!!!!"), nullptr))->show();
+    // The message shows itself and deletes itself when closed.
+    new CMessageBox(QStringLiteral(" 提示"), QStringLiteral("坐标系参数导入成功!!!!"), nullptr);
     takeCoord(m_deo_para.base_para, ui->doubleSpinBox_7->value(), ui->checkBox_10->checkState() != Qt::Unchecked,
               ui->graphicsView);
     emit centerRect(centreSquare());
 }
 
 void t_deoView::on_pushButton_show_clicked() {
-    (new CMessageBox(QStringLiteral(" 提示"), QStringLiteral("图标参数导入成功!!!!"), nullptr))->show();
+    new CMessageBox(QStringLiteral(" 提示"), QStringLiteral("图标参数导入成功!!!!"), nullptr);
     takeShow(m_deo_para.base_para, ui->checkBox->checkState() != Qt::Unchecked,
              ui->checkBox_3->checkState() != Qt::Unchecked);
     // Names switched off vanish at once; switched on, each returns with its device's next report.
@@ -139,7 +140,7 @@ void t_deoView::on_pushButton_show_clicked() {
 }
 
 void t_deoView::on_pushButton_grid_clicked() {
-    (new CMessageBox(QStringLiteral(" 提示"), QStringLiteral("地图参数导入成功!!!!"), nullptr))->show();
+    new CMessageBox(QStringLiteral(" 提示"), QStringLiteral("地图参数导入成功!!!!"), nullptr);
     takeGrid(m_deo_para.base_para, ui->doubleSpinBox_9->value(), ui->doubleSpinBox_10->value(),
              ui->checkBox_12->checkState() != Qt::Unchecked, ui->graphicsView);
 }

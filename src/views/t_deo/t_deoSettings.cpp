@@ -286,8 +286,7 @@ void t_deoView::processHighRateReply(const char* command) {
 // --- Commands -----------------------------------------------------------------------------------
 
 void t_deoView::startBatch(const QVector<CmdQueue::Command>& commands, QLineEdit* tip, QProgressBar* bar) {
-    if (m_cmdQueue)
-        m_cmdQueue->startBatch(commands, tip, bar);
+    m_cmdQueue->startBatch(commands, tip, bar);
 }
 
 void t_deoView::sendDirect(const QByteArray& text) {
