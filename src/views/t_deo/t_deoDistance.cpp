@@ -67,8 +67,10 @@ bool t_deoView::deo_analysHighPositionData(CommunicationData_t data, hd_deopara_
         return false;
     const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);
     const deo_hposition_t pos = deo_hposition_decode(frame_payload(frame), frame_payload_len(frame, data.len));
-    // The line is data, never a format.
-    if (LocClient* client = Loc_CoreLayor::locClient())
+    // The line is data, never a format. It is built only while the copy log takes lines: 20
+    // entries at every high-rate frame would otherwise be made to be thrown away.
+    LocClient* client = Loc_CoreLayor::locClient();
+    if (client && client->log2log_flag)
         client->_dbg_log2logPrintf("%s", deo_highRateLine(pos).toUtf8().constData());
     deo_decodeHighPosition(pos, hd_deopara);
     return true;
