@@ -14,7 +14,8 @@ const char* const t_deoView::kConfigFile = "./config/deo/BasePara_Config.xml";
 
 t_deoView::t_deoView(QWidget* parent)
     : ProductView({QStringLiteral(" Brenlow[DEOv3.6.3]"), "deo", ProcessDEO_readData,
-                   ProtocolFromSettings | NewProtocolDecoder, QString()},
+                   ProtocolFromSettings | NewProtocolDecoder, QString::fromLatin1(kConfigFile),
+                   BaseParaLayout::Distance},
                   parent),
       ui(new Ui::t_deoView) {
     ui->setupUi(this);
@@ -29,10 +30,9 @@ t_deoView::t_deoView(QWidget* parent)
     setUpFormWindow(ui, serialButtonsOf(ui));
 }
 
-// Also a view that was never shown writes its settings; no accessor is used here, the global
-// settings object is gone by now.
+// The records and the scene belong to the view; the settings file is written by the shared frame,
+// also for a view that was never shown.
 t_deoView::~t_deoView() {
-    saveConfigFile();
     qDeleteAll(m_deo_para.tag_para);
     m_deo_para.tag_para.clear();
     // The scene holds the labels and circles of the records.
@@ -42,12 +42,8 @@ t_deoView::~t_deoView() {
 }
 
 void t_deoView::loadConfigFile() {
-    loadBasePara(m_deo_para.base_para, QString::fromLatin1(kConfigFile), BaseParaLayout::Distance);
+    loadBasePara(m_deo_para.base_para, family().baseParaFile, family().baseParaLayout);
     applyLoadedDisplaySettings(m_deo_para.base_para, ui->graphicsView);
-}
-
-void t_deoView::saveConfigFile() {
-    saveBasePara(m_deo_para.base_para, QString::fromLatin1(kConfigFile), BaseParaLayout::Distance);
 }
 
 void t_deoView::linkSettings(const QString& appName) {

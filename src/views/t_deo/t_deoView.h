@@ -40,9 +40,9 @@ public:
     QGraphicsScene* m_Positon_scene = nullptr;
 
     struct {
-        s_twr_para_t base_para;                      // display settings of the configuration file
+        s_twr_para_t& base_para;                     // the shared frame's base settings (the configuration file)
         QMap<unsigned short, deo_Tag_t*> tag_para;   // device records by slot, 0 to 99
-    } m_deo_para;
+    } m_deo_para{base_para, {}};
 
     bool m_busy = false;
     bool m_highPerformance = false; // the chosen product reports in high-rate frames
@@ -89,7 +89,6 @@ protected:
 
 private:
     void loadConfigFile();
-    void saveConfigFile();
     void tabBar2DTrackSettings();
     void tabBarConsoleSettings();
     void tabBarNewUWBSettings();
