@@ -13,10 +13,9 @@
 #include <cstring>
 
 #include "Console.h"
-#include "DeoDeviceTable.h"
+#include "DistanceMap.h"
 #include "Loc_CoreLayor.h"
 #include "ReplyMatcher.h"
-#include "UiLanguage.h"
 #include "ui_t_deoView.h"
 
 namespace {
@@ -202,7 +201,7 @@ void applyReply(ReplyKind kind, const char* command, const PageFields& p, RawVal
         int type = 0;
         if (!scanExactly(command, 1, "gettype %d", &type))
             return;
-        p.tagType->setText(deotable::typeText(type, interfaceIsEnglish()));
+        p.tagType->setText(distance::typeText(type));
         break;
     }
     case GetAntD: {
