@@ -8,14 +8,9 @@
 #include <QGraphicsSimpleTextItem>
 #include <QTableWidget>
 
-#include "CMessageBox.h"
-#include "DeoDeviceTable.h"
-#include "DeoDistanceMap.h"
 #include "DeoFrames.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
-#include "UiLanguage.h"
-#include "ViewItems.h"
 #include "ui_t_deoView.h"
 
 void t_deoView::deo_analysData(CommunicationData_t data) {
@@ -67,8 +62,10 @@ bool t_deoView::deo_analysHighPositionData(CommunicationData_t data, hd_deopara_
         return false;
     const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);
     const deo_hposition_t pos = deo_hposition_decode(frame_payload(frame), frame_payload_len(frame, data.len));
-    // The line is data, never a format.
-    if (LocClient* client = Loc_CoreLayor::locClient())
+    // The line is data, never a format. It is built only while the copy log takes lines: 20
+    // entries at every high-rate frame would otherwise be made to be thrown away.
+    LocClient* client = Loc_CoreLayor::locClient();
+    if (client && client->log2log_flag)
         client->_dbg_log2logPrintf("%s", deo_highRateLine(pos).toUtf8().constData());
     deo_decodeHighPosition(pos, hd_deopara);
     return true;
@@ -83,12 +80,18 @@ bool t_deoView::deo_analysOldPositionData(CommunicationData_t, hd_deopara_t*) {
 }
 
 int t_deoView::tarBarConsole_InsertTagTable(deo_Tag_t* tag) {
-    return deotable::appendDevice(ui->tableWidget_tagTable, m_Positon_scene, tag->eg_deopara.tagName,
-                                  &tag->vw_deopara.tagLabel);
+    return m_map.insertPeerRow(tag->eg_deopara.tagName, &tag->vw_deopara.tagLabel);
+}
+
+QVector<distance::PeerItems> t_deoView::peerItems() const {
+    QVector<distance::PeerItems> items;
+    items.reserve(m_deo_para.tag_para.size());
+    for (const deo_Tag_t* tag : m_deo_para.tag_para)
+        items.append({tag->vw_deopara.tagLabel, tag->vw_deopara.tagDistEllipse});
+    return items;
 }
 
 void t_deoView::deo_processPositionData(hd_deopara_t hd_deopara) {
-    const bool english = interfaceIsEnglish();
     for (int i = 0; i < DEO_MAX_SLOTS; ++i) {
         const unsigned short key = static_cast<unsigned short>(i);
         deo_Tag_t* tag = m_deo_para.tag_para.value(key, nullptr);
@@ -103,51 +106,42 @@ void t_deoView::deo_processPositionData(hd_deopara_t hd_deopara) {
         // Distance 0: no report for the slot; its row, name and circle stay as they are.
         if (slot.distance == 0.0f)
             continue;
-        deotable::fillDevice(ui->tableWidget_tagTable, tag->eg_deopara.ridx, slot.distance, slot.dev_type,
-                             slot.dev_mode, slot.battery_val, slot.charge_state, english);
-        deomap::showDistance(m_Positon_scene, tag->vw_deopara.tagLabel, tag->vw_deopara.tagDistEllipse,
-                             slot.distance, m_show_tagName);
+        distance::PeerReport report;
+        report.distance = slot.distance;
+        report.devType = slot.dev_type;
+        report.devMode = slot.dev_mode;
+        report.battery = slot.battery_val;
+        report.chargeState = slot.charge_state;
+        m_map.showPeer(tag->eg_deopara.ridx, tag->vw_deopara.tagLabel, tag->vw_deopara.tagDistEllipse, report);
     }
 }
 
 void t_deoView::on_pushButton_showRect_clicked() {
-    emit centerRect(centreSquare());
+    m_map.showRectClicked();
 }
 
 void t_deoView::on_pushButton_clearTrack_clicked() {
-    for (deo_Tag_t* tag : qAsConst(m_deo_para.tag_para))
-        deomap::hideDevice(tag->vw_deopara.tagLabel, tag->vw_deopara.tagDistEllipse);
+    m_map.clearTrackClicked(peerItems());
     m_busy = false;
 }
 
+// The three display buttons each show their confirmation message first.
 void t_deoView::on_pushButton_coord_clicked() {
-    (new CMessageBox(QStringLiteral(" 提示"), QStringLiteral("坐标系参数导入成功!!!!"), nullptr))->show();
-    takeCoord(m_deo_para.base_para, ui->doubleSpinBox_7->value(), ui->checkBox_10->checkState() != Qt::Unchecked,
-              ui->graphicsView);
-    emit centerRect(centreSquare());
+    m_map.coordClicked();
 }
 
 void t_deoView::on_pushButton_show_clicked() {
-    (new CMessageBox(QStringLiteral(" 提示"), QStringLiteral("图标参数导入成功!!!!"), nullptr))->show();
-    takeShow(m_deo_para.base_para, ui->checkBox->checkState() != Qt::Unchecked,
-             ui->checkBox_3->checkState() != Qt::Unchecked);
-    // Names switched off vanish at once; switched on, each returns with its device's next report.
-    if (!m_show_tagName) {
-        for (deo_Tag_t* tag : qAsConst(m_deo_para.tag_para))
-            viewitems::setShown(tag->vw_deopara.tagLabel, false);
-    }
+    m_map.showClicked(peerItems());
 }
 
 void t_deoView::on_pushButton_grid_clicked() {
-    (new CMessageBox(QStringLiteral(" 提示"), QStringLiteral("地图参数导入成功!!!!"), nullptr))->show();
-    takeGrid(m_deo_para.base_para, ui->doubleSpinBox_9->value(), ui->doubleSpinBox_10->value(),
-             ui->checkBox_12->checkState() != Qt::Unchecked, ui->graphicsView);
+    m_map.gridClicked();
 }
 
 // A click on the table looks its row's device up and changes nothing.
 void t_deoView::on_tarBarConsole_tagTable_Clicked(int row, int column) {
     Q_UNUSED(column);
-    const QTableWidgetItem* item = ui->tableWidget_tagTable->item(row, deotable::ColumnID);
+    const QTableWidgetItem* item = ui->tableWidget_tagTable->item(row, distance::ColumnID);
     if (!item)
         return;
     bool ok = false;

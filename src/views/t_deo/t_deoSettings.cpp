@@ -13,10 +13,9 @@
 #include <cstring>
 
 #include "Console.h"
-#include "DeoDeviceTable.h"
+#include "DistanceMap.h"
 #include "Loc_CoreLayor.h"
 #include "ReplyMatcher.h"
-#include "UiLanguage.h"
 #include "ui_t_deoView.h"
 
 namespace {
@@ -202,7 +201,7 @@ void applyReply(ReplyKind kind, const char* command, const PageFields& p, RawVal
         int type = 0;
         if (!scanExactly(command, 1, "gettype %d", &type))
             return;
-        p.tagType->setText(deotable::typeText(type, interfaceIsEnglish()));
+        p.tagType->setText(distance::typeText(type));
         break;
     }
     case GetAntD: {
@@ -256,12 +255,8 @@ bool t_deoView::deo_analysNewAtData(CommunicationData_t data, char* command) {
     command[len] = '\0';
     const QByteArray upper = upperAscii(QByteArray(command));
     qDebug() << "处理字符" << upper;
-    const int index = matchKeyword(upper, s_deo_cmd);
-    if (index < 0)
-        return false;
     // The queued command of the keyword is settled, whatever the rest of the reply says.
-    cmd_remove(QByteArray(s_deo_cmd[index]));
-    return true;
+    return m_cmdQueue->acknowledge(upper, s_deo_cmd) >= 0;
 }
 
 void t_deoView::deo_processAtData(char* command, bool anch_cmd) {
@@ -290,8 +285,7 @@ void t_deoView::processHighRateReply(const char* command) {
 // --- Commands -----------------------------------------------------------------------------------
 
 void t_deoView::startBatch(const QVector<CmdQueue::Command>& commands, QLineEdit* tip, QProgressBar* bar) {
-    if (m_cmdQueue)
-        m_cmdQueue->startBatch(commands, tip, bar);
+    m_cmdQueue->startBatch(commands, tip, bar);
 }
 
 void t_deoView::sendDirect(const QByteArray& text) {

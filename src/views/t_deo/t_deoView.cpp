@@ -4,8 +4,6 @@
 #include <QGraphicsScene>
 #include <QTableWidget>
 
-#include "DeoDeviceTable.h"
-#include "DeoDistanceMap.h"
 #include "GraphicsView.h"
 #include "ui_t_deoView.h"
 
@@ -14,25 +12,39 @@ const char* const t_deoView::kConfigFile = "./config/deo/BasePara_Config.xml";
 
 t_deoView::t_deoView(QWidget* parent)
     : ProductView({QStringLiteral(" Brenlow[DEOv3.6.3]"), "deo", ProcessDEO_readData,
-                   ProtocolFromSettings | NewProtocolDecoder, QString()},
+                   ProtocolFromSettings | NewProtocolDecoder, QString::fromLatin1(kConfigFile),
+                   BaseParaLayout::Distance},
                   parent),
-      ui(new Ui::t_deoView) {
+      ui(new Ui::t_deoView), m_map(*this, base_para) {
     ui->setupUi(this);
+    DistanceMap::Widgets w;
+    w.map = ui->graphicsView;
+    w.table = ui->tableWidget_tagTable;
+    w.radius = ui->doubleSpinBox_7;
+    w.origin = ui->checkBox_10;
+    w.anchorIcon = ui->checkBox;
+    w.tagName = ui->checkBox_3;
+    w.gridWidth = ui->doubleSpinBox_9;
+    w.gridHeight = ui->doubleSpinBox_10;
+    w.gridShow = ui->checkBox_12;
+    m_map.setWidgets(w);
+    m_map.setFitMap([this](const QRectF& square) { emit centerRect(square); });
     loadConfigFile();
     // The map's scene and the table's columns exist from the start: a frame may come (a replay,
-    // a port opened from the Console) before the view is opened.
-    m_Positon_scene = deomap::makeDistanceScene(m_show_anchIcon);
-    ui->graphicsView->setScene(m_Positon_scene);
-    deotable::setUpColumns(ui->tableWidget_tagTable);
+    // a port opened from the Console) before the view is opened. The columns are fitted once,
+    // here; the table's texts are in Chinese only.
+    m_map.makeScene();
+    m_map.setUpTable({QStringLiteral("设备ID"), QStringLiteral("设备距离(m)"), QStringLiteral("设备类型"),
+                      QStringLiteral("设备模式"), QStringLiteral("设备\n 电量值(V)"), QStringLiteral("设备\n 充电状态")},
+                     {100, 100, 60, 60, 70, 70});
     setSerialProducts({QStringLiteral("DEO系列:Kestro系列(开发板)"), QString::fromUtf8(kHighPerformanceProduct),
                        QStringLiteral("DEO系列:Varn系列(消费级产品)")});
     setUpFormWindow(ui, serialButtonsOf(ui));
 }
 
-// Also a view that was never shown writes its settings; no accessor is used here, the global
-// settings object is gone by now.
+// The records and the scene belong to the view; the settings file is written by the shared frame,
+// also for a view that was never shown.
 t_deoView::~t_deoView() {
-    saveConfigFile();
     qDeleteAll(m_deo_para.tag_para);
     m_deo_para.tag_para.clear();
     // The scene holds the labels and circles of the records.
@@ -42,12 +54,8 @@ t_deoView::~t_deoView() {
 }
 
 void t_deoView::loadConfigFile() {
-    loadBasePara(m_deo_para.base_para, QString::fromLatin1(kConfigFile), BaseParaLayout::Distance);
-    applyLoadedDisplaySettings(m_deo_para.base_para, ui->graphicsView);
-}
-
-void t_deoView::saveConfigFile() {
-    saveBasePara(m_deo_para.base_para, QString::fromLatin1(kConfigFile), BaseParaLayout::Distance);
+    loadBasePara(m_deo_para.base_para, family().baseParaFile, family().baseParaLayout);
+    m_map.takeLoadedSettings();
 }
 
 void t_deoView::linkSettings(const QString& appName) {
@@ -72,19 +80,11 @@ void t_deoView::tabBarSettings() {
 void t_deoView::tabBar2DTrackSettings() {
     connect(this, &t_deoView::centerAt, ui->graphicsView, &GraphicsView::centerAt, Qt::UniqueConnection);
     connect(this, &t_deoView::centerRect, ui->graphicsView, &GraphicsView::centerRect, Qt::UniqueConnection);
-    emit centerRect(centreSquare());
+    m_map.fitToSquare();
 }
 
 void t_deoView::tabBarConsoleSettings() {
-    const s_twr_para_t& p = m_deo_para.base_para;
-    ui->doubleSpinBox_7->setValue(p.coord.coord_H);
-    ui->checkBox_10->setCheckState(p.origin.origin_Show ? Qt::Checked : Qt::Unchecked);
-    ui->doubleSpinBox_9->setValue(p.grid.grid_W);
-    ui->doubleSpinBox_10->setValue(p.grid.grid_H);
-    ui->checkBox_12->setCheckState(p.grid.gird_Show ? Qt::Checked : Qt::Unchecked);
-    ui->checkBox->setCheckState(p.show.show_AncIco ? Qt::Checked : Qt::Unchecked);
-    ui->checkBox_3->setCheckState(p.show.show_TagName ? Qt::Checked : Qt::Unchecked);
-    deotable::setUpColumns(ui->tableWidget_tagTable);
+    m_map.showSettings();
     connect(ui->tableWidget_tagTable, &QTableWidget::cellClicked, this, &t_deoView::on_tarBarConsole_tagTable_Clicked,
             Qt::UniqueConnection);
 }

@@ -12,13 +12,12 @@
 #include <QString>
 
 #include "CmdQueue.h"
-#include "DeoMapFields.h"
+#include "DistanceMap.h"
 #include "ProductView.h"
 #include "RawValueKeeper.h"
 #include "struct_def.h"
 #include "view_def.h"
 
-class QGraphicsScene;
 class QLineEdit;
 class QProgressBar;
 
@@ -26,7 +25,7 @@ namespace Ui {
 class t_deoView;
 }
 
-class t_deoView : public ProductView, public DeoMapFields {
+class t_deoView : public ProductView, public DistanceMapFields {
     Q_OBJECT
 
 public:
@@ -37,12 +36,11 @@ public:
     static const char* const kConfigFile;             // "./config/deo/BasePara_Config.xml"
 
     Ui::t_deoView* ui = nullptr;
-    QGraphicsScene* m_Positon_scene = nullptr;
 
     struct {
-        s_twr_para_t base_para;                      // display settings of the configuration file
+        s_twr_para_t& base_para;                     // the shared frame's base settings (the configuration file)
         QMap<unsigned short, deo_Tag_t*> tag_para;   // device records by slot, 0 to 99
-    } m_deo_para;
+    } m_deo_para{base_para, {}};
 
     bool m_busy = false;
     bool m_highPerformance = false; // the chosen product reports in high-rate frames
@@ -89,7 +87,6 @@ protected:
 
 private:
     void loadConfigFile();
-    void saveConfigFile();
     void tabBar2DTrackSettings();
     void tabBarConsoleSettings();
     void tabBarNewUWBSettings();
@@ -98,6 +95,8 @@ private:
     // The device table's cellClicked (connected when the view opens; no form object carries
     // this name, so it is no slot for the form's connection by name).
     void on_tarBarConsole_tagTable_Clicked(int row, int column);
+    // The label and circle of every device record, in slot order.
+    QVector<distance::PeerItems> peerItems() const;
 
     // The settings pages' batches and direct commands.
     void startBatch(const QVector<CmdQueue::Command>& commands, QLineEdit* tip, QProgressBar* bar);
@@ -109,4 +108,7 @@ private:
 
     // Reported values that a settings field could not show as they are.
     RawValueKeeper m_rawValues;
+
+    // The map, the device table and the display settings' widgets and buttons.
+    DistanceMap m_map;
 };
