@@ -54,10 +54,17 @@ ViewCase::~ViewCase() {
 }
 
 void ViewCase::closeMessageBoxes() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<CMessageBox*>(w))
-            w->deleteLater();
+    for (CMessageBox* box : messageBoxes())
+        box->deleteLater();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QList<CMessageBox*> ViewCase::messageBoxes() {
+    QList<CMessageBox*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<CMessageBox*>(w))
+            boxes << box;
+    return boxes;
 }
 
 QStringList ViewCase::messageTexts() {

@@ -4,9 +4,12 @@
 // it in the application's order and empties the registry.
 #pragma once
 
+#include <QList>
+
 #include "testsupport.h"
 
 class AnchPos;
+class CMessageBox;
 class Console;
 class Guide;
 class LocClient;
@@ -47,6 +50,8 @@ public:
 
     // Deletes the message boxes that are open (they delete themselves only when closed).
     static void closeMessageBoxes();
+    // The message boxes open now, shown or not yet deleted.
+    static QList<CMessageBox*> messageBoxes();
     // The texts of the message boxes shown now.
     static QStringList messageTexts();
 

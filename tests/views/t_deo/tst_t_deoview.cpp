@@ -106,20 +106,6 @@ QStringList rowTexts(QTableWidget* table, int row) {
     return texts;
 }
 
-QList<CMessageBox*> messageBoxes() {
-    QList<CMessageBox*> boxes;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<CMessageBox*>(w))
-            boxes << box;
-    return boxes;
-}
-
-void closeMessageBoxes() {
-    for (CMessageBox* box : messageBoxes())
-        box->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // What a settings control holds, in the form the reply table names it.
 QVariant valueOf(QWidget* w) {
     if (auto* spin = qobject_cast<QSpinBox*>(w))
@@ -215,7 +201,7 @@ void TestT_deoView::init() {
 }
 
 void TestT_deoView::cleanup() {
-    closeMessageBoxes();
+    testsupport::ViewCase::closeMessageBoxes();
     m_services.reset();
     m_dir.reset();
 }
@@ -630,7 +616,7 @@ void TestT_deoView::displayButtons() {
     QVERIFY(!view.ui->graphicsView->m_orgin_show);
     QCOMPARE(rects.size(), 1);
     QCOMPARE(rects.first().first().toRectF(), QRectF(-7.5, -7.5, 15, 15));
-    QList<CMessageBox*> boxes = messageBoxes();
+    QList<CMessageBox*> boxes = testsupport::ViewCase::messageBoxes();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first()->findChild<QLabel*>(QStringLiteral("label_5"))->text(),
              QStringLiteral("坐标系参数导入成功!!!!"));
@@ -649,7 +635,7 @@ void TestT_deoView::displayButtons() {
     QVERIFY(!view.ui->graphicsView->m_grid_show);
     QCOMPARE(view.m_deo_para.base_para.grid.grid_W, 2.5);
     QVERIFY(!view.m_deo_para.base_para.grid.gird_Show);
-    QCOMPARE(messageBoxes().size(), 2);
+    QCOMPARE(testsupport::ViewCase::messageBoxes().size(), 2);
 }
 
 // --- Configuration file -----------------------------------------------------------------------------
