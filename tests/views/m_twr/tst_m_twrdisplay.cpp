@@ -331,6 +331,7 @@ void TestM_twrDisplay::mapButtons() {
         QCOMPARE(tag->vw_twrpara.histTrack.line[0]->opacity(), 0.0);
     }
     view->m_track_show = false;
+    view->m_busy = true;
     view->tabBar2DTracktagHistoryShow();
     QVERIFY(!view->m_busy);
 
