@@ -76,12 +76,6 @@ public:
         s_lines = nullptr;
     }
     const QStringList& lines() const { return m_lines; }
-    bool anyStartsWith(const QString& prefix) const {
-        for (const QString& l : m_lines)
-            if (l.startsWith(prefix))
-                return true;
-        return false;
-    }
 
 private:
     static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) {
