@@ -112,7 +112,7 @@ QByteArray TwrDeviceRole::cfgReply(bool newProtocol) const {
     QByteArray line =
         "getcfg ID:" + QByteArray::number(settings.id) + ", Role:" + QByteArray::number(settings.role) +
         ", CH:" + QByteArray::number(settings.channel) + ", Rate:" + QByteArray::number(settings.rate);
-    if (newProtocol || oldCfgWithNet)
+    if (newProtocol)
         line += ", Net:" + QByteArray::number(settings.net, 16).toUpper().rightJustified(4, '0');
     return line;
 }

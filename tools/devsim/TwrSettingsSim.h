@@ -103,8 +103,6 @@ public:
     explicit TwrDeviceRole(const TwrDeviceSettings& settings = TwrDeviceSettings());
 
     TwrDeviceSettings settings;
-    // An old device that ends its configuration reply with the network field all the same.
-    bool oldCfgWithNet = false;
 
     // The reply lines of the settings as they are.
     QByteArray versionReply() const;

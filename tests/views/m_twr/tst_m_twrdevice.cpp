@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "../twr/TwrDeviceChecks.h"
 #include "CmdQueue.h"
 #include "DeviceSim.h"
 #include "FrameBuilder.h"
@@ -32,6 +33,11 @@
 using devsim::TwrModuleRole;
 using devsim::TwrModuleSettings;
 using testsupport::waitFor;
+using twrdevice::DebugLines;
+using twrdevice::dataOf;
+using twrdevice::lines;
+using twrdevice::setByUser;
+using twrdevice::shownAll;
 
 namespace {
 
@@ -42,81 +48,6 @@ const QStringList kFields = {"comboBox_10", "spinBox_7",        "lineEdit_16",  
                              "spinBox_9",   "checkBox_17",      "spinBox_14",       "checkBox_13",
                              "doubleSpinBox_20", "doubleSpinBox_19", "checkBox_14", "comboBox_11",
                              "lineEdit_4",  "lineEdit_5",       "lineEdit_7",       "lineEdit_6"};
-
-// The view, counting the frames its receive path cuts.
-class ProbeView : public m_twrView {
-public:
-    int framesSeen = 0;
-
-protected:
-    void frameArrived(const CommunicationData_t& data, const QString& client) override {
-        ++framesSeen;
-        m_twrView::frameArrived(data, client);
-    }
-};
-
-// The debug lines written while it lives.
-class DebugLines {
-public:
-    DebugLines() {
-        s_lines = &m_lines;
-        m_previous = qInstallMessageHandler(&DebugLines::handler);
-    }
-    ~DebugLines() {
-        qInstallMessageHandler(m_previous);
-        s_lines = nullptr;
-    }
-    const QStringList& lines() const { return m_lines; }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) {
-        if (s_lines)
-            s_lines->append(msg);
-    }
-    static QStringList* s_lines;
-    QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-QStringList* DebugLines::s_lines = nullptr;
-
-// What a widget shows, as text: a number, a check state (1/0), an item index, a line's text.
-QString shown(const QWidget* w) {
-    if (auto* spin = qobject_cast<const QSpinBox*>(w))
-        return QString::number(spin->value());
-    if (auto* dspin = qobject_cast<const QDoubleSpinBox*>(w))
-        return QString::number(dspin->value(), 'f', dspin->decimals());
-    if (auto* check = qobject_cast<const QCheckBox*>(w))
-        return check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    if (auto* combo = qobject_cast<const QComboBox*>(w))
-        return QString::number(combo->currentIndex());
-    if (auto* edit = qobject_cast<const QLineEdit*>(w))
-        return edit->text();
-    return QStringLiteral("?");
-}
-
-QStringList shownAll(const QWidget* view, const QStringList& names) {
-    QStringList out;
-    for (const QString& n : names) {
-        const auto* w = view->findChild<QWidget*>(n);
-        out << n + QLatin1Char('=') + (w ? shown(w) : QStringLiteral("missing"));
-    }
-    return out;
-}
-
-void setByUser(QWidget* view, const QString& name, const QString& value) {
-    QWidget* w = view->findChild<QWidget*>(name);
-    QVERIFY2(w, qPrintable(name));
-    if (auto* spin = qobject_cast<QSpinBox*>(w))
-        spin->setValue(value.toInt());
-    else if (auto* dspin = qobject_cast<QDoubleSpinBox*>(w))
-        dspin->setValue(value.toDouble());
-    else if (auto* check = qobject_cast<QCheckBox*>(w))
-        check->setChecked(value == QLatin1String("1"));
-    else if (auto* combo = qobject_cast<QComboBox*>(w))
-        combo->setCurrentIndex(value.toInt());
-    else if (auto* edit = qobject_cast<QLineEdit*>(w))
-        edit->setText(value);
-}
 
 // A module whose values all fit the page, none of them the form's start value.
 TwrModuleSettings fittingModule() {
@@ -165,20 +96,7 @@ TwrModuleSettings oddModule() {
     return s;
 }
 
-QList<QByteArray> lines(const QList<const char*>& texts) {
-    QList<QByteArray> out;
-    for (const char* t : texts)
-        out << QByteArray(t) + "\r\n";
-    return out;
-}
-
 const QList<QByteArray> kReadCommands = lines({"GETALG", "GETHW", "GETMPARA", "GETTWR", "GETVER"});
-
-CommunicationData_t dataOf(const QByteArray& bytes) {
-    CommunicationData_t d;
-    setCommunicationData(&d, bytes.constData(), bytes.size());
-    return d;
-}
 
 // The view opened for the module product, with a simulated module on its serial port.
 class Rig {
@@ -210,28 +128,8 @@ public:
         QTest::mouseClick(b, Qt::LeftButton);
     }
 
-    // Runs the batch the last click started one pump step at a time, not every 300 ms: each
-    // step sends, then waits for the module to get the command and for the view to take each
-    // answer the module gave.
-    bool runBatch() {
-        CmdQueue* queue = view.commandQueue();
-        queue->timer()->stop();
-        for (int step = 0; step < 200; ++step) {
-            const bool done = queue->sendcmdList().isEmpty();
-            const int commands = module->commands().size();
-            const int replies = module->repliesSent();
-            const int frames = view.framesSeen;
-            queue->tick();
-            if (done)
-                return !queue->timer()->isActive();
-            if (!waitFor([&] { return module->commands().size() > commands; }))
-                return false;
-            const int answered = module->repliesSent() - replies;
-            if (!waitFor([&] { return view.framesSeen >= frames + answered; }))
-                return false;
-        }
-        return false;
-    }
+    // Runs the batch the last click started, one pump step at a time.
+    bool runBatch() { return twrdevice::runBatch(view, module); }
 
     bool batch(const char* button) {
         click(button);
@@ -242,7 +140,7 @@ public:
     int bar() const { return view.ui->progressBar_3->value(); }
     const QList<devsim::ParsedFrame>& framesToModule() const { return m_sim->received(); }
 
-    ProbeView view;
+    twrdevice::Probe<m_twrView> view;
     TwrModuleRole* module = nullptr;
     bool ready = false;
 

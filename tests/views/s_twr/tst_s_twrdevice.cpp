@@ -19,6 +19,7 @@
 
 #include <memory>
 
+#include "../twr/TwrDeviceChecks.h"
 #include "CmdQueue.h"
 #include "Console.h"
 #include "DeviceSim.h"
@@ -35,6 +36,12 @@
 using devsim::TwrDeviceRole;
 using devsim::TwrDeviceSettings;
 using testsupport::waitFor;
+using twrdevice::DebugLines;
+using twrdevice::dataOf;
+using twrdevice::lines;
+using twrdevice::setByUser;
+using twrdevice::shown;
+using twrdevice::shownAll;
 
 namespace {
 
@@ -51,89 +58,6 @@ Q_DECLARE_METATYPE(Page)
 Q_DECLARE_METATYPE(Link)
 
 namespace {
-
-// The view, counting the frames and lines its receive paths cut.
-class ProbeView : public s_twrView {
-public:
-    int framesSeen = 0;
-
-protected:
-    void frameArrived(const CommunicationData_t& data, const QString& client) override {
-        ++framesSeen;
-        s_twrView::frameArrived(data, client);
-    }
-};
-
-// The debug lines written while it lives.
-class DebugLines {
-public:
-    DebugLines() {
-        s_lines = &m_lines;
-        m_previous = qInstallMessageHandler(&DebugLines::handler);
-    }
-    ~DebugLines() {
-        qInstallMessageHandler(m_previous);
-        s_lines = nullptr;
-    }
-    const QStringList& lines() const { return m_lines; }
-    bool anyStartsWith(const QString& prefix) const {
-        for (const QString& l : m_lines)
-            if (l.startsWith(prefix))
-                return true;
-        return false;
-    }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) {
-        if (s_lines)
-            s_lines->append(msg);
-    }
-    static QStringList* s_lines;
-    QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-QStringList* DebugLines::s_lines = nullptr;
-
-// What a widget shows, as text: a number, a check state (1/0), an item index, a line's text.
-QString shown(const QWidget* w) {
-    if (auto* spin = qobject_cast<const QSpinBox*>(w))
-        return QString::number(spin->value());
-    if (auto* dspin = qobject_cast<const QDoubleSpinBox*>(w))
-        return QString::number(dspin->value(), 'f', dspin->decimals());
-    if (auto* check = qobject_cast<const QCheckBox*>(w))
-        return check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    if (auto* combo = qobject_cast<const QComboBox*>(w))
-        return QString::number(combo->currentIndex());
-    if (auto* edit = qobject_cast<const QLineEdit*>(w))
-        return edit->text();
-    return QStringLiteral("?");
-}
-
-// "objectName=shown" for each name.
-QStringList shownAll(const QWidget* view, const QStringList& names) {
-    QStringList out;
-    for (const QString& n : names) {
-        const auto* w = view->findChild<QWidget*>(n);
-        out << n + QLatin1Char('=') + (w ? shown(w) : QStringLiteral("missing"));
-    }
-    return out;
-}
-
-// Sets a widget the way a user would leave it: a spin box's value, a check state, an item, a text.
-void setByUser(QWidget* view, const QString& name, const QString& value) {
-    QWidget* w = view->findChild<QWidget*>(name);
-    QVERIFY2(w, qPrintable(name));
-    if (auto* spin = qobject_cast<QSpinBox*>(w))
-        spin->setValue(value.toInt());
-    else if (auto* dspin = qobject_cast<QDoubleSpinBox*>(w))
-        dspin->setValue(value.toDouble());
-    else if (auto* check = qobject_cast<QCheckBox*>(w))
-        check->setChecked(value == QLatin1String("1"));
-    else if (auto* combo = qobject_cast<QComboBox*>(w))
-        combo->setCurrentIndex(value.toInt());
-    else if (auto* edit = qobject_cast<QLineEdit*>(w))
-        edit->setText(value);
-}
 
 // The widgets of each page, by what they stand for.
 struct PageNames {
@@ -251,13 +175,6 @@ TwrDeviceSettings oddDevice(Page page) {
     return s;
 }
 
-QList<QByteArray> lines(const QList<const char*>& texts) {
-    QList<QByteArray> out;
-    for (const char* t : texts)
-        out << QByteArray(t) + "\r\n";
-    return out;
-}
-
 QList<QByteArray> readCommands(Page page) {
     switch (page) {
     case Page::Old:
@@ -277,12 +194,6 @@ QList<QByteArray> eachTimes(const QList<QByteArray>& commands, int n) {
         for (int i = 0; i < n; ++i)
             out << c;
     return out;
-}
-
-CommunicationData_t dataOf(const QByteArray& bytes) {
-    CommunicationData_t d;
-    setCommunicationData(&d, bytes.constData(), bytes.size());
-    return d;
 }
 
 // The view opened for a product on its link, with a simulated device at the other end.
@@ -339,7 +250,7 @@ public:
                 services.console->m_clinet = client->_networktool->m_udp_client.firstKey();
             }
             QCOMPARE(services.console->m_clinet, QStringLiteral("127.0.0.1"));
-            QVERIFY(waitFor([&] { return view.framesSeen == 1; }));
+            QVERIFY(waitFor([&] { return view.frames == 1; }));
         }
         ready = true;
     }
@@ -358,28 +269,8 @@ public:
         QTest::mouseClick(b, Qt::LeftButton);
     }
 
-    // Runs the batch the last click started one pump step at a time, not every 300 ms: each
-    // step sends, then waits for the device to get the command and for the view to take each
-    // answer the device gave, so the steps see what they would see between two ticks.
-    bool runBatch() {
-        CmdQueue* queue = view.commandQueue();
-        queue->timer()->stop();
-        for (int step = 0; step < 200; ++step) {
-            const bool done = queue->sendcmdList().isEmpty();
-            const int commands = device->commands().size();
-            const int replies = device->repliesSent();
-            const int frames = view.framesSeen;
-            queue->tick();
-            if (done)
-                return !queue->timer()->isActive();
-            if (!waitFor([&] { return device->commands().size() > commands; }))
-                return false;
-            const int answered = device->repliesSent() - replies;
-            if (!waitFor([&] { return view.framesSeen >= frames + answered; }))
-                return false;
-        }
-        return false;
-    }
+    // Runs the batch the last click started, one pump step at a time.
+    bool runBatch() { return twrdevice::runBatch(view, device); }
 
     // Clicks the button and runs its batch.
     bool batch(const QString& button) {
@@ -391,7 +282,7 @@ public:
     int bar(Page page) const { return view.findChild<QProgressBar*>(namesOf(page).bar)->value(); }
     const QList<devsim::ParsedFrame>* framesToDevice() const { return m_sim ? &m_sim->received() : nullptr; }
 
-    ProbeView view;
+    twrdevice::Probe<s_twrView> view;
     TwrDeviceRole* device = nullptr;
     bool ready = false;
 

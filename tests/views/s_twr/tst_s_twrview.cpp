@@ -305,12 +305,8 @@ void TestS_twrView::udpLinkAnchorListAndChoice() {
     QVERIFY(view.ui->Serial_frame->isHidden());
     QVERIFY(!view.ui->Network_frame->isHidden());
     QCOMPARE(view.ui->lineEdit_30->text(), QStringLiteral("网络通信"));
-    quint16 free = 0;
-    {
-        QUdpSocket probe;
-        QVERIFY(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
-        free = probe.localPort();
-    }
+    const quint16 free = testsupport::freeUdpPort();
+    QVERIFY(free != 0);
     view.ui->lineEdit->setText(QString::number(free));
     QTest::mouseClick(view.ui->pushButton_open, Qt::LeftButton);
     QCOMPARE(client->_networktool->connectionState(), Connected);

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
@@ -46,6 +47,7 @@
 
 #include "GraphicsView.h"
 #include "TwrConsolePage.h"
+#include "TwrEngineLink.h"
 #include "TwrJsonReport.h"
 #include "TwrScatter3D.h"
 #include "ViewItems.h"
@@ -721,9 +723,14 @@ public:
         View view;
         view.m_twr_para.base_para.third_connect = {QStringLiteral("127.0.0.1"), port, true, false};
         QSignalSpy asked(&view, &View::ready_to_TcpClient_Connect_Set);
+        // The start request at set-up is another signal; the first one counted is the timer's.
+        QElapsedTimer sinceShown;
+        sinceShown.start();
         view.showView();
         QTest::ignoreMessage(QtDebugMsg, "重新连接定位引擎服务器");
         QVERIFY(waitFor([&] { return asked.count() == 1; }, TWR_RECONNECT_WAIT));
+        QVERIFY2(sinceShown.elapsed() >= TWR_ENGINE_RECONNECT_MS - 500,
+                 qPrintable(QStringLiteral("asked again after %1 ms").arg(sinceShown.elapsed())));
         QCOMPARE(asked.first(), (QList<QVariant>{QStringLiteral("127.0.0.1"), int(port), true}));
     }
 
@@ -930,7 +937,7 @@ public:
         }
     }
 
-    static constexpr int TWR_RECONNECT_WAIT = 8000; // the 5 s period with room for a busy machine
+    static constexpr int TWR_RECONNECT_WAIT = TWR_ENGINE_RECONNECT_MS + 3000; // room for a busy machine
 };
 
 } // namespace twrchecks

@@ -582,8 +582,14 @@ void TestTwrDisplay::anchorCheckAndRows() {
     rig.display().setAnchorRowXY(4, 1.234f, -5.0f);
     QCOMPARE(rig.anchTable.item(4, 1)->text(), QStringLiteral("1.23"));
     QCOMPARE(rig.anchTable.item(4, 2)->text(), QStringLiteral("-5.00"));
-    rig.display().setAnchorRowXY(uint16_t(rig.anchTable.rowCount()), 1, 1);
+    const int rows = rig.anchTable.rowCount();
+    const QTableWidgetItem* lastX = rig.anchTable.item(rows - 1, 1);
+    QVERIFY(lastX);
+    const QString lastXText = lastX->text();
+    rig.display().setAnchorRowXY(uint16_t(rows), 1, 1);
     rig.display().setAnchorRowXY(65535, 1, 1);
+    QCOMPARE(rig.anchTable.rowCount(), rows);
+    QCOMPARE(rig.anchTable.item(rows - 1, 1)->text(), lastXText);
 }
 
 // The exact text of one position log message.

@@ -217,8 +217,7 @@ void TestTwrPipeline::streamedPositionsWithinBound_data() {
     QTest::addColumn<bool>("spatial");
     QTest::addColumn<int>("method");
     QTest::addColumn<double>("bound");
-    const double plane[4] = {0.4, 0.6, 0.3, 0.4};
-    const double space[4] = {0.4, 0.6, 0.3, 0.4};
+    const double bound[4] = {0.4, 0.6, 0.3, 0.4}; // the same in the plane and in space
     struct Frames {
         const char* name;
         TwrLayout layout;
@@ -232,7 +231,7 @@ void TestTwrPipeline::streamedPositionsWithinBound_data() {
                                              .arg(QLatin1String(f.name), spatial ? QStringLiteral("space")
                                                                                  : QStringLiteral("plane"))
                                              .arg(m)))
-                    << f.layout << f.newVersion << bool(spatial) << m << (spatial ? space[m] : plane[m]);
+                    << f.layout << f.newVersion << bool(spatial) << m << bound[m];
     }
 }
 

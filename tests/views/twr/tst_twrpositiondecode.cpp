@@ -301,12 +301,12 @@ void TestTwrPositionDecode::shortPayloadReadsZero_data() {
     // The tag address survives, the mask is cut after its first byte, no range arrives.
     QTest::newRow("10 payload bytes") << deviceFrame(Cmd_Type_uwb_position, 1, full.left(10)) << 10;
     QTest::newRow("no payload") << deviceFrame(Cmd_Type_uwb_position, 1, QByteArray()) << 0;
-    QByteArray lying = deviceFrame(Cmd_Type_uwb_position, 1, full.left(10));
     // A length field that claims more than the frame holds reads no further than the frame.
     FrameFaults faults;
     faults.overrideLength = true;
     faults.length = 18 + 160;
-    lying = frame(Cmd_Type_uwb_position, Cmd_Direct_C_Resp, 1, ADDR_PC, full.left(10), faults);
+    const QByteArray lying =
+        frame(Cmd_Type_uwb_position, Cmd_Direct_C_Resp, 1, ADDR_PC, full.left(10), faults);
     QTest::newRow("length field larger than the frame") << lying << 10;
     QTest::newRow("five-byte frame") << QByteArray("*\x00\x00\x00#", 5) << 0;
 }

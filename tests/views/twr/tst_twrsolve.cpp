@@ -489,6 +489,24 @@ void TestTwrSolve::tagCapacity() {
         QCOMPARE(pipeline.hasTag(tag), known);
     }
     QCOMPARE(pipeline.tagCount(), 2);
+
+    // A jump in range tells them apart: a known tag's filter lags behind it, the tag beyond
+    // capacity gets the range as it came.
+    for (uint16_t tag : {10, 12}) {
+        hd_twrpara_t hd = exact(tag, anchors, 0x000F, t);
+        std::fill(std::begin(hd.sw.kalmanrange), std::end(hd.sw.kalmanrange), 0);
+        const int before = hd.hw.range[0] + 500;
+        hd.hw.range[0] += 1500;
+        pipeline.filterDistData(&hd);
+        if (tag == 12) {
+            QCOMPARE(hd.sw.kalmanrange[0], hd.hw.range[0]);
+        } else {
+            QVERIFY2(hd.sw.kalmanrange[0] > before && hd.sw.kalmanrange[0] < hd.hw.range[0],
+                     qPrintable(QStringLiteral("filtered %1 from %2 to %3")
+                                    .arg(hd.sw.kalmanrange[0]).arg(before).arg(hd.hw.range[0])));
+        }
+    }
+    QCOMPARE(pipeline.tagCount(), 2);
 }
 
 UWB_TEST_MAIN(TestTwrSolve)

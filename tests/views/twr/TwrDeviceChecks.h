@@ -1,0 +1,124 @@
+// What the device-page tests of both TWR views use: the debug lines written meanwhile, the
+// widgets' values as text and set as a user would, command lines, a frame's bytes as received
+// data, and a command batch run one pump step at a time against a simulated device.
+#pragma once
+
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include "CmdQueue.h"
+#include "TwrPositionChecks.h"
+#include "testsupport.h"
+
+namespace twrdevice {
+
+// The view, counting the frames its receive path cuts (in `frames`).
+using twrpositions::Probe;
+
+// The debug lines written while it lives.
+class DebugLines {
+public:
+    DebugLines() {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler(&DebugLines::handler);
+    }
+    ~DebugLines() {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    const QStringList& lines() const { return m_lines; }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) {
+        if (s_lines)
+            s_lines->append(msg);
+    }
+    static inline QStringList* s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// What a widget shows, as text: a number, a check state (1/0), an item index, a line's text.
+inline QString shown(const QWidget* w) {
+    if (auto* spin = qobject_cast<const QSpinBox*>(w))
+        return QString::number(spin->value());
+    if (auto* dspin = qobject_cast<const QDoubleSpinBox*>(w))
+        return QString::number(dspin->value(), 'f', dspin->decimals());
+    if (auto* check = qobject_cast<const QCheckBox*>(w))
+        return check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (auto* combo = qobject_cast<const QComboBox*>(w))
+        return QString::number(combo->currentIndex());
+    if (auto* edit = qobject_cast<const QLineEdit*>(w))
+        return edit->text();
+    return QStringLiteral("?");
+}
+
+// "objectName=shown" for each name.
+inline QStringList shownAll(const QWidget* view, const QStringList& names) {
+    QStringList out;
+    for (const QString& n : names) {
+        const auto* w = view->findChild<QWidget*>(n);
+        out << n + QLatin1Char('=') + (w ? shown(w) : QStringLiteral("missing"));
+    }
+    return out;
+}
+
+// Sets a widget the way a user would leave it: a spin box's value, a check state, an item, a text.
+inline void setByUser(QWidget* view, const QString& name, const QString& value) {
+    QWidget* w = view->findChild<QWidget*>(name);
+    QVERIFY2(w, qPrintable(name));
+    if (auto* spin = qobject_cast<QSpinBox*>(w))
+        spin->setValue(value.toInt());
+    else if (auto* dspin = qobject_cast<QDoubleSpinBox*>(w))
+        dspin->setValue(value.toDouble());
+    else if (auto* check = qobject_cast<QCheckBox*>(w))
+        check->setChecked(value == QLatin1String("1"));
+    else if (auto* combo = qobject_cast<QComboBox*>(w))
+        combo->setCurrentIndex(value.toInt());
+    else if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->setText(value);
+}
+
+// Command lines as they go over the link, each ended by CR LF.
+inline QList<QByteArray> lines(const QList<const char*>& texts) {
+    QList<QByteArray> out;
+    for (const char* t : texts)
+        out << QByteArray(t) + "\r\n";
+    return out;
+}
+
+inline CommunicationData_t dataOf(const QByteArray& bytes) {
+    CommunicationData_t d;
+    setCommunicationData(&d, bytes.constData(), bytes.size());
+    return d;
+}
+
+// Runs the batch the last click started one pump step at a time, not every 300 ms: each step
+// sends, then waits for the device to get the command and for the view to take each answer the
+// device gave, so the steps see what they would see between two ticks.
+template <typename View, typename Role> bool runBatch(Probe<View>& view, Role* device) {
+    CmdQueue* queue = view.commandQueue();
+    queue->timer()->stop();
+    for (int step = 0; step < 200; ++step) {
+        const bool done = queue->sendcmdList().isEmpty();
+        const int commands = device->commands().size();
+        const int replies = device->repliesSent();
+        const int frames = view.frames;
+        queue->tick();
+        if (done)
+            return !queue->timer()->isActive();
+        if (!testsupport::waitFor([&] { return device->commands().size() > commands; }))
+            return false;
+        const int answered = device->repliesSent() - replies;
+        if (!testsupport::waitFor([&] { return view.frames >= frames + answered; }))
+            return false;
+    }
+    return false;
+}
+
+} // namespace twrdevice
