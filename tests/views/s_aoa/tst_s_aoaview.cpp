@@ -924,6 +924,9 @@ void TestS_aoaView::firmwareUpdateThroughTheView() {
 
 void TestS_aoaView::hostileFrames_data() {
     QTest::addColumn<QByteArray>("bytes");
+    // 1 where the row's type-101 frame names the registered tag: the 360° choice then keeps
+    // state for it (whatever its samples); every other row leaves the choice without a tag.
+    QTest::addColumn<int>("kept");
     const QByteArray unit = devsim::aoaMuliAngleRssiPayload([] {
         auto r = devsim::zeroed<aoa_MuliAngleRssi_position_t>();
         r.tag_addr16 = 0x22;
@@ -940,12 +943,12 @@ void TestS_aoaView::hostileFrames_data() {
     auto frame101 = [](const QByteArray& payload) {
         return devsim::deviceFrame(Cmd_Type_aoa_muliAngleRssi_position, kAnchor, payload);
     };
-    QTest::newRow("101, 5 bytes") << frame101(unit.left(5));
-    QTest::newRow("101, cut in unit 0") << frame101(unit.left(20));
-    QTest::newRow("101, cut in unit 2") << frame101(unit.left(100));
-    QTest::newRow("101, empty") << frame101(QByteArray());
-    QTest::newRow("101, all zero") << frame101(QByteArray(unit.size(), '\0'));
-    QTest::newRow("101, all 0xFF") << frame101(QByteArray(unit.size(), '\xFF'));
+    QTest::newRow("101, 5 bytes") << frame101(unit.left(5)) << 0;
+    QTest::newRow("101, cut in unit 0") << frame101(unit.left(20)) << 1;
+    QTest::newRow("101, cut in unit 2") << frame101(unit.left(100)) << 1;
+    QTest::newRow("101, empty") << frame101(QByteArray()) << 0;
+    QTest::newRow("101, all zero") << frame101(QByteArray(unit.size(), '\0')) << 0;
+    QTest::newRow("101, all 0xFF") << frame101(QByteArray(unit.size(), '\xFF')) << 0;
     {
         auto r = devsim::zeroed<aoa_MuliAngleRssi_position_t>();
         r.tag_addr16 = 0x22;
@@ -958,9 +961,10 @@ void TestS_aoaView::hostileFrames_data() {
                 s.rssi = int16_t(k == 0 ? -32768 : 32767);
             }
         }
-        QTest::newRow("101, extreme values of a known tag") << frame101(devsim::aoaMuliAngleRssiPayload(r));
+        QTest::newRow("101, extreme values of a known tag")
+            << frame101(devsim::aoaMuliAngleRssiPayload(r)) << 1;
     }
-    QTest::newRow("101, longer than its record") << frame101(unit + QByteArray(300, '\x7F'));
+    QTest::newRow("101, longer than its record") << frame101(unit + QByteArray(300, '\x7F')) << 1;
     PositionRecord p;
     p.tag = 0x22;
     p.ranges = {200, 200, 200, 200};
@@ -971,31 +975,32 @@ void TestS_aoaView::hostileFrames_data() {
         const QByteArray body = frame.mid(FRAME_PAYLOAD_OFFSET, payload);
         return devsim::deviceFrame(uint8_t(frame[FRAME_PAYLOAD_OFFSET - 2]), kAnchor, body);
     };
-    QTest::newRow("type 1, 8 bytes") << cut(type1, 8);
-    QTest::newRow("type 1, cut in entry 0") << cut(type1, 12);
-    QTest::newRow("type 100, 3 bytes") << cut(type100, 3);
-    QTest::newRow("type 100, cut in entry 0") << cut(type100, 13);
-    QTest::newRow("unknown type 5") << devsim::deviceFrame(5, kAnchor, "abc");
-    QTest::newRow("unknown type 200") << devsim::deviceFrame(200, kAnchor, unit);
+    QTest::newRow("type 1, 8 bytes") << cut(type1, 8) << 0;
+    QTest::newRow("type 1, cut in entry 0") << cut(type1, 12) << 0;
+    QTest::newRow("type 100, 3 bytes") << cut(type100, 3) << 0;
+    QTest::newRow("type 100, cut in entry 0") << cut(type100, 13) << 0;
+    QTest::newRow("unknown type 5") << devsim::deviceFrame(5, kAnchor, "abc") << 0;
+    QTest::newRow("unknown type 200") << devsim::deviceFrame(200, kAnchor, unit) << 0;
     QTest::newRow("type 97") << devsim::deviceFrame(Cmd_Type_aoa_position_dbg, kAnchor,
-                                                    type1.mid(FRAME_PAYLOAD_OFFSET));
+                                                    type1.mid(FRAME_PAYLOAD_OFFSET)) << 0;
     QTest::newRow("anchor reply without keyword")
-        << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, "hello\r\n");
+        << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, "hello\r\n") << 0;
     QTest::newRow("tag reply without keyword")
-        << devsim::deviceFrame(Cmd_Type_uwb_tagcfg, kAnchor, "a64:22\r\n");
+        << devsim::deviceFrame(Cmd_Type_uwb_tagcfg, kAnchor, "a64:22\r\n") << 0;
     QTest::newRow("360 reply without keyword")
-        << devsim::deviceFrame(Cmd_Type_cloud_cfg, kAnchor, "mode 3\r\n");
-    QTest::newRow("empty reply") << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, QByteArray());
+        << devsim::deviceFrame(Cmd_Type_cloud_cfg, kAnchor, "mode 3\r\n") << 0;
+    QTest::newRow("empty reply") << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, QByteArray()) << 0;
     QTest::newRow("list line of an unknown tag, cut")
-        << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, "KList slot:0001,a64:");
+        << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, "KList slot:0001,a64:") << 0;
     static const char outside[] = "\x00\x01*\x7F\xFF#garbage\r\n";
-    QTest::newRow("bytes outside frames") << QByteArray(outside, int(sizeof outside) - 1);
+    QTest::newRow("bytes outside frames") << QByteArray(outside, int(sizeof outside) - 1) << 0;
 }
 
 // Hostile bytes through the view's receive path (360° product, new protocol): no crash, no tag
 // that no list named, no position made of bytes the frame lacks; the view still works after.
 void TestS_aoaView::hostileFrames() {
     QFETCH(QByteArray, bytes);
+    QFETCH(int, kept);
     s_aoaView view;
     m_case->services.client->global_para.app_name = kFenra;
     m_case->services.client->global_para.adp_newVersion = true;
@@ -1008,7 +1013,7 @@ void TestS_aoaView::hostileFrames() {
     QCOMPARE(view.m_aoa_para.tag_para.size(), 1);
     QCOMPARE(view.ui->tableWidget_tagTable->rowCount(), 1);
     QCOMPARE(view.ui->comboBox_9->count(), 1);
-    QVERIFY(view.selection360().trackedTags() <= 2);
+    QCOMPARE(view.selection360().trackedTags(), kept);
     const aoa_Tag_t* tag = tagOf(view, kTagA);
     const QString x = cell(view.ui->tableWidget_tagTable, 0, AoaView::ColumnX);
     bool ok = true;
