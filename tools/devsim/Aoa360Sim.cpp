@@ -73,12 +73,6 @@ QByteArray Aoa360Sim::report(const AoaSimTag& t, bool) const {
                        aoaMuliAngleRssiPayload(record(t)));
 }
 
-void Aoa360Sim::sendPositions(bool rssi) {
-    if (updating())
-        return;
-    AoaAnchorSim::sendPositions(rssi);
-}
-
 QByteArray Aoa360Sim::cloudAnswer(const QByteArray& command) {
     const QByteArray word = command.simplified().split(' ').value(0).toUpper();
     if (word == "EM_GETVER")

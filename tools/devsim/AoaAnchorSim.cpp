@@ -283,11 +283,16 @@ void AoaAnchorSim::sendPositions(bool rssi) {
         return;
     m_timer += 100;
     for (AoaSimTag& t : m_tags) {
-        if (!t.joined)
-            continue;
-        sendBytes(report(t, rssi));
-        ++t.seq;
+        if (t.joined)
+            sendReport(t, rssi);
     }
+}
+
+void AoaAnchorSim::sendReport(AoaSimTag& t, bool rssi) {
+    if (reportsPaused())
+        return;
+    sendBytes(report(t, rssi));
+    ++t.seq;
 }
 
 bool AoaAnchorSim::feedMeasurements(uint64_t addr64, int count, int32_t phaseDeg, double rangeM, bool rssi,
@@ -314,8 +319,7 @@ void AoaAnchorSim::feedTick() {
     AoaSimTag* t = tag(m_feedTag);
     for (int i = 0; t && i < m_feedBatch && m_feedLeft > 0; ++i, --m_feedLeft) {
         m_timer += 100;
-        sendBytes(report(*t, m_feedRssi));
-        ++t->seq;
+        sendReport(*t, m_feedRssi);
     }
     if (!t)
         m_feedLeft = 0;

@@ -111,7 +111,7 @@ public:
     // anchor's entry set.
     QByteArray positionFrame(const AoaSimTag& tag, bool rssi) const;
     // Sends one position report of every joined tag (in this class a frame of type 1 or 100).
-    virtual void sendPositions(bool rssi);
+    virtual void sendPositions(bool rssi = false);
     // One position report of a tag as this device sends it; here positionFrame().
     virtual QByteArray report(const AoaSimTag& tag, bool rssi) const;
 
@@ -147,6 +147,9 @@ protected:
     // Bytes to the program, through the device (or the bare link of a device without frames).
     bool sendBytes(const QByteArray& bytes);
     bool attached() const { return m_sim || m_link; }
+    // Whether the device holds its position reports back for now (none are sent, the tags'
+    // sequence numbers stay); never, here.
+    virtual bool reportsPaused() const { return false; }
 
     DeviceSim* m_sim = nullptr;
     DeviceLink* m_link = nullptr;
@@ -154,6 +157,8 @@ protected:
 
 private:
     void feedTick();
+    // Every position report leaves through here, unless reports are paused.
+    void sendReport(AoaSimTag& tag, bool rssi);
     QByteArray cfgLine() const;
     QByteArray tagLine() const;
     QByteArray listLine(const char* word, const AoaSimTag& tag, int slot) const;

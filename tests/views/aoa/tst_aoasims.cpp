@@ -314,8 +314,12 @@ void TestAoaSims::firmwareOnType99PausesReports() {
     QCOMPARE(int(typeOf(f.program.items.first())), int(Cmd_Type_cloud_Firmware_update));
     QCOMPARE(payloadOf(f.program.items.first()), QByteArray(1, char(FirmwareUpdateRole::InfoCmd)));
     QVERIFY(f.device->updating());
-    // No position reports while the update runs; commands are still answered.
+    // No position reports while the update runs, neither the periodic ones nor a calibration
+    // feed; commands are still answered.
     f.device->sendPositions();
+    QSignalSpy fed(f.device, &AoaAnchorSim::fed);
+    QVERIFY(f.device->feedMeasurements(kJoined, 3, 4, 2.0));
+    QVERIFY(fed.wait());
     QVERIFY(f.program.send(command(Cmd_Type_cloud_cfg, "EM_GMODE\r\n")));
     QVERIFY(waitFor([&] {
         f.program.poll();
