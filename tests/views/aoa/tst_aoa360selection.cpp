@@ -128,6 +128,7 @@ private slots:
     void failureCount();
     void distanceMedian();
     void debugText();
+    void debugTextOff();
     void tagsKeepTheirOwnState_data();
     void tagsKeepTheirOwnState();
     void tagTableIsBounded();
@@ -399,6 +400,23 @@ void TestAoa360Selection::debugText() {
         expected += QStringLiteral("基站:%1, 距离0 【平均强度:0(0）, 平均角度:0(0)】").arg(k) +
                     QStringLiteral(" 角度:0(0),").repeated(10) + "\r\n";
     QCOMPARE(l.last(), expected);
+}
+
+// With the trace switched off the choice writes nothing and decides as before.
+void TestAoa360Selection::debugTextOff() {
+    const QByteArray frame = frame101(Tag, {same(6, 10, -60)}, 42);
+    aoa::Aoa360Selection traced;
+    const Decoded on = decode(traced, frame);
+    QLoggingCategory::setFilterRules(QStringLiteral("uwb.aoa.debug=false"));
+    aoa::Aoa360Selection quiet;
+    DebugLog log;
+    const Decoded off = decode(quiet, frame);
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join('\n')));
+    QVERIFY(on.placed && off.placed);
+    QCOMPARE(off.hd.hw.pos_loc.x, on.hd.hw.pos_loc.x);
+    QCOMPARE(off.hd.hw.pos_loc.y, on.hd.hw.pos_loc.y);
+    QCOMPARE(off.hd.test360.view.lastRawAngle, on.hd.test360.view.lastRawAngle);
 }
 
 // Two tags, one at 45 degrees and 5 m (unit 0), one at 225 degrees and 10 m (unit 2), with
