@@ -74,7 +74,7 @@ QByteArray Aoa360Sim::report(const AoaSimTag& t, bool) const {
 }
 
 QByteArray Aoa360Sim::cloudAnswer(const QByteArray& command) {
-    const QByteArray word = command.simplified().split(' ').value(0).toUpper();
+    const QByteArray word = commandWord(command);
     if (word == "EM_GETVER")
         return QStringLiteral("em_getver software:%1,hardware:%2\r\n")
             .arg(m_options.software, m_options.hardware)

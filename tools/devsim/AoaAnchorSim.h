@@ -136,6 +136,10 @@ public:
     // Sum of the four 16-bit words of an address, modulo 65536: the check of "addtag".
     static uint16_t wordSum(uint64_t addr64);
     static QByteArray hex64(uint64_t addr64);
+    // Four upper-case hex digits of a value's low 16 bits.
+    static QString hex16(uint v);
+    // A command's first word, upper-cased (empty for a blank text): what the device acts on.
+    static QByteArray commandWord(const QByteArray& command);
 
 signals:
     void commandReceived(QByteArray text);

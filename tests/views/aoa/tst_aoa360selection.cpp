@@ -10,6 +10,7 @@
 #include "AoaRecords.h"
 #include "Aoa360Selection.h"
 #include "FrameBuilder.h"
+#include "LogSupport.h"
 #include "testsupport.h"
 
 using namespace devsim;
@@ -59,29 +60,7 @@ QByteArray frame101(quint16 tag, const Units& units, uint8_t sn = 7) {
 using testsupport::received;
 using testsupport::zeroRecord;
 
-// Collects the debug lines written while it lives.
-class DebugLog {
-public:
-    DebugLog() {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&DebugLog::handler);
-    }
-    ~DebugLog() { qInstallMessageHandler(m_previous); }
-    const QStringList& lines() const { return s_lines; }
-    bool has(const QString& text) const {
-        for (const QString& l : s_lines)
-            if (l.contains(text))
-                return true;
-        return false;
-    }
-    void clear() { s_lines.clear(); }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) { s_lines << msg; }
-    static QStringList s_lines;
-    QtMessageHandler m_previous;
-};
-QStringList DebugLog::s_lines;
+using DebugLog = testsupport::DebugCapture;
 
 struct Decoded {
     bool placed;
@@ -301,8 +280,8 @@ void TestAoa360Selection::choice() {
     QTEST(st->lastAnchId, "lastAnchAfter");
     QTEST(st->lastAnchValidCnt, "failuresAfter");
     if (!debug.isEmpty())
-        QVERIFY2(log.has(debug), qPrintable(log.lines().join('\n')));
-    QCOMPARE(log.has(ResetText), debug == ResetText);
+        QVERIFY2(log.contains(debug), qPrintable(log.lines().join('\n')));
+    QCOMPARE(log.contains(ResetText), debug == ResetText);
 
     if (!placed) {
         QCOMPARE(st->filtered_angle360, filtered);
@@ -481,7 +460,7 @@ void TestAoa360Selection::tagTableIsBounded() {
     QCOMPARE(refused.hd.hw.tagid, further); // identities and summaries still come out
     QCOMPARE(refused.hd.test360.sort_AoA[0].angleCnt, 6);
     QCOMPARE(refused.hd.hw.pos_loc.x, 0.0);
-    QVERIFY2(log.has(QStringLiteral("no position for tag %1").arg(further)),
+    QVERIFY2(log.contains(QStringLiteral("no position for tag %1").arg(further)),
              qPrintable(log.lines().join('\n')));
     QCOMPARE(sel.trackedTags(), aoa::Aoa360Selection::MaxTags);
     // A tag already kept goes on as before.

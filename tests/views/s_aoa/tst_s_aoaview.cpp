@@ -29,6 +29,7 @@
 #include <memory>
 
 #include "Aoa360Selection.h"
+#include "AoaRecords.h"
 #include "Aoa360Sim.h"
 #include "AoaAnchorSim.h"
 #include "AoaTagListPoll.h"
@@ -40,19 +41,21 @@
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "SerialTool.h"
+#include "FormChecks.h"
 #include "ServicesFixture.h"
 #include "Upgrade.h"
 #include "s_aoaView.h"
 #include "testsupport.h"
 #include "ui_s_aoaView.h"
 
+using testsupport::cell;
 using testsupport::waitFor;
 
 namespace {
 
 const QString kBoard = QStringLiteral("AOA系列:开发板(验证级产品)");
 const QString kLumo = QStringLiteral("AOA系列:Lumo系列(消费级产品)");
-const QString kFenra = QStringLiteral("AOA系列:Fenra系列(消费级产品)");
+const QString& kFenra = s_aoaView::FullAngleProduct;
 
 constexpr quint64 kAnchor = 0xA0A0A0A0A0A0A0A0ull;
 constexpr quint64 kTagA = 0x0123456789ABCDEFull;
@@ -63,11 +66,6 @@ constexpr quint16 kShortB = 0x1A2C;
 
 const QString kCalibrationText =
     QStringLiteral(" 校准参数已生成,验证是否写入基站.\n   第一步:[读取所有参数]\n   第二步:[保存所有参数]");
-
-QString cell(const QTableWidget* table, int row, int column) {
-    const QTableWidgetItem* item = table->item(row, column);
-    return item ? item->text() : QStringLiteral("<none>");
-}
 
 QStringList pageTitles(const QTabWidget* tabs) {
     QStringList titles;
@@ -655,12 +653,8 @@ void TestS_aoaView::oneTagAsTheSelectionGives() {
     for (int i = 0; i < frames; ++i) {
         // The frame the device sends next.
         const QByteArray frame = a.device->report(*a.device->tag(kTagA));
-        std::memset(static_cast<void*>(&expected), 0, sizeof expected);
-        CommunicationData_t data;
-        std::memset(static_cast<void*>(&data), 0, sizeof data);
-        std::memcpy(data.buf, frame.constData(), size_t(frame.size()));
-        data.len = frame.size();
-        QVERIFY(reference.decode(data, &expected));
+        expected = testsupport::zeroRecord();
+        QVERIFY(reference.decode(testsupport::received(frame), &expected));
         a.device->sendPositions();
     }
     const aoa_Tag_t* tag = tagOf(view, kTagA);
