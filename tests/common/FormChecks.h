@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTextDocumentFragment>
 #include <QtTest>
@@ -45,6 +47,24 @@ inline bool checkField(QWidget* w, double minimum, double maximum, const QVarian
     if (auto* table = qobject_cast<QTableWidget*>(w))
         return table->columnCount() == value.toInt();
     return true;
+}
+
+// A table cell's text; "<none>" where the cell has no item.
+inline QString cell(const QTableWidget* table, int row, int column) {
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QStringLiteral("<none>");
+}
+
+// Where a cell's check box is drawn, as the table's delegate finds it.
+inline QPoint checkBoxAt(QTableWidget* table, const QTableWidgetItem* item) {
+    QStyleOptionViewItem opt;
+    opt.initFrom(table->viewport());
+    opt.widget = table;
+    opt.rect = table->visualItemRect(item);
+    opt.features = QStyleOptionViewItem::HasCheckIndicator;
+    opt.checkState = item->checkState();
+    opt.displayAlignment = Qt::AlignHCenter;
+    return table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, table).center();
 }
 
 } // namespace testsupport

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QScopedPointer>
+#include <QStringList>
+#include <QtGlobal>
 
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
@@ -46,6 +48,40 @@ public:
     }
     TempWorkDir dir; // first made, last gone
     QScopedPointer<LocClient> client;
+};
+
+// Collects the debug lines (qDebug and the like) written while it lives; other messages go on
+// to the handler that was there before.
+class DebugCapture {
+public:
+    DebugCapture() {
+        lines().clear();
+        previous() = qInstallMessageHandler(&DebugCapture::handler);
+    }
+    ~DebugCapture() { qInstallMessageHandler(previous()); }
+    static QStringList& lines() {
+        static QStringList l;
+        return l;
+    }
+    bool contains(const QString& part) const {
+        for (const QString& l : lines())
+            if (l.contains(part))
+                return true;
+        return false;
+    }
+    void clear() { lines().clear(); }
+
+private:
+    static QtMessageHandler& previous() {
+        static QtMessageHandler p = nullptr;
+        return p;
+    }
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtDebugMsg)
+            lines() << text;
+        else if (previous())
+            previous()(type, context, text);
+    }
 };
 
 } // namespace testsupport

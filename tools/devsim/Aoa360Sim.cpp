@@ -73,14 +73,8 @@ QByteArray Aoa360Sim::report(const AoaSimTag& t, bool) const {
                        aoaMuliAngleRssiPayload(record(t)));
 }
 
-void Aoa360Sim::sendPositions(bool rssi) {
-    if (updating())
-        return;
-    AoaAnchorSim::sendPositions(rssi);
-}
-
 QByteArray Aoa360Sim::cloudAnswer(const QByteArray& command) {
-    const QByteArray word = command.simplified().split(' ').value(0).toUpper();
+    const QByteArray word = commandWord(command);
     if (word == "EM_GETVER")
         return QStringLiteral("em_getver software:%1,hardware:%2\r\n")
             .arg(m_options.software, m_options.hardware)

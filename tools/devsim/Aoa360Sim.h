@@ -65,7 +65,6 @@ public:
     // deviceFrame()), and the whole frame.
     aoa_MuliAngleRssi_position_t record(const AoaSimTag& tag) const;
     QByteArray report(const AoaSimTag& tag, bool rssi = false) const override;
-    void sendPositions(bool rssi = false) override;
 
     // The texts received in frames of type 98, in order, as sent (commands() holds them too,
     // among those of types 2 and 3).
@@ -79,6 +78,10 @@ public:
     FirmwareUpdateRole* enableFirmwareUpdate(DeviceSim& sim, PacketKind kind = PacketKind::Large);
     FirmwareUpdateRole* firmware() const { return m_firmware; }
     bool updating() const;
+
+protected:
+    // No position reports while a firmware update runs.
+    bool reportsPaused() const override { return updating(); }
 
 private:
     Aoa360Options m_options;

@@ -67,13 +67,18 @@ QList<QByteArray> AoaAnchorSim::commandsStartingWith(const QByteArray& word) con
     return out;
 }
 
+QString AoaAnchorSim::hex16(uint v) {
+    return QStringLiteral("%1").arg(v & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QByteArray AoaAnchorSim::commandWord(const QByteArray& command) {
+    return words(command).value(0).toUpper();
+}
+
 QByteArray AoaAnchorSim::listLine(const char* word, const AoaSimTag& t, int slot) const {
-    const auto hex4 = [](uint v) {
-        return QStringLiteral("%1").arg(v & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
-    };
     return line(QStringLiteral("%1 slot:%2,a64:%3,a16:%4,F:0001,S:0001,M:0001")
-                    .arg(QLatin1String(word), hex4(uint(slot)), QString::fromLatin1(hex64(t.addr64)),
-                         hex4(t.addr16)));
+                    .arg(QLatin1String(word), hex16(uint(slot)), QString::fromLatin1(hex64(t.addr64)),
+                         hex16(t.addr16)));
 }
 
 QByteArray AoaAnchorSim::cfgLine() const {
@@ -283,11 +288,16 @@ void AoaAnchorSim::sendPositions(bool rssi) {
         return;
     m_timer += 100;
     for (AoaSimTag& t : m_tags) {
-        if (!t.joined)
-            continue;
-        sendBytes(report(t, rssi));
-        ++t.seq;
+        if (t.joined)
+            sendReport(t, rssi);
     }
+}
+
+void AoaAnchorSim::sendReport(AoaSimTag& t, bool rssi) {
+    if (reportsPaused())
+        return;
+    sendBytes(report(t, rssi));
+    ++t.seq;
 }
 
 bool AoaAnchorSim::feedMeasurements(uint64_t addr64, int count, int32_t phaseDeg, double rangeM, bool rssi,
@@ -314,8 +324,7 @@ void AoaAnchorSim::feedTick() {
     AoaSimTag* t = tag(m_feedTag);
     for (int i = 0; t && i < m_feedBatch && m_feedLeft > 0; ++i, --m_feedLeft) {
         m_timer += 100;
-        sendBytes(report(*t, m_feedRssi));
-        ++t->seq;
+        sendReport(*t, m_feedRssi);
     }
     if (!t)
         m_feedLeft = 0;

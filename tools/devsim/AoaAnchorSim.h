@@ -111,7 +111,7 @@ public:
     // anchor's entry set.
     QByteArray positionFrame(const AoaSimTag& tag, bool rssi) const;
     // Sends one position report of every joined tag (in this class a frame of type 1 or 100).
-    virtual void sendPositions(bool rssi);
+    virtual void sendPositions(bool rssi = false);
     // One position report of a tag as this device sends it; here positionFrame().
     virtual QByteArray report(const AoaSimTag& tag, bool rssi) const;
 
@@ -136,6 +136,10 @@ public:
     // Sum of the four 16-bit words of an address, modulo 65536: the check of "addtag".
     static uint16_t wordSum(uint64_t addr64);
     static QByteArray hex64(uint64_t addr64);
+    // Four upper-case hex digits of a value's low 16 bits.
+    static QString hex16(uint v);
+    // A command's first word, upper-cased (empty for a blank text): what the device acts on.
+    static QByteArray commandWord(const QByteArray& command);
 
 signals:
     void commandReceived(QByteArray text);
@@ -147,6 +151,9 @@ protected:
     // Bytes to the program, through the device (or the bare link of a device without frames).
     bool sendBytes(const QByteArray& bytes);
     bool attached() const { return m_sim || m_link; }
+    // Whether the device holds its position reports back for now (none are sent, the tags'
+    // sequence numbers stay); never, here.
+    virtual bool reportsPaused() const { return false; }
 
     DeviceSim* m_sim = nullptr;
     DeviceLink* m_link = nullptr;
@@ -154,6 +161,8 @@ protected:
 
 private:
     void feedTick();
+    // Every position report leaves through here, unless reports are paused.
+    void sendReport(AoaSimTag& tag, bool rssi);
     QByteArray cfgLine() const;
     QByteArray tagLine() const;
     QByteArray listLine(const char* word, const AoaSimTag& tag, int slot) const;

@@ -15,17 +15,13 @@ namespace {
 
 constexpr double Pi = 3.141592653589793;
 
-QString hex16(uint16_t v) {
-    return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
-}
-
 QString hex64Text(uint64_t a) {
     return QString::fromLatin1(AoaAnchorSim::hex64(a));
 }
 
 QJsonObject addresses(const AoaSimTag& t) {
     return QJsonObject{{QStringLiteral("a64"), hex64Text(t.addr64)},
-                       {QStringLiteral("a16"), hex16(t.addr16)}};
+                       {QStringLiteral("a16"), AoaAnchorSim::hex16(t.addr16)}};
 }
 
 } // namespace
@@ -53,11 +49,11 @@ void AoaOldSim::onBytes(const QByteArray& bytes) {
 QByteArray AoaOldSim::jsonLine(const QJsonObject& object) {
     const QByteArray doc = QJsonDocument(object).toJson(QJsonDocument::Compact);
     const int n = qMin(doc.size(), 0xFFFF);
-    return "JS" + QStringLiteral("%1").arg(n, 4, 16, QLatin1Char('0')).toUpper().toLatin1() + doc + "\r\n";
+    return "JS" + hex16(uint(n)).toLatin1() + doc + "\r\n";
 }
 
 QList<QPair<uint8_t, QByteArray>> AoaOldSim::answer(const QByteArray& command) {
-    const QByteArray word = command.simplified().split(' ').value(0).toUpper();
+    const QByteArray word = commandWord(command);
     const uint8_t anc = Cmd_Type_uwb_anccfg;
     QList<QPair<uint8_t, QByteArray>> out;
     if (!m_json || !(word == "GETDLIST" || word == "GETKLIST" || word == "ADDTAG" || word == "DELTAG"))

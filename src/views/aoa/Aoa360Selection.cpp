@@ -1,6 +1,7 @@
 #include "Aoa360Selection.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,10 @@
 namespace aoa {
 
 namespace {
+
+// The choice's trace (several lines per frame); off with the rule "uwb.aoa.debug=false", and
+// then not even built.
+Q_LOGGING_CATEGORY(lcAoa, "uwb.aoa")
 
 // Angle samples the chosen unit needs before its mean counts as a direction.
 constexpr int MinAngleSamples = 6;
@@ -152,16 +157,17 @@ bool Aoa360Selection::decode(const CommunicationData_t& data, hd_aoapara_t* hd) 
     std::stable_sort(sorted, sorted + AOA_MAX_ANCHORS, compareAnchAoA);
     const anchAoA_t& first = sorted[0];
     const anchAoA_t& second = sorted[1];
-    qDebug() << QStringLiteral("有效基站Idx:%1, 角度:%2, 强度:%3, 序号:%4")
-                    .arg(first.anchId)
-                    .arg(first.angleAvg)
-                    .arg(first.rssiAvg)
-                    .arg(hd->hw.seq);
+    qCDebug(lcAoa) << QStringLiteral("有效基站Idx:%1, 角度:%2, 强度:%3, 序号:%4")
+                          .arg(first.anchId)
+                          .arg(first.angleAvg)
+                          .arg(first.rssiAvg)
+                          .arg(hd->hw.seq);
 
     TagState* state = stateOf(r.tag_addr16);
     if (!state) {
-        qDebug() << "360° tag not kept (unknown, or the table is full), no position for tag" << r.tag_addr16;
-        qDebug().noquote() << summaryText(sorted);
+        qCDebug(lcAoa) << "360° tag not kept (unknown, or the table is full), no position for tag"
+                       << r.tag_addr16;
+        qCDebug(lcAoa).noquote() << summaryText(sorted);
         return false;
     }
 
@@ -172,21 +178,21 @@ bool Aoa360Selection::decode(const CommunicationData_t& data, hd_aoapara_t* hd) 
             state->lastAnchId == first.anchId || state->lastAnchId == second.anchId;
         if (lead >= StrengthLead) {
             chosen = &first;
-            qDebug() << "合理情况1：信号强度差值大于限定值" << lead << "基站编号" << chosen->anchId;
+            qCDebug(lcAoa) << "合理情况1：信号强度差值大于限定值" << lead << "基站编号" << chosen->anchId;
         } else if (lastIsFirstOrSecond && straddlesBoundary(first, second)) {
             chosen = first.anchId == state->lastAnchId ? &first : &second;
-            qDebug() << "合理情况2：";
+            qCDebug(lcAoa) << "合理情况2：";
         } else if (lastIsFirstOrSecond &&
                    (first.angleCnt < FewAngleSamples || second.angleCnt < FewAngleSamples)) {
             chosen = first.angleCnt < FewAngleSamples ? &second : &first;
-            qDebug() << "合理情况3：, 参数小于5" << first.angleCnt << second.angleCnt;
+            qCDebug(lcAoa) << "合理情况3：, 参数小于5" << first.angleCnt << second.angleCnt;
         }
     } else {
-        qDebug() << "上一次的基站无效,暂不做处理" << state->lastAnchValidCnt << state->lastAnchId;
+        qCDebug(lcAoa) << "上一次的基站无效,暂不做处理" << state->lastAnchValidCnt << state->lastAnchId;
         ++state->lastAnchValidCnt;
         if (state->lastAnchValidCnt >= FailuresBeforeReset) {
             state->lastAnchId = -1;
-            qDebug() << "连续5次失败,则重新选择基站";
+            qCDebug(lcAoa) << "连续5次失败,则重新选择基站";
         }
     }
 
@@ -219,11 +225,11 @@ bool Aoa360Selection::decode(const CommunicationData_t& data, hd_aoapara_t* hd) 
 
         state->lastAnchId = chosen->anchId;
         state->lastAnchValidCnt = 0;
-        qDebug() << "最终基站ID" << chosen->anchId << "原始角度" << raw << "滤波角度"
-                 << state->filtered_angle360 << "滤波系数" << gain;
+        qCDebug(lcAoa) << "最终基站ID" << chosen->anchId << "原始角度" << raw << "滤波角度"
+                       << state->filtered_angle360 << "滤波系数" << gain;
     }
 
-    qDebug().noquote() << summaryText(sorted);
+    qCDebug(lcAoa).noquote() << summaryText(sorted);
     return valid;
 }
 

@@ -48,9 +48,6 @@ void m_aoaView::aoa_analysData(CommunicationData_t data) {
     case Cmd_Type_uwb_tagcfg:
         replyFrame(data, type);
         break;
-    case Cmd_Type_uwb_Firmware_update:
-        viewsupport::forwardFirmwareFrame(data);
-        break;
     case Cmd_Type_aoa_position_dbg:
         break;
     default:

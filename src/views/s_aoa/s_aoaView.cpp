@@ -117,10 +117,6 @@ void s_aoaView::aoa_analysData(CommunicationData_t data) {
     case Cmd_Type_cloud_cfg:
         replyFrame(data, type);
         break;
-    case Cmd_Type_uwb_Firmware_update:
-    case Cmd_Type_cloud_Firmware_update:
-        viewsupport::forwardFirmwareFrame(data);
-        break;
     case Cmd_Type_aoa_position_dbg:
         break;
     default:

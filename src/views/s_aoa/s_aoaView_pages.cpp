@@ -105,7 +105,7 @@ void s_aoaView::on_pushButton_calibration_clicked() {
     c.calibrationTagID = ui->comboBox_9->currentText().toULongLong(nullptr, 16);
     // The anchor measures the run with its corrections at zero.
     aoa_sendPhaseAndRangeCorrectionToNode(0.0, 0.0);
-    ui->progressBar_3->setValue(int((c.calibInx / CalibrationSamples) * 100.0));
+    ui->progressBar_3->setValue(0);
 }
 
 void s_aoaView::aoa_phaseAndRangeCalibration(double phase, double range) {

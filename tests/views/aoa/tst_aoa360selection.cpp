@@ -10,6 +10,7 @@
 #include "AoaRecords.h"
 #include "Aoa360Selection.h"
 #include "FrameBuilder.h"
+#include "LogSupport.h"
 #include "testsupport.h"
 
 using namespace devsim;
@@ -59,29 +60,7 @@ QByteArray frame101(quint16 tag, const Units& units, uint8_t sn = 7) {
 using testsupport::received;
 using testsupport::zeroRecord;
 
-// Collects the debug lines written while it lives.
-class DebugLog {
-public:
-    DebugLog() {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&DebugLog::handler);
-    }
-    ~DebugLog() { qInstallMessageHandler(m_previous); }
-    const QStringList& lines() const { return s_lines; }
-    bool has(const QString& text) const {
-        for (const QString& l : s_lines)
-            if (l.contains(text))
-                return true;
-        return false;
-    }
-    void clear() { s_lines.clear(); }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) { s_lines << msg; }
-    static QStringList s_lines;
-    QtMessageHandler m_previous;
-};
-QStringList DebugLog::s_lines;
+using DebugLog = testsupport::DebugCapture;
 
 struct Decoded {
     bool placed;
@@ -128,6 +107,7 @@ private slots:
     void failureCount();
     void distanceMedian();
     void debugText();
+    void debugTextOff();
     void tagsKeepTheirOwnState_data();
     void tagsKeepTheirOwnState();
     void tagTableIsBounded();
@@ -300,8 +280,8 @@ void TestAoa360Selection::choice() {
     QTEST(st->lastAnchId, "lastAnchAfter");
     QTEST(st->lastAnchValidCnt, "failuresAfter");
     if (!debug.isEmpty())
-        QVERIFY2(log.has(debug), qPrintable(log.lines().join('\n')));
-    QCOMPARE(log.has(ResetText), debug == ResetText);
+        QVERIFY2(log.contains(debug), qPrintable(log.lines().join('\n')));
+    QCOMPARE(log.contains(ResetText), debug == ResetText);
 
     if (!placed) {
         QCOMPARE(st->filtered_angle360, filtered);
@@ -401,6 +381,23 @@ void TestAoa360Selection::debugText() {
     QCOMPARE(l.last(), expected);
 }
 
+// With the trace switched off the choice writes nothing and decides as before.
+void TestAoa360Selection::debugTextOff() {
+    const QByteArray frame = frame101(Tag, {same(6, 10, -60)}, 42);
+    aoa::Aoa360Selection traced;
+    const Decoded on = decode(traced, frame);
+    QLoggingCategory::setFilterRules(QStringLiteral("uwb.aoa.debug=false"));
+    aoa::Aoa360Selection quiet;
+    DebugLog log;
+    const Decoded off = decode(quiet, frame);
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join('\n')));
+    QVERIFY(on.placed && off.placed);
+    QCOMPARE(off.hd.hw.pos_loc.x, on.hd.hw.pos_loc.x);
+    QCOMPARE(off.hd.hw.pos_loc.y, on.hd.hw.pos_loc.y);
+    QCOMPARE(off.hd.test360.view.lastRawAngle, on.hd.test360.view.lastRawAngle);
+}
+
 // Two tags, one at 45 degrees and 5 m (unit 0), one at 225 degrees and 10 m (unit 2), with
 // their frames interleaved. Each tag's state must follow its own tag only; with one state for
 // both (the same address) neither would come out right.
@@ -463,7 +460,7 @@ void TestAoa360Selection::tagTableIsBounded() {
     QCOMPARE(refused.hd.hw.tagid, further); // identities and summaries still come out
     QCOMPARE(refused.hd.test360.sort_AoA[0].angleCnt, 6);
     QCOMPARE(refused.hd.hw.pos_loc.x, 0.0);
-    QVERIFY2(log.has(QStringLiteral("no position for tag %1").arg(further)),
+    QVERIFY2(log.contains(QStringLiteral("no position for tag %1").arg(further)),
              qPrintable(log.lines().join('\n')));
     QCOMPARE(sel.trackedTags(), aoa::Aoa360Selection::MaxTags);
     // A tag already kept goes on as before.

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "AoaOldLines.h"
+#include "LogSupport.h"
 #include "testsupport.h"
 
 Q_DECLARE_METATYPE(aoa::OldLine::Kind)
@@ -53,28 +54,7 @@ QStringList tagTexts(const aoa::OldLine& line) {
     return out;
 }
 
-// Collects the debug lines written while it lives.
-QStringList* g_debugLines = nullptr;
-QtMessageHandler g_previous = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtDebugMsg && g_debugLines)
-        g_debugLines->append(message);
-    else if (g_previous)
-        g_previous(type, context, message);
-}
-
-struct DebugLog {
-    QStringList lines;
-    DebugLog() {
-        g_debugLines = &lines;
-        g_previous = qInstallMessageHandler(collect);
-    }
-    ~DebugLog() {
-        qInstallMessageHandler(g_previous);
-        g_debugLines = nullptr;
-    }
-};
+using DebugLog = testsupport::DebugCapture;
 
 // A complete measurement with every key.
 const QByteArray FullTwr =
@@ -371,10 +351,10 @@ private slots:
         hd_aoapara_t hd = filledRecord(0);
         DebugLog log;
         aoa::parseOldLine(received(jsLine(json)), &hd);
-        const auto found = std::find_if(log.lines.begin(), log.lines.end(), [&](const QString& l) {
+        const auto found = std::find_if(log.lines().begin(), log.lines().end(), [&](const QString& l) {
             return l.startsWith(start) && l.contains(holds);
         });
-        QVERIFY2(found != log.lines.end(), qPrintable(log.lines.join(" | ")));
+        QVERIFY2(found != log.lines().end(), qPrintable(log.lines().join(" | ")));
     }
 
     // Lines from a broken or hostile device: nothing results, the record keeps every byte and
@@ -479,7 +459,7 @@ private slots:
         if (kind == aoa::OldLine::Nothing) {
             QVERIFY(r.tags.isEmpty());
             QVERIFY(r.deleted.isEmpty());
-            QVERIFY2(!log.lines.isEmpty(), "a dropped line says why on the debug output");
+            QVERIFY2(!log.lines().isEmpty(), "a dropped line says why on the debug output");
         } else {
             QCOMPARE(tagTexts(r), QStringList{"0000000000000001/0000/0"});
         }

@@ -18,9 +18,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "Aoa360Selection.h"
 #include "Aoa360Sim.h"
 #include "AoaAnchorSim.h"
 #include "AoaOldSim.h"
+#include "AoaRecords.h"
 #include "DeviceSim.h"
 #include "FrameBuilder.h"
 #include "testsupport.h"
@@ -235,7 +237,10 @@ void TestAoaSims::reports360() {
     // unit's, and the owner's angle turns back into the direction.
     QVERIFY(o.neighbourRssi - o.ownerRssi >= 3);
     QVERIFY(o.ownerSamples >= 6);
-    const double back = std::fmod(ownerAngle + 90.0 * owner + 360.0, 360.0);
+    hd_aoapara_t hd = testsupport::zeroRecord();
+    QVERIFY(aoa::Aoa360Selection().decode(testsupport::received(frame), &hd));
+    QCOMPARE(hd.test360.view.lastAnchIdx, owner);
+    const int back = hd.test360.view.lastRawAngle;
     QVERIFY2(std::abs(back - std::fmod(direction + 360.0, 360.0)) < 1.0, qPrintable(QString::number(back)));
 }
 
@@ -309,8 +314,12 @@ void TestAoaSims::firmwareOnType99PausesReports() {
     QCOMPARE(int(typeOf(f.program.items.first())), int(Cmd_Type_cloud_Firmware_update));
     QCOMPARE(payloadOf(f.program.items.first()), QByteArray(1, char(FirmwareUpdateRole::InfoCmd)));
     QVERIFY(f.device->updating());
-    // No position reports while the update runs; commands are still answered.
+    // No position reports while the update runs, neither the periodic ones nor a calibration
+    // feed; commands are still answered.
     f.device->sendPositions();
+    QSignalSpy fed(f.device, &AoaAnchorSim::fed);
+    QVERIFY(f.device->feedMeasurements(kJoined, 3, 4, 2.0));
+    QVERIFY(fed.wait());
     QVERIFY(f.program.send(command(Cmd_Type_cloud_cfg, "EM_GMODE\r\n")));
     QVERIFY(waitFor([&] {
         f.program.poll();

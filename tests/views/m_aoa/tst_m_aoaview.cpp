@@ -44,6 +44,7 @@
 #include "GraphicsView.h"
 #include "Loc_client.h"
 #include "SerialTool.h"
+#include "FormChecks.h"
 #include "ServicesFixture.h"
 #include "Title.h"
 #include "Upgrade.h"
@@ -52,6 +53,8 @@
 #include "ui_m_aoaView.h"
 #include "widgetplot2d.h"
 
+using testsupport::cell;
+using testsupport::checkBoxAt;
 using testsupport::waitFor;
 
 namespace {
@@ -86,11 +89,6 @@ QString plain(const QLabel* label) {
     return QTextDocumentFragment::fromHtml(label->text()).toPlainText();
 }
 
-QString cell(const QTableWidget* table, int row, int column) {
-    const QTableWidgetItem* item = table->item(row, column);
-    return item ? item->text() : QStringLiteral("<none>");
-}
-
 hd_aoapara_t record(quint16 tagid) {
     hd_aoapara_t hd;
     std::memset(static_cast<void*>(&hd), 0, sizeof hd);
@@ -120,18 +118,6 @@ int graphPoints(m_aoaView& view, int graph) {
 int graphCount(m_aoaView& view) {
     auto* plot = view.ui->widget_CH1->findChild<QCustomPlot*>();
     return plot ? plot->graphCount() : -1;
-}
-
-// Where a cell's check box is drawn, as the table's delegate finds it.
-QPoint checkBoxAt(QTableWidget* table, const QTableWidgetItem* item) {
-    QStyleOptionViewItem opt;
-    opt.initFrom(table->viewport());
-    opt.widget = table;
-    opt.rect = table->visualItemRect(item);
-    opt.features = QStyleOptionViewItem::HasCheckIndicator;
-    opt.checkState = item->checkState();
-    opt.displayAlignment = Qt::AlignHCenter;
-    return table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, table).center();
 }
 
 int messageBoxes() {

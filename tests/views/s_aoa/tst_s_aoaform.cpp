@@ -27,6 +27,7 @@
 
 #include "GraphicsView.h"
 #include "Menu.h"
+#include "FormChecks.h"
 #include "ServicesFixture.h"
 #include "Title.h"
 #include "testsupport.h"
@@ -94,14 +95,10 @@ struct Form {
     }
 };
 
-QString plain(const QString& text) {
-    return QTextDocumentFragment::fromHtml(text).toPlainText();
-}
-
 // The text a widget shows in one line, if it is one whose text can be cut.
 QString shownText(const QWidget* w) {
     if (auto* label = qobject_cast<const QLabel*>(w))
-        return plain(label->text());
+        return testsupport::plainText(label);
     if (auto* button = qobject_cast<const QPushButton*>(w))
         return button->text();
     return QString();
@@ -542,7 +539,7 @@ void TestS_aoaForm::sidePanels() {
         }
     }
     QCOMPARE(form.ui.groupBox_25->title(), QStringLiteral("360°参数"));
-    QCOMPARE(plain(form.ui.label_39->text()), QStringLiteral("滤波系数："));
+    QCOMPARE(testsupport::plainText(form.ui.label_39), QStringLiteral("滤波系数："));
     QCOMPARE(form.ui.label_48->text(), QStringLiteral("加速度最低阈值 ："));
     QCOMPARE(form.ui.label_6->text(), QStringLiteral("  锁状态"));
 }

@@ -30,21 +30,25 @@
 #include "CMessageBox.h"
 #include "DeviceSim.h"
 #include "FrameBuilder.h"
+#include "LogSupport.h"
 #include "Loc_client.h"
 #include "SerialTool.h"
+#include "FormChecks.h"
 #include "ServicesFixture.h"
 #include "s_aoaView.h"
 #include "testsupport.h"
 #include "ui_s_aoaView.h"
 #include "widgetplot2d.h"
 
+using testsupport::cell;
+using testsupport::checkBoxAt;
 using testsupport::waitFor;
 
 namespace {
 
 const QString kBoard = QStringLiteral("AOA系列:开发板(验证级产品)");
 const QString kLumo = QStringLiteral("AOA系列:Lumo系列(消费级产品)");
-const QString kFenra = QStringLiteral("AOA系列:Fenra系列(消费级产品)");
+const QString& kFenra = s_aoaView::FullAngleProduct;
 constexpr quint64 kAnchor = 0xA0A0A0A0A0A0A0A0ull;
 constexpr quint64 kJoined = 0x0123456789ABCDEFull;
 constexpr quint64 kHeard = 0x00000000C0FFEE02ull;
@@ -92,23 +96,6 @@ void checkFields(QWidget* root, const QStringList& fields) {
     }
 }
 
-QString cell(const QTableWidget* table, int row, int column) {
-    const QTableWidgetItem* item = table->item(row, column);
-    return item ? item->text() : QStringLiteral("<none>");
-}
-
-// Where a cell's check box is drawn, as the table's delegate finds it.
-QPoint checkBoxAt(QTableWidget* table, const QTableWidgetItem* item) {
-    QStyleOptionViewItem opt;
-    opt.initFrom(table->viewport());
-    opt.widget = table;
-    opt.rect = table->visualItemRect(item);
-    opt.features = QStyleOptionViewItem::HasCheckIndicator;
-    opt.checkState = item->checkState();
-    opt.displayAlignment = Qt::AlignHCenter;
-    return table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, table).center();
-}
-
 // An old-protocol JSON line as the anchor writes it: "JS", four digits, the document, CR LF.
 QByteArray js(const QByteArray& document) {
     return "JS" + QByteArray::number(document.size(), 16).rightJustified(4, '0').toUpper() + document + "\r\n";
@@ -123,34 +110,7 @@ QString tagName(quint64 a) {
     return QStringLiteral("%1").arg(a, 16, 16, QLatin1Char('0')).toUpper();
 }
 
-// The debug output while a test runs, passed on to the usual handler.
-struct DebugCapture {
-    static QStringList& lines() {
-        static QStringList l;
-        return l;
-    }
-    static QtMessageHandler& previous() {
-        static QtMessageHandler p = nullptr;
-        return p;
-    }
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (type == QtDebugMsg)
-            lines() << text;
-        if (previous())
-            previous()(type, context, text);
-    }
-    DebugCapture() {
-        lines().clear();
-        previous() = qInstallMessageHandler(&DebugCapture::handler);
-    }
-    ~DebugCapture() { qInstallMessageHandler(previous()); }
-    bool contains(const QString& part) const {
-        for (const QString& l : lines())
-            if (l.contains(part))
-                return true;
-        return false;
-    }
-};
+using testsupport::DebugCapture;
 
 // The simulated device on the master side of a pseudo-terminal: the 120° anchor or the 360°
 // product in frames (new protocol), or the old-protocol anchor in bare lines.

@@ -29,6 +29,7 @@
 #include <memory>
 
 #include "Aoa360Selection.h"
+#include "AoaRecords.h"
 #include "Aoa360Sim.h"
 #include "AoaAnchorSim.h"
 #include "AoaTagListPoll.h"
@@ -40,19 +41,21 @@
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "SerialTool.h"
+#include "FormChecks.h"
 #include "ServicesFixture.h"
 #include "Upgrade.h"
 #include "s_aoaView.h"
 #include "testsupport.h"
 #include "ui_s_aoaView.h"
 
+using testsupport::cell;
 using testsupport::waitFor;
 
 namespace {
 
 const QString kBoard = QStringLiteral("AOA系列:开发板(验证级产品)");
 const QString kLumo = QStringLiteral("AOA系列:Lumo系列(消费级产品)");
-const QString kFenra = QStringLiteral("AOA系列:Fenra系列(消费级产品)");
+const QString& kFenra = s_aoaView::FullAngleProduct;
 
 constexpr quint64 kAnchor = 0xA0A0A0A0A0A0A0A0ull;
 constexpr quint64 kTagA = 0x0123456789ABCDEFull;
@@ -63,11 +66,6 @@ constexpr quint16 kShortB = 0x1A2C;
 
 const QString kCalibrationText =
     QStringLiteral(" 校准参数已生成,验证是否写入基站.\n   第一步:[读取所有参数]\n   第二步:[保存所有参数]");
-
-QString cell(const QTableWidget* table, int row, int column) {
-    const QTableWidgetItem* item = table->item(row, column);
-    return item ? item->text() : QStringLiteral("<none>");
-}
 
 QStringList pageTitles(const QTabWidget* tabs) {
     QStringList titles;
@@ -655,12 +653,8 @@ void TestS_aoaView::oneTagAsTheSelectionGives() {
     for (int i = 0; i < frames; ++i) {
         // The frame the device sends next.
         const QByteArray frame = a.device->report(*a.device->tag(kTagA));
-        std::memset(static_cast<void*>(&expected), 0, sizeof expected);
-        CommunicationData_t data;
-        std::memset(static_cast<void*>(&data), 0, sizeof data);
-        std::memcpy(data.buf, frame.constData(), size_t(frame.size()));
-        data.len = frame.size();
-        QVERIFY(reference.decode(data, &expected));
+        expected = testsupport::zeroRecord();
+        QVERIFY(reference.decode(testsupport::received(frame), &expected));
         a.device->sendPositions();
     }
     const aoa_Tag_t* tag = tagOf(view, kTagA);
@@ -924,6 +918,9 @@ void TestS_aoaView::firmwareUpdateThroughTheView() {
 
 void TestS_aoaView::hostileFrames_data() {
     QTest::addColumn<QByteArray>("bytes");
+    // 1 where the row's type-101 frame names the registered tag: the 360° choice then keeps
+    // state for it (whatever its samples); every other row leaves the choice without a tag.
+    QTest::addColumn<int>("kept");
     const QByteArray unit = devsim::aoaMuliAngleRssiPayload([] {
         auto r = devsim::zeroed<aoa_MuliAngleRssi_position_t>();
         r.tag_addr16 = 0x22;
@@ -940,12 +937,12 @@ void TestS_aoaView::hostileFrames_data() {
     auto frame101 = [](const QByteArray& payload) {
         return devsim::deviceFrame(Cmd_Type_aoa_muliAngleRssi_position, kAnchor, payload);
     };
-    QTest::newRow("101, 5 bytes") << frame101(unit.left(5));
-    QTest::newRow("101, cut in unit 0") << frame101(unit.left(20));
-    QTest::newRow("101, cut in unit 2") << frame101(unit.left(100));
-    QTest::newRow("101, empty") << frame101(QByteArray());
-    QTest::newRow("101, all zero") << frame101(QByteArray(unit.size(), '\0'));
-    QTest::newRow("101, all 0xFF") << frame101(QByteArray(unit.size(), '\xFF'));
+    QTest::newRow("101, 5 bytes") << frame101(unit.left(5)) << 0;
+    QTest::newRow("101, cut in unit 0") << frame101(unit.left(20)) << 1;
+    QTest::newRow("101, cut in unit 2") << frame101(unit.left(100)) << 1;
+    QTest::newRow("101, empty") << frame101(QByteArray()) << 0;
+    QTest::newRow("101, all zero") << frame101(QByteArray(unit.size(), '\0')) << 0;
+    QTest::newRow("101, all 0xFF") << frame101(QByteArray(unit.size(), '\xFF')) << 0;
     {
         auto r = devsim::zeroed<aoa_MuliAngleRssi_position_t>();
         r.tag_addr16 = 0x22;
@@ -958,9 +955,10 @@ void TestS_aoaView::hostileFrames_data() {
                 s.rssi = int16_t(k == 0 ? -32768 : 32767);
             }
         }
-        QTest::newRow("101, extreme values of a known tag") << frame101(devsim::aoaMuliAngleRssiPayload(r));
+        QTest::newRow("101, extreme values of a known tag")
+            << frame101(devsim::aoaMuliAngleRssiPayload(r)) << 1;
     }
-    QTest::newRow("101, longer than its record") << frame101(unit + QByteArray(300, '\x7F'));
+    QTest::newRow("101, longer than its record") << frame101(unit + QByteArray(300, '\x7F')) << 1;
     PositionRecord p;
     p.tag = 0x22;
     p.ranges = {200, 200, 200, 200};
@@ -971,31 +969,32 @@ void TestS_aoaView::hostileFrames_data() {
         const QByteArray body = frame.mid(FRAME_PAYLOAD_OFFSET, payload);
         return devsim::deviceFrame(uint8_t(frame[FRAME_PAYLOAD_OFFSET - 2]), kAnchor, body);
     };
-    QTest::newRow("type 1, 8 bytes") << cut(type1, 8);
-    QTest::newRow("type 1, cut in entry 0") << cut(type1, 12);
-    QTest::newRow("type 100, 3 bytes") << cut(type100, 3);
-    QTest::newRow("type 100, cut in entry 0") << cut(type100, 13);
-    QTest::newRow("unknown type 5") << devsim::deviceFrame(5, kAnchor, "abc");
-    QTest::newRow("unknown type 200") << devsim::deviceFrame(200, kAnchor, unit);
+    QTest::newRow("type 1, 8 bytes") << cut(type1, 8) << 0;
+    QTest::newRow("type 1, cut in entry 0") << cut(type1, 12) << 0;
+    QTest::newRow("type 100, 3 bytes") << cut(type100, 3) << 0;
+    QTest::newRow("type 100, cut in entry 0") << cut(type100, 13) << 0;
+    QTest::newRow("unknown type 5") << devsim::deviceFrame(5, kAnchor, "abc") << 0;
+    QTest::newRow("unknown type 200") << devsim::deviceFrame(200, kAnchor, unit) << 0;
     QTest::newRow("type 97") << devsim::deviceFrame(Cmd_Type_aoa_position_dbg, kAnchor,
-                                                    type1.mid(FRAME_PAYLOAD_OFFSET));
+                                                    type1.mid(FRAME_PAYLOAD_OFFSET)) << 0;
     QTest::newRow("anchor reply without keyword")
-        << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, "hello\r\n");
+        << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, "hello\r\n") << 0;
     QTest::newRow("tag reply without keyword")
-        << devsim::deviceFrame(Cmd_Type_uwb_tagcfg, kAnchor, "a64:22\r\n");
+        << devsim::deviceFrame(Cmd_Type_uwb_tagcfg, kAnchor, "a64:22\r\n") << 0;
     QTest::newRow("360 reply without keyword")
-        << devsim::deviceFrame(Cmd_Type_cloud_cfg, kAnchor, "mode 3\r\n");
-    QTest::newRow("empty reply") << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, QByteArray());
+        << devsim::deviceFrame(Cmd_Type_cloud_cfg, kAnchor, "mode 3\r\n") << 0;
+    QTest::newRow("empty reply") << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, QByteArray()) << 0;
     QTest::newRow("list line of an unknown tag, cut")
-        << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, "KList slot:0001,a64:");
+        << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, "KList slot:0001,a64:") << 0;
     static const char outside[] = "\x00\x01*\x7F\xFF#garbage\r\n";
-    QTest::newRow("bytes outside frames") << QByteArray(outside, int(sizeof outside) - 1);
+    QTest::newRow("bytes outside frames") << QByteArray(outside, int(sizeof outside) - 1) << 0;
 }
 
 // Hostile bytes through the view's receive path (360° product, new protocol): no crash, no tag
 // that no list named, no position made of bytes the frame lacks; the view still works after.
 void TestS_aoaView::hostileFrames() {
     QFETCH(QByteArray, bytes);
+    QFETCH(int, kept);
     s_aoaView view;
     m_case->services.client->global_para.app_name = kFenra;
     m_case->services.client->global_para.adp_newVersion = true;
@@ -1008,7 +1007,7 @@ void TestS_aoaView::hostileFrames() {
     QCOMPARE(view.m_aoa_para.tag_para.size(), 1);
     QCOMPARE(view.ui->tableWidget_tagTable->rowCount(), 1);
     QCOMPARE(view.ui->comboBox_9->count(), 1);
-    QVERIFY(view.selection360().trackedTags() <= 2);
+    QCOMPARE(view.selection360().trackedTags(), kept);
     const aoa_Tag_t* tag = tagOf(view, kTagA);
     const QString x = cell(view.ui->tableWidget_tagTable, 0, AoaView::ColumnX);
     bool ok = true;
