@@ -15,7 +15,7 @@ if ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     cmake --build build-fuzz --target "$name" -j"$jobs" >/dev/null
     mkdir -p build-fuzz/corpus/"$name"
     # Under Xvfb: the views' fuzzer builds real windows.
-    if ! ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "-screen 0 1600x1000x24 +extension GLX" \
+    if ! ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "-screen 0 1600x1000x24 +extension GLX -noreset" \
         ./build-fuzz/bin/"$name" -max_total_time="${FUZZ_SECONDS:-45}" \
         -max_len=4096 -print_final_stats=1 build-fuzz/corpus/"$name" >build-fuzz/"$name".log 2>&1; then
       tail -n 60 build-fuzz/"$name".log
@@ -29,5 +29,7 @@ fi
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DUWB_SANITIZE=ON -DUWB_BUILD_BENCHMARKS=OFF
 cmake --build build-test -j"$jobs"
 export LC_ALL=C.UTF-8
-xvfb-run -a -s "-screen 0 1600x1000x24 +extension GLX" \
+# -noreset: by default the X server resets whenever its last client leaves, and a test that
+# connects during that reset fails to start; with many short test programs that happens.
+xvfb-run -a -s "-screen 0 1600x1000x24 +extension GLX -noreset" \
   ctest --test-dir build-test --output-on-failure -j"$jobs"

@@ -6,16 +6,12 @@
 #include <QFile>
 
 #include <clocale>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 namespace testsupport {
 
@@ -108,39 +104,9 @@ void PtyPair::closeMaster() {
     }
 }
 
-namespace {
-
-// Qt gives up at once, with no reason shown, when its first connection to the X
-// server fails. Under a busy machine the suite's server can refuse a client for
-// a moment, so wait until a connection is accepted, and say why if it never is.
-void waitForDisplay() {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && !platform.startsWith("xcb"))
-        return;
-    if (qgetenv("DISPLAY").isEmpty())
-        return;
-    int error = 0;
-    for (int attempt = 0; attempt < 60; ++attempt) {
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        error = xcb_connection_has_error(c);
-        xcb_disconnect(c);
-        if (error == 0) {
-            if (attempt > 0)
-                std::fprintf(stderr, "X display %s accepted a client after %d refusals\n",
-                             std::getenv("DISPLAY"), attempt);
-            return;
-        }
-        usleep(250 * 1000);
-    }
-    std::fprintf(stderr, "X display %s refuses clients (xcb error %d)\n", std::getenv("DISPLAY"), error);
-}
-
-} // namespace
-
 void prepareProcess() {
     qputenv("LC_NUMERIC", "C");
     std::setlocale(LC_NUMERIC, "C");
-    waitForDisplay();
 }
 
 } // namespace testsupport
