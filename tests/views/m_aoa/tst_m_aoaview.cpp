@@ -120,14 +120,6 @@ int graphCount(m_aoaView& view) {
     return plot ? plot->graphCount() : -1;
 }
 
-int messageBoxes() {
-    int n = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<CMessageBox*>(w))
-            ++n;
-    return n;
-}
-
 QDomElement group(const QDomDocument& doc, const char* name) {
     return doc.documentElement().firstChildElement(QLatin1String(name));
 }
@@ -1395,11 +1387,11 @@ void TestM_aoaView::mapPageButtons() {
     view.ui->comboBox_3->setCurrentIndex(0);
     QVERIFY(!view.ui->graphicsView->m_circle_show);
 
-    const int boxes = messageBoxes();
+    const int boxes = testsupport::ViewCase::messageBoxes().size();
     view.ui->doubleSpinBox_7->setValue(4.0);
     view.ui->checkBox_8->setChecked(false);
     QTest::mouseClick(view.ui->pushButton_coord, Qt::LeftButton);
-    QCOMPARE(messageBoxes(), boxes + 1);
+    QCOMPARE(testsupport::ViewCase::messageBoxes().size(), boxes + 1);
     QCOMPARE(view.m_coord_height, 8.0);
     QCOMPARE(centre.last().at(0).toRectF(), QRectF(-4, -0.5, 8, 8));
     QCOMPARE(view.m_aoa_para.coord_para.xLabel->pos(), QPointF(3.0, 5.0));
@@ -1439,7 +1431,7 @@ void TestM_aoaView::mapPageButtons() {
     QCOMPARE(view.ui->graphicsView->m_grid_width, 0.5);
     QCOMPARE(view.ui->graphicsView->m_grid_height, 1.0);
     QVERIFY(!view.ui->graphicsView->m_grid_show);
-    QCOMPARE(messageBoxes(), boxes + 4);
+    QCOMPARE(testsupport::ViewCase::messageBoxes().size(), boxes + 4);
 
     // The test-track button of the hidden strip moves the map's top.
     QSignalSpy top(&view, &AoaView::centerTop);

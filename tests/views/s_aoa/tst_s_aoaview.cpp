@@ -74,14 +74,6 @@ QStringList pageTitles(const QTabWidget* tabs) {
     return titles;
 }
 
-QList<CMessageBox*> messageBoxes() {
-    QList<CMessageBox*> boxes;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<CMessageBox*>(w))
-            boxes << box;
-    return boxes;
-}
-
 bool showsText(const QWidget* w, const QString& text) {
     for (const QLabel* label : w->findChildren<QLabel*>())
         if (label->text() == text)
@@ -718,7 +710,7 @@ void TestS_aoaView::calibrationRun() {
     view.ui->comboBox_9->setCurrentIndex(view.ui->comboBox_9->findText(QStringLiteral("0123456789ABCDEF")));
     view.ui->doubleSpinBox_13->setValue(distance);
     a.device->clearCommands();
-    const int boxes = messageBoxes().size();
+    const int boxes = testsupport::ViewCase::messageBoxes().size();
     QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
     QVERIFY(a.waitCommands(3));
     QTest::qWait(50);
@@ -736,7 +728,7 @@ void TestS_aoaView::calibrationRun() {
     QCOMPARE(view.ui->progressBar_3->value(), 100);
     QTest::qWait(50);
     QVERIFY(a.device->commands().isEmpty());
-    QCOMPARE(messageBoxes().size(), boxes);
+    QCOMPARE(testsupport::ViewCase::messageBoxes().size(), boxes);
 
     QVERIFY(a.device->feedMeasurements(kTagA, 1, phaseDeg, rangeM, rssi));
     QVERIFY(a.waitCommands(3));
@@ -747,7 +739,7 @@ void TestS_aoaView::calibrationRun() {
     QVERIFY(view.m_calibration.calibrationDone);
     QVERIFY(!view.m_calibration.calibrationStart);
     QCOMPARE(view.ui->progressBar_3->value(), 100);
-    const QList<CMessageBox*> shown = messageBoxes();
+    const QList<CMessageBox*> shown = testsupport::ViewCase::messageBoxes();
     QCOMPARE(shown.size(), boxes + 1);
     QVERIFY(showsText(shown.last(), kCalibrationText));
 
@@ -758,7 +750,7 @@ void TestS_aoaView::calibrationRun() {
     QTest::qWait(100);
     QCOMPARE(view.m_calibration.calibInx, 400);
     QVERIFY(a.device->commands().isEmpty());
-    QCOMPARE(messageBoxes().size(), boxes + 1);
+    QCOMPARE(testsupport::ViewCase::messageBoxes().size(), boxes + 1);
 }
 
 // Only the chosen tag's measurements without either calibration flag count; a new press starts
