@@ -92,7 +92,8 @@ void m_twrView::analysFrame(const CommunicationData_t& data, const QString&) {
 TwrReply m_twrView::parseReply(const char* command) {
     if (!command)
         return TwrReply::Ignored;
-    qDebug() << splitReplyFields(command).size() << splitReplyFields(command);
+    const QStringList fields = splitReplyFields(command);
+    qDebug() << fields.size() << fields;
     RawValueKeeper& v = m_replyValues;
     const ReplyRow rows[] = {
         {"getver", 3,
