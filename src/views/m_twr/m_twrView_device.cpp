@@ -17,6 +17,7 @@
 
 #include "CmdQueue.h"
 #include "ReplyMatcher.h"
+#include "ViewSupport.h"
 #include "ui_m_twrView.h"
 
 const char* const m_twrView::m_twr_cmd[31] = {
@@ -78,12 +79,9 @@ void m_twrView::analysFrame(const CommunicationData_t& data, const QString&) {
     case Cmd_Type_uwb_transport:
         twrPrintCustomData(data);
         return;
-    default: {
-        const int len = qBound(0, int(data.len), int(sizeof data.buf));
-        qDebug() << "新协议/无效命令" << QString::fromUtf8(data.buf, int(qstrnlen(data.buf, uint(len)))) << data.len
-                 << int(type);
+    default:
+        viewsupport::reportInvalidFrame(data, true, type);
         return;
-    }
     }
 }
 
