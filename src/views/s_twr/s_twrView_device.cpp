@@ -95,14 +95,6 @@ void selectTwoItemCode(QComboBox* combo, int code) {
 // The first item is code 0, anything else code 1.
 QByteArray firstItemIsZero(const QComboBox* combo) { return combo->currentIndex() == 0 ? "0" : "1"; }
 
-QByteArray num(qint64 v) { return QByteArray::number(v); }
-
-// The argument a write sends for a field (RawValueKeeper::toDevice); the keeper holds texts and
-// the commands are bytes, Latin-1 both ways so that no byte changes.
-QByteArray arg(const RawValueKeeper& v, const QWidget* field, const QByteArray& own) {
-    return v.toDevice(field, QString::fromLatin1(own)).toLatin1();
-}
-
 bool startsWith(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
 
 // A device real (single precision, as the replies' %f reads it) into a double field.
@@ -174,9 +166,9 @@ TwrReply s_twrView::parseReply(const char* command, bool anch_cmd) {
             return TwrReply::Malformed;
         m_replyValues.setSpin(p.id, id);
         p.role->setCurrentIndex(roleIndex(role));
-        m_replyValues.note(p.role, roleIndex(role) == role, num(role));
+        m_replyValues.note(p.role, roleIndex(role) == role, twrNumArg(role));
         selectTwoItemCode(p.rate, rate);
-        m_replyValues.note(p.rate, isTwoItemCode(rate), num(rate));
+        m_replyValues.note(p.rate, isTwoItemCode(rate), twrNumArg(rate));
         p.net->setText(QString::number(net, 16).toUpper());
         return TwrReply::Filled;
     }
@@ -233,7 +225,7 @@ TwrReply s_twrView::parseOldReply(const char* command) {
         // The dimension is the item's position; a code beyond the list leaves no item chosen.
         const bool listed = posDimen >= 0 && posDimen < ui->comboBox_16->count();
         ui->comboBox_16->setCurrentIndex(listed ? posDimen : -1);
-        m_replyValues.note(ui->comboBox_16, listed, num(posDimen));
+        m_replyValues.note(ui->comboBox_16, listed, twrNumArg(posDimen));
         return TwrReply::Filled;
     }
     if (startsWith(command, "getcfg")) {
@@ -241,11 +233,11 @@ TwrReply s_twrView::parseOldReply(const char* command) {
         if (std::sscanf(command, "getcfg ID:%d, Role:%d, CH:%d, Rate:%d", &id, &role, &ch, &rate) != 4)
             return TwrReply::Malformed;
         selectTwoItemCode(ui->comboBox_5, ch);
-        m_replyValues.note(ui->comboBox_5, isTwoItemCode(ch), num(ch));
+        m_replyValues.note(ui->comboBox_5, isTwoItemCode(ch), twrNumArg(ch));
         selectTwoItemCode(ui->comboBox_6, rate);
-        m_replyValues.note(ui->comboBox_6, isTwoItemCode(rate), num(rate));
+        m_replyValues.note(ui->comboBox_6, isTwoItemCode(rate), twrNumArg(rate));
         ui->comboBox_7->setCurrentIndex(roleIndex(role));
-        m_replyValues.note(ui->comboBox_7, roleIndex(role) == role, num(role));
+        m_replyValues.note(ui->comboBox_7, roleIndex(role) == role, twrNumArg(role));
         m_replyValues.setSpin(ui->spinBox_5, id);
         return TwrReply::Filled;
     }
@@ -260,14 +252,14 @@ namespace {
 // choice ("信道2#5(模块决定)", sent as 1); the device's own solving stays off and its power at
 // 0x1f, as the page shows.
 QVector<CmdQueue::Command> newPageWrite(const NewPage& p, const RawValueKeeper& v) {
-    const QByteArray setcfg = "setcfg " + arg(v, p.id, num(p.id->value())) + ' ' +
-                              arg(v, p.role, num(p.role->currentIndex())) + " 1 " + arg(v, p.rate, firstItemIsZero(p.rate)) +
+    const QByteArray setcfg = "setcfg " + twrKeptArg(v, p.id, twrNumArg(p.id->value())) + ' ' +
+                              twrKeptArg(v, p.role, twrNumArg(p.role->currentIndex())) + " 1 " + twrKeptArg(v, p.rate, firstItemIsZero(p.rate)) +
                               ' ' + twrTextArg(p.net->text()) + "\r\n";
-    const QByteArray setdev = "setdev " + arg(v, p.cap, num(p.cap->value())) + ' ' +
-                              arg(v, p.delay, num(p.delay->value())) + ' ' +
-                              arg(v, p.kalman, twrBoolArg(p.kalman->isChecked())) + ' ' + arg(v, p.q, twrRealArg(p.q)) +
-                              ' ' + arg(v, p.r, twrRealArg(p.r)) + ' ' + arg(v, p.a, twrRealArg(p.a)) + ' ' +
-                              arg(v, p.b, twrRealArg(p.b)) + " 0 0 " + arg(v, p.pa, twrBoolArg(p.pa->isChecked())) +
+    const QByteArray setdev = "setdev " + twrKeptArg(v, p.cap, twrNumArg(p.cap->value())) + ' ' +
+                              twrKeptArg(v, p.delay, twrNumArg(p.delay->value())) + ' ' +
+                              twrKeptArg(v, p.kalman, twrBoolArg(p.kalman->isChecked())) + ' ' + twrKeptArg(v, p.q, twrRealArg(p.q)) +
+                              ' ' + twrKeptArg(v, p.r, twrRealArg(p.r)) + ' ' + twrKeptArg(v, p.a, twrRealArg(p.a)) + ' ' +
+                              twrKeptArg(v, p.b, twrRealArg(p.b)) + " 0 0 " + twrKeptArg(v, p.pa, twrBoolArg(p.pa->isChecked())) +
                               " 31\r\n";
     return {twrCommand("GETCFG", setcfg), twrCommand("GETDEV", setdev)};
 }
@@ -278,20 +270,20 @@ void s_twrView::on_pushButton_write_clicked() {
     if (!m_cmdQueue)
         return;
     const RawValueKeeper& v = m_replyValues;
-    const QByteArray setcfg = "setcfg " + arg(v, ui->spinBox_5, num(ui->spinBox_5->value())) + ' ' +
-                              arg(v, ui->comboBox_7, num(ui->comboBox_7->currentIndex())) + ' ' +
-                              arg(v, ui->comboBox_5, firstItemIsZero(ui->comboBox_5)) + ' ' +
-                              arg(v, ui->comboBox_6, firstItemIsZero(ui->comboBox_6)) + "\r\n";
+    const QByteArray setcfg = "setcfg " + twrKeptArg(v, ui->spinBox_5, twrNumArg(ui->spinBox_5->value())) + ' ' +
+                              twrKeptArg(v, ui->comboBox_7, twrNumArg(ui->comboBox_7->currentIndex())) + ' ' +
+                              twrKeptArg(v, ui->comboBox_5, firstItemIsZero(ui->comboBox_5)) + ' ' +
+                              twrKeptArg(v, ui->comboBox_6, firstItemIsZero(ui->comboBox_6)) + "\r\n";
     const QByteArray setdev =
-        "setdev " + arg(v, ui->spinBox_6, num(ui->spinBox_6->value())) + ' ' +
-        arg(v, ui->spinBox_8, num(ui->spinBox_8->value())) + ' ' +
-        arg(v, ui->checkBox_11, twrBoolArg(ui->checkBox_11->isChecked())) + ' ' +
-        arg(v, ui->doubleSpinBox, twrRealArg(ui->doubleSpinBox)) + ' ' +
-        arg(v, ui->doubleSpinBox_2, twrRealArg(ui->doubleSpinBox_2)) + ' ' +
-        arg(v, ui->doubleSpinBox_6, twrRealArg(ui->doubleSpinBox_6)) + ' ' +
-        arg(v, ui->doubleSpinBox_5, twrRealArg(ui->doubleSpinBox_5)) + ' ' +
-        arg(v, ui->checkBox_14, twrBoolArg(ui->checkBox_14->isChecked())) + ' ' +
-        arg(v, ui->comboBox_16, num(ui->comboBox_16->currentIndex())) + "\r\n";
+        "setdev " + twrKeptArg(v, ui->spinBox_6, twrNumArg(ui->spinBox_6->value())) + ' ' +
+        twrKeptArg(v, ui->spinBox_8, twrNumArg(ui->spinBox_8->value())) + ' ' +
+        twrKeptArg(v, ui->checkBox_11, twrBoolArg(ui->checkBox_11->isChecked())) + ' ' +
+        twrKeptArg(v, ui->doubleSpinBox, twrRealArg(ui->doubleSpinBox)) + ' ' +
+        twrKeptArg(v, ui->doubleSpinBox_2, twrRealArg(ui->doubleSpinBox_2)) + ' ' +
+        twrKeptArg(v, ui->doubleSpinBox_6, twrRealArg(ui->doubleSpinBox_6)) + ' ' +
+        twrKeptArg(v, ui->doubleSpinBox_5, twrRealArg(ui->doubleSpinBox_5)) + ' ' +
+        twrKeptArg(v, ui->checkBox_14, twrBoolArg(ui->checkBox_14->isChecked())) + ' ' +
+        twrKeptArg(v, ui->comboBox_16, twrNumArg(ui->comboBox_16->currentIndex())) + "\r\n";
     m_cmdQueue->startBatch({twrCommand("GETCFG", setcfg), twrCommand("GETDEV", setdev)}, ui->lineEdit_6,
                            ui->progressBar_2);
 }
@@ -303,7 +295,7 @@ void s_twrView::on_pushButton_read_clicked() {
     static const char* const coordKeys[8] = {"GETCOORD A0", "GETCOORD A1", "GETCOORD A2", "GETCOORD A3",
                                              "GETCOORD A4", "GETCOORD A5", "GETCOORD A6", "GETCOORD A7"};
     for (int i = 0; i < 8; ++i)
-        commands << twrCommand(coordKeys[i], "GETCOORD " + num(i) + "\r\n");
+        commands << twrCommand(coordKeys[i], "GETCOORD " + twrNumArg(i) + "\r\n");
     m_cmdQueue->startBatch(commands, ui->lineEdit_6, ui->progressBar_2);
 }
 
@@ -331,10 +323,10 @@ void s_twrView::on_pushButton_write_2_clicked() {
     QVector<CmdQueue::Command> commands = newPageWrite(p, v);
     // The alarm voltage goes out as the single-precision number the device keeps.
     const QByteArray alarm = RawValueKeeper::realText(double(float(p.alarm->value()))).toLatin1();
-    const QByteArray settag = "settag " + arg(v, p.accMin, num(p.accMin->value())) + ' ' +
-                              arg(v, p.accMax, num(p.accMax->value())) + ' ' +
-                              arg(v, p.accTimes, num(p.accTimes->value())) + ' ' +
-                              arg(v, p.chgWork, twrBoolArg(p.chgWork->isChecked())) + ' ' + arg(v, p.alarm, alarm) +
+    const QByteArray settag = "settag " + twrKeptArg(v, p.accMin, twrNumArg(p.accMin->value())) + ' ' +
+                              twrKeptArg(v, p.accMax, twrNumArg(p.accMax->value())) + ' ' +
+                              twrKeptArg(v, p.accTimes, twrNumArg(p.accTimes->value())) + ' ' +
+                              twrKeptArg(v, p.chgWork, twrBoolArg(p.chgWork->isChecked())) + ' ' + twrKeptArg(v, p.alarm, alarm) +
                               "\r\n";
     commands << twrCommand("GETTAG", settag);
     m_cmdQueue->startBatch(commands, ui->lineEdit_15, ui->progressBar_3);
