@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "CmdQueue.h"
+#include "ReplyMatcher.h"
 #include "ui_s_twrView.h"
 
 namespace {
@@ -74,7 +75,7 @@ NewPage tagPage(Ui::s_twrView* ui) {
 bool scanVersion(const char* command, QString* software, QString* hardware) {
     char sw[20] = {};
     char hw[20] = {};
-    if (std::sscanf(command, "getver software: %10[^, \t\r\n],hardware:%15s", sw, hw) != 2)
+    if (!scanExactly(command, 2, "getver software: %10[^, \t\r\n],hardware:%15s", sw, hw))
         return false;
     *software = QString::fromUtf8(sw);
     *hardware = QString::fromUtf8(hw);
@@ -94,8 +95,6 @@ void selectTwoItemCode(QComboBox* combo, int code) {
 
 // The first item is code 0, anything else code 1.
 QByteArray firstItemIsZero(const QComboBox* combo) { return combo->currentIndex() == 0 ? "0" : "1"; }
-
-bool startsWith(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
 
 // A device real (single precision, as the replies' %f reads it) into a double field.
 void setRealOf(RawValueKeeper& values, QDoubleSpinBox* box, float value) {
@@ -126,7 +125,7 @@ TwrReply s_twrView::parseReply(const char* command, bool anch_cmd) {
         return parseOldReply(command);
 
     const NewPage p = anch_cmd ? anchorPage(ui) : tagPage(ui);
-    if (startsWith(command, "getver")) {
+    if (replyStartsWith(command, "getver")) {
         qDebug() << "get ver";
         QString software, hardware;
         if (!scanVersion(command, &software, &hardware))
@@ -135,7 +134,7 @@ TwrReply s_twrView::parseReply(const char* command, bool anch_cmd) {
         p.hardware->setText(hardware);
         return TwrReply::Filled;
     }
-    if (startsWith(command, "getdev")) {
+    if (replyStartsWith(command, "getdev")) {
         qDebug() << "get dev";
         int cap = 0, delay = 0, kalman = 0, posEnable = 0, posDimen = 0, pa = 0, power = 0;
         float q = 0, r = 0, a = 0, b = 0;
@@ -157,12 +156,12 @@ TwrReply s_twrView::parseReply(const char* command, bool anch_cmd) {
         m_replyValues.setCheck(p.pa, pa);
         return TwrReply::Filled;
     }
-    if (startsWith(command, "getcfg")) {
+    if (replyStartsWith(command, "getcfg")) {
         if (!anch_cmd)
             qDebug() << command;
         int id = 0, role = 0, ch = 0, rate = 0;
         unsigned net = 0;
-        if (std::sscanf(command, "getcfg ID:%d, Role:%d, CH:%d, Rate:%d, Net:%04X", &id, &role, &ch, &rate, &net) != 5)
+        if (!scanExactly(command, 5, "getcfg ID:%d, Role:%d, CH:%d, Rate:%d, Net:%04X", &id, &role, &ch, &rate, &net))
             return TwrReply::Malformed;
         m_replyValues.setSpin(p.id, id);
         p.role->setCurrentIndex(roleIndex(role));
@@ -172,11 +171,11 @@ TwrReply s_twrView::parseReply(const char* command, bool anch_cmd) {
         p.net->setText(QString::number(net, 16).toUpper());
         return TwrReply::Filled;
     }
-    if (!anch_cmd && startsWith(command, "gettag")) {
+    if (!anch_cmd && replyStartsWith(command, "gettag")) {
         int accMin = 0, accMax = 0, accTimes = 0, chgWork = 0;
         float alarm = 0;
-        if (std::sscanf(command, "gettag acc_min:%d acc_max:%d acc_times:%d chg_work:%d alarm_battery:%f", &accMin,
-                        &accMax, &accTimes, &chgWork, &alarm) != 5)
+        if (!scanExactly(command, 5, "gettag acc_min:%d acc_max:%d acc_times:%d chg_work:%d alarm_battery:%f",
+                         &accMin, &accMax, &accTimes, &chgWork, &alarm))
             return TwrReply::Malformed;
         m_replyValues.setSpin(p.accMin, accMin);
         m_replyValues.setSpin(p.accMax, accMax);
@@ -189,7 +188,7 @@ TwrReply s_twrView::parseReply(const char* command, bool anch_cmd) {
 }
 
 TwrReply s_twrView::parseOldReply(const char* command) {
-    if (startsWith(command, "getver")) {
+    if (replyStartsWith(command, "getver")) {
         QString software, hardware;
         if (!scanVersion(command, &software, &hardware))
             return TwrReply::Malformed;
@@ -197,21 +196,21 @@ TwrReply s_twrView::parseOldReply(const char* command) {
         ui->lineEdit_3->setText(hardware);
         return TwrReply::Filled;
     }
-    if (startsWith(command, "getcoord")) {
+    if (replyStartsWith(command, "getcoord")) {
         // The anchor coordinates a device keeps: recognised, not shown.
         int anchor = 0, enable = 0;
         float x = 0, y = 0, z = 0;
-        if (std::sscanf(command, "getcoord A%d enable:%d x:%f y:%f z:%f", &anchor, &enable, &x, &y, &z) != 5)
+        if (!scanExactly(command, 5, "getcoord A%d enable:%d x:%f y:%f z:%f", &anchor, &enable, &x, &y, &z))
             return TwrReply::Malformed;
         return TwrReply::Filled;
     }
-    if (startsWith(command, "getdev")) {
+    if (replyStartsWith(command, "getdev")) {
         int cap = 0, delay = 0, kalman = 0, posEnable = 0, posDimen = 0;
         float q = 0, r = 0, a = 0, b = 0;
-        if (std::sscanf(command,
-                        "getdev cap:%d anndelay:%d, kalman_enable:%d, kalman_Q:%f, kalman_R:%f, para_a:%f, "
-                        "para_b:%f, pos_enable:%d, pos_dimen:%d",
-                        &cap, &delay, &kalman, &q, &r, &a, &b, &posEnable, &posDimen) != 9)
+        if (!scanExactly(command, 9,
+                         "getdev cap:%d anndelay:%d, kalman_enable:%d, kalman_Q:%f, kalman_R:%f, para_a:%f, "
+                         "para_b:%f, pos_enable:%d, pos_dimen:%d",
+                         &cap, &delay, &kalman, &q, &r, &a, &b, &posEnable, &posDimen))
             return TwrReply::Malformed;
         qDebug() << "kalman_enable" << kalman;
         m_replyValues.setSpin(ui->spinBox_6, cap);
@@ -228,9 +227,9 @@ TwrReply s_twrView::parseOldReply(const char* command) {
         m_replyValues.note(ui->comboBox_16, listed, twrNumArg(posDimen));
         return TwrReply::Filled;
     }
-    if (startsWith(command, "getcfg")) {
+    if (replyStartsWith(command, "getcfg")) {
         int id = 0, role = 0, ch = 0, rate = 0;
-        if (std::sscanf(command, "getcfg ID:%d, Role:%d, CH:%d, Rate:%d", &id, &role, &ch, &rate) != 4)
+        if (!scanExactly(command, 4, "getcfg ID:%d, Role:%d, CH:%d, Rate:%d", &id, &role, &ch, &rate))
             return TwrReply::Malformed;
         selectTwoItemCode(ui->comboBox_5, ch);
         m_replyValues.note(ui->comboBox_5, isTwoItemCode(ch), twrNumArg(ch));
