@@ -1,6 +1,7 @@
 #include "ViewItems.h"
 
 #include <QBrush>
+#include <QCheckBox>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsPixmapItem>
@@ -284,5 +285,9 @@ void setColumns(QTableWidget* table, const QStringList& headers, const QVector<i
     for (int c = 0; c < widths.size() && c < table->columnCount(); ++c)
         table->setColumnWidth(c, widths[c]);
 }
+
+void setTicked(QCheckBox* box, bool on) { box->setCheckState(on ? Qt::Checked : Qt::Unchecked); }
+
+bool ticked(const QCheckBox* box) { return box->checkState() != Qt::Unchecked; }
 
 } // namespace viewitems

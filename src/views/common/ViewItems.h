@@ -13,6 +13,7 @@
 
 #include "view_def.h"
 
+class QCheckBox;
 class QGraphicsEllipseItem;
 class QGraphicsItem;
 class QGraphicsLineItem;
@@ -117,6 +118,13 @@ void hideTrack(histTrack_t& track, int trackNum);
 // The clear button's step for one tag: when the dot exists, hides dot, name and the ring's
 // lines below `trackNum`, and returns true; a tag without a dot is left alone.
 bool clearTag(QGraphicsEllipseItem* dot, QGraphicsSimpleTextItem* label, histTrack_t& track, int trackNum);
+
+// --- Check boxes ---------------------------------------------------------------------------------
+
+// Checks or unchecks the box (never the partial state).
+void setTicked(QCheckBox* box, bool on);
+// Whether the box is checked, fully or partly.
+bool ticked(const QCheckBox* box);
 
 // --- Table rows ----------------------------------------------------------------------------------
 

@@ -78,12 +78,15 @@ void placeOnScreen(QWidget* view) {
     view->move(place.topLeft());
 }
 
-void reportInvalidFrame(const CommunicationData_t& data, bool newVersion) {
+void reportInvalidFrame(const CommunicationData_t& data, bool newVersion, int frameType) {
     // The device's bytes as text up to their first zero, never past the frame's own length.
     const int len = qBound(0, int(data.len), int(sizeof data.buf));
     const int text = int(qstrnlen(data.buf, uint(len)));
-    qDebug() << (newVersion ? "新协议/无效命令" : "旧协议/无效命令") << QString::fromUtf8(data.buf, text)
-             << data.len;
+    const char* const word = newVersion ? "新协议/无效命令" : "旧协议/无效命令";
+    if (frameType >= 0)
+        qDebug() << word << QString::fromUtf8(data.buf, text) << data.len << frameType;
+    else
+        qDebug() << word << QString::fromUtf8(data.buf, text) << data.len;
 }
 
 void setupTitle(Title* title, QWidget* view, const QString& text) {

@@ -29,8 +29,9 @@ QRect placeInArea(const QRect& area, const QSize& size, const QSize& minimum);
 // Places the window so on the screen under the mouse pointer (else the primary screen).
 void placeOnScreen(QWidget* view);
 
-// The debug line for a frame or line that no handler took.
-void reportInvalidFrame(const CommunicationData_t& data, bool newVersion);
+// The debug line for a frame or line that no handler took; a frame type (0 to 255) given in
+// `frameType` closes the line.
+void reportInvalidFrame(const CommunicationData_t& data, bool newVersion, int frameType = -1);
 
 // Title bar text, button set and the window it moves.
 void setupTitle(Title* title, QWidget* view, const QString& text);

@@ -17,6 +17,7 @@
 
 #include "CmdQueue.h"
 #include "ReplyMatcher.h"
+#include "ViewSupport.h"
 #include "ui_m_twrView.h"
 
 const char* const m_twrView::m_twr_cmd[31] = {
@@ -31,14 +32,6 @@ namespace {
 // Role (0 tag, 1 anchor) and dimension (0 2D, 1 3D) lists end with "未设置", which stands for -1;
 // any other code shows the second item.
 int codeIndex(int code) { return code == -1 ? 2 : (code == 0 ? 0 : 1); }
-
-QByteArray num(qint64 v) { return QByteArray::number(v); }
-
-// The argument a write sends for a field (RawValueKeeper::toDevice); the keeper holds texts and
-// the commands are bytes, Latin-1 both ways so that no byte changes.
-QByteArray arg(const RawValueKeeper& v, const QWidget* field, const QByteArray& own) {
-    return v.toDevice(field, QString::fromLatin1(own)).toLatin1();
-}
 
 } // namespace
 
@@ -78,12 +71,9 @@ void m_twrView::analysFrame(const CommunicationData_t& data, const QString&) {
     case Cmd_Type_uwb_transport:
         twrPrintCustomData(data);
         return;
-    default: {
-        const int len = qBound(0, int(data.len), int(sizeof data.buf));
-        qDebug() << "新协议/无效命令" << QString::fromUtf8(data.buf, int(qstrnlen(data.buf, uint(len)))) << data.len
-                 << int(type);
+    default:
+        viewsupport::reportInvalidFrame(data, true, type);
         return;
-    }
     }
 }
 
@@ -92,7 +82,8 @@ void m_twrView::analysFrame(const CommunicationData_t& data, const QString&) {
 TwrReply m_twrView::parseReply(const char* command) {
     if (!command)
         return TwrReply::Ignored;
-    qDebug() << splitReplyFields(command).size() << splitReplyFields(command);
+    const QStringList fields = splitReplyFields(command);
+    qDebug() << fields.size() << fields;
     RawValueKeeper& v = m_replyValues;
     const ReplyRow rows[] = {
         {"getver", 3,
@@ -110,7 +101,7 @@ TwrReply m_twrView::parseReply(const char* command) {
          [this, &v](const QStringList& f) {
              const int role = f[1].toInt();
              ui->comboBox_10->setCurrentIndex(codeIndex(role));
-             v.note(ui->comboBox_10, codeIndex(role) == role, num(role));
+             v.note(ui->comboBox_10, codeIndex(role) == role, twrNumArg(role));
              v.setSpin(ui->spinBox_7, f[2].toInt());
              // Shown in upper case; the module's own spelling goes back unless the user edits it.
              ui->lineEdit_16->setText(f[3].toUpper());
@@ -125,7 +116,7 @@ TwrReply m_twrView::parseReply(const char* command) {
              v.setCheck(ui->checkBox_14, f[4].toInt());
              const int dimen = f[5].toInt();
              ui->comboBox_11->setCurrentIndex(codeIndex(dimen));
-             v.note(ui->comboBox_11, codeIndex(dimen) == dimen, num(dimen));
+             v.note(ui->comboBox_11, codeIndex(dimen) == dimen, twrNumArg(dimen));
          }},
         {"getmpara", 3,
          [this](const QStringList& f) {
@@ -149,18 +140,18 @@ void m_twrView::on_pushButton_write_clicked() {
     if (!m_cmdQueue)
         return;
     const RawValueKeeper& v = m_replyValues;
-    const QByteArray settwr = "settwr " + arg(v, ui->comboBox_10, num(ui->comboBox_10->currentIndex())) + ' ' +
-                              arg(v, ui->spinBox_7, num(ui->spinBox_7->value())) + ' ' +
-                              arg(v, ui->lineEdit_16, twrTextArg(ui->lineEdit_16->text())) + ' ' +
-                              arg(v, ui->spinBox_10, num(ui->spinBox_10->value())) + "\r\n";
-    const QByteArray sethw = "sethw " + arg(v, ui->spinBox_9, num(ui->spinBox_9->value())) + ' ' +
-                             arg(v, ui->checkBox_17, twrBoolArg(ui->checkBox_17->isChecked())) + ' ' +
-                             arg(v, ui->spinBox_14, num(ui->spinBox_14->value())) + "\r\n";
-    const QByteArray setalg = "setalg " + arg(v, ui->checkBox_13, twrBoolArg(ui->checkBox_13->isChecked())) + ' ' +
-                              arg(v, ui->doubleSpinBox_20, twrRealArg(ui->doubleSpinBox_20)) + ' ' +
-                              arg(v, ui->doubleSpinBox_19, twrRealArg(ui->doubleSpinBox_19)) + ' ' +
-                              arg(v, ui->checkBox_14, twrBoolArg(ui->checkBox_14->isChecked())) + ' ' +
-                              arg(v, ui->comboBox_11, num(ui->comboBox_11->currentIndex())) + "\r\n";
+    const QByteArray settwr = "settwr " + twrKeptArg(v, ui->comboBox_10, twrNumArg(ui->comboBox_10->currentIndex())) + ' ' +
+                              twrKeptArg(v, ui->spinBox_7, twrNumArg(ui->spinBox_7->value())) + ' ' +
+                              twrKeptArg(v, ui->lineEdit_16, twrTextArg(ui->lineEdit_16->text())) + ' ' +
+                              twrKeptArg(v, ui->spinBox_10, twrNumArg(ui->spinBox_10->value())) + "\r\n";
+    const QByteArray sethw = "sethw " + twrKeptArg(v, ui->spinBox_9, twrNumArg(ui->spinBox_9->value())) + ' ' +
+                             twrKeptArg(v, ui->checkBox_17, twrBoolArg(ui->checkBox_17->isChecked())) + ' ' +
+                             twrKeptArg(v, ui->spinBox_14, twrNumArg(ui->spinBox_14->value())) + "\r\n";
+    const QByteArray setalg = "setalg " + twrKeptArg(v, ui->checkBox_13, twrBoolArg(ui->checkBox_13->isChecked())) + ' ' +
+                              twrKeptArg(v, ui->doubleSpinBox_20, twrRealArg(ui->doubleSpinBox_20)) + ' ' +
+                              twrKeptArg(v, ui->doubleSpinBox_19, twrRealArg(ui->doubleSpinBox_19)) + ' ' +
+                              twrKeptArg(v, ui->checkBox_14, twrBoolArg(ui->checkBox_14->isChecked())) + ' ' +
+                              twrKeptArg(v, ui->comboBox_11, twrNumArg(ui->comboBox_11->currentIndex())) + "\r\n";
     m_cmdQueue->startBatch(
         {twrCommand("GETTWR", settwr), twrCommand("GETHW", sethw), twrCommand("GETALG", setalg)}, ui->lineEdit_15,
         ui->progressBar_3);

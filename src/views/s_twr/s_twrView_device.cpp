@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "CmdQueue.h"
+#include "ReplyMatcher.h"
 #include "ui_s_twrView.h"
 
 namespace {
@@ -74,7 +75,7 @@ NewPage tagPage(Ui::s_twrView* ui) {
 bool scanVersion(const char* command, QString* software, QString* hardware) {
     char sw[20] = {};
     char hw[20] = {};
-    if (std::sscanf(command, "getver software: %10[^, \t\r\n],hardware:%15s", sw, hw) != 2)
+    if (!scanExactly(command, 2, "getver software: %10[^, \t\r\n],hardware:%15s", sw, hw))
         return false;
     *software = QString::fromUtf8(sw);
     *hardware = QString::fromUtf8(hw);
@@ -94,16 +95,6 @@ void selectTwoItemCode(QComboBox* combo, int code) {
 
 // The first item is code 0, anything else code 1.
 QByteArray firstItemIsZero(const QComboBox* combo) { return combo->currentIndex() == 0 ? "0" : "1"; }
-
-QByteArray num(qint64 v) { return QByteArray::number(v); }
-
-// The argument a write sends for a field (RawValueKeeper::toDevice); the keeper holds texts and
-// the commands are bytes, Latin-1 both ways so that no byte changes.
-QByteArray arg(const RawValueKeeper& v, const QWidget* field, const QByteArray& own) {
-    return v.toDevice(field, QString::fromLatin1(own)).toLatin1();
-}
-
-bool startsWith(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
 
 // A device real (single precision, as the replies' %f reads it) into a double field.
 void setRealOf(RawValueKeeper& values, QDoubleSpinBox* box, float value) {
@@ -134,7 +125,7 @@ TwrReply s_twrView::parseReply(const char* command, bool anch_cmd) {
         return parseOldReply(command);
 
     const NewPage p = anch_cmd ? anchorPage(ui) : tagPage(ui);
-    if (startsWith(command, "getver")) {
+    if (replyStartsWith(command, "getver")) {
         qDebug() << "get ver";
         QString software, hardware;
         if (!scanVersion(command, &software, &hardware))
@@ -143,7 +134,7 @@ TwrReply s_twrView::parseReply(const char* command, bool anch_cmd) {
         p.hardware->setText(hardware);
         return TwrReply::Filled;
     }
-    if (startsWith(command, "getdev")) {
+    if (replyStartsWith(command, "getdev")) {
         qDebug() << "get dev";
         int cap = 0, delay = 0, kalman = 0, posEnable = 0, posDimen = 0, pa = 0, power = 0;
         float q = 0, r = 0, a = 0, b = 0;
@@ -165,26 +156,26 @@ TwrReply s_twrView::parseReply(const char* command, bool anch_cmd) {
         m_replyValues.setCheck(p.pa, pa);
         return TwrReply::Filled;
     }
-    if (startsWith(command, "getcfg")) {
+    if (replyStartsWith(command, "getcfg")) {
         if (!anch_cmd)
             qDebug() << command;
         int id = 0, role = 0, ch = 0, rate = 0;
         unsigned net = 0;
-        if (std::sscanf(command, "getcfg ID:%d, Role:%d, CH:%d, Rate:%d, Net:%04X", &id, &role, &ch, &rate, &net) != 5)
+        if (!scanExactly(command, 5, "getcfg ID:%d, Role:%d, CH:%d, Rate:%d, Net:%04X", &id, &role, &ch, &rate, &net))
             return TwrReply::Malformed;
         m_replyValues.setSpin(p.id, id);
         p.role->setCurrentIndex(roleIndex(role));
-        m_replyValues.note(p.role, roleIndex(role) == role, num(role));
+        m_replyValues.note(p.role, roleIndex(role) == role, twrNumArg(role));
         selectTwoItemCode(p.rate, rate);
-        m_replyValues.note(p.rate, isTwoItemCode(rate), num(rate));
+        m_replyValues.note(p.rate, isTwoItemCode(rate), twrNumArg(rate));
         p.net->setText(QString::number(net, 16).toUpper());
         return TwrReply::Filled;
     }
-    if (!anch_cmd && startsWith(command, "gettag")) {
+    if (!anch_cmd && replyStartsWith(command, "gettag")) {
         int accMin = 0, accMax = 0, accTimes = 0, chgWork = 0;
         float alarm = 0;
-        if (std::sscanf(command, "gettag acc_min:%d acc_max:%d acc_times:%d chg_work:%d alarm_battery:%f", &accMin,
-                        &accMax, &accTimes, &chgWork, &alarm) != 5)
+        if (!scanExactly(command, 5, "gettag acc_min:%d acc_max:%d acc_times:%d chg_work:%d alarm_battery:%f",
+                         &accMin, &accMax, &accTimes, &chgWork, &alarm))
             return TwrReply::Malformed;
         m_replyValues.setSpin(p.accMin, accMin);
         m_replyValues.setSpin(p.accMax, accMax);
@@ -197,7 +188,7 @@ TwrReply s_twrView::parseReply(const char* command, bool anch_cmd) {
 }
 
 TwrReply s_twrView::parseOldReply(const char* command) {
-    if (startsWith(command, "getver")) {
+    if (replyStartsWith(command, "getver")) {
         QString software, hardware;
         if (!scanVersion(command, &software, &hardware))
             return TwrReply::Malformed;
@@ -205,21 +196,21 @@ TwrReply s_twrView::parseOldReply(const char* command) {
         ui->lineEdit_3->setText(hardware);
         return TwrReply::Filled;
     }
-    if (startsWith(command, "getcoord")) {
+    if (replyStartsWith(command, "getcoord")) {
         // The anchor coordinates a device keeps: recognised, not shown.
         int anchor = 0, enable = 0;
         float x = 0, y = 0, z = 0;
-        if (std::sscanf(command, "getcoord A%d enable:%d x:%f y:%f z:%f", &anchor, &enable, &x, &y, &z) != 5)
+        if (!scanExactly(command, 5, "getcoord A%d enable:%d x:%f y:%f z:%f", &anchor, &enable, &x, &y, &z))
             return TwrReply::Malformed;
         return TwrReply::Filled;
     }
-    if (startsWith(command, "getdev")) {
+    if (replyStartsWith(command, "getdev")) {
         int cap = 0, delay = 0, kalman = 0, posEnable = 0, posDimen = 0;
         float q = 0, r = 0, a = 0, b = 0;
-        if (std::sscanf(command,
-                        "getdev cap:%d anndelay:%d, kalman_enable:%d, kalman_Q:%f, kalman_R:%f, para_a:%f, "
-                        "para_b:%f, pos_enable:%d, pos_dimen:%d",
-                        &cap, &delay, &kalman, &q, &r, &a, &b, &posEnable, &posDimen) != 9)
+        if (!scanExactly(command, 9,
+                         "getdev cap:%d anndelay:%d, kalman_enable:%d, kalman_Q:%f, kalman_R:%f, para_a:%f, "
+                         "para_b:%f, pos_enable:%d, pos_dimen:%d",
+                         &cap, &delay, &kalman, &q, &r, &a, &b, &posEnable, &posDimen))
             return TwrReply::Malformed;
         qDebug() << "kalman_enable" << kalman;
         m_replyValues.setSpin(ui->spinBox_6, cap);
@@ -233,19 +224,19 @@ TwrReply s_twrView::parseOldReply(const char* command) {
         // The dimension is the item's position; a code beyond the list leaves no item chosen.
         const bool listed = posDimen >= 0 && posDimen < ui->comboBox_16->count();
         ui->comboBox_16->setCurrentIndex(listed ? posDimen : -1);
-        m_replyValues.note(ui->comboBox_16, listed, num(posDimen));
+        m_replyValues.note(ui->comboBox_16, listed, twrNumArg(posDimen));
         return TwrReply::Filled;
     }
-    if (startsWith(command, "getcfg")) {
+    if (replyStartsWith(command, "getcfg")) {
         int id = 0, role = 0, ch = 0, rate = 0;
-        if (std::sscanf(command, "getcfg ID:%d, Role:%d, CH:%d, Rate:%d", &id, &role, &ch, &rate) != 4)
+        if (!scanExactly(command, 4, "getcfg ID:%d, Role:%d, CH:%d, Rate:%d", &id, &role, &ch, &rate))
             return TwrReply::Malformed;
         selectTwoItemCode(ui->comboBox_5, ch);
-        m_replyValues.note(ui->comboBox_5, isTwoItemCode(ch), num(ch));
+        m_replyValues.note(ui->comboBox_5, isTwoItemCode(ch), twrNumArg(ch));
         selectTwoItemCode(ui->comboBox_6, rate);
-        m_replyValues.note(ui->comboBox_6, isTwoItemCode(rate), num(rate));
+        m_replyValues.note(ui->comboBox_6, isTwoItemCode(rate), twrNumArg(rate));
         ui->comboBox_7->setCurrentIndex(roleIndex(role));
-        m_replyValues.note(ui->comboBox_7, roleIndex(role) == role, num(role));
+        m_replyValues.note(ui->comboBox_7, roleIndex(role) == role, twrNumArg(role));
         m_replyValues.setSpin(ui->spinBox_5, id);
         return TwrReply::Filled;
     }
@@ -260,14 +251,14 @@ namespace {
 // choice ("信道2#5(模块决定)", sent as 1); the device's own solving stays off and its power at
 // 0x1f, as the page shows.
 QVector<CmdQueue::Command> newPageWrite(const NewPage& p, const RawValueKeeper& v) {
-    const QByteArray setcfg = "setcfg " + arg(v, p.id, num(p.id->value())) + ' ' +
-                              arg(v, p.role, num(p.role->currentIndex())) + " 1 " + arg(v, p.rate, firstItemIsZero(p.rate)) +
+    const QByteArray setcfg = "setcfg " + twrKeptArg(v, p.id, twrNumArg(p.id->value())) + ' ' +
+                              twrKeptArg(v, p.role, twrNumArg(p.role->currentIndex())) + " 1 " + twrKeptArg(v, p.rate, firstItemIsZero(p.rate)) +
                               ' ' + twrTextArg(p.net->text()) + "\r\n";
-    const QByteArray setdev = "setdev " + arg(v, p.cap, num(p.cap->value())) + ' ' +
-                              arg(v, p.delay, num(p.delay->value())) + ' ' +
-                              arg(v, p.kalman, twrBoolArg(p.kalman->isChecked())) + ' ' + arg(v, p.q, twrRealArg(p.q)) +
-                              ' ' + arg(v, p.r, twrRealArg(p.r)) + ' ' + arg(v, p.a, twrRealArg(p.a)) + ' ' +
-                              arg(v, p.b, twrRealArg(p.b)) + " 0 0 " + arg(v, p.pa, twrBoolArg(p.pa->isChecked())) +
+    const QByteArray setdev = "setdev " + twrKeptArg(v, p.cap, twrNumArg(p.cap->value())) + ' ' +
+                              twrKeptArg(v, p.delay, twrNumArg(p.delay->value())) + ' ' +
+                              twrKeptArg(v, p.kalman, twrBoolArg(p.kalman->isChecked())) + ' ' + twrKeptArg(v, p.q, twrRealArg(p.q)) +
+                              ' ' + twrKeptArg(v, p.r, twrRealArg(p.r)) + ' ' + twrKeptArg(v, p.a, twrRealArg(p.a)) + ' ' +
+                              twrKeptArg(v, p.b, twrRealArg(p.b)) + " 0 0 " + twrKeptArg(v, p.pa, twrBoolArg(p.pa->isChecked())) +
                               " 31\r\n";
     return {twrCommand("GETCFG", setcfg), twrCommand("GETDEV", setdev)};
 }
@@ -278,20 +269,20 @@ void s_twrView::on_pushButton_write_clicked() {
     if (!m_cmdQueue)
         return;
     const RawValueKeeper& v = m_replyValues;
-    const QByteArray setcfg = "setcfg " + arg(v, ui->spinBox_5, num(ui->spinBox_5->value())) + ' ' +
-                              arg(v, ui->comboBox_7, num(ui->comboBox_7->currentIndex())) + ' ' +
-                              arg(v, ui->comboBox_5, firstItemIsZero(ui->comboBox_5)) + ' ' +
-                              arg(v, ui->comboBox_6, firstItemIsZero(ui->comboBox_6)) + "\r\n";
+    const QByteArray setcfg = "setcfg " + twrKeptArg(v, ui->spinBox_5, twrNumArg(ui->spinBox_5->value())) + ' ' +
+                              twrKeptArg(v, ui->comboBox_7, twrNumArg(ui->comboBox_7->currentIndex())) + ' ' +
+                              twrKeptArg(v, ui->comboBox_5, firstItemIsZero(ui->comboBox_5)) + ' ' +
+                              twrKeptArg(v, ui->comboBox_6, firstItemIsZero(ui->comboBox_6)) + "\r\n";
     const QByteArray setdev =
-        "setdev " + arg(v, ui->spinBox_6, num(ui->spinBox_6->value())) + ' ' +
-        arg(v, ui->spinBox_8, num(ui->spinBox_8->value())) + ' ' +
-        arg(v, ui->checkBox_11, twrBoolArg(ui->checkBox_11->isChecked())) + ' ' +
-        arg(v, ui->doubleSpinBox, twrRealArg(ui->doubleSpinBox)) + ' ' +
-        arg(v, ui->doubleSpinBox_2, twrRealArg(ui->doubleSpinBox_2)) + ' ' +
-        arg(v, ui->doubleSpinBox_6, twrRealArg(ui->doubleSpinBox_6)) + ' ' +
-        arg(v, ui->doubleSpinBox_5, twrRealArg(ui->doubleSpinBox_5)) + ' ' +
-        arg(v, ui->checkBox_14, twrBoolArg(ui->checkBox_14->isChecked())) + ' ' +
-        arg(v, ui->comboBox_16, num(ui->comboBox_16->currentIndex())) + "\r\n";
+        "setdev " + twrKeptArg(v, ui->spinBox_6, twrNumArg(ui->spinBox_6->value())) + ' ' +
+        twrKeptArg(v, ui->spinBox_8, twrNumArg(ui->spinBox_8->value())) + ' ' +
+        twrKeptArg(v, ui->checkBox_11, twrBoolArg(ui->checkBox_11->isChecked())) + ' ' +
+        twrKeptArg(v, ui->doubleSpinBox, twrRealArg(ui->doubleSpinBox)) + ' ' +
+        twrKeptArg(v, ui->doubleSpinBox_2, twrRealArg(ui->doubleSpinBox_2)) + ' ' +
+        twrKeptArg(v, ui->doubleSpinBox_6, twrRealArg(ui->doubleSpinBox_6)) + ' ' +
+        twrKeptArg(v, ui->doubleSpinBox_5, twrRealArg(ui->doubleSpinBox_5)) + ' ' +
+        twrKeptArg(v, ui->checkBox_14, twrBoolArg(ui->checkBox_14->isChecked())) + ' ' +
+        twrKeptArg(v, ui->comboBox_16, twrNumArg(ui->comboBox_16->currentIndex())) + "\r\n";
     m_cmdQueue->startBatch({twrCommand("GETCFG", setcfg), twrCommand("GETDEV", setdev)}, ui->lineEdit_6,
                            ui->progressBar_2);
 }
@@ -303,7 +294,7 @@ void s_twrView::on_pushButton_read_clicked() {
     static const char* const coordKeys[8] = {"GETCOORD A0", "GETCOORD A1", "GETCOORD A2", "GETCOORD A3",
                                              "GETCOORD A4", "GETCOORD A5", "GETCOORD A6", "GETCOORD A7"};
     for (int i = 0; i < 8; ++i)
-        commands << twrCommand(coordKeys[i], "GETCOORD " + num(i) + "\r\n");
+        commands << twrCommand(coordKeys[i], "GETCOORD " + twrNumArg(i) + "\r\n");
     m_cmdQueue->startBatch(commands, ui->lineEdit_6, ui->progressBar_2);
 }
 
@@ -331,10 +322,10 @@ void s_twrView::on_pushButton_write_2_clicked() {
     QVector<CmdQueue::Command> commands = newPageWrite(p, v);
     // The alarm voltage goes out as the single-precision number the device keeps.
     const QByteArray alarm = RawValueKeeper::realText(double(float(p.alarm->value()))).toLatin1();
-    const QByteArray settag = "settag " + arg(v, p.accMin, num(p.accMin->value())) + ' ' +
-                              arg(v, p.accMax, num(p.accMax->value())) + ' ' +
-                              arg(v, p.accTimes, num(p.accTimes->value())) + ' ' +
-                              arg(v, p.chgWork, twrBoolArg(p.chgWork->isChecked())) + ' ' + arg(v, p.alarm, alarm) +
+    const QByteArray settag = "settag " + twrKeptArg(v, p.accMin, twrNumArg(p.accMin->value())) + ' ' +
+                              twrKeptArg(v, p.accMax, twrNumArg(p.accMax->value())) + ' ' +
+                              twrKeptArg(v, p.accTimes, twrNumArg(p.accTimes->value())) + ' ' +
+                              twrKeptArg(v, p.chgWork, twrBoolArg(p.chgWork->isChecked())) + ' ' + twrKeptArg(v, p.alarm, alarm) +
                               "\r\n";
     commands << twrCommand("GETTAG", settag);
     m_cmdQueue->startBatch(commands, ui->lineEdit_15, ui->progressBar_3);

@@ -23,17 +23,8 @@
 #include "UiLanguage.h"
 #include "ViewItems.h"
 
-namespace {
-
-void setChecked(QCheckBox* box, bool on) {
-    box->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-}
-
-bool ticked(const QCheckBox* box) {
-    return box->checkState() != Qt::Unchecked;
-}
-
-} // namespace
+using viewitems::setTicked;
+using viewitems::ticked;
 
 QString twrNoMapText() {
     return QStringLiteral("未加载地图");
@@ -56,11 +47,11 @@ void TwrConsolePage::fill(const s_twr_para_t& para) {
     m_w.coordY->setValue(para.coord.coord_Y);
     m_w.coordW->setValue(para.coord.coord_W);
     m_w.coordH->setValue(para.coord.coord_H);
-    setChecked(m_w.coordShow, para.coord.coord_Show);
-    setChecked(m_w.originShow, para.origin.origin_Show);
+    setTicked(m_w.coordShow, para.coord.coord_Show);
+    setTicked(m_w.originShow, para.origin.origin_Show);
     m_w.gridW->setValue(para.grid.grid_W);
     m_w.gridH->setValue(para.grid.grid_H);
-    setChecked(m_w.gridShow, para.grid.gird_Show);
+    setTicked(m_w.gridShow, para.grid.gird_Show);
 
     // Files written before plans were kept by their full path may hold the placeholder as a
     // path: that names no plan.
@@ -70,16 +61,16 @@ void TwrConsolePage::fill(const s_twr_para_t& para) {
     m_w.mapYOffset->setValue(para.map.Y_offset);
     m_w.mapXScale->setValue(para.map.X_scale);
     m_w.mapYScale->setValue(para.map.Y_scale);
-    setChecked(m_w.mapXTurn, para.map.X_turn);
-    setChecked(m_w.mapYTurn, para.map.Y_turn);
+    setTicked(m_w.mapXTurn, para.map.X_turn);
+    setTicked(m_w.mapYTurn, para.map.Y_turn);
 
-    setChecked(m_w.showAncIco, para.show.show_AncIco);
-    setChecked(m_w.showAncName, para.show.show_AncName);
-    setChecked(m_w.showTagName, para.show.show_TagName);
-    setChecked(m_w.showAncDist, para.show.show_AncDist);
+    setTicked(m_w.showAncIco, para.show.show_AncIco);
+    setTicked(m_w.showAncName, para.show.show_AncName);
+    setTicked(m_w.showTagName, para.show.show_TagName);
+    setTicked(m_w.showAncDist, para.show.show_AncDist);
 
     m_w.trackNum->setValue(para.track.track_num);
-    setChecked(m_w.trackShow, para.track.track_Show);
+    setTicked(m_w.trackShow, para.track.track_Show);
 
     const arithmetic_t& a = para.arithmetic;
     m_w.paraA->setValue(a.paraA);
@@ -92,11 +83,11 @@ void TwrConsolePage::fill(const s_twr_para_t& para) {
                               a.kalmanQz,    a.kalmanRx, a.kalmanRy, a.kalmanRz};
     for (int i = 0; i < 8; ++i)
         m_w.kalman[i]->setValue(kalman[i]);
-    setChecked(m_w.sysntag, a.sysntag);
+    setTicked(m_w.sysntag, a.sysntag);
 
     m_w.engineIP->setText(para.third_connect.IP);
     m_w.enginePort->setText(QString::number(para.third_connect.port));
-    setChecked(m_w.engineAuto, para.third_connect.is_auto_connect);
+    setTicked(m_w.engineAuto, para.third_connect.is_auto_connect);
 }
 
 void TwrConsolePage::readCoord(s_twr_para_t& para) const {

@@ -8,14 +8,14 @@
 #include "Console.h"
 #include "HexText.h"
 #include "Loc_CoreLayor.h"
+#include "TwrPositionDecode.h"
 #include "RawValueKeeper.h"
 #include "ReplyMatcher.h"
 
 QByteArray twrFrameReply(const CommunicationData_t& data) {
-    const auto* frame = reinterpret_cast<const uint8_t*>(data.buf);
-    const int len = qBound(0, int(data.len), int(sizeof data.buf));
-    const int n = frame_payload_len(frame, len);
-    return QByteArray(data.buf + FRAME_PAYLOAD_OFFSET, n);
+    int n = 0;
+    const uint8_t* payload = twrFramePayload(data, &n);
+    return QByteArray(reinterpret_cast<const char*>(payload), n);
 }
 
 QByteArray twrLineReply(const CommunicationData_t& data) {
@@ -64,6 +64,12 @@ QByteArray twrTextArg(const QString& text) {
     for (char c = 0; c < 0x20; ++c)
         out.replace(c, QByteArray());
     return out;
+}
+
+QByteArray twrNumArg(qint64 v) { return QByteArray::number(v); }
+
+QByteArray twrKeptArg(const RawValueKeeper& values, const QWidget* field, const QByteArray& own) {
+    return values.toDevice(field, QString::fromLatin1(own)).toLatin1();
 }
 
 void twrSendNow(const QByteArray& text, bool newVersion) {

@@ -12,6 +12,8 @@
 #include "struct_def.h"
 
 class QDoubleSpinBox;
+class QWidget;
+class RawValueKeeper;
 
 // The text of a new-protocol reply frame (types 2 and 3): the payload, as long as the frame's
 // length field says and the frame really holds. Empty when the frame carries no payload.
@@ -49,6 +51,11 @@ QByteArray twrBoolArg(bool checked);
 // A text field as the device commands carry it: Latin-1, without control characters, so that
 // no field (whatever a device put into it) can end the command line early and start another.
 QByteArray twrTextArg(const QString& text);
+// A whole number as the device commands carry it.
+QByteArray twrNumArg(qint64 v);
+// The argument a write sends for a field (RawValueKeeper::toDevice); the keeper holds texts and
+// the commands are bytes, Latin-1 both ways so that no byte changes.
+QByteArray twrKeptArg(const RawValueKeeper& values, const QWidget* field, const QByteArray& own);
 
 // Sends a command at once, outside the queue, as a type-2 text command of the given protocol
 // generation (save and restore).

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 #include "AnchPos.h"
 #include "BoundedIndex.h"
@@ -95,19 +94,18 @@ QByteArray twrPositionLogMessage(const hd_twrpara_t& hd) {
             q.firstPathAmp3, q.maxGrowthCIR, q.rxPreamCount, q.firstPath, double(q.firstPath_Estimating),
             double(q.receive_Estimating));
     };
-    const int needed = print(nullptr, 0);
+    char buf[TWR_POSITION_LOG_MAX + 1];
+    const int needed = print(buf, sizeof buf);
     if (needed <= 0)
         return QByteArray();
-    std::vector<char> buf(size_t(needed) + 1);
-    print(buf.data(), buf.size());
-    QByteArray message(buf.data(), needed);
-    if (message.size() > TWR_POSITION_LOG_MAX) {
+    if (needed > TWR_POSITION_LOG_MAX) {
         // Far-off values (a diverged solution printed in full) make a long line: it keeps its
         // line end, so the next record is not glued to it.
-        message.truncate(TWR_POSITION_LOG_MAX - 2);
+        QByteArray message(buf, TWR_POSITION_LOG_MAX - 2);
         message.append("\r\n");
+        return message;
     }
-    return message;
+    return QByteArray(buf, needed);
 }
 
 // ---------------------------------------------------------------------------
@@ -298,13 +296,15 @@ void TwrDisplay::showPosition(const hd_twrpara_t& hd, const Hooks& hooks,
     // 1. Curves of the watched tag: raw ranges first, then the filtered ones, for the anchors
     // that reported a range.
     if (hooks.curvePoint) {
+        // Raw names first, then the filtered ones, as the chart was given them.
+        static const QStringList names = twrWaveformCurveNames();
         for (int i = 0; i < TWR_WAVE_ANCHORS; ++i) {
             if ((hw.mask & (1u << i)) && hw.range[i] != 0)
-                hooks.curvePoint(QStringLiteral("基站%1").arg(i), hw.range[i] / 1000.0);
+                hooks.curvePoint(names[i], hw.range[i] / 1000.0);
         }
         for (int i = 0; i < TWR_WAVE_ANCHORS; ++i) {
             if ((hw.mask & (1u << i)) && hw.range[i] != 0)
-                hooks.curvePoint(QStringLiteral("基站%1(滤波)").arg(i), sw.kalmanrange[i] / 1000.0);
+                hooks.curvePoint(names[TWR_WAVE_ANCHORS + i], sw.kalmanrange[i] / 1000.0);
         }
     }
     // 2. Position log.

@@ -4,7 +4,7 @@
 TwrPositionSteps::TwrPositionSteps(TwrLayout layout, TwrViewPara* para, bool* anchorsChanged)
     : m_pipeline(twrPipelineLayout(layout), para, anchorsChanged) {}
 
-bool TwrPositionSteps::twr_analysNewPositionData(CommunicationData_t data, hd_twrpara_t* hd_twrpara) {
+bool TwrPositionSteps::twr_analysNewPositionData(const CommunicationData_t& data, hd_twrpara_t* hd_twrpara) {
     return m_pipeline.analysNewPositionData(data, hd_twrpara);
 }
 

@@ -9,7 +9,7 @@ public:
     // `para` and `anchorsChanged` are the view's own fields; they are only stored here.
     TwrPositionSteps(TwrLayout layout, TwrViewPara* para, bool* anchorsChanged);
 
-    bool twr_analysNewPositionData(CommunicationData_t data, hd_twrpara_t* hd_twrpara);
+    bool twr_analysNewPositionData(const CommunicationData_t& data, hd_twrpara_t* hd_twrpara);
     void twr_filterDistData(hd_twrpara_t* hd_twrpara);
     void twr_calculateCoordData(hd_twrpara_t* hd_twrpara);
     bool twr_LSPositionData(uint16_t tagid, uint16_t mask, int* range, int dimen, vec3d_t* pos);

@@ -15,18 +15,14 @@
 #include <QtDataVisualization/QScatterDataProxy>
 
 #include "TwrConfigFiles.h"
+#include "ViewItems.h"
+
+using viewitems::setTicked;
+using viewitems::ticked;
 
 using namespace QtDataVisualization;
 
 namespace {
-
-void setTicked(QCheckBox* box, bool on) {
-    box->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-}
-
-bool ticked(const QCheckBox* box) {
-    return box->checkState() != Qt::Unchecked;
-}
 
 void clearPoints(QScatter3DSeries* series) {
     QScatterDataProxy* proxy = series->dataProxy();
