@@ -71,9 +71,12 @@ void CmdQueue::startBatch(const QVector<Command>& commands, QLineEdit* tip, QPro
     startBatch(tip, bar);
 }
 
-int CmdQueue::acknowledge(const QByteArray& reply, const char* const* keywords, int count) {
+int CmdQueue::acknowledge(const QByteArray& reply, const char* const* keywords, int count, bool* removed) {
     const int index = matchKeyword(reply, keywords, count);
-    if (index >= 0)
+    const bool pending = index >= 0 && m_sendcmd_list.contains(QString::fromUtf8(keywords[index]));
+    if (removed)
+        *removed = pending;
+    if (pending)
         cmd_remove(QByteArray(keywords[index]));
     return index;
 }

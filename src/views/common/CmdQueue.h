@@ -79,10 +79,12 @@ public:
 
     // Settles the entry of a device reply: the first keyword of the view's table (in table
     // order) that the upper-cased reply begins with has its entry removed. Returns that
-    // keyword's index, or -1 when the reply is none of the view's replies.
-    int acknowledge(const QByteArray& reply, const char* const* keywords, int count);
-    template <std::size_t N> int acknowledge(const QByteArray& reply, const char* const (&keywords)[N]) {
-        return acknowledge(reply, keywords, int(N));
+    // keyword's index, or -1 when the reply is none of the view's replies. `removed` tells
+    // whether there was an entry to remove (a reply can come unasked, or after its entry gave up).
+    int acknowledge(const QByteArray& reply, const char* const* keywords, int count, bool* removed = nullptr);
+    template <std::size_t N>
+    int acknowledge(const QByteArray& reply, const char* const (&keywords)[N], bool* removed = nullptr) {
+        return acknowledge(reply, keywords, int(N), removed);
     }
 
     // The finishing text of a batch in the interface language.

@@ -58,16 +58,10 @@ void m_twrView::analysFrame(const CommunicationData_t& data, const QString&) {
         return;
     }
     case Cmd_Type_uwb_anccfg:
-    case Cmd_Type_uwb_tagcfg: {
-        char command[COMMUNICATION_DATA_SIZE] = {};
-        bool settled = false;
-        // A reply that no keyword matches goes no further; one that settled its command but
-        // could not be read leaves the batch failed.
-        if (twrSettleReply(twrFrameReply(data), command, m_twr_cmd, m_cmdQueue, &settled) >= 0 &&
-            parseReply(command) == TwrReply::Malformed && settled && m_cmdQueue)
-            m_cmdQueue->markFailed();
+    case Cmd_Type_uwb_tagcfg:
+        // A reply that no keyword matches goes no further.
+        twrTakeReply(twrFrameReply(data), m_twr_cmd, m_cmdQueue, [this](char* command) { return parseReply(command); });
         return;
-    }
     case Cmd_Type_uwb_transport:
         twrPrintCustomData(data);
         return;

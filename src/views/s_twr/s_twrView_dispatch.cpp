@@ -29,15 +29,10 @@ void s_twrView::twr_processAtData(uint64_t, QString, char* command, bool anch_cm
 // What the shared road leaves to the view: firmware and anchor-distance frames have been handed
 // on already, the frame logged and the UDP anchor noted.
 void s_twrView::analysFrame(const CommunicationData_t& data, const QString& client) {
-    char command[COMMUNICATION_DATA_SIZE] = {};
-    bool settled = false;
     if (!m_newVersion) {
-        if (twrSettleReply(twrLineReply(data), command, s_twr_cmd, m_cmdQueue, &settled) >= 0) {
-            // A reply that settled its command but could not be read leaves the batch failed.
-            if (parseReply(command, true) == TwrReply::Malformed && settled && m_cmdQueue)
-                m_cmdQueue->markFailed();
+        if (twrTakeReply(twrLineReply(data), s_twr_cmd, m_cmdQueue,
+                         [this](char* command) { return parseReply(command, true); }))
             return;
-        }
         // The old binary position frame: its whole header and its whole length, so that a text
         // line that merely starts like it is never read as a position.
         if (data.len == OLD_TWR_FRAME_SIZE && std::memcmp(data.buf, OLD_TWR_FRAME_HEADER, 6) == 0) {
@@ -63,10 +58,8 @@ void s_twrView::analysFrame(const CommunicationData_t& data, const QString& clie
     case Cmd_Type_uwb_anccfg:
     case Cmd_Type_uwb_tagcfg:
         // A reply that no keyword matches goes no further.
-        if (twrSettleReply(twrFrameReply(data), command, s_twr_cmd, m_cmdQueue, &settled) >= 0) {
-            if (parseReply(command, type == Cmd_Type_uwb_anccfg) == TwrReply::Malformed && settled && m_cmdQueue)
-                m_cmdQueue->markFailed();
-        }
+        twrTakeReply(twrFrameReply(data), s_twr_cmd, m_cmdQueue,
+                     [this, type](char* command) { return parseReply(command, type == Cmd_Type_uwb_anccfg); });
         return;
     case Cmd_Type_uwb_transport:
         twrPrintCustomData(data);

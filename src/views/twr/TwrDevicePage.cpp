@@ -32,16 +32,7 @@ int twrSettleReply(const QByteArray& reply, char* command, const char* const* ke
         std::memcpy(command, reply.constData(), size_t(n));
         command[n] = '\0';
     }
-    const int index = matchKeyword(reply, keywords, count);
-    if (index < 0)
-        return -1;
-    const QByteArray key(keywords[index]);
-    if (queue) {
-        if (settled)
-            *settled = queue->sendcmdList().contains(QString::fromLatin1(key));
-        queue->cmd_remove(key);
-    }
-    return index;
+    return queue ? queue->acknowledge(reply, keywords, count, settled) : matchKeyword(reply, keywords, count);
 }
 
 CmdQueue::Command twrReadCommand(const char* key) { return twrCommand(key, QByteArray(key) + "\r\n"); }

@@ -38,6 +38,20 @@ int twrSettleReply(const QByteArray& reply, char* command, const char* const (&k
 // replies that could not be read (its fields did not convert as its format says).
 enum class TwrReply { Ignored, Filled, Malformed };
 
+// Takes a device reply: settles it (see twrSettleReply) and hands its text to `parse`, which
+// fills the pages and says how that went. A reply that settled its command but could not be
+// read leaves the batch failed. Returns false when the reply is none of the view's replies.
+template <std::size_t N, typename Parse>
+bool twrTakeReply(const QByteArray& reply, const char* const (&keywords)[N], CmdQueue* queue, Parse parse) {
+    char command[COMMUNICATION_DATA_SIZE] = {};
+    bool settled = false;
+    if (twrSettleReply(reply, command, keywords, queue, &settled) < 0)
+        return false;
+    if (parse(command) == TwrReply::Malformed && settled && queue)
+        queue->markFailed();
+    return true;
+}
+
 // A read command: its keyword followed by CR LF, filed under that keyword.
 CmdQueue::Command twrReadCommand(const char* key);
 // A command text filed under the keyword of the reply that settles it.

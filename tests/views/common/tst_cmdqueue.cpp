@@ -430,10 +430,16 @@ void TestCmdQueue::matchKeyword() {
     const int count = aoa ? int(std::size(kAoaKeywords)) : int(std::size(kTwrKeywords));
     for (int i = 0; i < count; ++i)
         q.cmd_insert(table[i], "x\r\n", Cmd_Type_uwb_anccfg, 5);
-    QCOMPARE(q.acknowledge(reply, table, count), index);
+    bool removed = false;
+    QCOMPARE(q.acknowledge(reply, table, count, &removed), index);
+    QCOMPARE(removed, index >= 0);
     QCOMPARE(q.sendcmdList().size(), index < 0 ? count : count - 1);
     if (index >= 0)
         QVERIFY(!q.sendcmdList().contains(QString::fromLatin1(table[index])));
+
+    // The same reply again finds nothing left to settle.
+    QCOMPARE(q.acknowledge(reply, table, count, &removed), index);
+    QVERIFY(!removed);
 }
 
 void TestCmdQueue::splitFields_data() {
