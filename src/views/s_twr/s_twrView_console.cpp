@@ -53,13 +53,13 @@ void s_twrView::on_pushButton_show_clicked() {
 void s_twrView::on_pushButton_grid_clicked() {
     twrPrompt("地图参数导入成功!!!!");
     page(m_consolePage, ui).readGrid(m_twr_para.base_para);
-    twrApplyGrid(*this, m_twr_para.base_para, ui->graphicsView);
+    takeGrid(m_twr_para.base_para, ui->graphicsView);
 }
 
 void s_twrView::on_pushButton_track_clicked() {
     twrPrompt("轨迹参数导入成功!!!!");
     page(m_consolePage, ui).readTrack(m_twr_para.base_para);
-    twrApplyTrack(*this, m_twr_para.base_para);
+    takeTrack(m_twr_para.base_para);
     tabBar2DTracktagHistoryShow();
 }
 

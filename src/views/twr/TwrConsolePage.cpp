@@ -195,16 +195,7 @@ void TwrConsolePage::takeFloorPlan(const QString& file) {
 }
 
 void twrApplyCoord(TwrMapFields& f, const s_twr_para_t& para, GraphicsView* map, twr_Coord_t& labels) {
-    f.m_coord_x = para.coord.coord_X;
-    f.m_coord_y = para.coord.coord_Y;
-    f.m_coord_width = para.coord.coord_W;
-    f.m_coord_height = para.coord.coord_H;
-    f.m_coord_show = para.coord.coord_Show;
-    f.m_orgin_show = para.origin.origin_Show;
-    if (map) {
-        map->m_orgin_show = f.m_orgin_show;
-        map->m_coord_show = f.m_coord_show;
-    }
+    f.takeCoord(para, map);
     if (labels.xLabel) {
         labels.xLabel->setPos(f.m_coord_x + f.m_coord_width, f.m_coord_y - 0.5);
         viewitems::setShown(labels.xLabel, f.m_coord_show);
@@ -216,29 +207,13 @@ void twrApplyCoord(TwrMapFields& f, const s_twr_para_t& para, GraphicsView* map,
 }
 
 bool twrApplyFloorPlan(TwrMapFields& f, const s_twr_para_t& para, GraphicsView* map) {
-    f.m_floorplan_pixmap = para.map.path.isEmpty() ? QPixmap() : QPixmap(para.map.path);
-    f.m_floorplanXOffset = para.map.X_offset;
-    f.m_floorplanYOffset = para.map.Y_offset;
-    f.m_floorplanXScale = para.map.X_scale;
-    f.m_floorplanYScale = para.map.Y_scale;
-    f.m_floorplanFlipX = para.map.X_turn;
-    f.m_floorplanFlipY = para.map.Y_turn;
-    f.m_floorrplan_show = true;
-    f.m_floorplanTransform = f.Console_PositionSettings_applyFloorPlanChanged();
-    if (map) {
-        map->m_floorrplan_show = f.m_floorrplan_show;
-        map->m_floorplan_pixmap = f.m_floorplan_pixmap;
-        map->m_floorplanTransform = f.m_floorplanTransform;
-    }
+    f.takeFloorPlan(para, map);
     return para.map.path.isEmpty() || !f.m_floorplan_pixmap.isNull();
 }
 
 void twrApplyShow(TwrMapFields& f, const s_twr_para_t& para, const QMap<int, twr_Anch_t*>& anchors,
                   const QMap<int, twr_Tag_t*>& tags) {
-    f.m_show_anchIcon = para.show.show_AncIco;
-    f.m_show_anchName = para.show.show_AncName;
-    f.m_show_tagName = para.show.show_TagName;
-    f.m_show_anchDist = para.show.show_AncDist;
+    f.takeShow(para);
     for (twr_Anch_t* anch : anchors) {
         if (!anch)
             continue;
@@ -253,20 +228,4 @@ void twrApplyShow(TwrMapFields& f, const s_twr_para_t& para, const QMap<int, twr
     for (twr_Tag_t* tag : tags)
         if (tag)
             viewitems::setShown(tag->vw_twrpara.tagLabel, false);
-}
-
-void twrApplyGrid(TwrMapFields& f, const s_twr_para_t& para, GraphicsView* map) {
-    f.m_grid_width = para.grid.grid_W;
-    f.m_grid_height = para.grid.grid_H;
-    f.m_grid_show = para.grid.gird_Show;
-    if (!map)
-        return;
-    map->m_grid_width = twrGridStep(f.m_grid_width);
-    map->m_grid_height = twrGridStep(f.m_grid_height);
-    map->m_grid_show = f.m_grid_show;
-}
-
-void twrApplyTrack(TwrMapFields& f, const s_twr_para_t& para) {
-    f.m_track_num = para.track.track_num;
-    f.m_track_show = para.track.track_Show;
 }

@@ -179,10 +179,7 @@ bool twrApplyFloorPlan(TwrMapFields& fields, const s_twr_para_t& para, GraphicsV
 // circles by the switches alone; every tag's name hidden when names are off.
 void twrApplyShow(TwrMapFields& fields, const s_twr_para_t& para, const QMap<int, twr_Anch_t*>& anchors,
                   const QMap<int, twr_Tag_t*>& tags);
-// Grid: the view's grid fields and the map's (the map's steps limited to the fields' range).
-void twrApplyGrid(TwrMapFields& fields, const s_twr_para_t& para, GraphicsView* map);
-// Tracks: the view's track count and switch.
-void twrApplyTrack(TwrMapFields& fields, const s_twr_para_t& para);
+// The grid and the tracks have nothing beside their fields: TwrMapFields::takeGrid and takeTrack.
 
 // The warning that a floor-plan picture did not load, in the interface's language.
 void twrWarnFloorPlan(const QString& path);

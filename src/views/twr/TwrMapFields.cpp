@@ -17,6 +17,14 @@ QTransform TwrMapFields::Console_PositionSettings_applyFloorPlanChanged() const 
 }
 
 void TwrMapFields::applyLoadedMapSettings(const s_twr_para_t& para, GraphicsView* map) {
+    takeFloorPlan(para, map);
+    takeGrid(para, map);
+    takeCoord(para, map);
+    takeTrack(para);
+    takeShow(para);
+}
+
+void TwrMapFields::takeFloorPlan(const s_twr_para_t& para, GraphicsView* map) {
     m_floorplan_pixmap = para.map.path.isEmpty() ? QPixmap() : QPixmap(para.map.path);
     m_floorplanXOffset = para.map.X_offset;
     m_floorplanYOffset = para.map.Y_offset;
@@ -26,31 +34,47 @@ void TwrMapFields::applyLoadedMapSettings(const s_twr_para_t& para, GraphicsView
     m_floorplanFlipY = para.map.Y_turn;
     m_floorrplan_show = true;
     m_floorplanTransform = Console_PositionSettings_applyFloorPlanChanged();
+    if (!map)
+        return;
+    map->m_floorrplan_show = m_floorrplan_show;
+    map->m_floorplan_pixmap = m_floorplan_pixmap;
+    map->m_floorplanTransform = m_floorplanTransform;
+}
+
+void TwrMapFields::takeGrid(const s_twr_para_t& para, GraphicsView* map) {
     m_grid_width = para.grid.grid_W;
     m_grid_height = para.grid.grid_H;
     m_grid_show = para.grid.gird_Show;
+    if (!map)
+        return;
+    map->m_grid_width = twrGridStep(m_grid_width);
+    map->m_grid_height = twrGridStep(m_grid_height);
+    map->m_grid_show = m_grid_show;
+}
+
+void TwrMapFields::takeCoord(const s_twr_para_t& para, GraphicsView* map) {
     m_coord_x = para.coord.coord_X;
     m_coord_y = para.coord.coord_Y;
     m_coord_width = para.coord.coord_W;
     m_coord_height = para.coord.coord_H;
     m_coord_show = para.coord.coord_Show;
     m_orgin_show = para.origin.origin_Show;
+    if (!map)
+        return;
+    map->m_orgin_show = m_orgin_show;
+    map->m_coord_show = m_coord_show;
+}
+
+void TwrMapFields::takeTrack(const s_twr_para_t& para) {
     m_track_num = para.track.track_num;
     m_track_show = para.track.track_Show;
+}
+
+void TwrMapFields::takeShow(const s_twr_para_t& para) {
     m_show_anchIcon = para.show.show_AncIco;
     m_show_anchName = para.show.show_AncName;
     m_show_tagName = para.show.show_TagName;
     m_show_anchDist = para.show.show_AncDist;
-    if (!map)
-        return;
-    map->m_grid_show = m_grid_show;
-    map->m_floorrplan_show = m_floorrplan_show;
-    map->m_coord_show = m_coord_show;
-    map->m_orgin_show = m_orgin_show;
-    map->m_grid_width = twrGridStep(m_grid_width);
-    map->m_grid_height = twrGridStep(m_grid_height);
-    map->m_floorplan_pixmap = m_floorplan_pixmap;
-    map->m_floorplanTransform = m_floorplanTransform;
 }
 
 void TwrMapFields::loadTwrSettings(TwrViewPara& para, TwrLayout layout, GraphicsView* map) {

@@ -46,6 +46,12 @@ struct TwrMapFields {
     // plan is read from the stored path (a null picture when it is empty or unreadable); the
     // grid steps reach the map clamped to the grid fields' range.
     void applyLoadedMapSettings(const s_twr_para_t& para, GraphicsView* map);
+    // The same, one group of settings at a time (a null map takes nothing).
+    void takeFloorPlan(const s_twr_para_t& para, GraphicsView* map);
+    void takeGrid(const s_twr_para_t& para, GraphicsView* map);
+    void takeCoord(const s_twr_para_t& para, GraphicsView* map); // with the origin switch
+    void takeTrack(const s_twr_para_t& para);
+    void takeShow(const s_twr_para_t& para);
     // Reads a TWR view's settings files into its record, then applies the map settings.
     void loadTwrSettings(TwrViewPara& para, TwrLayout layout, GraphicsView* map);
 };
