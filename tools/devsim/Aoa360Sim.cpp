@@ -95,7 +95,7 @@ bool Aoa360Sim::onFrame(DeviceSim& sim, const ParsedFrame& frame) {
     m_cloudCommands << frame.payload;
     if (!takeCommand(frame.payload))
         return true;
-    const QByteArray text = cloudAnswer(frame.payload);
+    const QByteArray text = finishReply(frame.payload, cloudAnswer(frame.payload));
     if (!text.isEmpty())
         sim.sendFrame(Cmd_Type_cloud_cfg, text);
     return true;

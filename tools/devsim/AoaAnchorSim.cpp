@@ -233,8 +233,12 @@ bool AoaAnchorSim::onFrame(DeviceSim& sim, const ParsedFrame& frame) {
     m_sim = &sim;
     if (!takeCommand(frame.payload))
         return true;
-    for (const auto& reply : answer(frame.payload))
-        sim.sendFrame(reply.first, reply.second);
+    // An override takes the place of the first answer, in its frame type.
+    bool first = true;
+    for (const auto& reply : answer(frame.payload)) {
+        sim.sendFrame(reply.first, first ? finishReply(frame.payload, reply.second) : finishReply(QByteArray(), reply.second));
+        first = false;
+    }
     return true;
 }
 

@@ -164,6 +164,7 @@ bool DeoDeviceRole::onFrame(DeviceSim& sim, const ParsedFrame& frame) {
     } else {
         reply = deoReply(keyword, m_settings);
     }
+    reply = finishReply(frame.payload, reply);
     if (!reply.isEmpty())
         sim.sendFrame(m_kind == Anchor ? Cmd_Type_uwb_anccfg : Cmd_Type_uwb_tagcfg, reply);
     return true;

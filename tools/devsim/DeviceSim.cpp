@@ -168,6 +168,20 @@ bool DeviceSim::sendRaw(const QByteArray& bytes) { return m_link->send(bytes); }
 
 bool DeviceSim::announce() { return sendFrame(Cmd_Type_uwb_heart, QByteArray(1, '\0')); }
 
+QByteArray Role::commandWordOf(const QByteArray& command) {
+    return command.simplified().split(' ').value(0).toUpper();
+}
+
+QByteArray Role::finishReply(const QByteArray& command, const QByteArray& own) const {
+    const auto it = replyOverride.constFind(commandWordOf(command));
+    QByteArray text = it != replyOverride.constEnd() ? it.value() : own;
+    while (text.endsWith('\n') || text.endsWith('\r'))
+        text.chop(1);
+    if (text.isEmpty())
+        return text;
+    return replyCrLf ? text + "\r\n" : text;
+}
+
 bool DeviceSim::isForMe(const ParsedFrame& frame) const {
     return frame.dst == m_address || frame.dst == ADDR_ALL_DEVICES;
 }

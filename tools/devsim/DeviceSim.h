@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -94,10 +95,26 @@ class DeviceSim;
 
 // One behaviour of the device. onFrame gets every frame the program sends (whatever its
 // destination); it returns true when the frame was for this role.
+//
+// A role that answers text commands in frames sends each answer through finishReply(), so that a
+// test can choose how the device ends its replies (with CR LF, as most firmware does, or bare)
+// and can put any text in place of the device's own answer to a command.
 class Role {
 public:
     virtual ~Role() = default;
     virtual bool onFrame(DeviceSim& sim, const ParsedFrame& frame) = 0;
+
+    // End each text reply with CR LF; false sends it bare.
+    bool replyCrLf = true;
+    // Answers given in place of the device's own, by command word (upper case); an empty
+    // answer means none.
+    QMap<QByteArray, QByteArray> replyOverride;
+
+    // The upper-cased first word of a command text.
+    static QByteArray commandWordOf(const QByteArray& command);
+    // The reply to `command` as it leaves: the override for the command's word if there is one,
+    // else `own`; its line end as replyCrLf says. Empty stays empty.
+    QByteArray finishReply(const QByteArray& command, const QByteArray& own) const;
 };
 
 class DeviceSim : public QObject {

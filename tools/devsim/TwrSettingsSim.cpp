@@ -42,7 +42,7 @@ bool TextCommandRole::onFrame(DeviceSim& sim, const ParsedFrame& frame) {
     const QByteArray answerText = reply(frame.payload, true);
     if (!answerText.isEmpty()) {
         ++m_replies;
-        sim.sendFrame(replyType, answerText + lineEnd);
+        sim.sendFrame(replyType, finishReply(frame.payload, answerText));
     }
     return true;
 }
@@ -245,7 +245,7 @@ QStringList TwrModuleSettings::fields() const {
 
 TwrModuleRole::TwrModuleRole(const TwrModuleSettings& s) : settings(s), m_factory(s) {
     // The module's answers carry no line end of their own.
-    lineEnd.clear();
+    replyCrLf = false;
 }
 
 QByteArray TwrModuleRole::twrReply() const {

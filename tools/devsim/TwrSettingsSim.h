@@ -26,14 +26,10 @@ namespace devsim {
 class TextCommandRole : public Role {
 public:
     // Frame type of the answers under the new protocol (2 as an anchor answers, 3 as a tag).
+    // Their line end follows replyCrLf; an old-protocol answer always ends in CR LF.
     uint8_t replyType = Cmd_Type_uwb_anccfg;
-    // Appended to each answer (new protocol; an old-protocol answer always ends in CR LF).
-    QByteArray lineEnd = "\r\n";
     // Answers nothing at all.
     bool silent = false;
-    // Answers given in place of the device's own, by command word (upper case); an empty
-    // answer means none.
-    QMap<QByteArray, QByteArray> replyOverride;
 
     bool onFrame(DeviceSim& sim, const ParsedFrame& frame) override;
     // Plays the old protocol on the link: reads command lines, writes answer lines.

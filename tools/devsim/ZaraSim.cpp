@@ -9,7 +9,9 @@
 
 namespace devsim {
 
-ZaraDeviceRole::ZaraDeviceRole(uint32_t ownId, QObject* parent) : QObject(parent), m_ownId(ownId) {}
+ZaraDeviceRole::ZaraDeviceRole(uint32_t ownId, QObject* parent) : QObject(parent), m_ownId(ownId) {
+    replyCrLf = false;
+}
 
 ZaraDeviceRole::~ZaraDeviceRole() = default;
 
@@ -23,7 +25,7 @@ bool ZaraDeviceRole::onFrame(DeviceSim& sim, const ParsedFrame& frame) {
         command.chop(1);
     m_commands.append(command);
     emit commandReceived(command);
-    const QByteArray reply = replyTo(command);
+    const QByteArray reply = finishReply(command, replyTo(command));
     if (answering && !reply.isEmpty())
         sim.sendFrame(Cmd_Type_uwb_anccfg, reply);
     return true;

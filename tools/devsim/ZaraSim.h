@@ -3,7 +3,7 @@
 //
 // Commands come in frames of type 2 as text lines ("GETCFG\r\n", "setcfg 7 1 20 1111 1 33\r\n");
 // the keyword is read without regard to letter case. Replies go back in frames of type 2 as text
-// without a line end, in the devices' formats:
+// without a line end (with CR LF when replyCrLf is set), in the devices' formats:
 //   GETVER            -> "getver <software> <hardware>"
 //   GETCFG            -> "getcfg <id> <role> <capacity> <network> <pa> <power>"
 //   GETANTD           -> "getAntD <antenna delay>"

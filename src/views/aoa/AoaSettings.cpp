@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "ReplyMatcher.h"
+#include "ViewSupport.h"
 
 namespace {
 
@@ -120,30 +121,33 @@ void AoaView::on_pushButton_restore_4_clicked() {
 bool AoaView::aoa_analysNewAtData(CommunicationData_t data, char* command) {
     if (!command)
         return false;
-    const auto* frame = reinterpret_cast<const uint8_t*>(data.buf);
-    // The payload never reaches past the frame, so the caller's 1024 bytes keep a closing zero.
-    const int n = frame_payload_len(frame, data.len);
-    std::memcpy(command, frame_payload(frame), size_t(n));
-    const QByteArray reply(command, n);
+    // The text leaves the last of the caller's 1024 bytes zero.
+    const QByteArray reply = viewsupport::frameReplyText(data);
+    std::memcpy(command, reply.constData(), size_t(reply.size()));
     return commandQueue()->acknowledge(reply, m_keywords, m_keywordCount) >= 0;
 }
 
 void AoaView::replyFrame(const CommunicationData_t& data, uint8_t type) {
-    char command[1024];
-    std::memset(command, 0, sizeof command);
-    if (aoa_analysNewAtData(data, command))
-        aoa_processAtData(command, type);
+    takeReply(viewsupport::frameReplyText(data), type);
 }
 
-void AoaView::aoa_processAtData(char* command, uint8_t cmd_type) {
+bool AoaView::takeReply(const QByteArray& reply, uint8_t type) {
+    return commandQueue()->takeReply(reply, m_keywords, m_keywordCount,
+                                     [&] { return fillReply(reply.constData(), type); });
+}
+
+void AoaView::aoa_processAtData(char* command, uint8_t cmd_type) { fillReply(command, cmd_type); }
+
+ReplyUse AoaView::fillReply(const char* command, uint8_t type) {
     if (!command)
-        return;
-    if (cmd_type == Cmd_Type_uwb_anccfg)
-        anchorReply(command, anchorReplyPage());
-    else if (cmd_type == Cmd_Type_uwb_tagcfg)
-        tagReply(command);
-    else
-        otherReply(command, cmd_type);
+        return ReplyUse::Ignored;
+    // What a reply puts into the fields is the program's own fill: the user has edited nothing.
+    const RawValueKeeper::Filling filling;
+    if (type == Cmd_Type_uwb_anccfg)
+        return anchorReply(command, anchorReplyPage());
+    if (type == Cmd_Type_uwb_tagcfg)
+        return tagReply(command);
+    return otherReply(command, type);
 }
 
 AoaAnchorPage AoaView::anchorReplyPage() const {
@@ -177,16 +181,20 @@ void AoaView::applyVersions(const char* command, QLineEdit* software, QLineEdit*
     field(QStringLiteral("hardware:"), QStringLiteral("\r"), hardware);
 }
 
-void AoaView::anchorReply(const char* command, const AoaAnchorPage& page) {
+ReplyUse AoaView::anchorReply(const char* command, const AoaAnchorPage& page) {
     auto setSpin = [this](QSpinBox* box, int value) {
         if (!box)
             return;
         box->setValue(value);
         m_raw.keep(box, number(value));
     };
+    // A reply of the page whose fields do not all read changes nothing and is unreadable.
+    const auto read = [](bool scanned) { return scanned ? ReplyUse::Filled : ReplyUse::Malformed; };
     if (replyStartsWith(command, "getver")) {
         applyVersions(command, page.softwareVersion, page.hardwareVersion);
-    } else if (replyStartsWith(command, "getcfg")) {
+        return ReplyUse::Filled;
+    }
+    if (replyStartsWith(command, "getcfg")) {
         int dlist = 0, klist = 0, ancId = 0, rate = 0, filter = 0, userCmd = 0, pdoaOffset = 0, rngOffset = 0;
         unsigned net = 0;
         if (!scanExactly(
@@ -194,7 +202,7 @@ void AoaView::anchorReply(const char* command, const AoaAnchorPage& page) {
                 "getcfg Dlist:%d KList:%d Net:%04X AncID:%d Rate:%d Filter:%d UserCmd:%d pdoaOffset:%d "
                 "rngOffset:%d",
                 &dlist, &klist, &net, &ancId, &rate, &filter, &userCmd, &pdoaOffset, &rngOffset))
-            return;
+            return ReplyUse::Malformed;
         setSpin(page.boundTags, klist);
         if (page.network)
             page.network->setText(QString::number(net, 16).toUpper());
@@ -212,52 +220,73 @@ void AoaView::anchorReply(const char* command, const AoaAnchorPage& page) {
             page.rangeCorrection->setText(correction(rngOffset));
         if (page.angleCorrection)
             page.angleCorrection->setText(correction(pdoaOffset));
-    } else if (replyStartsWith(command, "NewTag")) {
+        return ReplyUse::Filled;
+    }
+    if (replyStartsWith(command, "NewTag")) {
         unsigned high = 0, low = 0;
-        if (scanExactly(command, 2, "NewTag %08X%08X", &high, &low))
-            aoa_InsertTag(address(high, low), 0, false);
-    } else if (replyStartsWith(command, "DList")) {
+        if (!scanExactly(command, 2, "NewTag %08X%08X", &high, &low))
+            return ReplyUse::Malformed;
+        aoa_InsertTag(address(high, low), 0, false);
+        return ReplyUse::Filled;
+    }
+    if (replyStartsWith(command, "DList")) {
         qDebug() << "DList表获取\r\n";
         unsigned high = 0, low = 0;
-        if (scanExactly(command, 2, "DList %08X%08X", &high, &low))
-            aoa_InsertTag(address(high, low), 0, false);
-    } else if (replyStartsWith(command, "KList")) {
+        if (!scanExactly(command, 2, "DList %08X%08X", &high, &low))
+            return ReplyUse::Malformed;
+        aoa_InsertTag(address(high, low), 0, false);
+        return ReplyUse::Filled;
+    }
+    if (replyStartsWith(command, "KList")) {
         qDebug() << "Klist表获取\r\n";
         unsigned slot = 0, a16 = 0, f = 0, s = 0, m = 0;
         unsigned long high = 0, low = 0;
-        if (scanExactly(command, 7, "KList slot:%04X,a64:%08lX%08lX,a16:%04X,F:%04X,S:%04X,M:%04X", &slot,
-                        &high, &low, &a16, &f, &s, &m))
-            aoa_InsertTag(address(high, low), ushort(a16), true);
-    } else if (replyStartsWith(command, "TagAdded")) {
+        if (!scanExactly(command, 7, "KList slot:%04X,a64:%08lX%08lX,a16:%04X,F:%04X,S:%04X,M:%04X", &slot, &high,
+                         &low, &a16, &f, &s, &m))
+            return ReplyUse::Malformed;
+        aoa_InsertTag(address(high, low), ushort(a16), true);
+        return ReplyUse::Filled;
+    }
+    if (replyStartsWith(command, "TagAdded")) {
         unsigned slot = 0, a16 = 0, f = 0, s = 0, m = 0;
         unsigned long high = 0, low = 0;
-        if (scanExactly(command, 7, "TagAdded slot:%04X,a64:%08lX%08lX,a16:%04X,F:%04X,S:%04X,M:%04X", &slot,
-                        &high, &low, &a16, &f, &s, &m)) {
+        const bool scanned = scanExactly(command, 7, "TagAdded slot:%04X,a64:%08lX%08lX,a16:%04X,F:%04X,S:%04X,M:%04X",
+                                         &slot, &high, &low, &a16, &f, &s, &m);
+        if (scanned) {
             qDebug() << "a16" << a16;
             aoa_InsertTag(address(high, low), ushort(a16), true);
             cmd_remove("ADDTAG");
         }
         qDebug() << "添加";
-    } else if (replyStartsWith(command, "TagDeleted")) {
+        return read(scanned);
+    }
+    if (replyStartsWith(command, "TagDeleted")) {
         cmd_remove("DELTAG");
         qDebug() << "删除";
-    } else if (replyStartsWith(command, "getslot")) {
+        return ReplyUse::Filled;
+    }
+    if (replyStartsWith(command, "getslot")) {
         qDebug() << "获取slot命令";
         int period = 0;
-        if (scanExactly(command, 1, "getslot %d", &period))
-            setSpin(page.slotPeriod, period);
-    } else if (replyStartsWith(command, "getfilter")) {
+        if (!scanExactly(command, 1, "getslot %d", &period))
+            return ReplyUse::Malformed;
+        setSpin(page.slotPeriod, period);
+        return ReplyUse::Filled;
+    }
+    if (replyStartsWith(command, "getfilter")) {
         qDebug() << "获取filter命令" << command;
         int on = 0, coefficient = 0;
         if (!scanExactly(command, 2, "getfilter %d %d", &on, &coefficient))
-            return;
+            return ReplyUse::Malformed;
         setSpin(page.filterCoefficient, coefficient);
         if (page.hardwareFilter)
             page.hardwareFilter->setChecked(on != 0);
+        return ReplyUse::Filled;
     }
+    return ReplyUse::Ignored;
 }
 
-void AoaView::tagReply(const char* command) {
+ReplyUse AoaView::tagReply(const char* command) {
     const AoaForm& f = m_form;
     auto setSpin = [this](QSpinBox* box, int value) {
         if (!box)
@@ -267,11 +296,17 @@ void AoaView::tagReply(const char* command) {
     };
     if (replyStartsWith(command, "getver")) {
         applyVersions(command, f.lineEdit_16, f.lineEdit_18);
-    } else if (replyStartsWith(command, "getid")) {
+        return ReplyUse::Filled;
+    }
+    if (replyStartsWith(command, "getid")) {
         unsigned high = 0, low = 0;
-        if (scanExactly(command, 2, "getid %08X%08X", &high, &low) && f.lineEdit_25)
+        if (!scanExactly(command, 2, "getid %08X%08X", &high, &low))
+            return ReplyUse::Malformed;
+        if (f.lineEdit_25)
             f.lineEdit_25->setText(aoa_tagName(address(high, low)));
-    } else if (replyStartsWith(command, "gettag")) {
+        return ReplyUse::Filled;
+    }
+    if (replyStartsWith(command, "gettag")) {
         int accMin = 0, accMax = 0, accTimes = 0, chgWork = 0, pa = 0, faulty = 0;
         float alarm = 0.0f;
         unsigned power = 0;
@@ -279,7 +314,7 @@ void AoaView::tagReply(const char* command) {
                          "gettag acc_min:%d acc_max:%d acc_times:%d chg_work:%d alarm_battery:%f uwb_pa:%d "
                          "uwb_power:%X faultyRanges:%d",
                          &accMin, &accMax, &accTimes, &chgWork, &alarm, &pa, &power, &faulty))
-            return;
+            return ReplyUse::Malformed;
         setSpin(f.spinBox_16, accMin);
         setSpin(f.spinBox_17, accMax);
         setSpin(f.spinBox_18, accTimes);
@@ -295,11 +330,17 @@ void AoaView::tagReply(const char* command) {
         if (f.lineEdit_14)
             f.lineEdit_14->setText(QStringLiteral("0x1f"));
         setSpin(f.spinBox_19, faulty);
-    } else if (replyStartsWith(command, "gettype")) {
+        return ReplyUse::Filled;
+    }
+    if (replyStartsWith(command, "gettype")) {
         int type = 0;
-        if (scanExactly(command, 1, "gettype %d", &type) && f.lineEdit_24)
+        if (!scanExactly(command, 1, "gettype %d", &type))
+            return ReplyUse::Malformed;
+        if (f.lineEdit_24)
             f.lineEdit_24->setText(type == 0   ? QStringLiteral("学习板")
                                    : type == 1 ? QStringLiteral("手环")
                                                : QStringLiteral("遥控器"));
+        return ReplyUse::Filled;
     }
+    return ReplyUse::Ignored;
 }

@@ -312,7 +312,7 @@ protected:
     // The anchor page that kind-2 replies fill (the product view's depends on its protocol).
     virtual AoaAnchorPage anchorReplyPage() const;
     // Replies of other kinds than 2 and 3.
-    virtual void otherReply(const char* command, uint8_t cmd_type) {}
+    virtual ReplyUse otherReply(const char* command, uint8_t cmd_type) { return ReplyUse::Ignored; }
     // The text of a tag's map label after a move; an empty text leaves the label as it is.
     virtual QString tagLabelText(const aoa_Tag_t& tag) const { return QString(); }
     // After a record's map step and before the status panel (the product view's calibration).
@@ -321,6 +321,11 @@ protected:
     // A reply frame of the given kind: its text settles the queued command of its keyword and,
     // when it is one of the view's replies, is applied.
     void replyFrame(const CommunicationData_t& data, uint8_t type);
+    // A reply text (without its line end) of the given kind, as above; an unreadable one fails the
+    // running batch. False when it is none of the view's replies.
+    bool takeReply(const QByteArray& reply, uint8_t type);
+    // Applies a reply of the given kind to its page, as the program's own fill.
+    ReplyUse fillReply(const char* command, uint8_t type);
 
     // A page's command batch and a command sent at once, outside the queue.
     void startBatch(const QVector<CmdQueue::Command>& commands, QLineEdit* tip, QProgressBar* bar,
@@ -328,8 +333,8 @@ protected:
     void sendNow(Cmd_Type_e type, const QByteArray& text);
 
     // The anchor and tag replies, on the given page's fields.
-    void anchorReply(const char* command, const AoaAnchorPage& page);
-    void tagReply(const char* command);
+    ReplyUse anchorReply(const char* command, const AoaAnchorPage& page);
+    ReplyUse tagReply(const char* command);
     // "software:<text>," and "hardware:<text>\r" of a "getver" reply into the two fields; a
     // field whose marker the text lacks is left as it is.
     static void applyVersions(const char* command, QLineEdit* software, QLineEdit* hardware);

@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "Command.h"
+#include "ReplyMatcher.h"
 #include "struct_def.h"
 
 class QLineEdit;
@@ -85,6 +86,25 @@ public:
     template <std::size_t N>
     int acknowledge(const QByteArray& reply, const char* const (&keywords)[N], bool* removed = nullptr) {
         return acknowledge(reply, keywords, int(N), removed);
+    }
+
+    // Takes a device reply: settles its entry (acknowledge) and, when it is one of the view's
+    // replies, hands it to `fill`, which puts it into the pages and says how that went (a
+    // ReplyUse). A reply that settled a pending command but could not be read fails the batch:
+    // the command was answered, yet the page holds nothing of the answer. Returns false when the
+    // reply is none of the view's replies.
+    template <typename Fill>
+    bool takeReply(const QByteArray& reply, const char* const* keywords, int count, Fill fill) {
+        bool settled = false;
+        if (acknowledge(reply, keywords, count, &settled) < 0)
+            return false;
+        if (fill() == ReplyUse::Malformed && settled)
+            markFailed();
+        return true;
+    }
+    template <std::size_t N, typename Fill>
+    bool takeReply(const QByteArray& reply, const char* const (&keywords)[N], Fill fill) {
+        return takeReply(reply, keywords, int(N), fill);
     }
 
     // The finishing text of a batch in the interface language.

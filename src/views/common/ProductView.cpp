@@ -14,6 +14,7 @@
 #include "Menu.h"
 #include "NetworkTool.h"
 #include "Pthread_ReplayLog.h"
+#include "RawValueKeeper.h"
 #include "SerialTool.h"
 #include "Title.h"
 #include "Upgrade.h"
@@ -157,6 +158,9 @@ void ProductView::language_change(QString file) {
     const bool loaded = m_tran.load(file);
     if (loaded) {
         QCoreApplication::installTranslator(&m_tran);
+        // The form's texts and the fields' content put back are the program's own fill: what a
+        // device reported and the user has not edited stays kept.
+        const RawValueKeeper::Filling filling;
         retranslate();
     }
     qDebug() << m_family.logName << loaded << file;

@@ -2,38 +2,62 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSpinBox>
 
-QVariant RawValueKeeper::stateOf(const QWidget* field) {
-    if (auto* spin = qobject_cast<const QSpinBox*>(field))
-        return spin->value();
-    if (auto* dspin = qobject_cast<const QDoubleSpinBox*>(field))
-        return dspin->value();
-    if (auto* check = qobject_cast<const QCheckBox*>(field))
-        return int(check->checkState());
-    if (auto* button = qobject_cast<const QAbstractButton*>(field))
-        return button->isChecked();
-    if (auto* combo = qobject_cast<const QComboBox*>(field)) {
-        // An editable box's text can change without another item.
-        if (combo->isEditable())
-            return QString::number(combo->currentIndex()) + QLatin1Char(':') + combo->currentText();
-        return combo->currentIndex();
+int RawValueKeeper::s_filling = 0;
+
+void RawValueKeeper::watch(QWidget* field) {
+    if (m_watched.contains(field))
+        return;
+    m_watched.insert(field);
+    const QWidget* key = field;
+    auto change = [this, key] { changed(key); };
+    auto edit = [this, key] { forget(key); };
+    QObject* ctx = &m_context;
+    QObject::connect(field, &QObject::destroyed, ctx, [this, key] {
+        m_watched.remove(key);
+        m_kept.remove(key);
+    });
+    if (auto* spin = qobject_cast<QSpinBox*>(field))
+        QObject::connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), ctx, change);
+    if (auto* dspin = qobject_cast<QDoubleSpinBox*>(field))
+        QObject::connect(dspin, QOverload<double>::of(&QDoubleSpinBox::valueChanged), ctx, change);
+    if (qobject_cast<QAbstractSpinBox*>(field)) {
+        // Typing into the box is an edit even when it ends on the value shown.
+        if (auto* line = field->findChild<QLineEdit*>())
+            QObject::connect(line, &QLineEdit::textEdited, ctx, edit);
     }
-    if (auto* edit = qobject_cast<const QLineEdit*>(field))
-        return edit->text();
-    if (auto* slider = qobject_cast<const QAbstractSlider*>(field))
-        return slider->value();
-    return QVariant();
+    if (auto* slider = qobject_cast<QAbstractSlider*>(field))
+        QObject::connect(slider, &QAbstractSlider::valueChanged, ctx, change);
+    if (auto* button = qobject_cast<QAbstractButton*>(field)) {
+        QObject::connect(button, &QAbstractButton::toggled, ctx, change);
+        QObject::connect(button, &QAbstractButton::clicked, ctx, edit);
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(field)) {
+        QObject::connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), ctx, change);
+        QObject::connect(combo, &QComboBox::editTextChanged, ctx, change);
+        // Choosing an item is an edit, also the item already shown.
+        QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), ctx, edit);
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        QObject::connect(line, &QLineEdit::textChanged, ctx, change);
+        QObject::connect(line, &QLineEdit::textEdited, ctx, edit);
+    }
+}
+
+void RawValueKeeper::changed(const QWidget* field) {
+    if (!filling())
+        forget(field);
 }
 
 void RawValueKeeper::keep(QWidget* field, const QString& raw) {
     if (!field)
         return;
-    m_kept.insert(field, Kept{field, stateOf(field), raw});
+    watch(field);
+    m_kept.insert(field, Kept{field, raw});
 }
 
 void RawValueKeeper::note(QWidget* field, bool shownAsSent, const QString& raw) {
@@ -49,10 +73,7 @@ void RawValueKeeper::clear() { m_kept.clear(); }
 
 bool RawValueKeeper::holds(const QWidget* field) const {
     const auto it = m_kept.constFind(field);
-    // A widget that went away, or that shows something else now, writes its own value.
-    if (it == m_kept.constEnd() || !it->field)
-        return false;
-    return stateOf(field) == it->state;
+    return it != m_kept.constEnd() && it->field;
 }
 
 QString RawValueKeeper::toDevice(const QWidget* field, const QString& own) const {
@@ -62,6 +83,7 @@ QString RawValueKeeper::toDevice(const QWidget* field, const QString& own) const
 void RawValueKeeper::setSpin(QSpinBox* box, qint64 value) {
     if (!box)
         return;
+    const Filling fill;
     box->setValue(int(qBound<qint64>(box->minimum(), value, box->maximum())));
     note(box, box->value() == value, QString::number(value));
 }
@@ -69,6 +91,7 @@ void RawValueKeeper::setSpin(QSpinBox* box, qint64 value) {
 void RawValueKeeper::setDoubleSpin(QDoubleSpinBox* box, double value, const QString& raw) {
     if (!box)
         return;
+    const Filling fill;
     box->setValue(value);
     note(box, float(box->value()) == float(value), raw.isEmpty() ? exactText(value) : raw);
 }
@@ -76,6 +99,7 @@ void RawValueKeeper::setDoubleSpin(QDoubleSpinBox* box, double value, const QStr
 void RawValueKeeper::setCheck(QAbstractButton* box, qint64 value) {
     if (!box)
         return;
+    const Filling fill;
     box->setChecked(value != 0);
     note(box, value == 0 || value == 1, QString::number(value));
 }
@@ -83,6 +107,7 @@ void RawValueKeeper::setCheck(QAbstractButton* box, qint64 value) {
 void RawValueKeeper::setComboText(QComboBox* box, const QString& text) {
     if (!box)
         return;
+    const Filling fill;
     const int index = box->findText(text);
     if (index >= 0)
         box->setCurrentIndex(index);

@@ -4,23 +4,29 @@
 // device sent it: a spin box clamps it to its range, a decimal box rounds it, a combo box has no
 // item for it, a check box knows only 0 and 1, a line edit shows it in upper case. Reading a
 // device and writing the page straight back would then change settings that the user never
-// touched. So the device's value is kept, as the text a command carries, together with the state
-// the reply left the widget in; while the widget still shows that state, a write sends the kept
-// text, and once the user has changed the widget, the widget's own value. A user who changes a
-// field and changes it back has changed nothing.
+// touched. So the device's value is kept, as the text a command carries; while the field is
+// untouched, a write sends the kept text, and once the user has edited the field, the field's own
+// value, exactly as the page shows it.
+//
+// Untouched means: nothing but the program itself has changed the widget since the reply. The
+// program fills widgets inside a Filling scope (reply parsing, restoring what a field held,
+// switching the language); any change of a kept widget outside such a scope releases its kept
+// text, and so does every edit through the widget itself, also one that ends on the value the
+// field already showed: typing into a spin box or line edit, choosing a combo box item (the same
+// one too), clicking a check box. A user who picks another capacity and then the shown one again
+// has chosen the shown one, and that is what goes out.
 //
 // The set*() helpers show a reply's value and keep it only where the widget could not show it
 // as it came, so a device whose values all fit gets exactly the commands its widgets give.
 //
-// Compared states: spin boxes, decimal boxes and sliders by value, check boxes by check state,
-// other buttons by checked, combo boxes by item (and text when editable), line edits by text.
 // A widget that is gone has nothing kept. GUI thread only.
 #pragma once
 
 #include <QHash>
+#include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
-#include <QVariant>
 #include <QWidget>
 
 class QAbstractButton;
@@ -30,8 +36,23 @@ class QSpinBox;
 
 class RawValueKeeper {
 public:
-    // A reply's value has just been put into `field`: keeps `raw` as the device's text, with the
-    // state the widget is in now.
+    RawValueKeeper() = default;
+    RawValueKeeper(const RawValueKeeper&) = delete;
+    RawValueKeeper& operator=(const RawValueKeeper&) = delete;
+
+    // While one lives, the program is filling widgets: their changes release nothing. Scopes
+    // nest; they hold for every keeper.
+    class Filling {
+    public:
+        Filling() { ++s_filling; }
+        ~Filling() { --s_filling; }
+        Filling(const Filling&) = delete;
+        Filling& operator=(const Filling&) = delete;
+    };
+    static bool filling() { return s_filling > 0; }
+
+    // A reply's value has just been put into `field`: keeps `raw` as the device's text until the
+    // user edits the field.
     void keep(QWidget* field, const QString& raw);
     // As keep() when the widget could not show the value as it came (`shownAsSent` false), else
     // drops what was kept for the field.
@@ -39,10 +60,10 @@ public:
     void forget(const QWidget* field);
     void clear();
 
-    // The text a write sends for `field`: the kept text while the widget still shows what the
-    // reply left in it, else `own` (the widget's own value as the command writes it).
+    // The text a write sends for `field`: the kept text while the field is untouched, else
+    // `own` (the widget's own value as the command writes it).
     QString toDevice(const QWidget* field, const QString& own) const;
-    // Whether a text is kept for `field` and the widget still shows what the reply left there.
+    // Whether a text is kept for `field` (the field is untouched since its reply).
     bool holds(const QWidget* field) const;
 
     // A reply's value shown and noted in one step. A whole number: the box clamps it to its
@@ -63,12 +84,19 @@ public:
     static QString exactText(float value);
 
 private:
-    static QVariant stateOf(const QWidget* field);
+    // Releases the field's kept text on every edit through it, and on any change of it outside
+    // a Filling scope. Connected once per widget.
+    void watch(QWidget* field);
+    void changed(const QWidget* field);
 
     struct Kept {
         QPointer<const QWidget> field;
-        QVariant state;
         QString raw;
     };
     QHash<const QWidget*, Kept> m_kept;
+    QSet<const QWidget*> m_watched;
+    // The connections' context: they end with the keeper.
+    QObject m_context;
+
+    static int s_filling;
 };

@@ -19,6 +19,7 @@
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "Menu.h"
+#include "ReplyMatcher.h"
 #include "Title.h"
 #include "Upgrade.h"
 
@@ -106,6 +107,13 @@ void feedBytes(RxState& rx, const QByteArray& data, bool newVersion, FrameDecode
         rx.len = 0;
         std::memset(rx.buf, 0, sizeof rx.buf);
     }
+}
+
+QByteArray frameReplyText(const CommunicationData_t& data) {
+    const auto* frame = reinterpret_cast<const uint8_t*>(data.buf);
+    const int len = qBound(0, int(data.len), int(sizeof data.buf));
+    const int n = qBound(0, frame_payload_len(frame, len), COMMUNICATION_DATA_SIZE - 1);
+    return trimReplyEnd(QByteArray(reinterpret_cast<const char*>(frame_payload(frame)), n));
 }
 
 void logFrame(const CommunicationData_t& data) {

@@ -51,6 +51,11 @@ using FrameDecoder = bool (*)(bool newVersion, uint8_t ch, char* pending_buf, ui
 void feedBytes(RxState& rx, const QByteArray& data, bool newVersion, FrameDecoder decoder,
                const std::function<void(const CommunicationData_t&)>& onFrame);
 
+// The text reply a new-protocol frame carries: its payload, as long as the frame's length field
+// says and the frame really holds, and never longer than a reply buffer takes with its closing
+// zero (COMMUNICATION_DATA_SIZE - 1); the line end and blanks at its end dropped.
+QByteArray frameReplyText(const CommunicationData_t& data);
+
 // Writes the whole frame to the frame log as "data:" and hex bytes, so a long frame replays whole.
 void logFrame(const CommunicationData_t& data);
 

@@ -8,14 +8,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 
 #include <climits>
 #include <cstring>
-#include <functional>
 
 #include "BoundedIndex.h"
 #include "CmdQueue.h"
@@ -25,6 +23,7 @@
 #include "Loc_CoreLayor.h"
 #include "ReplyMatcher.h"
 #include "UiLanguage.h"
+#include "ViewSupport.h"
 
 const char* const zara_cmd_keywords[ZaraKeywordCount] = {
     "HELP",     "SAVE",    "GETVER",  "RESTART", "RESET",   "RESTORE", "SETCFG",   "GETCFG",   "SETALARM",
@@ -35,18 +34,12 @@ using namespace distance;
 
 namespace {
 
-// The role the role box shows: the "not set" role, all 32 bits set, is item 0; an anchor (1)
-// item 2; any other role a tag, item 1.
-int roleItem(uint role) {
-    if (role == 0xFFFFFFFFu)
+// The role the role box shows: the "not set" role, all 32 bits set (written unsigned or as -1),
+// is item 0; an anchor (1) item 2; any other role a tag, item 1.
+int roleItem(qint64 role) {
+    if (role == 0xFFFFFFFFll || role == -1)
         return 0;
     return role == 1 ? 2 : 1;
-}
-
-// A device field that a write can carry back as it came: a whole number written plainly.
-bool isPlainInteger(const QString& field) {
-    static const QRegularExpression plain(QStringLiteral("^[+-]?[0-9]+$"));
-    return plain.match(field).hasMatch();
 }
 
 // A text field that a write can carry back: one word without control characters.
@@ -184,9 +177,9 @@ void ZaraView::zara_analysData(CommunicationData_t data) {
     case Cmd_Type_uwb_anccfg:
     case Cmd_Type_uwb_tagcfg: {
         qDebug() << "recv Cmd_Type_cfg";
-        char command[COMMUNICATION_DATA_SIZE] = {};
-        if (zara_analysAtData(data, command))
-            zara_processAtData(command, type == Cmd_Type_uwb_anccfg);
+        const QByteArray reply = viewsupport::frameReplyText(data);
+        qDebug() << "处理字符" << upperAscii(reply).constData();
+        m_cmdQueue->takeReply(reply, m_keywords, ZaraKeywordCount, [&] { return fillPage(reply.constData()); });
         return;
     }
     case Cmd_Type_zara_position:
@@ -201,63 +194,77 @@ void ZaraView::zara_analysData(CommunicationData_t data) {
 bool ZaraView::zara_analysAtData(CommunicationData_t data, char* command) {
     if (!command)
         return false;
-    const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);
-    // The text has at most the frame's payload and always leaves the terminating zero.
-    const int n = qBound(0, frame_payload_len(frame, data.len), COMMUNICATION_DATA_SIZE - 1);
-    std::memcpy(command, frame_payload(frame), size_t(n));
-    const QByteArray reply(command, n);
+    // The text always leaves the terminating zero.
+    const QByteArray reply = viewsupport::frameReplyText(data);
+    std::memcpy(command, reply.constData(), size_t(reply.size()));
     qDebug() << "处理字符" << upperAscii(reply).constData();
     return m_cmdQueue->acknowledge(reply, m_keywords, ZaraKeywordCount) >= 0;
 }
 
-void ZaraView::zara_processAtData(char* command, bool) {
+void ZaraView::zara_processAtData(char* command, bool) { fillPage(command); }
+
+ReplyUse ZaraView::fillPage(const char* command) {
     if (!command)
-        return;
+        return ReplyUse::Ignored;
+    // What a reply puts into the fields is the program's own fill: the user has edited nothing.
+    const RawValueKeeper::Filling filling;
     const ZaraForm& f = m_form;
     RawValueKeeper& k = m_keeper;
-    // A field whose device value a write can carry back is kept with it; for any other the widget
-    // shows what it can and a write sends the widget's value.
-    auto put = [&k](QWidget* w, const QString& field, bool keepable, const std::function<void()>& show) {
-        show();
-        if (keepable)
-            k.keep(w, field);
-        else
-            k.forget(w);
-    };
-    auto putNumber = [&put](QWidget* w, const QString& field, const std::function<void()>& show) {
-        put(w, field.trimmed(), isPlainInteger(field.trimmed()), show);
-    };
-
+    // Every number is read before a field changes; the device's own text of each field is kept,
+    // so that a write carries it back as it came while the user leaves the field alone.
     const ReplyRow rows[] = {
         {"getver", 3,
          [&](const QStringList& x) {
              f.lineEdit_29->setText(x[1]);
              f.lineEdit_30->setText(x[2]);
+             return true;
          }},
         {"getcfg", 7,
          [&](const QStringList& x) {
-             const uint role = x[2].toUInt();
-             putNumber(f.spinBox_41, x[1], [&] { f.spinBox_41->setValue(x[1].toInt()); });
-             putNumber(f.comboBox_14, x[2], [&] { f.comboBox_14->setCurrentIndex(roleItem(role)); });
-             putNumber(f.comboBox_13, x[3], [&] { f.comboBox_13->setCurrentText(x[3]); });
-             put(f.lineEdit_33, x[4].trimmed(), isPlainWord(x[4].trimmed()),
-                 [&] { f.lineEdit_33->setText(x[4].toUpper()); });
-             putNumber(f.checkBox_39, x[5], [&] { f.checkBox_39->setChecked(x[5].toInt() != 0); });
-             putNumber(f.spinBox_40, x[6],
-                       [&] { f.spinBox_40->setValue(int(qMin<uint>(x[6].toUInt(), uint(INT_MAX)))); });
+             const auto id = replyInt(x[1]);
+             const auto role = replyInteger(x[2], INT_MIN, UINT_MAX);
+             const auto cap = replyInt(x[3]);
+             const auto pa = replyInt(x[5]);
+             const auto rssi = replyUInt(x[6]);
+             if (!id || !role || !cap || !pa || !rssi)
+                 return false;
+             f.spinBox_41->setValue(*id);
+             k.keep(f.spinBox_41, x[1].trimmed());
+             f.comboBox_14->setCurrentIndex(roleItem(*role));
+             k.keep(f.comboBox_14, x[2].trimmed());
+             f.comboBox_13->setCurrentText(x[3].trimmed());
+             k.keep(f.comboBox_13, x[3].trimmed());
+             f.lineEdit_33->setText(x[4].toUpper());
+             if (isPlainWord(x[4]))
+                 k.keep(f.lineEdit_33, x[4]);
+             else
+                 k.forget(f.lineEdit_33);
+             f.checkBox_39->setChecked(*pa != 0);
+             k.keep(f.checkBox_39, x[5].trimmed());
+             f.spinBox_40->setValue(int(qMin<uint>(*rssi, uint(INT_MAX))));
+             k.keep(f.spinBox_40, x[6].trimmed());
+             return true;
          }},
         {"getAntD", 2,
-         [&](const QStringList& x) { putNumber(f.spinBox_25, x[1], [&] { f.spinBox_25->setValue(x[1].toInt()); }); }},
+         [&](const QStringList& x) {
+             const auto delay = replyInt(x[1]);
+             if (!delay)
+                 return false;
+             f.spinBox_25->setValue(*delay);
+             k.keep(f.spinBox_25, x[1].trimmed());
+             return true;
+         }},
         {"getmpara", 3,
          [&](const QStringList& x) {
              const QString devID = x[1];
              const QString productTime = x[2];
              f.lineEdit_34->setText(QStringLiteral("Sn:") + devID.toUpper());
              f.lineEdit_35->setText(productTime.size() <= 20 ? productTime : QString());
+             return true;
          }},
     };
     qDebug() << splitReplyFields(command).size() << splitReplyFields(command);
-    applyReplyRows(command, rows);
+    return applyReplyRows(command, rows);
 }
 
 void ZaraView::zara_processPositionData(CommunicationData_t data) {

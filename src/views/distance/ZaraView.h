@@ -188,6 +188,8 @@ protected:
 private:
     QVector<distance::PeerItems> peerItems() const;
     void sendOnce(const QByteArray& text);
+    // Puts a reply into the settings page, as the program's own fill.
+    ReplyUse fillPage(const char* command);
 
     QString m_product;
     const char* const* m_keywords;

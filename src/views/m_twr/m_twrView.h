@@ -174,7 +174,7 @@ protected:
     // Reply keywords, matched in this order.
     static const char* const m_twr_cmd[31];
     void analysFrame(const CommunicationData_t& data, const QString& client) override;
-    TwrReply parseReply(const char* command);
+    ReplyUse parseReply(const char* command);
     // What the module reported behind each field of the device page.
     RawValueKeeper m_replyValues;
     // Console settings page, engine link and 3D page

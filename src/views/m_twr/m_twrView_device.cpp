@@ -73,59 +73,75 @@ void m_twrView::analysFrame(const CommunicationData_t& data, const QString&) {
 
 // --- Replies into the page ---------------------------------------------------------------------
 
-TwrReply m_twrView::parseReply(const char* command) {
+ReplyUse m_twrView::parseReply(const char* command) {
     if (!command)
-        return TwrReply::Ignored;
+        return ReplyUse::Ignored;
+    const RawValueKeeper::Filling filling;
     const QStringList fields = splitReplyFields(command);
     qDebug() << fields.size() << fields;
     RawValueKeeper& v = m_replyValues;
+    // Every number of a reply is read before any field changes: a reply with one that is no
+    // number changes nothing.
     const ReplyRow rows[] = {
         {"getver", 3,
          [this](const QStringList& f) {
              ui->lineEdit_4->setText(f[1]);
              ui->lineEdit_5->setText(f[2]);
+             return true;
          }},
         {"gethw", 4,
          [this, &v](const QStringList& f) {
-             v.setSpin(ui->spinBox_9, f[1].toInt());
-             v.setCheck(ui->checkBox_17, f[2].toInt());
-             v.setSpin(ui->spinBox_14, f[3].toUInt());
+             const auto delay = replyInt(f[1]);
+             const auto pa = replyInt(f[2]);
+             const auto power = replyUInt(f[3]);
+             if (!delay || !pa || !power)
+                 return false;
+             v.setSpin(ui->spinBox_9, *delay);
+             v.setCheck(ui->checkBox_17, *pa);
+             v.setSpin(ui->spinBox_14, *power);
+             return true;
          }},
         {"gettwr", 5,
          [this, &v](const QStringList& f) {
-             const int role = f[1].toInt();
-             ui->comboBox_10->setCurrentIndex(codeIndex(role));
-             v.note(ui->comboBox_10, codeIndex(role) == role, twrNumArg(role));
-             v.setSpin(ui->spinBox_7, f[2].toInt());
+             const auto role = replyInt(f[1]);
+             const auto id = replyInt(f[2]);
+             const auto count = replyInt(f[4]);
+             if (!role || !id || !count)
+                 return false;
+             ui->comboBox_10->setCurrentIndex(codeIndex(*role));
+             v.note(ui->comboBox_10, codeIndex(*role) == *role, twrNumArg(*role));
+             v.setSpin(ui->spinBox_7, *id);
              // Shown in upper case; the module's own spelling goes back unless the user edits it.
              ui->lineEdit_16->setText(f[3].toUpper());
              v.note(ui->lineEdit_16, f[3].toUpper() == f[3], QString::fromLatin1(twrTextArg(f[3])));
-             v.setSpin(ui->spinBox_10, f[4].toInt());
+             v.setSpin(ui->spinBox_10, *count);
+             return true;
          }},
         {"getalg", 6,
          [this, &v](const QStringList& f) {
-             v.setCheck(ui->checkBox_13, f[1].toInt());
-             v.setDoubleSpin(ui->doubleSpinBox_20, f[2].toDouble());
-             v.setDoubleSpin(ui->doubleSpinBox_19, f[3].toDouble());
-             v.setCheck(ui->checkBox_14, f[4].toInt());
-             const int dimen = f[5].toInt();
-             ui->comboBox_11->setCurrentIndex(codeIndex(dimen));
-             v.note(ui->comboBox_11, codeIndex(dimen) == dimen, twrNumArg(dimen));
+             const auto filter = replyInt(f[1]);
+             const auto q = replyReal(f[2]);
+             const auto r = replyReal(f[3]);
+             const auto positioning = replyInt(f[4]);
+             const auto dimen = replyInt(f[5]);
+             if (!filter || !q || !r || !positioning || !dimen)
+                 return false;
+             v.setCheck(ui->checkBox_13, *filter);
+             v.setDoubleSpin(ui->doubleSpinBox_20, *q);
+             v.setDoubleSpin(ui->doubleSpinBox_19, *r);
+             v.setCheck(ui->checkBox_14, *positioning);
+             ui->comboBox_11->setCurrentIndex(codeIndex(*dimen));
+             v.note(ui->comboBox_11, codeIndex(*dimen) == *dimen, twrNumArg(*dimen));
+             return true;
          }},
         {"getmpara", 3,
          [this](const QStringList& f) {
              ui->lineEdit_7->setText(QStringLiteral("Sn:") + f[1].toUpper());
              ui->lineEdit_6->setText(f[2].size() <= 20 ? f[2] : QString());
+             return true;
          }},
     };
-    if (applyReplyRows(command, rows) >= 0)
-        return TwrReply::Filled;
-    // One of the page's replies in a form the page cannot read (wrong field count, upper case).
-    const QByteArray upper = upperAscii(QByteArray(command));
-    for (const ReplyRow& row : rows)
-        if (upper.startsWith(upperAscii(QByteArray(row.prefix))))
-            return TwrReply::Malformed;
-    return TwrReply::Ignored;
+    return applyReplyRows(command, rows);
 }
 
 // --- Buttons -----------------------------------------------------------------------------------

@@ -126,13 +126,10 @@ void s_aoaView::aoa_analysData(CommunicationData_t data) {
 }
 
 void s_aoaView::oldProtocolLine(const CommunicationData_t& data) {
-    char command[1024];
-    std::memset(command, 0, sizeof command);
-    if (aoa_analysOldAtData(data, command)) {
-        // The old protocol's replies are all anchor replies.
-        aoa_processAtData(command, Cmd_Type_uwb_anccfg);
+    // The old protocol's replies are all anchor replies.
+    const QByteArray line(data.buf, qBound(0, int(data.len), 1023));
+    if (takeReply(trimReplyEnd(line), Cmd_Type_uwb_anccfg))
         return;
-    }
     if (data.len >= 7 && data.buf[0] == 'J' && data.buf[1] == 'S') {
         hd_aoapara_t hd;
         std::memset(static_cast<void*>(&hd), 0, sizeof hd);
@@ -147,9 +144,8 @@ bool s_aoaView::aoa_analysOldAtData(CommunicationData_t data, char* command) {
     if (!command)
         return false;
     // The line never reaches past its buffer; the last byte of the caller's 1024 stays zero.
-    const int n = qBound(0, int(data.len), 1023);
-    std::memcpy(command, data.buf, size_t(n));
-    const QByteArray reply(command, n);
+    const QByteArray reply = trimReplyEnd(QByteArray(data.buf, qBound(0, int(data.len), 1023)));
+    std::memcpy(command, reply.constData(), size_t(reply.size()));
     return commandQueue()->acknowledge(reply, s_aoa_cmd, 26) >= 0;
 }
 
@@ -237,9 +233,11 @@ AoaAnchorPage s_aoaView::anchorReplyPage() const {
     return page;
 }
 
-void s_aoaView::otherReply(const char* command, uint8_t cmd_type) {
-    if (cmd_type == Cmd_Type_cloud_cfg && replyStartsWith(command, "em_getver"))
-        applyVersions(command, ui->lineEdit_35, ui->lineEdit_36);
+ReplyUse s_aoaView::otherReply(const char* command, uint8_t cmd_type) {
+    if (cmd_type != Cmd_Type_cloud_cfg || !replyStartsWith(command, "em_getver"))
+        return ReplyUse::Ignored;
+    applyVersions(command, ui->lineEdit_35, ui->lineEdit_36);
+    return ReplyUse::Filled;
 }
 
 QString s_aoaView::tagLabelText(const aoa_Tag_t& tag) const {

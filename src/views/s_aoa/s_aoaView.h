@@ -60,7 +60,7 @@ public slots:
     // through their decoders to the display; anything else is reported. Firmware frames never
     // come here: the view's routing hands them to the firmware update first.
     void aoa_analysData(CommunicationData_t data);
-    // An old-protocol line: cuts its text (CR LF included) into `command` and settles the queued
+    // An old-protocol line: cuts its text (without its line end) into `command` and settles the queued
     // command of its keyword; true when the line begins with a keyword of the view.
     bool aoa_analysOldAtData(CommunicationData_t data, char* command);
     // A type-1 or type-100 frame into the record; the position by the view selector (120°: the
@@ -98,7 +98,7 @@ protected:
     void linkSettings(const QString& appName) override;
     void tabBarSettings() override;
     AoaAnchorPage anchorReplyPage() const override;
-    void otherReply(const char* command, uint8_t cmd_type) override;
+    ReplyUse otherReply(const char* command, uint8_t cmd_type) override;
     QString tagLabelText(const aoa_Tag_t& tag) const override;
     void positionShown(aoa_Tag_t* tag, quint64 key) override;
 

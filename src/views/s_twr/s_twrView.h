@@ -208,8 +208,8 @@ protected:
     // Device page set-up: the old page's channel and rate lists, with the old protocol.
     void tabBarNewUWBSettings();
     void tabBarOldUWBSettings();
-    TwrReply parseReply(const char* command, bool anch_cmd);
-    TwrReply parseOldReply(const char* command);
+    ReplyUse parseReply(const char* command, bool anch_cmd);
+    ReplyUse parseOldReply(const char* command);
     // What the device reported behind each field of the device pages.
     RawValueKeeper m_replyValues;
     // Console settings page, engine link and 3D page

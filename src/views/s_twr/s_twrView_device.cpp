@@ -16,9 +16,6 @@
 #include <QProgressBar>
 #include <QSpinBox>
 
-#include <cstdio>
-#include <cstring>
-
 #include "CmdQueue.h"
 #include "ReplyMatcher.h"
 #include "ui_s_twrView.h"
@@ -118,9 +115,11 @@ void s_twrView::tabBarOldUWBSettings() {
 
 // --- Replies into the pages ------------------------------------------------------------------
 
-TwrReply s_twrView::parseReply(const char* command, bool anch_cmd) {
+ReplyUse s_twrView::parseReply(const char* command, bool anch_cmd) {
     if (!command)
-        return TwrReply::Ignored;
+        return ReplyUse::Ignored;
+    // What a reply puts into the fields is the program's own fill: the user has edited nothing.
+    const RawValueKeeper::Filling filling;
     if (!m_newVersion)
         return parseOldReply(command);
 
@@ -129,22 +128,22 @@ TwrReply s_twrView::parseReply(const char* command, bool anch_cmd) {
         qDebug() << "get ver";
         QString software, hardware;
         if (!scanVersion(command, &software, &hardware))
-            return TwrReply::Malformed;
+            return ReplyUse::Malformed;
         p.software->setText(software);
         p.hardware->setText(hardware);
-        return TwrReply::Filled;
+        return ReplyUse::Filled;
     }
     if (replyStartsWith(command, "getdev")) {
         qDebug() << "get dev";
         int cap = 0, delay = 0, kalman = 0, posEnable = 0, posDimen = 0, pa = 0, power = 0;
         float q = 0, r = 0, a = 0, b = 0;
-        const int count = std::sscanf(command,
+        const int count = scanReply(command,
                                       "getdev cap:%d anndelay:%d, kalman_enable:%d, kalman_Q:%f, kalman_R:%f, "
                                       "para_a:%f, para_b:%f, pos_enable:%d, pos_dimen:%d, pa:%d, power:%d",
                                       &cap, &delay, &kalman, &q, &r, &a, &b, &posEnable, &posDimen, &pa, &power);
         qDebug() << "处理getdev" << count;
         if (count != 11)
-            return TwrReply::Malformed;
+            return ReplyUse::Malformed;
         qDebug() << "kalman_enable" << kalman;
         m_replyValues.setSpin(p.cap, cap);
         m_replyValues.setSpin(p.delay, delay);
@@ -154,7 +153,7 @@ TwrReply s_twrView::parseReply(const char* command, bool anch_cmd) {
         setRealOf(m_replyValues, p.a, a);
         setRealOf(m_replyValues, p.b, b);
         m_replyValues.setCheck(p.pa, pa);
-        return TwrReply::Filled;
+        return ReplyUse::Filled;
     }
     if (replyStartsWith(command, "getcfg")) {
         if (!anch_cmd)
@@ -162,47 +161,47 @@ TwrReply s_twrView::parseReply(const char* command, bool anch_cmd) {
         int id = 0, role = 0, ch = 0, rate = 0;
         unsigned net = 0;
         if (!scanExactly(command, 5, "getcfg ID:%d, Role:%d, CH:%d, Rate:%d, Net:%04X", &id, &role, &ch, &rate, &net))
-            return TwrReply::Malformed;
+            return ReplyUse::Malformed;
         m_replyValues.setSpin(p.id, id);
         p.role->setCurrentIndex(roleIndex(role));
         m_replyValues.note(p.role, roleIndex(role) == role, twrNumArg(role));
         selectTwoItemCode(p.rate, rate);
         m_replyValues.note(p.rate, isTwoItemCode(rate), twrNumArg(rate));
         p.net->setText(QString::number(net, 16).toUpper());
-        return TwrReply::Filled;
+        return ReplyUse::Filled;
     }
     if (!anch_cmd && replyStartsWith(command, "gettag")) {
         int accMin = 0, accMax = 0, accTimes = 0, chgWork = 0;
         float alarm = 0;
         if (!scanExactly(command, 5, "gettag acc_min:%d acc_max:%d acc_times:%d chg_work:%d alarm_battery:%f",
                          &accMin, &accMax, &accTimes, &chgWork, &alarm))
-            return TwrReply::Malformed;
+            return ReplyUse::Malformed;
         m_replyValues.setSpin(p.accMin, accMin);
         m_replyValues.setSpin(p.accMax, accMax);
         m_replyValues.setSpin(p.accTimes, accTimes);
         m_replyValues.setCheck(p.chgWork, chgWork);
         setRealOf(m_replyValues, p.alarm, alarm);
-        return TwrReply::Filled;
+        return ReplyUse::Filled;
     }
-    return TwrReply::Ignored;
+    return ReplyUse::Ignored;
 }
 
-TwrReply s_twrView::parseOldReply(const char* command) {
+ReplyUse s_twrView::parseOldReply(const char* command) {
     if (replyStartsWith(command, "getver")) {
         QString software, hardware;
         if (!scanVersion(command, &software, &hardware))
-            return TwrReply::Malformed;
+            return ReplyUse::Malformed;
         ui->lineEdit_2->setText(software);
         ui->lineEdit_3->setText(hardware);
-        return TwrReply::Filled;
+        return ReplyUse::Filled;
     }
     if (replyStartsWith(command, "getcoord")) {
         // The anchor coordinates a device keeps: recognised, not shown.
         int anchor = 0, enable = 0;
         float x = 0, y = 0, z = 0;
         if (!scanExactly(command, 5, "getcoord A%d enable:%d x:%f y:%f z:%f", &anchor, &enable, &x, &y, &z))
-            return TwrReply::Malformed;
-        return TwrReply::Filled;
+            return ReplyUse::Malformed;
+        return ReplyUse::Filled;
     }
     if (replyStartsWith(command, "getdev")) {
         int cap = 0, delay = 0, kalman = 0, posEnable = 0, posDimen = 0;
@@ -211,7 +210,7 @@ TwrReply s_twrView::parseOldReply(const char* command) {
                          "getdev cap:%d anndelay:%d, kalman_enable:%d, kalman_Q:%f, kalman_R:%f, para_a:%f, "
                          "para_b:%f, pos_enable:%d, pos_dimen:%d",
                          &cap, &delay, &kalman, &q, &r, &a, &b, &posEnable, &posDimen))
-            return TwrReply::Malformed;
+            return ReplyUse::Malformed;
         qDebug() << "kalman_enable" << kalman;
         m_replyValues.setSpin(ui->spinBox_6, cap);
         m_replyValues.setSpin(ui->spinBox_8, delay);
@@ -225,12 +224,12 @@ TwrReply s_twrView::parseOldReply(const char* command) {
         const bool listed = posDimen >= 0 && posDimen < ui->comboBox_16->count();
         ui->comboBox_16->setCurrentIndex(listed ? posDimen : -1);
         m_replyValues.note(ui->comboBox_16, listed, twrNumArg(posDimen));
-        return TwrReply::Filled;
+        return ReplyUse::Filled;
     }
     if (replyStartsWith(command, "getcfg")) {
         int id = 0, role = 0, ch = 0, rate = 0;
         if (!scanExactly(command, 4, "getcfg ID:%d, Role:%d, CH:%d, Rate:%d", &id, &role, &ch, &rate))
-            return TwrReply::Malformed;
+            return ReplyUse::Malformed;
         selectTwoItemCode(ui->comboBox_5, ch);
         m_replyValues.note(ui->comboBox_5, isTwoItemCode(ch), twrNumArg(ch));
         selectTwoItemCode(ui->comboBox_6, rate);
@@ -238,9 +237,9 @@ TwrReply s_twrView::parseOldReply(const char* command) {
         ui->comboBox_7->setCurrentIndex(roleIndex(role));
         m_replyValues.note(ui->comboBox_7, roleIndex(role) == role, twrNumArg(role));
         m_replyValues.setSpin(ui->spinBox_5, id);
-        return TwrReply::Filled;
+        return ReplyUse::Filled;
     }
-    return TwrReply::Ignored;
+    return ReplyUse::Ignored;
 }
 
 // --- Buttons ---------------------------------------------------------------------------------

@@ -23,9 +23,7 @@ void t_deoView::deo_analysData(CommunicationData_t data) {
     case Cmd_Type_uwb_anccfg:
     case Cmd_Type_uwb_tagcfg: {
         qDebug() << "recv Cmd_Type_cfg";
-        char command[COMMUNICATION_DATA_SIZE] = {};
-        if (deo_analysNewAtData(data, command))
-            deo_processAtData(command, type == Cmd_Type_uwb_anccfg);
+        takeReply(viewsupport::frameReplyText(data), type == Cmd_Type_uwb_anccfg);
         break;
     }
     case Cmd_Type_uwb_position: {

@@ -16,6 +16,7 @@
 #include "DistanceMap.h"
 #include "Loc_CoreLayor.h"
 #include "ReplyMatcher.h"
+#include "ViewSupport.h"
 #include "ui_t_deoView.h"
 
 namespace {
@@ -134,8 +135,8 @@ PageFields highRatePage(Ui::t_deoView* ui) {
 enum ReplyKind { GetVer, GetCfg, GetAlarm, GetTag, GetType, GetAntD };
 
 // Fills the page from one reply of the given kind; a reply whose fields do not all convert
-// changes nothing.
-void applyReply(ReplyKind kind, const char* command, const PageFields& p, RawValueKeeper& raw) {
+// changes nothing and is unreadable.
+ReplyUse applyReply(ReplyKind kind, const char* command, const PageFields& p, RawValueKeeper& raw) {
     switch (kind) {
     case GetVer: {
         // A reply without one of the marks leaves that field as it is.
@@ -146,21 +147,21 @@ void applyReply(ReplyKind kind, const char* command, const PageFields& p, RawVal
             p.software->setText(software);
         if (!hardware.isNull())
             p.hardware->setText(hardware);
-        break;
+        return ReplyUse::Filled;
     }
     case GetCfg: {
         int id = 0, role = 0, cap = 0, pa = 0;
         unsigned int net = 0, rssi = 0;
         if (!scanExactly(command, 6, "getcfg id:%d role:%d cap:%d net:%x pa:%d rssi:%x", &id, &role, &cap, &net,
                          &pa, &rssi))
-            return;
+            return ReplyUse::Malformed;
         raw.setSpin(p.id, id);
         p.role->setCurrentIndex(role == -1 ? 0 : (role == 1 ? 2 : 1));
         raw.setComboText(p.capacity, QString::number(cap));
         p.network->setText(QString::number(net, 16).toUpper());
         p.power->setValue(33.5);
         raw.setCheck(p.pa, pa);
-        break;
+        return ReplyUse::Filled;
     }
     case GetAlarm: {
         int type = 0, warningEnable = 0, vanish = 0;
@@ -169,7 +170,7 @@ void applyReply(ReplyKind kind, const char* command, const PageFields& p, RawVal
                          "getalarm type:%d anc_alarmdist:%f anc_warningdist:%f tag_alarmdist:%f tag_warningdist:%f "
                          "warning_enable:%d vanish_time:%d",
                          &type, &ancAlarm, &ancWarning, &tagAlarm, &tagWarning, &warningEnable, &vanish))
-            return;
+            return ReplyUse::Malformed;
         raw.setDoubleSpin(p.ancAlarm, ancAlarm, distanceText(ancAlarm));
         raw.setDoubleSpin(p.ancWarning, ancWarning, distanceText(ancWarning));
         // The tag page shows no tag distances.
@@ -180,7 +181,7 @@ void applyReply(ReplyKind kind, const char* command, const PageFields& p, RawVal
         raw.setCheck(p.warningEnable, warningEnable);
         raw.setCheck(p.alarmType, type);
         raw.setSpin(p.vanish, vanish);
-        break;
+        return ReplyUse::Filled;
     }
     case GetTag: {
         int accMin = 0, accMax = 0, accTimes = 0, chargeWork = 0, beep = 0, withAnchor = 0, withoutAnchor = 0;
@@ -189,29 +190,30 @@ void applyReply(ReplyKind kind, const char* command, const PageFields& p, RawVal
                          "gettag acc_min:%d acc_max:%d acc_times:%d chg_work:%d alarm_battery:%f beep:%d "
                          "haveanc_sleep:%d noneanc_sleep:%d",
                          &accMin, &accMax, &accTimes, &chargeWork, &battery, &beep, &withAnchor, &withoutAnchor))
-            return;
+            return ReplyUse::Malformed;
         raw.setDoubleSpin(p.batteryAlarm, battery, voltageText(battery));
         raw.setCheck(p.chargeWork, chargeWork);
         raw.setCheck(p.vibrate, beep);
         raw.setSpin(p.sleepWithoutAnchor, withoutAnchor);
         raw.setSpin(p.sleepWithAnchor, withAnchor);
-        break;
+        return ReplyUse::Filled;
     }
     case GetType: {
         int type = 0;
         if (!scanExactly(command, 1, "gettype %d", &type))
-            return;
+            return ReplyUse::Malformed;
         p.tagType->setText(distance::typeText(type));
-        break;
+        return ReplyUse::Filled;
     }
     case GetAntD: {
         int ant = 0;
         if (!scanExactly(command, 1, "getAntD ant:%d", &ant))
-            return;
+            return ReplyUse::Malformed;
         raw.setSpin(p.antennaDelay, ant);
-        break;
+        return ReplyUse::Filled;
     }
     }
+    return ReplyUse::Ignored;
 }
 
 struct ReplyPrefix {
@@ -228,13 +230,13 @@ const ReplyPrefix kTagReplies[] = {
 const ReplyPrefix kHighRateReplies[] = {{"getver", GetVer}, {"getcfg", GetCfg}, {"getAntD", GetAntD}};
 
 template <std::size_t N>
-void processReply(const char* command, const ReplyPrefix (&rows)[N], const PageFields& page, RawValueKeeper& raw) {
+ReplyUse processReply(const char* command, const ReplyPrefix (&rows)[N], const PageFields& page,
+                      RawValueKeeper& raw) {
     for (const ReplyPrefix& row : rows) {
-        if (replyStartsWith(command, row.prefix)) {
-            applyReply(row.kind, command, page, raw);
-            return;
-        }
+        if (replyStartsWith(command, row.prefix))
+            return applyReply(row.kind, command, page, raw);
     }
+    return ReplyUse::Ignored;
 }
 
 CmdQueue::Command command(const char* key, const QString& text) {
@@ -248,38 +250,33 @@ CmdQueue::Command command(const char* key, const QString& text) {
 bool t_deoView::deo_analysNewAtData(CommunicationData_t data, char* command) {
     if (!command)
         return false;
-    const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);
     // The reply's bytes, never more than the frame holds nor than the buffer takes with its end.
-    const int len = qBound(0, frame_payload_len(frame, data.len), COMMUNICATION_DATA_SIZE - 1);
-    memcpy(command, frame_payload(frame), size_t(len));
-    command[len] = '\0';
-    const QByteArray upper = upperAscii(QByteArray(command));
+    const QByteArray reply = viewsupport::frameReplyText(data);
+    memcpy(command, reply.constData(), size_t(reply.size()));
+    command[reply.size()] = '\0';
+    const QByteArray upper = upperAscii(reply);
     qDebug() << "处理字符" << upper;
     // The queued command of the keyword is settled, whatever the rest of the reply says.
     return m_cmdQueue->acknowledge(upper, s_deo_cmd) >= 0;
 }
 
-void t_deoView::deo_processAtData(char* command, bool anch_cmd) {
+void t_deoView::takeReply(const QByteArray& reply, bool anch_cmd) {
+    qDebug() << "处理字符" << upperAscii(reply);
+    m_cmdQueue->takeReply(reply, s_deo_cmd, [&] { return fillPage(reply.constData(), anch_cmd); });
+}
+
+void t_deoView::deo_processAtData(char* command, bool anch_cmd) { fillPage(command, anch_cmd); }
+
+ReplyUse t_deoView::fillPage(const char* command, bool anch_cmd) {
     if (!command)
-        return;
+        return ReplyUse::Ignored;
+    // What a reply puts into the fields is the program's own fill: the user has edited nothing.
+    const RawValueKeeper::Filling filling;
     if (m_highPerformance)
-        processHighRateReply(command);
-    else if (anch_cmd)
-        processAnchorReply(command);
-    else
-        processTagReply(command);
-}
-
-void t_deoView::processAnchorReply(const char* command) {
-    processReply(command, kAnchorReplies, anchorPage(ui), m_rawValues);
-}
-
-void t_deoView::processTagReply(const char* command) {
-    processReply(command, kTagReplies, tagPage(ui), m_rawValues);
-}
-
-void t_deoView::processHighRateReply(const char* command) {
-    processReply(command, kHighRateReplies, highRatePage(ui), m_rawValues);
+        return processReply(command, kHighRateReplies, highRatePage(ui), m_rawValues);
+    if (anch_cmd)
+        return processReply(command, kAnchorReplies, anchorPage(ui), m_rawValues);
+    return processReply(command, kTagReplies, tagPage(ui), m_rawValues);
 }
 
 // --- Commands -----------------------------------------------------------------------------------

@@ -101,10 +101,12 @@ private:
     // The settings pages' batches and direct commands.
     void startBatch(const QVector<CmdQueue::Command>& commands, QLineEdit* tip, QProgressBar* bar);
     void sendDirect(const QByteArray& text);
-    // Reply rows of the three pages.
-    void processAnchorReply(const char* command);
-    void processTagReply(const char* command);
-    void processHighRateReply(const char* command);
+    // A reply text (without its line end) of a type-2 (`anch_cmd`) or type-3 frame: settles its
+    // queued command and fills the page; an unreadable one fails the running batch.
+    void takeReply(const QByteArray& reply, bool anch_cmd);
+    // Puts a reply into the page that the product and the frame type choose, as the program's
+    // own fill.
+    ReplyUse fillPage(const char* command, bool anch_cmd);
 
     // Reported values that a settings field could not show as they are.
     RawValueKeeper m_rawValues;

@@ -11,15 +11,12 @@
 #include "TwrPositionDecode.h"
 #include "RawValueKeeper.h"
 #include "ReplyMatcher.h"
+#include "ViewSupport.h"
 
-QByteArray twrFrameReply(const CommunicationData_t& data) {
-    int n = 0;
-    const uint8_t* payload = twrFramePayload(data, &n);
-    return QByteArray(reinterpret_cast<const char*>(payload), n);
-}
+QByteArray twrFrameReply(const CommunicationData_t& data) { return viewsupport::frameReplyText(data); }
 
 QByteArray twrLineReply(const CommunicationData_t& data) {
-    return QByteArray(data.buf, qBound(0, int(data.len), int(sizeof data.buf)));
+    return trimReplyEnd(QByteArray(data.buf, qBound(0, int(data.len), int(sizeof data.buf))));
 }
 
 int twrSettleReply(const QByteArray& reply, char* command, const char* const* keywords, int count, CmdQueue* queue,

@@ -16,9 +16,10 @@ class QWidget;
 class RawValueKeeper;
 
 // The text of a new-protocol reply frame (types 2 and 3): the payload, as long as the frame's
-// length field says and the frame really holds. Empty when the frame carries no payload.
+// length field says and the frame really holds, without its line end. Empty when the frame
+// carries no payload.
 QByteArray twrFrameReply(const CommunicationData_t& data);
-// The text of one old-protocol line: all its bytes, line end included.
+// The text of one old-protocol line: its bytes without the line end.
 QByteArray twrLineReply(const CommunicationData_t& data);
 
 // Recognises a reply by the view's keyword table: copies it into `command` (a zeroed buffer of
@@ -34,21 +35,19 @@ int twrSettleReply(const QByteArray& reply, char* command, const char* const (&k
     return twrSettleReply(reply, command, keywords, int(N), queue, settled);
 }
 
-// How a reply went into a page: not one of the page's replies, used, or one of the page's
-// replies that could not be read (its fields did not convert as its format says).
-enum class TwrReply { Ignored, Filled, Malformed };
-
-// Takes a device reply: settles it (see twrSettleReply) and hands its text to `parse`, which
-// fills the pages and says how that went. A reply that settled its command but could not be
-// read leaves the batch failed. Returns false when the reply is none of the view's replies.
+// Takes a device reply (CmdQueue::takeReply): settles it and hands its text, as a zero-terminated
+// copy of at most COMMUNICATION_DATA_SIZE - 1 bytes, to `parse`, which fills the pages and says
+// how that went (a ReplyUse). Returns false when the reply is none of the view's replies.
 template <std::size_t N, typename Parse>
 bool twrTakeReply(const QByteArray& reply, const char* const (&keywords)[N], CmdQueue* queue, Parse parse) {
     char command[COMMUNICATION_DATA_SIZE] = {};
-    bool settled = false;
-    if (twrSettleReply(reply, command, keywords, queue, &settled) < 0)
+    twrSettleReply(reply, command, keywords, nullptr);
+    const auto fill = [&] { return parse(command); };
+    if (queue)
+        return queue->takeReply(reply, keywords, fill);
+    if (matchKeyword(reply, keywords) < 0)
         return false;
-    if (parse(command) == TwrReply::Malformed && settled && queue)
-        queue->markFailed();
+    fill();
     return true;
 }
 

@@ -146,6 +146,10 @@ private slots:
     void replyRows();
     void scanExactly_data();
     void scanExactly();
+    void strictNumbers_data();
+    void strictNumbers();
+    void strictScan_data();
+    void strictScan();
 
 private:
     LocClient* m_client = nullptr;
@@ -448,10 +452,12 @@ void TestCmdQueue::splitFields_data() {
     QTest::newRow("single blanks") << QByteArray("getver V1.2 H3.4") << QStringList{"getver", "V1.2", "H3.4"};
     QTest::newRow("two blanks give an empty field")
         << QByteArray("getver  V1.2 H3.4") << QStringList{"getver", "", "V1.2", "H3.4"};
-    QTest::newRow("line end stays on the last field")
-        << QByteArray("getAntD 3070\r\n") << QStringList{"getAntD", "3070\r\n"};
-    QTest::newRow("leading and trailing blank")
-        << QByteArray(" getver a ") << QStringList{"", "getver", "a", ""};
+    QTest::newRow("line end is no part of the last field")
+        << QByteArray("getAntD 3070\r\n") << QStringList{"getAntD", "3070"};
+    QTest::newRow("bare line feed, blanks before it")
+        << QByteArray("getmpara ab 2024-05-06T10:11:12.1234 \n") << QStringList{"getmpara", "ab", "2024-05-06T10:11:12.1234"};
+    QTest::newRow("leading blank, trailing blank dropped")
+        << QByteArray(" getver a ") << QStringList{"", "getver", "a"};
     QTest::newRow("empty reply is one empty field") << QByteArray("") << QStringList{""};
     QTest::newRow("UTF-8") << QByteArray("getmpara \xe4\xb8\xad 2024")
                            << QStringList{"getmpara", "中", "2024"};
@@ -468,22 +474,27 @@ void TestCmdQueue::splitFields() {
 void TestCmdQueue::replyRows_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("row");
+    QTest::addColumn<int>("use");
     QTest::addColumn<QStringList>("fields");
-    QTest::newRow("version") << QByteArray("getver V1.2 H3.4") << 0 << QStringList{"getver", "V1.2", "H3.4"};
+    const int filled = int(ReplyUse::Filled), malformed = int(ReplyUse::Malformed), ignored = int(ReplyUse::Ignored);
+    QTest::newRow("version") << QByteArray("getver V1.2 H3.4") << 0 << filled << QStringList{"getver", "V1.2", "H3.4"};
     QTest::newRow("longer first word")
-        << QByteArray("getverx V1 H2") << 0 << QStringList{"getverx", "V1", "H2"};
-    QTest::newRow("upper case is not parsed") << QByteArray("GETVER V1.2 H3.4") << -1 << QStringList{};
-    QTest::newRow("one field short") << QByteArray("getver V1.2") << -1 << QStringList{};
-    QTest::newRow("empty field makes one too many") << QByteArray("getver  V1.2 H3.4") << -1 << QStringList{};
-    QTest::newRow("configuration") << QByteArray("getcfg 5 1 20 1111 1 30") << 1
+        << QByteArray("getverx V1 H2") << 0 << filled << QStringList{"getverx", "V1", "H2"};
+    QTest::newRow("upper case is not read") << QByteArray("GETVER V1.2 H3.4") << -1 << malformed << QStringList{};
+    QTest::newRow("one field short") << QByteArray("getver V1.2") << -1 << malformed << QStringList{};
+    QTest::newRow("empty field makes one too many")
+        << QByteArray("getver  V1.2 H3.4") << -1 << malformed << QStringList{};
+    QTest::newRow("configuration") << QByteArray("getcfg 5 1 20 1111 1 30") << 1 << filled
                                    << QStringList{"getcfg", "5", "1", "20", "1111", "1", "30"};
-    QTest::newRow("antenna delay, exact case")
-        << QByteArray("getAntD 3070\r\n") << 2 << QStringList{"getAntD", "3070\r\n"};
-    QTest::newRow("antenna delay, lower case") << QByteArray("getantd 3070") << -1 << QStringList{};
-    QTest::newRow("production data") << QByteArray("getmpara abc123 2024-01-01") << 3
+    QTest::newRow("a field the row cannot read")
+        << QByteArray("getcfg 5 x 20 1111 1 30") << -1 << malformed << QStringList{};
+    QTest::newRow("antenna delay with its line end")
+        << QByteArray("getAntD 3070\r\n") << 2 << filled << QStringList{"getAntD", "3070"};
+    QTest::newRow("antenna delay, lower case") << QByteArray("getantd 3070") << -1 << malformed << QStringList{};
+    QTest::newRow("production data") << QByteArray("getmpara abc123 2024-01-01") << 3 << filled
                                      << QStringList{"getmpara", "abc123", "2024-01-01"};
-    QTest::newRow("save") << QByteArray("saveok") << -1 << QStringList{};
-    QTest::newRow("empty") << QByteArray("") << -1 << QStringList{};
+    QTest::newRow("save") << QByteArray("saveok") << -1 << ignored << QStringList{};
+    QTest::newRow("empty") << QByteArray("") << -1 << ignored << QStringList{};
 }
 
 void TestCmdQueue::replyRows() {
@@ -492,14 +503,20 @@ void TestCmdQueue::replyRows() {
     QStringList seen;
     auto keep = [&](int row) {
         return [&applied, &seen, row](const QStringList& fields) {
+            // The configuration row reads its second field as a number.
+            if (row == 1 && !replyInt(fields[2]))
+                return false;
             applied = row;
             seen = fields;
+            return true;
         };
     };
     const ReplyRow rows[] = {
         {"getver", 3, keep(0)}, {"getcfg", 7, keep(1)}, {"getAntD", 2, keep(2)}, {"getmpara", 3, keep(3)}};
-    const int row = applyReplyRows(reply.constData(), rows);
+    int row = -2;
+    const ReplyUse use = applyReplyRows(reply.constData(), rows, &row);
     QTEST(row, "row");
+    QTEST(int(use), "use");
     QCOMPARE(applied, row);
     QTEST(seen, "fields");
 }
@@ -533,6 +550,108 @@ void TestCmdQueue::scanExactly() {
     QTEST(
         ::scanExactly(reply.constData(), 4, "getcfg ID:%d, Role:%d, CH:%d, Rate:%d", &id, &role, &ch, &rate),
         "oldOk");
+}
+
+// Reply fields read as numbers: only a plain number that fits goes through.
+void TestCmdQueue::strictNumbers_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("kind"); // int, uint or real
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("value");
+    QTest::newRow("int") << "42" << "int" << true << 42.0;
+    QTest::newRow("int, signs and blanks") << " -7 " << "int" << true << -7.0;
+    QTest::newRow("int, plus") << "+5" << "int" << true << 5.0;
+    QTest::newRow("int, largest") << "2147483647" << "int" << true << 2147483647.0;
+    QTest::newRow("int, too large") << "2147483648" << "int" << false << 0.0;
+    QTest::newRow("int, far too large") << "99999999999999999999999" << "int" << false << 0.0;
+    QTest::newRow("int, too small") << "-2147483649" << "int" << false << 0.0;
+    QTest::newRow("int, letters") << "x" << "int" << false << 0.0;
+    QTest::newRow("int, digits then letters") << "12AB" << "int" << false << 0.0;
+    QTest::newRow("int, a real") << "3.5" << "int" << false << 0.0;
+    QTest::newRow("int, empty") << "" << "int" << false << 0.0;
+    QTest::newRow("uint, all bits") << "4294967295" << "uint" << true << 4294967295.0;
+    QTest::newRow("uint, negative") << "-1" << "uint" << false << 0.0;
+    QTest::newRow("real") << "0.018" << "real" << true << 0.018;
+    QTest::newRow("real, exponent") << "-1.5e3" << "real" << true << -1500.0;
+    QTest::newRow("real, whole") << "7" << "real" << true << 7.0;
+    QTest::newRow("real, nan") << "nan" << "real" << false << 0.0;
+    QTest::newRow("real, inf") << "inf" << "real" << false << 0.0;
+    QTest::newRow("real, overflowing") << "1e999" << "real" << false << 0.0;
+    QTest::newRow("real, hexadecimal") << "0x1p3" << "real" << false << 0.0;
+    QTest::newRow("real, two points") << "1.2.3" << "real" << false << 0.0;
+}
+
+void TestCmdQueue::strictNumbers() {
+    QFETCH(QString, field);
+    QFETCH(QString, kind);
+    QFETCH(bool, ok);
+    QFETCH(double, value);
+    std::optional<double> got;
+    if (kind == QLatin1String("int")) {
+        if (const auto v = replyInt(field))
+            got = *v;
+    } else if (kind == QLatin1String("uint")) {
+        if (const auto v = replyUInt(field))
+            got = *v;
+    } else {
+        got = replyReal(field);
+    }
+    QCOMPARE(got.has_value(), ok);
+    if (ok)
+        QCOMPARE(*got, value);
+}
+
+// The strict scan of a tag reply of eight fields: the count stops at the first field that is no
+// number, is not finite or does not fit; everything before it converts as sscanf would.
+void TestCmdQueue::strictScan_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("count");
+    const QByteArray head = "gettag acc_min:5 acc_max:200 acc_times:7 chg_work:0 ";
+    QTest::newRow("all fields") << head + "alarm_battery:3.3 uwb_pa:1 uwb_power:1F faultyRanges:3" << 8;
+    QTest::newRow("with its line end") << head + "alarm_battery:3.3 uwb_pa:1 uwb_power:1F faultyRanges:3\r\n" << 8;
+    QTest::newRow("blanks stretch") << head + "alarm_battery:  3.3 uwb_pa:1  uwb_power:1F faultyRanges:3" << 8;
+    QTest::newRow("nan") << head + "alarm_battery:nan uwb_pa:1 uwb_power:1F faultyRanges:3" << 4;
+    QTest::newRow("beyond single precision") << head + "alarm_battery:1e39 uwb_pa:1 uwb_power:1F faultyRanges:3" << 4;
+    QTest::newRow("real with letters") << head + "alarm_battery:3.3V uwb_pa:1 uwb_power:1F faultyRanges:3" << 4;
+    QTest::newRow("overflowing whole number")
+        << QByteArray("gettag acc_min:9999999999 acc_max:200 acc_times:7 chg_work:0 alarm_battery:3.3 uwb_pa:1 "
+                      "uwb_power:1F faultyRanges:3")
+        << 0;
+    QTest::newRow("hex beyond 32 bits") << head + "alarm_battery:3.3 uwb_pa:1 uwb_power:1FFFFFFFF faultyRanges:3" << 6;
+    QTest::newRow("last number with letters") << head + "alarm_battery:3.3 uwb_pa:1 uwb_power:1F faultyRanges:3x" << 7;
+    QTest::newRow("field missing") << head + "alarm_battery:3.3 uwb_pa:1 uwb_power:1F" << 7;
+}
+
+void TestCmdQueue::strictScan() {
+    QFETCH(QByteArray, reply);
+    int accMin = 0, accMax = 0, accTimes = 0, chg = 0, pa = 0, faulty = 0;
+    float alarm = 0;
+    unsigned power = 0;
+    const int count = scanReply(reply.constData(),
+                                "gettag acc_min:%d acc_max:%d acc_times:%d chg_work:%d alarm_battery:%f uwb_pa:%d "
+                                "uwb_power:%X faultyRanges:%d",
+                                &accMin, &accMax, &accTimes, &chg, &alarm, &pa, &power, &faulty);
+    QTEST(count, "count");
+    if (count == 8) {
+        QCOMPARE(accMax, 200);
+        QCOMPARE(alarm, 3.3f);
+        QCOMPARE(power, 0x1Fu);
+        QCOMPARE(faulty, 3);
+    }
+
+    // Fixed-width hexadecimal fields one after the other, and text fields.
+    unsigned high = 0, low = 0;
+    QCOMPARE(scanReply("getid 0000ABCD00001234", "getid %08X%08X", &high, &low), 2);
+    QCOMPARE(high, 0xABCDu);
+    QCOMPARE(low, 0x1234u);
+    QCOMPARE(scanReply("getid 1 2", "getid %08X%08X", &high, &low), 2);
+    QCOMPARE(low, 2u);
+    char sw[20] = {}, hw[20] = {};
+    QCOMPARE(scanReply("getver software:V3.6.1-abc,hardware:HW-K1\r\n",
+                       "getver software: %10[^, \t\r\n],hardware:%15s", sw, hw),
+             2);
+    QCOMPARE(QByteArray(sw), QByteArray("V3.6.1-abc"));
+    QCOMPARE(QByteArray(hw), QByteArray("HW-K1"));
 }
 
 UWB_TEST_MAIN(TestCmdQueue)

@@ -1,6 +1,7 @@
 // The keeper of device values: a write carries back what the device reported for every field the
-// user has not changed since, also where the widget clamped, rounded or could not show it; a field
-// the user changed sends its own value.
+// user has not edited since, also where the widget clamped, rounded or could not show it; a field
+// the user edited sends what it shows, also when the edit ends on the value it showed before.
+// Only the program's own fills (inside a Filling scope) leave the kept value in place.
 #include <QtTest>
 
 #include <QCheckBox>
@@ -18,14 +19,20 @@
 
 namespace {
 
-// One kind of field: a widget, how the device's value is shown in it, how a user changes it and
-// how a write reads it.
+// One kind of field: a widget, how the device's value is shown in it, an edit through the widget
+// that ends on the value it shows, and how a write reads it.
 struct Field {
     std::unique_ptr<QWidget> widget;
     std::function<void(const QString&)> show;
-    std::function<void()> userChange;
+    std::function<void()> editBack;
     std::function<QString()> value;
 };
+
+// Replaces the text of a box by typing, as a user selecting all and typing over it.
+void typeOver(QWidget* w, const QString& text) {
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w, text);
+}
 
 Field makeField(const QString& kind) {
     Field f;
@@ -34,14 +41,14 @@ Field makeField(const QString& kind) {
         w->setRange(0, 120);
         f.widget.reset(w);
         f.show = [w](const QString& v) { w->setValue(v.toInt()); };
-        f.userChange = [w] { w->setValue(w->value() == 0 ? 1 : 0); };
+        f.editBack = [w] { typeOver(w, QString::number(w->value())); };
         f.value = [w] { return QString::number(w->value()); };
     } else if (kind == QLatin1String("double")) {
         auto* w = new QDoubleSpinBox;
         w->setDecimals(3);
         f.widget.reset(w);
         f.show = [w](const QString& v) { w->setValue(v.toDouble()); };
-        f.userChange = [w] { w->setValue(1.25); };
+        f.editBack = [w] { typeOver(w, QString::number(w->value(), 'f', 3)); };
         f.value = [w] { return QString::number(w->value(), 'f', 3); };
     } else if (kind == QLatin1String("combo") || kind == QLatin1String("editable combo")) {
         auto* w = new QComboBox;
@@ -49,32 +56,50 @@ Field makeField(const QString& kind) {
         w->setEditable(kind == QLatin1String("editable combo"));
         f.widget.reset(w);
         f.show = [w](const QString& v) { w->setCurrentText(v); };
-        if (w->isEditable()) // typing changes the text but not the item
-            f.userChange = [w] { w->setEditText(w->currentText() + QLatin1Char('5')); };
-        else
-            f.userChange = [w] { w->setCurrentIndex(w->currentIndex() == 0 ? 1 : 0); };
+        if (w->isEditable()) {
+            f.editBack = [w] { typeOver(w->lineEdit(), w->currentText()); };
+        } else {
+            // The next item by the keyboard, then back to the one shown.
+            f.editBack = [w] {
+                QTest::keyClick(w, Qt::Key_Down);
+                QTest::keyClick(w, Qt::Key_Up);
+            };
+        }
         f.value = [w] { return w->currentText(); };
     } else if (kind == QLatin1String("line")) {
         auto* w = new QLineEdit;
         f.widget.reset(w);
         f.show = [w](const QString& v) { w->setText(v.toUpper()); };
-        f.userChange = [w] { w->setText(w->text() + QLatin1Char('9')); };
+        f.editBack = [w] { typeOver(w, w->text()); };
         f.value = [w] { return w->text(); };
     } else if (kind == QLatin1String("check")) {
         auto* w = new QCheckBox;
         f.widget.reset(w);
         f.show = [w](const QString& v) { w->setChecked(v.toInt() != 0); };
-        f.userChange = [w] { w->toggle(); };
+        f.editBack = [w] {
+            QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
+            QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
+        };
         f.value = [w] { return w->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
     } else {
-        auto* w = new QSlider;
+        auto* w = new QSlider(Qt::Horizontal);
         w->setRange(0, 10);
         f.widget.reset(w);
         f.show = [w](const QString& v) { w->setValue(v.toInt()); };
-        f.userChange = [w] { w->setValue(w->value() == 0 ? 1 : 0); };
+        f.editBack = [w] {
+            QTest::keyClick(w, Qt::Key_Right);
+            QTest::keyClick(w, Qt::Key_Left);
+        };
         f.value = [w] { return QString::number(w->value()); };
     }
     return f;
+}
+
+// A reply's value put into the field as the program fills it.
+void fill(Field& f, RawValueKeeper& keeper, const QString& device) {
+    const RawValueKeeper::Filling filling;
+    f.show(device);
+    keeper.keep(f.widget.get(), device);
 }
 
 } // namespace
@@ -83,8 +108,10 @@ class TestRawValueKeeper : public QObject {
     Q_OBJECT
 
 private slots:
-    void keptUntilChanged_data();
-    void keptUntilChanged();
+    void keptUntilEdited_data();
+    void keptUntilEdited();
+    void programChanges_data();
+    void programChanges();
     void setSpin_data();
     void setSpin();
     void setDoubleSpin_data();
@@ -100,7 +127,7 @@ private slots:
     void realTexts();
 };
 
-void TestRawValueKeeper::keptUntilChanged_data() {
+void TestRawValueKeeper::keptUntilEdited_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("shown"); // what the widget shows of it
@@ -114,30 +141,70 @@ void TestRawValueKeeper::keptUntilChanged_data() {
     QTest::newRow("slider clamps") << "slider" << "-3" << "0";
 }
 
-// Untouched: the device's text; changed by the user: the widget's value, until the next device
-// value.
-void TestRawValueKeeper::keptUntilChanged() {
+// Untouched: the device's text. Edited through the widget by keyboard or mouse, even back to what
+// it showed: the widget's value, until the next reply.
+void TestRawValueKeeper::keptUntilEdited() {
     QFETCH(QString, kind);
     QFETCH(QString, device);
     QFETCH(QString, shown);
     RawValueKeeper keeper;
     Field f = makeField(kind);
     QWidget* w = f.widget.get();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(keeper.toDevice(w, f.value()), f.value()); // nothing read yet
-    f.show(device);
-    keeper.keep(w, device);
+    fill(f, keeper, device);
     QCOMPARE(f.value(), shown);
     QVERIFY(keeper.holds(w));
     QCOMPARE(keeper.toDevice(w, f.value()), device);
 
-    f.userChange();
-    QVERIFY(f.value() != shown);
+    f.editBack();
+    QCOMPARE(f.value(), shown);
     QVERIFY(!keeper.holds(w));
-    QCOMPARE(keeper.toDevice(w, f.value()), f.value());
+    QCOMPARE(keeper.toDevice(w, f.value()), shown);
 
-    f.show(device);
-    keeper.keep(w, device);
+    fill(f, keeper, device);
     QCOMPARE(keeper.toDevice(w, f.value()), device);
+}
+
+void TestRawValueKeeper::programChanges_data() {
+    QTest::addColumn<bool>("filling");
+    QTest::newRow("inside a fill: kept") << true;
+    QTest::newRow("outside a fill: released") << false;
+}
+
+// The program changing a kept field: its own fill (a later reply's other fields, a language switch
+// putting texts back) keeps the device's value; any other change releases it, also one that
+// comes back to the value shown.
+void TestRawValueKeeper::programChanges() {
+    QFETCH(bool, filling);
+    QSpinBox spin;
+    spin.setRange(0, 255);
+    QComboBox combo;
+    combo.addItems({"10", "25", "50", "100"});
+    combo.setCurrentIndex(2);
+    QLineEdit line;
+    RawValueKeeper keeper;
+    keeper.setSpin(&spin, 300);
+    keeper.setComboText(&combo, "30");
+    line.setText("AB");
+    keeper.keep(&line, "ab");
+    {
+        std::unique_ptr<RawValueKeeper::Filling> scope;
+        if (filling)
+            scope = std::make_unique<RawValueKeeper::Filling>();
+        QCOMPARE(RawValueKeeper::filling(), filling);
+        spin.setValue(254);
+        spin.setValue(255);
+        combo.setCurrentIndex(1);
+        combo.setCurrentIndex(2);
+        line.setText("AB2");
+        line.setText("AB");
+    }
+    QVERIFY(!RawValueKeeper::filling());
+    QCOMPARE(keeper.toDevice(&spin, QString::number(spin.value())), filling ? QString("300") : QString("255"));
+    QCOMPARE(keeper.toDevice(&combo, combo.currentText()), filling ? QString("30") : QString("50"));
+    QCOMPARE(keeper.toDevice(&line, line.text()), filling ? QString("ab") : QString("AB"));
 }
 
 // A spin box of -1 to 255 (a device id): values it clamps are written back as reported.
@@ -165,11 +232,11 @@ void TestRawValueKeeper::setSpin() {
     QCOMPARE(keeper.toDevice(&box, own()), written);
     // A value the box shows as it came is not kept.
     QCOMPARE(keeper.holds(&box), written != QString::number(shown));
-    // The user's own value wins; set back to the clamped one, the reported value goes out again.
+    // The user's own value wins, also set back to the one shown.
     box.setValue(7);
     QCOMPARE(keeper.toDevice(&box, own()), QStringLiteral("7"));
     box.setValue(shown);
-    QCOMPARE(keeper.toDevice(&box, own()), written);
+    QCOMPARE(keeper.toDevice(&box, own()), QString::number(shown));
 }
 
 // A distance field of 0.00 to 99.99: clamped or rounded values go back as reported; a value that
@@ -276,10 +343,16 @@ void TestRawValueKeeper::laterReplyReplaces() {
 
     QSpinBox other;
     other.setRange(10, 1000);
-    other.setValue(5);
-    keeper.keep(&other, QStringLiteral("5"));
-    other.setValue(2000);
-    keeper.keep(&other, QStringLiteral("2000"));
+    {
+        const RawValueKeeper::Filling filling;
+        other.setValue(5);
+        keeper.keep(&other, QStringLiteral("5"));
+    }
+    {
+        const RawValueKeeper::Filling filling;
+        other.setValue(2000);
+        keeper.keep(&other, QStringLiteral("2000"));
+    }
     QCOMPARE(keeper.toDevice(&other, QStringLiteral("1000")), QStringLiteral("2000"));
 }
 

@@ -42,6 +42,7 @@
 #include "ServicesFixture.h"
 #include "Title.h"
 #include "ZaraSim.h"
+#include "UserEdits.h"
 #include "ZaraView.h"
 #include "testsupport.h"
 
@@ -567,9 +568,17 @@ public:
     // --- Device settings page --------------------------------------------------------------------
 
     // Read all: four commands in key order, the page filled with the device's values, progress up
-    // to 100 and "操作完成".
+    // to 100 and "操作完成"; alike whether the device ends its replies with CR LF or not.
+    void readAll_data() {
+        QTest::addColumn<bool>("crlf");
+        QTest::newRow("bare replies") << false;
+        QTest::newRow("replies ending in CR LF") << true;
+    }
     void readAll() {
+        QFETCH(bool, crlf);
         Rig rig;
+        rig.device->replyCrLf = crlf;
+        rig.device->settings.productTime = "2024-05-06T10:11:12Z"; // 20 characters, the most shown
         QVERIFY(rig.open(m_v, client()));
         ZaraView& v = *rig.view;
         const ZaraForm& f = v.form();
@@ -586,8 +595,113 @@ public:
         QCOMPARE(f.spinBox_40->value(), 33);
         QCOMPARE(f.spinBox_25->value(), 3070);
         QCOMPARE(f.lineEdit_34->text(), QStringLiteral("Sn:ABC123"));
-        QCOMPARE(f.lineEdit_35->text(), QStringLiteral("2024-05-06"));
+        QCOMPARE(f.lineEdit_35->text(), QStringLiteral("2024-05-06T10:11:12Z"));
         QVERIFY(v.commandQueue()->sendcmdList().isEmpty());
+    }
+
+    // Reads a device holding `device` (id role cap net pa rssi antDelay), lets the user carry out
+    // `actions` on the page and writes it: the two commands the device got, delay first.
+    QList<QByteArray> readEditWrite(Rig& rig, const QByteArrayList& device, const QStringList& actions) {
+        devsim::ZaraSettings& s = rig.device->settings;
+        s.id = device[0];
+        s.role = device[1];
+        s.cap = device[2];
+        s.net = device[3];
+        s.pa = device[4];
+        s.rssi = device[5];
+        s.antDelay = device[6];
+        ZaraView& v = *rig.view;
+        QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_read")), Qt::LeftButton);
+        if (!waitFor([&] { return rig.batchDone(QStringLiteral("操作完成")); }, 10000))
+            return {"read failed"};
+        if (!testsupport::userEdits(&v, actions))
+            return {"edit failed"};
+        const int before = rig.commands().size();
+        v.form().lineEdit_31->clear();
+        QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_write")), Qt::LeftButton);
+        if (!waitFor([&] { return rig.batchDone(QStringLiteral("操作完成")); }, 10000))
+            return {"write failed"};
+        return testsupport::withoutResends(rig.commands().mid(before));
+    }
+
+    // Every edit through the page goes out as the page shows it, also one that ends on the value
+    // the field showed after the read; a field left alone gives the device its own value back.
+    void userEditsGoOut_data() {
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QByteArray>("setcfg");
+        QTest::addColumn<QByteArray>("setAntD");
+        // Shown as 100000, role "未设置", "20", AB12, ticked, 120 and 65536.
+        QTest::newRow("untouched") << QStringList() << QByteArray("setcfg 150000 4294967295 50 ab12 2 200")
+                                   << QByteArray("setAntD 70000");
+        QTest::newRow("id typed back to the value shown")
+            << QStringList{"spinBox_41:type:100000"} << QByteArray("setcfg 100000 4294967295 50 ab12 2 200")
+            << QByteArray("setAntD 70000");
+        QTest::newRow("capacity: the item shown chosen")
+            << QStringList{"comboBox_13:choose:0"} << QByteArray("setcfg 150000 4294967295 20 ab12 2 200")
+            << QByteArray("setAntD 70000");
+        QTest::newRow("PA clicked off and on") << QStringList{"checkBox_39:click:2"}
+                                              << QByteArray("setcfg 150000 4294967295 50 ab12 1 200")
+                                              << QByteArray("setAntD 70000");
+        QTest::newRow("network typed as shown, power and delay typed back")
+            << QStringList{"lineEdit_33:type:AB12", "spinBox_40:type:120", "spinBox_25:type:65536"}
+            << QByteArray("setcfg 150000 4294967295 50 AB12 2 120") << QByteArray("setAntD 65536");
+    }
+    void userEditsGoOut() {
+        QFETCH(QStringList, actions);
+        QFETCH(QByteArray, setcfg);
+        QFETCH(QByteArray, setAntD);
+        Rig rig;
+        QVERIFY(rig.open(m_v, client()));
+        const QList<QByteArray> sent =
+            readEditWrite(rig, {"150000", "4294967295", "50", "ab12", "2", "200", "70000"}, actions);
+        QCOMPARE(sent, (QList<QByteArray>{setAntD, setcfg}));
+    }
+
+    // A reply with a numeric field that is no number, or does not fit, fills nothing and fails the
+    // batch; a write afterwards sends what the page showed before, nothing of the garbled reply.
+    void garbledReply_data() {
+        QTest::addColumn<QByteArrayList>("device");
+        QTest::addColumn<QByteArray>("setcfg");
+        QTest::addColumn<QByteArray>("setAntD");
+        QTest::newRow("id and power no numbers") << QByteArrayList{"x", "2", "40", "12AB", "1", "y", "3070"}
+                                                 << QByteArray("setcfg -1 1 20 1111 1 0") << QByteArray("setAntD 3070");
+        QTest::newRow("id beyond a whole number") << QByteArrayList{"99999999999", "1", "20", "2222", "0", "5", "3070"}
+                                                  << QByteArray("setcfg -1 1 20 1111 1 0") << QByteArray("setAntD 3070");
+        QTest::newRow("capacity with letters") << QByteArrayList{"5", "1", "20x", "2222", "0", "5", "3070"}
+                                               << QByteArray("setcfg -1 1 20 1111 1 0") << QByteArray("setAntD 3070");
+        QTest::newRow("delay a real") << QByteArrayList{"5", "1", "20", "2222", "0", "5", "3070.5"}
+                                      << QByteArray("setcfg 5 1 20 2222 0 5") << QByteArray("setAntD 3070");
+    }
+    void garbledReply() {
+        QFETCH(QByteArrayList, device);
+        QFETCH(QByteArray, setcfg);
+        QFETCH(QByteArray, setAntD);
+        Rig rig;
+        rig.device->replyCrLf = true;
+        QVERIFY(rig.open(m_v, client()));
+        devsim::ZaraSettings& s = rig.device->settings;
+        s.id = device[0];
+        s.role = device[1];
+        s.cap = device[2];
+        s.net = device[3];
+        s.pa = device[4];
+        s.rssi = device[5];
+        s.antDelay = device[6];
+        ZaraView& v = *rig.view;
+        QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_read")), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return rig.batchDone(QStringLiteral("操作失败")); }, 10000));
+        // Every command was answered, none sent again after its answer.
+        QCOMPARE(testsupport::withoutResends(rig.commands()),
+                 (QList<QByteArray>{"GETANTD", "GETCFG", "GETMPARA", "GETVER"}));
+        QCOMPARE(v.form().lineEdit_29->text(), QStringLiteral("V1.2"));
+
+        // The device then holds plain values again: the write carries what the page shows.
+        rig.device->settings = devsim::ZaraDeviceRole::factory();
+        const int before = rig.commands().size();
+        v.form().lineEdit_31->clear();
+        QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_write")), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return rig.batchDone(QStringLiteral("操作完成")); }, 10000));
+        QCOMPARE(testsupport::withoutResends(rig.commands().mid(before)), (QList<QByteArray>{setAntD, setcfg}));
     }
 
     // Write all sends exactly the two commands, delay first, each once when answered; save and
@@ -725,6 +839,18 @@ public:
                                   << QStringList{"lineEdit_34=Sn:ABC123", "lineEdit_35=2024-05-06"};
         QTest::newRow("getmpara long time") << QByteArray("getmpara x 2024-05-06T10:11:12.123") << "GETMPARA" << true
                                             << QStringList{"lineEdit_34=Sn:X", "lineEdit_35="};
+        QTest::newRow("getver with CR LF") << QByteArray("getver V1.2 H3.4\r\n") << "GETVER" << true
+                                           << QStringList{"lineEdit_29=V1.2", "lineEdit_30=H3.4"};
+        QTest::newRow("getmpara of 20 characters with CR LF")
+            << QByteArray("getmpara x 2024-05-06T10:11:12Z\r\n") << "GETMPARA" << true
+            << QStringList{"lineEdit_35=2024-05-06T10:11:12Z"};
+        QTest::newRow("getcfg with CR LF") << QByteArray("getcfg 5 0 20 abcd 0 30\r\n") << "GETCFG" << true
+                                           << QStringList{"spinBox_41=5", "spinBox_40=30"};
+        QTest::newRow("getcfg role written as -1") << QByteArray("getcfg 5 -1 20 1111 1 30") << "GETCFG" << true
+                                                   << QStringList{"comboBox_14=0"};
+        QTest::newRow("getcfg garbled fills nothing") << QByteArray("getcfg x 2 40 12AB 1 y") << "GETCFG" << true
+                                                      << QStringList{"spinBox_41=-1", "lineEdit_33=1111",
+                                                                     "spinBox_40=0"};
         QTest::newRow("saved by prefix") << QByteArray("saveok") << "GETVER" << false << QStringList{"lineEdit_29="};
         QTest::newRow("unknown") << QByteArray("hello") << "GETVER" << false << QStringList{"lineEdit_29="};
         QTest::newRow("tag frame type") << QByteArray("getver A B") << "GETVER" << true

@@ -32,7 +32,12 @@ private slots:
     void clearAndNames() { suite.clearAndNames(); }
     void languageOfTable_data() { suite.languageOfTable_data(); }
     void languageOfTable() { suite.languageOfTable(); }
+    void readAll_data() { suite.readAll_data(); }
     void readAll() { suite.readAll(); }
+    void userEditsGoOut_data() { suite.userEditsGoOut_data(); }
+    void userEditsGoOut() { suite.userEditsGoOut(); }
+    void garbledReply_data() { suite.garbledReply_data(); }
+    void garbledReply() { suite.garbledReply(); }
     void writeAllBytes() { suite.writeAllBytes(); }
     void readChangeWrite_data() { suite.readChangeWrite_data(); }
     void readChangeWrite() { suite.readChangeWrite(); }
