@@ -49,6 +49,7 @@
 #include "Title.h"
 #include "Upgrade.h"
 #include "m_aoaView.h"
+#include "UserEdits.h"
 #include "testsupport.h"
 #include "ui_m_aoaView.h"
 #include "widgetplot2d.h"
@@ -194,6 +195,10 @@ private slots:
     void anchorPageWriteSendsExactBytes();
     void readChangeWriteKeepsTheDevice_data();
     void readChangeWriteKeepsTheDevice();
+    void userEditsGoOut_data();
+    void userEditsGoOut();
+    void unreadableReplyFailsBatch_data();
+    void unreadableReplyFailsBatch();
     void silentDeviceFailsTheBatch_data();
     void silentDeviceFailsTheBatch();
     void saveAndRestoreGoOutAtOnce();
@@ -1161,6 +1166,119 @@ void TestM_aoaView::readChangeWriteKeepsTheDevice() {
         QCOMPARE(a.anchor->settings().userCmd, 7);
         QCOMPARE(a.anchor->settings().alarmBattery, QStringLiteral("6.25"));
     }
+}
+
+// The anchor of the case above, read with replies ending in CR LF or bare: every field the user
+// edits goes out as the page shows it, also an edit that ends on the value shown; the others
+// carry the device's own values.
+void TestM_aoaView::userEditsGoOut_data() {
+    QTest::addColumn<bool>("crlf");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QByteArray>("setcfg");
+    QTest::addColumn<QByteArray>("settag");
+    const QByteArray cfgKept = "setcfg 9 9 AB 4 1 1 7\r\n";
+    const QByteArray tagKept = "settag 2000 -5 1001 1 6.25 1 31 1500\r\n";
+    QTest::newRow("untouched, CR LF") << true << QStringList() << cfgKept << tagKept;
+    QTest::newRow("untouched, bare replies") << false << QStringList() << cfgKept << tagKept;
+    QTest::newRow("anchor id typed back") << true << QStringList{"spinBox_5:type:3"}
+                                          << QByteArray("setcfg 9 9 AB 3 1 1 7\r\n") << tagKept;
+    QTest::newRow("thresholds and voltage typed back, bare replies")
+        << false << QStringList{"spinBox_16:type:1000", "spinBox_17:type:-1", "doubleSpinBox_8:type:5"} << cfgKept
+        << QByteArray("settag 1000 -1 1001 1 5 1 31 1500\r\n");
+}
+
+void TestM_aoaView::userEditsGoOut() {
+    QFETCH(bool, crlf);
+    QFETCH(QStringList, actions);
+    AnchorLink a;
+    a.anchor->replyCrLf = crlf;
+    devsim::AoaAnchorSettings& s = a.anchor->settings();
+    s.net = QStringLiteral("00AB");
+    s.ancId = 4;
+    s.userCmd = 7;
+    s.klist = 9;
+    s.accMin = 2000;
+    s.accMax = -5;
+    s.accTimes = 1001;
+    s.alarmBattery = QStringLiteral("6.25");
+    s.pa = 1;
+    s.faultyRanges = 1500;
+    m_aoaView view;
+    QVERIFY(a.open(view, m_case->services.client));
+    QVERIFY(a.waitCommands(2));
+    QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }, 10000));
+    QCOMPARE(view.ui->lineEdit_3->text(), QStringLiteral("AOA-H2"));
+    QTest::mouseClick(view.ui->pushButton_read_4, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }, 10000));
+    QCOMPARE(view.ui->lineEdit_24->text(), QStringLiteral("手环"));
+    QCOMPARE(view.ui->lineEdit_25->text(), QStringLiteral("0011223344556677"));
+    QVERIFY(testsupport::userEdits(&view, actions));
+
+    a.anchor->clearCommands();
+    view.ui->lineEdit_6->clear();
+    QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }, 10000));
+    QTEST(a.anchor->commandsStartingWith("setcfg").value(0), "setcfg");
+    view.ui->lineEdit_12->clear();
+    QTest::mouseClick(view.ui->pushButton_write_4, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }, 10000));
+    QTEST(a.anchor->commandsStartingWith("settag").value(0), "settag");
+}
+
+// A reply whose numbers do not read (not a number, not finite, beyond their type) settles its
+// command but fills nothing and fails the batch; a write afterwards sends the page as it was.
+void TestM_aoaView::unreadableReplyFailsBatch_data() {
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("tag: overflowing threshold, voltage not a number")
+        << "GETTAG"
+        << QByteArray("gettag acc_min:9999999999 acc_max:-5 acc_times:7 chg_work:0 alarm_battery:nan uwb_pa:1 "
+                      "uwb_power:1F faultyRanges:3\r\n")
+        << QByteArray("settag 90 110 10 1 3.5 0 31 10\r\n");
+    QTest::newRow("tag: voltage beyond single precision")
+        << "GETTAG"
+        << QByteArray("gettag acc_min:5 acc_max:6 acc_times:7 chg_work:0 alarm_battery:1e39 uwb_pa:1 uwb_power:1F "
+                      "faultyRanges:3")
+        << QByteArray("settag 90 110 10 1 3.5 0 31 10\r\n");
+    QTest::newRow("anchor: id with letters")
+        << "GETCFG"
+        << QByteArray("getcfg Dlist:0 KList:2 Net:00AB AncID:2x Rate:0 Filter:1 UserCmd:1 pdoaOffset:0 rngOffset:0")
+        << QByteArray("setcfg 1 1 1111 -1 1 1 0\r\n");
+    QTest::newRow("anchor: slot not a number") << "GETSLOT" << QByteArray("getslot inf\r\n")
+                                               << QByteArray("setslot 20\r\n");
+}
+
+void TestM_aoaView::unreadableReplyFailsBatch() {
+    QFETCH(QString, word);
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, written);
+    const bool tagPage = word == QLatin1String("GETTAG");
+    AnchorLink a;
+    devsim::AoaAnchorSettings& s = a.anchor->settings();
+    s.slot = 30;
+    s.klist = 3;
+    a.anchor->replyOverride.insert(word.toLatin1(), reply);
+    m_aoaView view;
+    QVERIFY(a.open(view, m_case->services.client));
+    QVERIFY(a.waitCommands(2));
+    QLineEdit* tip = tagPage ? view.ui->lineEdit_12 : view.ui->lineEdit_6;
+    QTest::mouseClick(tagPage ? view.ui->pushButton_read_4 : view.ui->pushButton_read, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return tip->text() == QStringLiteral("操作失败"); }, 10000));
+    // Answered at once, so never sent again; the other replies filled their fields.
+    QCOMPARE(a.anchor->commandsStartingWith(word.toLatin1()).size(), 1);
+    if (tagPage)
+        QCOMPARE(view.ui->lineEdit_24->text(), QStringLiteral("手环"));
+    else
+        QCOMPARE(view.ui->lineEdit_3->text(), QStringLiteral("AOA-H2"));
+
+    a.anchor->replyOverride.clear();
+    a.anchor->clearCommands();
+    tip->clear();
+    QTest::mouseClick(tagPage ? view.ui->pushButton_write_4 : view.ui->pushButton_write, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return tip->text() == QStringLiteral("操作完成"); }, 10000));
+    QVERIFY2(a.anchor->commands().contains(written), a.anchor->commands().join(' ').constData());
 }
 
 void TestM_aoaView::silentDeviceFailsTheBatch_data() {

@@ -26,6 +26,7 @@
 #include "SerialTool.h"
 #include "ServicesFixture.h"
 #include "TwrSettingsSim.h"
+#include "UserEdits.h"
 #include "m_twrView.h"
 #include "testsupport.h"
 #include "ui_m_twrView.h"
@@ -164,12 +165,15 @@ private slots:
     void dispatch_data();
     void dispatch();
 
+    void readAll_data();
     void readAll();
     void writeStartValues();
     void writeArguments_data();
     void writeArguments();
     void readChangeWrite_data();
     void readChangeWrite();
+    void userEditsGoOut_data();
+    void userEditsGoOut();
     void silentModule_data();
     void silentModule();
     void unreadableReplyFailsBatch_data();
@@ -208,6 +212,7 @@ void TestM_twrDevice::replies_data() {
         QTest::newRow(name) << texts << expected;
     };
     row("getver", {"getver M1 H1"}, {"lineEdit_4=M1", "lineEdit_5=H1"});
+    row("getver with CR LF", {"getver M1 HW1.3\r\n"}, {"lineEdit_4=M1", "lineEdit_5=HW1.3"});
     row("getver in upper case", {"GETVER M1 H1"}, {"lineEdit_4=", "lineEdit_5="});
     row("getver one field", {"getver M1"}, {"lineEdit_4="});
     row("getver two blanks", {"getver  M1 H1"}, {"lineEdit_4=", "lineEdit_5="});
@@ -222,9 +227,18 @@ void TestM_twrDevice::replies_data() {
     row("getalg dimensions", {"getalg 0 0.1 0.2 0 0", "getalg 0 0.1 0.2 0 7"}, {"checkBox_13=0", "comboBox_11=1"});
     row("gethw", {"gethw 3070 1 200"}, {"spinBox_9=3070", "checkBox_17=1", "spinBox_14=120"});
     row("gethw with a line end", {"gethw 16500 0 100\r\n"}, {"spinBox_9=16500", "checkBox_17=0", "spinBox_14=100"});
-    row("gethw not numbers", {"gethw 5 1 7", "gethw x y z"}, {"spinBox_9=0", "checkBox_17=0", "spinBox_14=0"});
+    row("gethw not numbers", {"gethw 5 1 7", "gethw x y z"}, {"spinBox_9=5", "checkBox_17=1", "spinBox_14=7"});
+    row("gethw beyond a whole number", {"gethw 5 1 7", "gethw 99999999999 0 8"},
+        {"spinBox_9=5", "checkBox_17=1", "spinBox_14=7"});
+    row("gethw negative power", {"gethw 5 1 7", "gethw 6 0 -1"}, {"spinBox_9=5", "spinBox_14=7"});
+    row("getalg not finite", {"getalg 0 0.1 0.2 0 0", "getalg 1 nan 0.3 1 1"},
+        {"checkBox_13=0", "doubleSpinBox_20=0.100", "doubleSpinBox_19=0.200", "comboBox_11=0"});
+    row("gettwr id with letters", {"gettwr 0 5 ab 2", "gettwr 1 7x cd 3"},
+        {"comboBox_10=0", "spinBox_7=5", "lineEdit_16=AB", "spinBox_10=2"});
     row("getmpara", {"getmpara ab12 2024-05-01T10:00:00Z"}, {"lineEdit_7=Sn:AB12", "lineEdit_6=2024-05-01T10:00:00Z"});
     row("getmpara time too long", {"getmpara ab12 2024-05-01T10:00:00.1"}, {"lineEdit_7=Sn:AB12", "lineEdit_6="});
+    row("getmpara time of 20 characters with CR LF", {"getmpara ab12 2024-05-01T10:00:00Z\r\n"},
+        {"lineEdit_6=2024-05-01T10:00:00Z"});
 }
 
 void TestM_twrDevice::replies() {
@@ -275,10 +289,19 @@ void TestM_twrDevice::dispatch() {
     QCOMPARE(lines, expected);
 }
 
-// "Read all" fills every field with the module's values; the commands go out in key order.
+// "Read all" fills every field with the module's values, whether it ends its replies with CR LF
+// or not; the commands go out in key order.
+void TestM_twrDevice::readAll_data() {
+    QTest::addColumn<bool>("crlf");
+    QTest::newRow("bare replies") << false;
+    QTest::newRow("replies ending in CR LF") << true;
+}
+
 void TestM_twrDevice::readAll() {
+    QFETCH(bool, crlf);
     Rig rig(*m_services, fittingModule());
     QVERIFY(rig.ready);
+    rig.module->replyCrLf = crlf;
     QVERIFY(rig.batch("pushButton_read"));
     QCOMPARE(rig.module->commands(), kReadCommands);
     QCOMPARE(shownAll(&rig.view, kFields), fittingShown());
@@ -382,6 +405,43 @@ void TestM_twrDevice::readChangeWrite() {
     QCOMPARE(rig.tip(), completed);
 }
 
+// After a read of a module whose values the page cannot show, the user's edits go out as the page
+// shows them, also an edit that ends on the value shown; fields left alone carry the module's own.
+void TestM_twrDevice::userEditsGoOut_data() {
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QList<QByteArray>>("written");
+    // The odd module shows role 1, id 99999, AB1F, 256; 65536, ticked, 120; ticked, 0.004, 99.990,
+    // ticked, "未设置".
+    QTest::newRow("untouched") << QStringList()
+                               << lines({"setalg 3 0.0036 150.5 4 -1", "sethw 70000 2 200", "settwr 5 123456 ab1f 300"});
+    QTest::newRow("id and count typed back to the values shown")
+        << QStringList{"spinBox_7:type:99999", "spinBox_10:type:256"}
+        << lines({"setalg 3 0.0036 150.5 4 -1", "sethw 70000 2 200", "settwr 5 99999 ab1f 256"});
+    QTest::newRow("role: the item shown chosen, network typed as shown")
+        << QStringList{"comboBox_10:choose:1", "lineEdit_16:type:AB1F"}
+        << lines({"setalg 3 0.0036 150.5 4 -1", "sethw 70000 2 200", "settwr 1 123456 AB1F 300"});
+    QTest::newRow("PA and filter clicked off and on, power typed back")
+        << QStringList{"checkBox_17:click:2", "checkBox_13:click:2", "spinBox_14:type:120"}
+        << lines({"setalg 1 0.0036 150.5 4 -1", "sethw 70000 1 120", "settwr 5 123456 ab1f 300"});
+    QTest::newRow("Q typed back, dimension chosen as shown")
+        << QStringList{"doubleSpinBox_20:type:0.004", "comboBox_11:choose:2"}
+        << lines({"setalg 3 0.004 150.5 4 2", "sethw 70000 2 200", "settwr 5 123456 ab1f 300"});
+}
+
+void TestM_twrDevice::userEditsGoOut() {
+    QFETCH(QStringList, actions);
+    QFETCH(QList<QByteArray>, written);
+    Rig rig(*m_services, oddModule());
+    QVERIFY(rig.ready);
+    rig.module->replyCrLf = true;
+    QVERIFY(rig.batch("pushButton_read"));
+    QCOMPARE(rig.tip(), QStringLiteral("操作完成"));
+    QVERIFY(testsupport::userEdits(&rig.view, actions));
+    rig.module->clearCommands();
+    QVERIFY(rig.batch("pushButton_write"));
+    QCOMPARE(rig.module->commands(), written);
+}
+
 // A module that answers nothing: five sends of each command in key order, then failure at 100 %.
 void TestM_twrDevice::silentModule_data() {
     QTest::addColumn<bool>("english");
@@ -406,23 +466,43 @@ void TestM_twrDevice::silentModule() {
     QCOMPARE(rig.bar(), 100);
 }
 
-// A reply that settles its command but cannot be read fails the batch; it is not sent again.
+// A reply that settles its command but cannot be read fails the batch; it is not sent again, no
+// field takes anything of it, and a write afterwards sends what the page showed before.
 void TestM_twrDevice::unreadableReplyFailsBatch_data() {
     QTest::addColumn<QByteArray>("word");
     QTest::addColumn<QByteArray>("reply");
-    QTest::newRow("field missing") << QByteArray("GETHW") << QByteArray("gethw 3070 1");
-    QTest::newRow("upper case") << QByteArray("GETVER") << QByteArray("GETVER M1 H1");
+    QTest::addColumn<QByteArray>("written"); // the write's command for that reply's fields
+    QTest::newRow("field missing") << QByteArray("GETHW") << QByteArray("gethw 3070 1") << QByteArray("sethw 3070 0 120\r\n");
+    QTest::newRow("upper case") << QByteArray("GETVER") << QByteArray("GETVER M1 H1") << QByteArray("sethw 4000 1 100\r\n");
+    QTest::newRow("no numbers") << QByteArray("GETHW") << QByteArray("gethw x y z\r\n")
+                                << QByteArray("sethw 3070 0 120\r\n");
+    QTest::newRow("power beyond its type") << QByteArray("GETHW") << QByteArray("gethw 4000 1 4294967296")
+                                           << QByteArray("sethw 3070 0 120\r\n");
+    QTest::newRow("Q not a number") << QByteArray("GETALG") << QByteArray("getalg 1 nan 0.5 1 1\r\n")
+                                    << QByteArray("setalg 0 0.018 0.542 0 0\r\n");
 }
 
 void TestM_twrDevice::unreadableReplyFailsBatch() {
     QFETCH(QByteArray, word);
     QFETCH(QByteArray, reply);
-    Rig rig(*m_services, TwrModuleSettings());
+    QFETCH(QByteArray, written);
+    TwrModuleSettings module;
+    module.antDelay = 4000;
+    module.pa = 1;
+    module.power = 100;
+    module.filter = 1;
+    module.q = 0.5;
+    Rig rig(*m_services, module);
     QVERIFY(rig.ready);
     rig.module->replyOverride.insert(word, reply);
     QVERIFY(rig.batch("pushButton_read"));
     QCOMPARE(rig.module->commands(), kReadCommands);
     QCOMPARE(rig.tip(), QStringLiteral("操作失败"));
+
+    rig.module->replyOverride.clear();
+    rig.module->clearCommands();
+    QVERIFY(rig.batch("pushButton_write"));
+    QVERIFY2(rig.module->commands().contains(written), rig.module->commands().join(' ').constData());
 }
 
 // Save goes out at once between two steps of a running batch, which goes on undisturbed.

@@ -29,6 +29,7 @@
 #include "SerialTool.h"
 #include "ServicesFixture.h"
 #include "TwrSettingsSim.h"
+#include "UserEdits.h"
 #include "s_twrView.h"
 #include "testsupport.h"
 #include "ui_s_twrView.h"
@@ -329,8 +330,11 @@ private slots:
     void writeArguments();
     void readChangeWrite_data();
     void readChangeWrite();
+    void userEditsGoOut_data();
+    void userEditsGoOut();
     void silentDevice_data();
     void silentDevice();
+    void unreadableReplyFailsBatch_data();
     void unreadableReplyFailsBatch();
     void tagPageAnsweredAsAnchor();
     void saveDuringBatch();
@@ -431,6 +435,16 @@ void TestS_twrDevice::replies_data() {
          "getdev cap:1 anndelay:2, kalman_enable:0, kalman_Q:1, kalman_R:1, para_a:1, para_b:0, pos_enable:0, "
          "pos_dimen:7\r\n"},
         {"checkBox_11=0", "comboBox_16=-1", "doubleSpinBox=1.000"});
+    anchor("getdev Q not a number",
+           {dev11, "getdev cap:13 anndelay:1, kalman_enable:0, kalman_Q:nan, kalman_R:0.7, para_a:2, para_b:0, "
+                   "pos_enable:0, pos_dimen:0, pa:0, power:31"},
+           {"spinBox_25=12", "spinBox_24=16500", "checkBox_23=1", "doubleSpinBox_31=0.004", "doubleSpinBox_29=0.600",
+            "checkBox_24=1"});
+    old("getdev cap beyond a whole number",
+        {"getdev cap:99999999999 anndelay:2, kalman_enable:1, kalman_Q:1, kalman_R:1, para_a:1, para_b:0, "
+         "pos_enable:0, pos_dimen:1\r\n"},
+        {"spinBox_6=10", "spinBox_8=16418", "checkBox_11=0"});
+    old("getcfg id with letters", {"getcfg ID:3x, Role:1, CH:1, Rate:1\r\n"}, {"spinBox_5=0", "comboBox_7=0"});
     anchor("getdev beyond the ranges",
            {"getdev cap:150 anndelay:70000, kalman_enable:1, kalman_Q:150.5, kalman_R:-1, para_a:12345.678, "
             "para_b:-20000, pos_enable:0, pos_dimen:0, pa:0, power:31\r\n"},
@@ -442,6 +456,13 @@ void TestS_twrDevice::replies_data() {
     tag("gettag tag page", {tagReply},
         {"spinBox_11=80", "spinBox_12=120", "spinBox_13=20", "checkBox_16=0", "doubleSpinBox_21=3.700"});
     anchor("gettag anchor page ignored", {tagReply}, {"spinBox_11=90", "checkBox_16=1", "doubleSpinBox_21=3.500"});
+    tag("gettag overflowing and not finite",
+        {tagReply, "gettag acc_min:9999999999 acc_max:-5 acc_times:7 chg_work:0 alarm_battery:nan"},
+        {"spinBox_11=80", "spinBox_12=120", "spinBox_13=20", "doubleSpinBox_21=3.700"});
+    tag("gettag alarm beyond single precision", {"gettag acc_min:1 acc_max:2 acc_times:3 chg_work:1 alarm_battery:1e39"},
+        {"spinBox_11=90", "doubleSpinBox_21=3.500"});
+    tag("gettag bare", {"gettag acc_min:80 acc_max:120 acc_times:20 chg_work:0 alarm_battery:3.7"},
+        {"spinBox_11=80", "doubleSpinBox_21=3.700"});
     tag("gettag beyond the ranges",
         {"gettag acc_min:250 acc_max:-3 acc_times:5000 chg_work:2 alarm_battery:120.25\r\n"},
         {"spinBox_11=200", "spinBox_12=0", "spinBox_13=1000", "checkBox_16=1", "doubleSpinBox_21=99.990"});
@@ -563,15 +584,28 @@ void TestS_twrDevice::oldPageListsAtOpening() {
 void TestS_twrDevice::readAll_data() {
     QTest::addColumn<Link>("link");
     QTest::addColumn<Page>("page");
-    addLinkPageRows();
+    QTest::addColumn<bool>("crlf");
+    // Replies end in CR LF; a device that sends them bare fills the pages alike.
+    for (Link link : {Link::Pty, Link::Udp})
+        for (Page page : {Page::Old, Page::Anchor, Page::Tag}) {
+            const char* l = link == Link::Pty ? "pty" : "udp";
+            const char* p = page == Page::Old ? "old page" : (page == Page::Anchor ? "anchor page" : "tag page");
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(l), QLatin1String(p))))
+                << link << page << true;
+            if (link == Link::Pty && page != Page::Old)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, bare replies").arg(QLatin1String(l), QLatin1String(p))))
+                    << link << page << false;
+        }
 }
 
 void TestS_twrDevice::readAll() {
     QFETCH(Link, link);
     QFETCH(Page, page);
+    QFETCH(bool, crlf);
     const TwrDeviceSettings device = fittingDevice(page);
     Rig rig(*m_services, link, page, device);
     QVERIFY(rig.ready);
+    rig.device->replyCrLf = crlf;
     QVERIFY(rig.batch(namesOf(page).read));
     QCOMPARE(rig.device->commands(), readCommands(page));
     QCOMPARE(shownAll(&rig.view, namesOf(page).fields), expectedShown(page, device));
@@ -729,6 +763,47 @@ void TestS_twrDevice::readChangeWrite() {
     QCOMPARE(rig.tip(page), completed);
 }
 
+// After a read of a device whose values the page cannot show, the user's edits go out as the page
+// shows them, also an edit that ends on the value shown; fields left alone carry the device's own.
+void TestS_twrDevice::userEditsGoOut_data() {
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QList<QByteArray>>("written");
+    // The odd device shows id 99, role "未设置", rate and channel unchanged, 99, 65535, ticked,
+    // 0.004, 99.990, 10000.000, -0.250 (fits) and, on the old page, ticked and no dimension.
+    const QByteArray anchorDev = "setdev 150 70000 5 0.0036 150.5 12345.678 -0.25 0 0 2 31\r\n";
+    const QByteArray oldDev = "setdev 150 70000 5 0.0036 150.5 12345.678 -0.25 3 5\r\n";
+    QTest::newRow("anchor page untouched") << Page::Anchor << QStringList()
+                                           << QList<QByteArray>{"setcfg 150 7 1 9 AB\r\n", anchorDev};
+    QTest::newRow("anchor page: id typed back, rate and role chosen as shown")
+        << Page::Anchor << QStringList{"spinBox_23:type:99", "comboBox_15:choose:0", "comboBox_20:choose:2"}
+        << QList<QByteArray>{"setcfg 99 2 1 0 AB\r\n", anchorDev};
+    QTest::newRow("anchor page: filter and PA clicked off and on, Q and a typed back")
+        << Page::Anchor
+        << QStringList{"checkBox_23:click:2", "checkBox_24:click:2", "doubleSpinBox_31:type:0.004",
+                       "doubleSpinBox_30:type:10000"}
+        << QList<QByteArray>{"setcfg 150 7 1 9 AB\r\n", "setdev 150 70000 1 0.004 150.5 10000 -0.25 0 0 1 31\r\n"};
+    QTest::newRow("old page untouched") << Page::Old << QStringList()
+                                        << QList<QByteArray>{"setcfg 150 7 4 9\r\n", oldDev};
+    QTest::newRow("old page: channel and dimension chosen, capacity typed back")
+        << Page::Old << QStringList{"comboBox_5:choose:0", "comboBox_16:choose:1", "spinBox_6:type:99"}
+        << QList<QByteArray>{"setcfg 150 7 0 9\r\n", "setdev 99 70000 5 0.0036 150.5 12345.678 -0.25 3 1\r\n"};
+}
+
+void TestS_twrDevice::userEditsGoOut() {
+    QFETCH(Page, page);
+    QFETCH(QStringList, actions);
+    QFETCH(QList<QByteArray>, written);
+    Rig rig(*m_services, Link::Pty, page, oddDevice(page));
+    QVERIFY(rig.ready);
+    QVERIFY(rig.batch(namesOf(page).read));
+    QCOMPARE(rig.tip(page), QStringLiteral("操作完成"));
+    QVERIFY(testsupport::userEdits(&rig.view, actions));
+    rig.device->clearCommands();
+    QVERIFY(rig.batch(namesOf(page).write));
+    QCOMPARE(rig.device->commands(), written);
+}
+
 // A device that answers nothing: each command goes out five times, in key order, then the page
 // reports failure at 100 %.
 void TestS_twrDevice::silentDevice_data() {
@@ -756,15 +831,31 @@ void TestS_twrDevice::silentDevice() {
     QCOMPARE(rig.bar(page), 100);
 }
 
-// A reply that settles its command but cannot be read fails the batch; it is not sent again.
+// A reply that settles its command but cannot be read fails the batch; it is not sent again, and
+// the page keeps what it showed, so a write afterwards sends the form's values.
+void TestS_twrDevice::unreadableReplyFailsBatch_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("fields missing") << QByteArray("getdev cap:10 anndelay:16418");
+    QTest::newRow("not a number") << QByteArray("getdev cap:12 anndelay:16500, kalman_enable:1, kalman_Q:nan, "
+                                                "kalman_R:0.6, para_a:1.5, para_b:0, pos_enable:0, pos_dimen:0, pa:1, "
+                                                "power:31");
+    QTest::newRow("beyond a whole number") << QByteArray("getdev cap:12 anndelay:99999999999, kalman_enable:1, "
+                                                         "kalman_Q:0.1, kalman_R:0.6, para_a:1.5, para_b:0, "
+                                                         "pos_enable:0, pos_dimen:0, pa:1, power:31");
+}
+
 void TestS_twrDevice::unreadableReplyFailsBatch() {
+    QFETCH(QByteArray, reply);
     Rig rig(*m_services, Link::Pty, Page::Anchor, TwrDeviceSettings());
     QVERIFY(rig.ready);
-    rig.device->replyOverride.insert("GETDEV", "getdev cap:10 anndelay:16418");
+    rig.device->replyOverride.insert("GETDEV", reply);
     QVERIFY(rig.batch("pushButton_read_4"));
     QCOMPARE(rig.device->commands(), readCommands(Page::Anchor));
     QCOMPARE(rig.view.ui->lineEdit_27->text(), QStringLiteral("V3.6.1"));
     QCOMPARE(rig.tip(Page::Anchor), QStringLiteral("操作失败"));
+    rig.device->clearCommands();
+    QVERIFY(rig.batch("pushButton_write_4"));
+    QCOMPARE(rig.device->commands().value(1), QByteArray("setdev 10 16418 0 0.018 0.542 1 0 0 0 0 31\r\n"));
 
     // The same page read again from a device that answers properly completes.
     rig.device->replyOverride.clear();

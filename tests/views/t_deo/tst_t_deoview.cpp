@@ -38,6 +38,7 @@
 #include "Loc_client.h"
 #include "SerialTool.h"
 #include "ServicesFixture.h"
+#include "UserEdits.h"
 #include "t_deoView.h"
 #include "testsupport.h"
 #include "ui_t_deoView.h"
@@ -181,6 +182,10 @@ private slots:
     void tagAndHighRateWrites_data();
     void tagAndHighRateWrites();
     void readChangeWriteKeepsUntouchedValues();
+    void userEditsGoOut_data();
+    void userEditsGoOut();
+    void unreadableReplyFailsBatch_data();
+    void unreadableReplyFailsBatch();
     void unansweredCommandFailsBatch();
     void saveAndRestoreDirect();
     void renderPages();
@@ -861,6 +866,27 @@ void TestT_deoView::replies_data() {
                                          << QVariantMap{{"spinBox_9", 16336}, {"spinBox_25", 3454}} << "";
     QTest::newRow("save changes nothing") << board << 2 << QByteArray("save ok\r\n")
                                           << QVariantMap{{"spinBox_7", -1}} << "";
+    // Numbers that do not read make the whole reply unreadable: nothing of it is shown.
+    QTest::newRow("getcfg id with letters") << board << 2 << QByteArray("getcfg id:3x role:1 cap:25 net:abc pa:0 rssi:5\r\n")
+                                            << QVariantMap{{"spinBox_7", -1}, {"comboBox_3", "50"}, {"lineEdit_15", "1111"}}
+                                            << "";
+    QTest::newRow("getcfg network beyond 32 bits")
+        << board << 2 << QByteArray("getcfg id:3 role:1 cap:25 net:1ffffffff pa:0 rssi:5")
+        << QVariantMap{{"spinBox_7", -1}, {"lineEdit_15", "1111"}} << "";
+    QTest::newRow("getalarm distance not finite")
+        << board << 2
+        << QByteArray("getalarm type:0 anc_alarmdist:inf anc_warningdist:4.25 tag_alarmdist:1.5 tag_warningdist:6 "
+                      "warning_enable:0 vanish_time:77\r\n")
+        << QVariantMap{{"doubleSpinBox_22", 3.0}, {"doubleSpinBox_20", 5.0}, {"spinBox_10", 1000}} << "";
+    QTest::newRow("gettag voltage not a number")
+        << board << 3
+        << QByteArray("gettag acc_min:1 acc_max:2 acc_times:3 chg_work:0 alarm_battery:nan beep:0 haveanc_sleep:200 "
+                      "noneanc_sleep:9000")
+        << QVariantMap{{"doubleSpinBox_8", 3.5}, {"spinBox_20", 1500}} << "";
+    QTest::newRow("getAntD beyond a whole number") << board << 2 << QByteArray("getAntD ant:4294967296")
+                                                   << QVariantMap{{"spinBox_9", 16336}} << "";
+    QTest::newRow("getAntD bare") << board << 2 << QByteArray("getAntD ant:16400")
+                                  << QVariantMap{{"spinBox_9", 16400}} << "";
 }
 
 // A reply fills the page its frame type (or the high-performance product) selects, once all its
@@ -1114,6 +1140,109 @@ void TestT_deoView::readChangeWriteKeepsUntouchedValues() {
     QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }, 5000));
     QCOMPARE(rig.device->commands().value(1), QByteArray("setAntD 16000\r\n"));
     QCOMPARE(rig.device->commands().value(2), QByteArray("setcfg 300 1 10 1111 2 1f\r\n"));
+}
+
+// The device of the case above, read with replies ending in CR LF or bare: every field the user
+// edits goes out as the page shows it, also an edit that ends on the value shown (a capacity
+// chosen away and back, an id typed away and back); the others carry the device's own values.
+void TestT_deoView::userEditsGoOut_data() {
+    QTest::addColumn<bool>("crlf");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QList<QByteArray>>("written");
+    const QByteArray alarm = "setalarm 3 150 5 3.456 5 1 70000\r\n";
+    QTest::newRow("untouched, CR LF") << true << QStringList()
+                                      << QList<QByteArray>{alarm, "setAntD 70000\r\n", "setcfg 300 1 30 1111 2 1f\r\n"};
+    QTest::newRow("untouched, bare replies")
+        << false << QStringList() << QList<QByteArray>{alarm, "setAntD 70000\r\n", "setcfg 300 1 30 1111 2 1f\r\n"};
+    QTest::newRow("capacity 25 then 50, id 254 then 255")
+        << true
+        << QStringList{"comboBox_3:choose:1", "comboBox_3:choose:2", "spinBox_7:type:254", "spinBox_7:type:255"}
+        << QList<QByteArray>{alarm, "setAntD 70000\r\n", "setcfg 255 1 50 1111 2 1f\r\n"};
+    QTest::newRow("capacity shown chosen, PA and alarm type clicked off and on")
+        << false << QStringList{"comboBox_3:choose:2", "checkBox_20:click:2", "checkBox_25:click:2"}
+        << QList<QByteArray>{"setalarm 1 150 5 3.456 5 1 70000\r\n", "setAntD 70000\r\n",
+                             "setcfg 300 1 50 1111 1 1f\r\n"};
+    QTest::newRow("distances, vanish time and antenna delay typed back")
+        << true
+        << QStringList{"doubleSpinBox_22:type:99.99", "doubleSpinBox_16:type:3.46", "spinBox_10:type:65536",
+                       "spinBox_9:type:65536"}
+        << QList<QByteArray>{"setalarm 3 99.99 5 3.46 5 1 65536\r\n", "setAntD 65536\r\n",
+                             "setcfg 300 1 30 1111 2 1f\r\n"};
+}
+
+void TestT_deoView::userEditsGoOut() {
+    QFETCH(bool, crlf);
+    QFETCH(QStringList, actions);
+    QFETCH(QList<QByteArray>, written);
+    DeoRig rig;
+    QVERIFY(rig.isValid());
+    rig.device->replyCrLf = crlf;
+    devsim::DeoSettings& s = rig.device->settings();
+    s.id = 300;
+    s.cap = 30;
+    s.pa = 2;
+    s.ancAlarm = 150.0;
+    s.tagAlarm = 3.456;
+    s.alarmType = 3;
+    s.vanishTime = 70000;
+    s.antennaDelay = 70000;
+    t_deoView view;
+    openConnected(view, rig, kBoard);
+    QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }, 10000));
+    QCOMPARE(view.ui->lineEdit_3->text(), QStringLiteral("H3"));
+    QCOMPARE(view.ui->spinBox_7->value(), 255);
+    QCOMPARE(view.ui->comboBox_3->currentText(), QStringLiteral("50"));
+    QVERIFY(testsupport::userEdits(&view, actions));
+
+    rig.device->clearCommands();
+    view.ui->lineEdit_6->clear();
+    QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }, 10000));
+    QCOMPARE(testsupport::withoutResends(rig.device->commands()), written);
+}
+
+// A reply whose numbers do not read settles its command but fills nothing and fails the batch;
+// a write afterwards sends the page as it was, nothing of that reply.
+void TestT_deoView::unreadableReplyFailsBatch_data() {
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("configuration: id and power no numbers")
+        << QByteArray("GETCFG") << QByteArray("getcfg id:x role:2 cap:40 net:12AB pa:1 rssi:y")
+        << QByteArray("setcfg -1 1 50 1111 1 1f\r\n");
+    QTest::newRow("configuration: id beyond a whole number")
+        << QByteArray("GETCFG") << QByteArray("getcfg id:99999999999 role:1 cap:25 net:ab pa:0 rssi:5\r\n")
+        << QByteArray("setcfg -1 1 50 1111 1 1f\r\n");
+    QTest::newRow("alarm: distance not a number")
+        << QByteArray("GETALARM")
+        << QByteArray("getalarm type:0 anc_alarmdist:nan anc_warningdist:4 tag_alarmdist:1 tag_warningdist:2 "
+                      "warning_enable:0 vanish_time:7\r\n")
+        << QByteArray("setalarm 1 3 5 3 5 1 1000\r\n");
+}
+
+void TestT_deoView::unreadableReplyFailsBatch() {
+    QFETCH(QByteArray, word);
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, written);
+    DeoRig rig;
+    QVERIFY(rig.isValid());
+    rig.device->replyOverride.insert(word, reply);
+    t_deoView view;
+    openConnected(view, rig, kBoard);
+    QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作失败"); }, 10000));
+    // Answered at once, never sent again; the other replies filled their fields.
+    QCOMPARE(testsupport::withoutResends(rig.device->commands()),
+             (QList<QByteArray>{"GETALARM\r\n", "GETANTD\r\n", "GETCFG\r\n", "GETVER\r\n"}));
+    QCOMPARE(view.ui->lineEdit_2->text(), QStringLiteral("V1.2"));
+
+    rig.device->replyOverride.clear();
+    rig.device->clearCommands();
+    view.ui->lineEdit_6->clear();
+    QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }, 10000));
+    QVERIFY2(rig.device->commands().contains(written), rig.device->commands().join(' ').constData());
 }
 
 // A command the device never answers is sent five times and fails the batch, which still runs
