@@ -31,6 +31,23 @@ bool toInt(const QByteArray& word, int* out) {
 
 } // namespace
 
+AoaAnchorSettings AoaAnchorSettings::beyondTheFields(int ancId, int slot, int filterCoefficient) {
+    AoaAnchorSettings s;
+    s.net = QStringLiteral("00AB");
+    s.ancId = ancId;
+    s.userCmd = 7;
+    s.klist = 9;
+    s.slot = slot;
+    s.filterCoefficient = filterCoefficient;
+    s.accMin = 2000;
+    s.accMax = -5;
+    s.accTimes = 1001;
+    s.alarmBattery = QStringLiteral("6.25");
+    s.pa = 1;
+    s.faultyRanges = 1500;
+    return s;
+}
+
 AoaAnchorSim::AoaAnchorSim(QObject* parent) : QObject(parent) {}
 
 uint16_t AoaAnchorSim::wordSum(uint64_t a) {

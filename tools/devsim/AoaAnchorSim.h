@@ -79,6 +79,11 @@ struct AoaAnchorSettings {
     int faultyRanges = 10;
     int tagType = 1;
     uint64_t tagId = 0x0011223344556677ull;
+
+    // Settings that the program's pages cannot show as they are: network 00AB, format 7, 9 bound
+    // tags, thresholds 2000 and -5, 1001 still readings, voltage 6.25, PA on, 1500 failures, with
+    // the given anchor ID, slot and filter coefficient.
+    static AoaAnchorSettings beyondTheFields(int ancId, int slot, int filterCoefficient);
 };
 
 class AoaAnchorSim : public QObject, public Role {

@@ -128,6 +128,17 @@ struct Rig {
     }
     // The command texts the device received, without their line ends.
     QList<QByteArray> commands() const { return device->commands(); }
+    // The device's settings as texts: id role cap net pa rssi antDelay.
+    void hold(const QByteArrayList& texts) {
+        devsim::ZaraSettings& s = device->settings;
+        s.id = texts.value(0);
+        s.role = texts.value(1);
+        s.cap = texts.value(2);
+        s.net = texts.value(3);
+        s.pa = texts.value(4);
+        s.rssi = texts.value(5);
+        s.antDelay = texts.value(6);
+    }
     bool batchDone(const QString& result) const {
         return view->form().lineEdit_31->text() == result && view->form().progressBar_5->value() == 100;
     }
@@ -602,14 +613,7 @@ public:
     // Reads a device holding `device` (id role cap net pa rssi antDelay), lets the user carry out
     // `actions` on the page and writes it: the two commands the device got, delay first.
     QList<QByteArray> readEditWrite(Rig& rig, const QByteArrayList& device, const QStringList& actions) {
-        devsim::ZaraSettings& s = rig.device->settings;
-        s.id = device[0];
-        s.role = device[1];
-        s.cap = device[2];
-        s.net = device[3];
-        s.pa = device[4];
-        s.rssi = device[5];
-        s.antDelay = device[6];
+        rig.hold(device);
         ZaraView& v = *rig.view;
         QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_read")), Qt::LeftButton);
         if (!waitFor([&] { return rig.batchDone(QStringLiteral("操作完成")); }, 10000))
@@ -679,14 +683,7 @@ public:
         Rig rig;
         rig.device->replyCrLf = true;
         QVERIFY(rig.open(m_v, client()));
-        devsim::ZaraSettings& s = rig.device->settings;
-        s.id = device[0];
-        s.role = device[1];
-        s.cap = device[2];
-        s.net = device[3];
-        s.pa = device[4];
-        s.rssi = device[5];
-        s.antDelay = device[6];
+        rig.hold(device);
         ZaraView& v = *rig.view;
         QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_read")), Qt::LeftButton);
         QVERIFY(waitFor([&] { return rig.batchDone(QStringLiteral("操作失败")); }, 10000));
@@ -764,14 +761,7 @@ public:
         QFETCH(QByteArray, setAntD);
         Rig rig;
         QVERIFY(rig.open(m_v, client()));
-        devsim::ZaraSettings& s = rig.device->settings;
-        s.id = device[0];
-        s.role = device[1];
-        s.cap = device[2];
-        s.net = device[3];
-        s.pa = device[4];
-        s.rssi = device[5];
-        s.antDelay = device[6];
+        rig.hold(device);
         ZaraView& v = *rig.view;
         const ZaraForm& f = v.form();
         QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_read")), Qt::LeftButton);

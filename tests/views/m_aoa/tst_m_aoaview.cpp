@@ -1105,19 +1105,7 @@ void TestM_aoaView::readChangeWriteKeepsTheDevice_data() {
 // did not change.
 void TestM_aoaView::readChangeWriteKeepsTheDevice() {
     AnchorLink a;
-    devsim::AoaAnchorSettings& s = a.anchor->settings();
-    s.net = QStringLiteral("00AB");
-    s.ancId = 4;
-    s.userCmd = 7;
-    s.klist = 9;
-    s.slot = 5;
-    s.filterCoefficient = 60;
-    s.accMin = 2000;
-    s.accMax = -5;
-    s.accTimes = 1001;
-    s.alarmBattery = QStringLiteral("6.25");
-    s.pa = 1;
-    s.faultyRanges = 1500;
+    a.anchor->settings() = devsim::AoaAnchorSettings::beyondTheFields(4, 5, 60);
     m_aoaView view;
     QVERIFY(a.open(view, m_case->services.client));
     QVERIFY(a.waitCommands(2));
@@ -1192,17 +1180,7 @@ void TestM_aoaView::userEditsGoOut() {
     QFETCH(QStringList, actions);
     AnchorLink a;
     a.anchor->replyCrLf = crlf;
-    devsim::AoaAnchorSettings& s = a.anchor->settings();
-    s.net = QStringLiteral("00AB");
-    s.ancId = 4;
-    s.userCmd = 7;
-    s.klist = 9;
-    s.accMin = 2000;
-    s.accMax = -5;
-    s.accTimes = 1001;
-    s.alarmBattery = QStringLiteral("6.25");
-    s.pa = 1;
-    s.faultyRanges = 1500;
+    a.anchor->settings() = devsim::AoaAnchorSettings::beyondTheFields(4, 20, 30);
     m_aoaView view;
     QVERIFY(a.open(view, m_case->services.client));
     QVERIFY(a.waitCommands(2));

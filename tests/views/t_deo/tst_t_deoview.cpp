@@ -136,6 +136,20 @@ struct DeoRig {
     bool isValid() const { return device != nullptr; }
 };
 
+// A device whose values the anchor page cannot all show as they are.
+devsim::DeoSettings beyondTheFields() {
+    devsim::DeoSettings s;
+    s.id = 300;           // above the id field's 255
+    s.cap = 30;           // no item of the capacity list
+    s.pa = 2;
+    s.ancAlarm = 150.0;   // above the distance fields' 99.99
+    s.tagAlarm = 3.456;   // more decimals than the field shows
+    s.alarmType = 3;
+    s.vanishTime = 70000; // above the field's 65536
+    s.antennaDelay = 70000;
+    return s;
+}
+
 // Frame-log lines of the view's debug logs, for replay.
 QString onlyFile(const QString& pattern) {
     const QStringList files = QDir(QStringLiteral("Logs")).entryList({pattern}, QDir::Files);
@@ -1093,16 +1107,8 @@ void TestT_deoView::tagAndHighRateWrites() {
 void TestT_deoView::readChangeWriteKeepsUntouchedValues() {
     DeoRig rig;
     QVERIFY(rig.isValid());
-    devsim::DeoSettings& s = rig.device->settings();
-    s.id = 300;            // above the id field's 255
-    s.cap = 30;            // no item of the capacity list
-    s.pa = 2;
-    s.ancAlarm = 150.0;    // above the distance fields' 99.99
-    s.tagAlarm = 3.456;    // more decimals than the field shows
-    s.alarmType = 3;
-    s.vanishTime = 70000;  // above the field's 65536
-    s.antennaDelay = 70000;
-    const devsim::DeoSettings before = s;
+    rig.device->settings() = beyondTheFields();
+    const devsim::DeoSettings before = rig.device->settings();
     t_deoView view;
     openConnected(view, rig, kBoard);
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
@@ -1177,15 +1183,7 @@ void TestT_deoView::userEditsGoOut() {
     DeoRig rig;
     QVERIFY(rig.isValid());
     rig.device->replyCrLf = crlf;
-    devsim::DeoSettings& s = rig.device->settings();
-    s.id = 300;
-    s.cap = 30;
-    s.pa = 2;
-    s.ancAlarm = 150.0;
-    s.tagAlarm = 3.456;
-    s.alarmType = 3;
-    s.vanishTime = 70000;
-    s.antennaDelay = 70000;
+    rig.device->settings() = beyondTheFields();
     t_deoView view;
     openConnected(view, rig, kBoard);
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
