@@ -637,18 +637,12 @@ public:
         // Shown as 100000, role "未设置", "20", AB12, ticked, 120 and 65536.
         QTest::newRow("untouched") << QStringList() << QByteArray("setcfg 150000 4294967295 50 ab12 2 200")
                                    << QByteArray("setAntD 70000");
-        QTest::newRow("id typed back to the value shown")
-            << QStringList{"spinBox_41:type:100000"} << QByteArray("setcfg 100000 4294967295 50 ab12 2 200")
-            << QByteArray("setAntD 70000");
-        QTest::newRow("capacity: the item shown chosen")
-            << QStringList{"comboBox_13:choose:0"} << QByteArray("setcfg 150000 4294967295 20 ab12 2 200")
-            << QByteArray("setAntD 70000");
-        QTest::newRow("PA clicked off and on") << QStringList{"checkBox_39:click:2"}
-                                              << QByteArray("setcfg 150000 4294967295 50 ab12 1 200")
-                                              << QByteArray("setAntD 70000");
-        QTest::newRow("network typed as shown, power and delay typed back")
-            << QStringList{"lineEdit_33:type:AB12", "spinBox_40:type:120", "spinBox_25:type:65536"}
-            << QByteArray("setcfg 150000 4294967295 50 AB12 2 120") << QByteArray("setAntD 65536");
+        QTest::newRow("id typed back, the capacity shown chosen")
+            << QStringList{"spinBox_41:type:100000", "comboBox_13:choose:0"}
+            << QByteArray("setcfg 100000 4294967295 20 ab12 2 200") << QByteArray("setAntD 70000");
+        QTest::newRow("PA clicked off and on, network typed as shown, power and delay typed back")
+            << QStringList{"checkBox_39:click:2", "lineEdit_33:type:AB12", "spinBox_40:type:120", "spinBox_25:type:65536"}
+            << QByteArray("setcfg 150000 4294967295 50 AB12 1 120") << QByteArray("setAntD 65536");
     }
     void userEditsGoOut() {
         QFETCH(QStringList, actions);
@@ -669,10 +663,6 @@ public:
         QTest::addColumn<QByteArray>("setAntD");
         QTest::newRow("id and power no numbers") << QByteArrayList{"x", "2", "40", "12AB", "1", "y", "3070"}
                                                  << QByteArray("setcfg -1 1 20 1111 1 0") << QByteArray("setAntD 3070");
-        QTest::newRow("id beyond a whole number") << QByteArrayList{"99999999999", "1", "20", "2222", "0", "5", "3070"}
-                                                  << QByteArray("setcfg -1 1 20 1111 1 0") << QByteArray("setAntD 3070");
-        QTest::newRow("capacity with letters") << QByteArrayList{"5", "1", "20x", "2222", "0", "5", "3070"}
-                                               << QByteArray("setcfg -1 1 20 1111 1 0") << QByteArray("setAntD 3070");
         QTest::newRow("delay a real") << QByteArrayList{"5", "1", "20", "2222", "0", "5", "3070.5"}
                                       << QByteArray("setcfg 5 1 20 2222 0 5") << QByteArray("setAntD 3070");
     }

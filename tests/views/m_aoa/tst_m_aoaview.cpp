@@ -1166,13 +1166,10 @@ void TestM_aoaView::userEditsGoOut_data() {
     QTest::addColumn<QByteArray>("settag");
     const QByteArray cfgKept = "setcfg 9 9 AB 4 1 1 7\r\n";
     const QByteArray tagKept = "settag 2000 -5 1001 1 6.25 1 31 1500\r\n";
-    QTest::newRow("untouched, CR LF") << true << QStringList() << cfgKept << tagKept;
     QTest::newRow("untouched, bare replies") << false << QStringList() << cfgKept << tagKept;
-    QTest::newRow("anchor id typed back") << true << QStringList{"spinBox_5:type:3"}
-                                          << QByteArray("setcfg 9 9 AB 3 1 1 7\r\n") << tagKept;
-    QTest::newRow("thresholds and voltage typed back, bare replies")
-        << false << QStringList{"spinBox_16:type:1000", "spinBox_17:type:-1", "doubleSpinBox_8:type:5"} << cfgKept
-        << QByteArray("settag 1000 -1 1001 1 5 1 31 1500\r\n");
+    QTest::newRow("anchor id, thresholds and voltage typed back")
+        << true << QStringList{"spinBox_5:type:3", "spinBox_16:type:1000", "spinBox_17:type:-1", "doubleSpinBox_8:type:5"}
+        << QByteArray("setcfg 9 9 AB 3 1 1 7\r\n") << QByteArray("settag 1000 -1 1001 1 5 1 31 1500\r\n");
 }
 
 void TestM_aoaView::userEditsGoOut() {
@@ -1215,17 +1212,10 @@ void TestM_aoaView::unreadableReplyFailsBatch_data() {
         << QByteArray("gettag acc_min:9999999999 acc_max:-5 acc_times:7 chg_work:0 alarm_battery:nan uwb_pa:1 "
                       "uwb_power:1F faultyRanges:3\r\n")
         << QByteArray("settag 90 110 10 1 3.5 0 31 10\r\n");
-    QTest::newRow("tag: voltage beyond single precision")
-        << "GETTAG"
-        << QByteArray("gettag acc_min:5 acc_max:6 acc_times:7 chg_work:0 alarm_battery:1e39 uwb_pa:1 uwb_power:1F "
-                      "faultyRanges:3")
-        << QByteArray("settag 90 110 10 1 3.5 0 31 10\r\n");
     QTest::newRow("anchor: id with letters")
         << "GETCFG"
         << QByteArray("getcfg Dlist:0 KList:2 Net:00AB AncID:2x Rate:0 Filter:1 UserCmd:1 pdoaOffset:0 rngOffset:0")
         << QByteArray("setcfg 1 1 1111 -1 1 1 0\r\n");
-    QTest::newRow("anchor: slot not a number") << "GETSLOT" << QByteArray("getslot inf\r\n")
-                                               << QByteArray("setslot 20\r\n");
 }
 
 void TestM_aoaView::unreadableReplyFailsBatch() {

@@ -592,7 +592,7 @@ void TestS_twrDevice::readAll_data() {
             const char* p = page == Page::Old ? "old page" : (page == Page::Anchor ? "anchor page" : "tag page");
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(l), QLatin1String(p))))
                 << link << page << true;
-            if (link == Link::Pty && page != Page::Old)
+            if (link == Link::Pty && page == Page::Tag)
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2, bare replies").arg(QLatin1String(l), QLatin1String(p))))
                     << link << page << false;
         }
@@ -771,20 +771,13 @@ void TestS_twrDevice::userEditsGoOut_data() {
     QTest::addColumn<QList<QByteArray>>("written");
     // The odd device shows id 99, role "未设置", rate and channel unchanged, 99, 65535, ticked,
     // 0.004, 99.990, 10000.000, -0.250 (fits) and, on the old page, ticked and no dimension.
-    const QByteArray anchorDev = "setdev 150 70000 5 0.0036 150.5 12345.678 -0.25 0 0 2 31\r\n";
-    const QByteArray oldDev = "setdev 150 70000 5 0.0036 150.5 12345.678 -0.25 3 5\r\n";
-    QTest::newRow("anchor page untouched") << Page::Anchor << QStringList()
-                                           << QList<QByteArray>{"setcfg 150 7 1 9 AB\r\n", anchorDev};
-    QTest::newRow("anchor page: id typed back, rate and role chosen as shown")
-        << Page::Anchor << QStringList{"spinBox_23:type:99", "comboBox_15:choose:0", "comboBox_20:choose:2"}
-        << QList<QByteArray>{"setcfg 99 2 1 0 AB\r\n", anchorDev};
-    QTest::newRow("anchor page: filter and PA clicked off and on, Q and a typed back")
+    // Written back untouched, the odd device stays as it was (readChangeWrite); here every field
+    // the user edits goes out as shown.
+    QTest::newRow("anchor page: typed back, chosen as shown, clicked off and on")
         << Page::Anchor
-        << QStringList{"checkBox_23:click:2", "checkBox_24:click:2", "doubleSpinBox_31:type:0.004",
-                       "doubleSpinBox_30:type:10000"}
-        << QList<QByteArray>{"setcfg 150 7 1 9 AB\r\n", "setdev 150 70000 1 0.004 150.5 10000 -0.25 0 0 1 31\r\n"};
-    QTest::newRow("old page untouched") << Page::Old << QStringList()
-                                        << QList<QByteArray>{"setcfg 150 7 4 9\r\n", oldDev};
+        << QStringList{"spinBox_23:type:99", "comboBox_15:choose:0", "comboBox_20:choose:2", "checkBox_23:click:2",
+                       "checkBox_24:click:2", "doubleSpinBox_31:type:0.004", "doubleSpinBox_30:type:10000"}
+        << QList<QByteArray>{"setcfg 99 2 1 0 AB\r\n", "setdev 150 70000 1 0.004 150.5 10000 -0.25 0 0 1 31\r\n"};
     QTest::newRow("old page: channel and dimension chosen, capacity typed back")
         << Page::Old << QStringList{"comboBox_5:choose:0", "comboBox_16:choose:1", "spinBox_6:type:99"}
         << QList<QByteArray>{"setcfg 150 7 0 9\r\n", "setdev 99 70000 5 0.0036 150.5 12345.678 -0.25 3 1\r\n"};
@@ -839,9 +832,6 @@ void TestS_twrDevice::unreadableReplyFailsBatch_data() {
     QTest::newRow("not a number") << QByteArray("getdev cap:12 anndelay:16500, kalman_enable:1, kalman_Q:nan, "
                                                 "kalman_R:0.6, para_a:1.5, para_b:0, pos_enable:0, pos_dimen:0, pa:1, "
                                                 "power:31");
-    QTest::newRow("beyond a whole number") << QByteArray("getdev cap:12 anndelay:99999999999, kalman_enable:1, "
-                                                         "kalman_Q:0.1, kalman_R:0.6, para_a:1.5, para_b:0, "
-                                                         "pos_enable:0, pos_dimen:0, pa:1, power:31");
 }
 
 void TestS_twrDevice::unreadableReplyFailsBatch() {

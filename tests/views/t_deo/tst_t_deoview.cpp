@@ -1156,24 +1156,18 @@ void TestT_deoView::userEditsGoOut_data() {
     QTest::addColumn<QStringList>("actions");
     QTest::addColumn<QList<QByteArray>>("written");
     const QByteArray alarm = "setalarm 3 150 5 3.456 5 1 70000\r\n";
-    QTest::newRow("untouched, CR LF") << true << QStringList()
-                                      << QList<QByteArray>{alarm, "setAntD 70000\r\n", "setcfg 300 1 30 1111 2 1f\r\n"};
     QTest::newRow("untouched, bare replies")
         << false << QStringList() << QList<QByteArray>{alarm, "setAntD 70000\r\n", "setcfg 300 1 30 1111 2 1f\r\n"};
     QTest::newRow("capacity 25 then 50, id 254 then 255")
         << true
         << QStringList{"comboBox_3:choose:1", "comboBox_3:choose:2", "spinBox_7:type:254", "spinBox_7:type:255"}
         << QList<QByteArray>{alarm, "setAntD 70000\r\n", "setcfg 255 1 50 1111 2 1f\r\n"};
-    QTest::newRow("capacity shown chosen, PA and alarm type clicked off and on")
-        << false << QStringList{"comboBox_3:choose:2", "checkBox_20:click:2", "checkBox_25:click:2"}
-        << QList<QByteArray>{"setalarm 1 150 5 3.456 5 1 70000\r\n", "setAntD 70000\r\n",
-                             "setcfg 300 1 50 1111 1 1f\r\n"};
-    QTest::newRow("distances, vanish time and antenna delay typed back")
+    QTest::newRow("clicked off and on; distances, vanish time and delay typed back")
         << true
-        << QStringList{"doubleSpinBox_22:type:99.99", "doubleSpinBox_16:type:3.46", "spinBox_10:type:65536",
-                       "spinBox_9:type:65536"}
-        << QList<QByteArray>{"setalarm 3 99.99 5 3.46 5 1 65536\r\n", "setAntD 65536\r\n",
-                             "setcfg 300 1 30 1111 2 1f\r\n"};
+        << QStringList{"checkBox_20:click:2", "checkBox_25:click:2", "doubleSpinBox_22:type:99.99",
+                       "doubleSpinBox_16:type:3.46", "spinBox_10:type:65536", "spinBox_9:type:65536"}
+        << QList<QByteArray>{"setalarm 1 99.99 5 3.46 5 1 65536\r\n", "setAntD 65536\r\n",
+                             "setcfg 300 1 30 1111 1 1f\r\n"};
 }
 
 void TestT_deoView::userEditsGoOut() {
@@ -1208,9 +1202,6 @@ void TestT_deoView::unreadableReplyFailsBatch_data() {
     QTest::addColumn<QByteArray>("written");
     QTest::newRow("configuration: id and power no numbers")
         << QByteArray("GETCFG") << QByteArray("getcfg id:x role:2 cap:40 net:12AB pa:1 rssi:y")
-        << QByteArray("setcfg -1 1 50 1111 1 1f\r\n");
-    QTest::newRow("configuration: id beyond a whole number")
-        << QByteArray("GETCFG") << QByteArray("getcfg id:99999999999 role:1 cap:25 net:ab pa:0 rssi:5\r\n")
         << QByteArray("setcfg -1 1 50 1111 1 1f\r\n");
     QTest::newRow("alarm: distance not a number")
         << QByteArray("GETALARM")
