@@ -432,8 +432,8 @@ bool gauss_newton_wls_2d(vec3d_t* bases, int basesCnt, double* distances, double
     return false;
 }
 
-bool Get_2Dimen_newton_method(vec3d_t* bases, int basesCnt, double* distances, double* std_noises, vec3d_t tag_init,
-                              vec3d_t* report) {
+bool Get_2Dimen_newton_method(vec3d_t* bases, int basesCnt, double* distances, double* std_noises,
+                              vec3d_t tag_init, vec3d_t* report) {
     return gauss_newton_wls_2d(bases, basesCnt, distances, std_noises, tag_init.x, tag_init.y, &report->x,
                                &report->y);
 }

@@ -74,8 +74,8 @@ bool Get_3Dimen_newton_method(vec3d_t* bases, int basesCnt, double* distances, d
 bool gauss_newton_wls_2d(vec3d_t* bases, int basesCnt, double* distances, double* std_noises, double x_init,
                          double y_init, double* x, double* y);
 // Writes report->x and report->y only.
-bool Get_2Dimen_newton_method(vec3d_t* bases, int basesCnt, double* distances, double* std_noises, vec3d_t tag_init,
-                              vec3d_t* report);
+bool Get_2Dimen_newton_method(vec3d_t* bases, int basesCnt, double* distances, double* std_noises,
+                              vec3d_t tag_init, vec3d_t* report);
 
 // True when the anchors span at least a plane: not all coincident and not all on one
 // straight line (relative to the layout's size). Used by the iterative solvers.

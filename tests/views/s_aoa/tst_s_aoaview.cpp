@@ -680,9 +680,11 @@ void TestS_aoaView::statusOfTheChosenUnit_data() {
     QTest::addColumn<QString>("alarm");
     const uint32_t wristband = 1u << 25, remote = 2u << 25, alarm = 1u << 1;
     QTest::newRow("unit 1, a wristband raising its alarm")
-        << 100.0 << 7.0 << ((385u << 4) | wristband | alarm) << 1 << "10.00" << "3.85" << "3.850" << "手环" << "报警";
+        << 100.0 << 7.0 << ((385u << 4) | wristband | alarm) << 1 << QStringLiteral("10.00")
+        << QStringLiteral("3.85") << QStringLiteral("3.850") << QStringLiteral("手环") << QStringLiteral("报警");
     QTest::newRow("unit 3, a remote control")
-        << 250.0 << 4.5 << ((410u << 4) | remote) << 3 << "-20.00" << "4.10" << "4.100" << "遥控" << "未报警";
+        << 250.0 << 4.5 << ((410u << 4) | remote) << 3 << QStringLiteral("-20.00") << QStringLiteral("4.10")
+        << QStringLiteral("4.100") << QStringLiteral("遥控") << QStringLiteral("未报警");
 }
 
 void TestS_aoaView::statusOfTheChosenUnit() {

@@ -372,8 +372,10 @@ public:
         int lines = 0;
         for (const QString& line : testsupport::DebugCapture::lines())
             lines += line.contains(QStringLiteral("不再显示新标签")) ? 1 : 0;
-        QVERIFY2(lines >= 1 && lines <= seconds + 1,
-                 qPrintable(QStringLiteral("%1 lines in %2 s for %3 dropped frames").arg(lines).arg(seconds).arg(extra)));
+        QVERIFY2(
+            lines >= 1 && lines <= seconds + 1,
+            qPrintable(
+                QStringLiteral("%1 lines in %2 s for %3 dropped frames").arg(lines).arg(seconds).arg(extra)));
     }
 
     // The same frames written to a frame log and fed back by the replay worker while the serial

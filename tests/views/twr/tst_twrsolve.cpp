@@ -382,7 +382,7 @@ void TestTwrSolve::gaussNewtonAnchorHeights_data() {
     QTest::addColumn<QVector<double>>("heights"); // of the anchors at the room's corners
     QTest::addColumn<P3>("tag");
     QTest::addColumn<int>("dimen");
-    QTest::addColumn<int>("errorMm");             // largest range error
+    QTest::addColumn<int>("errorMm"); // largest range error
     QTest::addColumn<P3>("expected");
     QTest::addColumn<double>("tolerance");
     const QVector<double> floor{0, 0, 0, 0}, ceiling{2.5, 2.5, 2.5, 2.5}, stepped{0, 3, 0, 3},
@@ -414,7 +414,8 @@ void TestTwrSolve::gaussNewtonAnchorHeights() {
     QFETCH(int, errorMm);
     QFETCH(P3, expected);
     QFETCH(double, tolerance);
-    const QVector<P3> anchors = {{0, 0, heights[0]}, {10, 0, heights[1]}, {10, 8, heights[2]}, {0, 8, heights[3]}};
+    const QVector<P3> anchors = {
+        {0, 0, heights[0]}, {10, 0, heights[1]}, {10, 8, heights[2]}, {0, 8, heights[3]}};
     for (TwrLayout layout : {TwrLayout::Product, TwrLayout::Module}) {
         TwrViewPara para;
         placeAnchors(para, layout, anchors);
