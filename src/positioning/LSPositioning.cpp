@@ -81,27 +81,16 @@ bool anchors_span_plane(const double* xyz, int stride, int count) {
         count);
 }
 
-static bool bases_span_plane(const vec3d_t* bases, int count) {
+// With `footprints` the anchors' x and y only: their footprints span the plane, not all on one
+// line.
+static bool bases_span_plane(const vec3d_t* bases, int count, bool footprints = false) {
     if (!bases)
         return false;
     return span_plane(
         [&](int i, double* p) {
             p[0] = bases[i].x;
             p[1] = bases[i].y;
-            p[2] = bases[i].z;
-        },
-        count);
-}
-
-// The anchors' footprints (x, y) span the plane: not all on one line.
-static bool footprints_span_plane(const vec3d_t* bases, int count) {
-    if (!bases)
-        return false;
-    return span_plane(
-        [&](int i, double* p) {
-            p[0] = bases[i].x;
-            p[1] = bases[i].y;
-            p[2] = 0.0;
+            p[2] = footprints ? 0.0 : bases[i].z;
         },
         count);
 }
@@ -393,7 +382,7 @@ bool gauss_newton_wls_2d(vec3d_t* bases, int basesCnt, double* distances, double
                          double y_init, double* x, double* y) {
     if (basesCnt < 1 || basesCnt > GN_MAX_BASES || !distances || !std_noises)
         return false;
-    if (!footprints_span_plane(bases, basesCnt))
+    if (!bases_span_plane(bases, basesCnt, true))
         return false;
     double ex = x_init, ey = y_init;
     for (int iter = 0; iter < 1000; ++iter) {
