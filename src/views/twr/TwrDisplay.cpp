@@ -297,7 +297,10 @@ void TwrDisplay::showPosition(const hd_twrpara_t& hd, const Hooks& hooks,
     if (!bounded::mayHold(m.para->tag_para, int(t), TWR_MAX_TAGS)) {
         const qint64 dropped = m.tagRefusals ? m.tagRefusals->refuse() : 1;
         if (dropped > 0)
-            qDebug() << "标签数量已满(" << TWR_MAX_TAGS << "), 不再显示新标签" << t << "丢弃帧数:" << dropped;
+            qDebug().noquote() << QStringLiteral("标签数量已满(%1), 不再显示新标签 %2, 丢弃帧数:%3")
+                                      .arg(TWR_MAX_TAGS)
+                                      .arg(t)
+                                      .arg(dropped);
         return;
     }
 
