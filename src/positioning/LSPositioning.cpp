@@ -81,14 +81,16 @@ bool anchors_span_plane(const double* xyz, int stride, int count) {
         count);
 }
 
-static bool bases_span_plane(const vec3d_t* bases, int count) {
+// With `footprints` the anchors' x and y only: their footprints span the plane, not all on one
+// line.
+static bool bases_span_plane(const vec3d_t* bases, int count, bool footprints = false) {
     if (!bases)
         return false;
     return span_plane(
         [&](int i, double* p) {
             p[0] = bases[i].x;
             p[1] = bases[i].y;
-            p[2] = bases[i].z;
+            p[2] = footprints ? 0.0 : bases[i].z;
         },
         count);
 }
@@ -374,4 +376,53 @@ bool Get_3Dimen_newton_method(vec3d_t* bases, int basesCnt, double* distances, d
                               vec3d_t* report) {
     return gauss_newton_wls(bases, basesCnt, distances, std_noises, tag_init.x, tag_init.y, tag_init.z, &report->x,
                             &report->y, &report->z);
+}
+
+bool gauss_newton_wls_2d(vec3d_t* bases, int basesCnt, double* distances, double* std_noises, double x_init,
+                         double y_init, double* x, double* y) {
+    if (basesCnt < 1 || basesCnt > GN_MAX_BASES || !distances || !std_noises)
+        return false;
+    if (!bases_span_plane(bases, basesCnt, true))
+        return false;
+    double ex = x_init, ey = y_init;
+    for (int iter = 0; iter < 1000; ++iter) {
+        // Normal matrix [a b; b d] and gradient (g0, g1) of the weighted residuals.
+        double a = 0.0, b = 0.0, d = 0.0, g0 = 0.0, g1 = 0.0;
+        for (int i = 0; i < basesCnt; ++i) {
+            const double dx = ex - bases[i].x, dy = ey - bases[i].y;
+            const double di = std::sqrt(dx * dx + dy * dy);
+            const double w = 1.0 / (std_noises[i] * std_noises[i]);
+            if (!std::isfinite(w))
+                return false;
+            if (!(di > 1e-6))
+                continue;
+            const double jx = dx / di, jy = dy / di, r = di - distances[i];
+            a += jx * w * jx;
+            b += jx * w * jy;
+            d += jy * w * jy;
+            g0 += jx * w * r;
+            g1 += jy * w * r;
+        }
+        const double det = a * d - b * b;
+        if (!(det > kSingularRel * a * d))
+            return false;
+        const double sx = -(d * g0 - b * g1) / det;
+        const double sy = -(a * g1 - b * g0) / det;
+        ex += sx;
+        ey += sy;
+        if (!std::isfinite(ex) || !std::isfinite(ey))
+            return false;
+        if (std::sqrt(sx * sx + sy * sy) < 1e-6) {
+            *x = ex;
+            *y = ey;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Get_2Dimen_newton_method(vec3d_t* bases, int basesCnt, double* distances, double* std_noises,
+                              vec3d_t tag_init, vec3d_t* report) {
+    return gauss_newton_wls_2d(bases, basesCnt, distances, std_noises, tag_init.x, tag_init.y, &report->x,
+                               &report->y);
 }

@@ -67,6 +67,16 @@ bool gauss_newton_wls(vec3d_t* bases, int basesCnt, double* distances, double* s
 bool Get_3Dimen_newton_method(vec3d_t* bases, int basesCnt, double* distances, double* std_noises, vec3d_t tag_init,
                               vec3d_t* report);
 
+// The same fix in the plane: the anchors' x and y only, the ranges taken as distances in the
+// plane. For anchors that all stand at one height, where the height direction of the fix in
+// space is singular. At most GN_MAX_BASES anchors whose footprints are not all on one line.
+// True on convergence with *x and *y written; false leaves them untouched.
+bool gauss_newton_wls_2d(vec3d_t* bases, int basesCnt, double* distances, double* std_noises, double x_init,
+                         double y_init, double* x, double* y);
+// Writes report->x and report->y only.
+bool Get_2Dimen_newton_method(vec3d_t* bases, int basesCnt, double* distances, double* std_noises,
+                              vec3d_t tag_init, vec3d_t* report);
+
 // True when the anchors span at least a plane: not all coincident and not all on one
 // straight line (relative to the layout's size). Used by the iterative solvers.
 bool anchors_span_plane(const double* xyz, int stride, int count);

@@ -68,6 +68,8 @@ private slots:
     void gaussNewton();
     void gaussNewtonRejects_data();
     void gaussNewtonRejects();
+    void gaussNewtonInThePlane_data();
+    void gaussNewtonInThePlane();
     void gradientDescent();
     void gradientDescentDivergesToFailure();
     void randomLayoutsExactRanges();
@@ -296,6 +298,53 @@ void TestLsPositioning::gaussNewtonRejects() {
     QCOMPARE(x, 99.0);
     QCOMPARE(y, 99.0);
     QCOMPARE(z, 99.0);
+}
+
+// The planar fix: anchors of one height around a tag at theirs, where the fix in space has no
+// height direction, converge to the tag; layouts without a plane are refused with the outputs
+// untouched.
+void TestLsPositioning::gaussNewtonInThePlane_data() {
+    QTest::addColumn<QVector<double>>("anchors"); // x, y, z of each
+    QTest::addColumn<double>("noise");
+    QTest::addColumn<bool>("solves");
+    const QVector<double> level{0, 0, 2, 10, 0, 2, 10, 8, 2, 0, 8, 2};
+    QTest::newRow("four anchors at one height") << level << 0.001 << true;
+    QTest::newRow("three anchors at one height") << level.mid(0, 9) << 0.001 << true;
+    QTest::newRow("footprints on one line, heights apart")
+        << QVector<double>{0, 0, 0, 5, 0, 3, 10, 0, 0} << 0.001 << false;
+    QTest::newRow("one point") << QVector<double>{2, 2, 2, 2, 2, 2, 2, 2, 2} << 0.001 << false;
+    QTest::newRow("zero noise") << level << 0.0 << false;
+    QVector<double> many;
+    for (int i = 0; i < 17; ++i)
+        many << i % 5 << i / 5 << 2;
+    QTest::newRow("17 anchors") << many << 0.001 << false;
+}
+
+void TestLsPositioning::gaussNewtonInThePlane() {
+    QFETCH(QVector<double>, anchors);
+    QFETCH(double, noise);
+    QFETCH(bool, solves);
+    const int n = anchors.size() / 3;
+    const vec3d_t tag{3, 5, 2};
+    std::vector<vec3d_t> bases;
+    std::vector<double> d, s;
+    for (int i = 0; i < n; ++i) {
+        bases.push_back(vec3d_t{anchors[3 * i], anchors[3 * i + 1], anchors[3 * i + 2]});
+        d.push_back(dist3(bases.back(), tag));
+        s.push_back(noise);
+    }
+    vec3d_t out{99, 99, 99};
+    // Anchors of one height defeat the fix in space from a start at their height.
+    if (solves)
+        QVERIFY(!Get_3Dimen_newton_method(bases.data(), n, d.data(), s.data(), vec3d_t{5, 4, 2}, &out));
+    QCOMPARE(Get_2Dimen_newton_method(bases.data(), n, d.data(), s.data(), vec3d_t{5, 4, 2}, &out), solves);
+    if (solves) {
+        QVERIFY(std::hypot(out.x - tag.x, out.y - tag.y) < 1e-9);
+    } else {
+        QCOMPARE(out.x, 99.0);
+        QCOMPARE(out.y, 99.0);
+    }
+    QCOMPARE(out.z, 99.0); // the planar fix never writes a height
 }
 
 void TestLsPositioning::gradientDescent() {

@@ -150,10 +150,23 @@ bool Aoa360Selection::decode(const CommunicationData_t& data, hd_aoapara_t* hd) 
     hd->hw.ancid = r.anc_addr16;
     hd->hw.seq = r.tag_sn;
     hd->hw.mask = r.tag_mask;
+    // The tag's status (battery, alarm, charging, remote keys, kind) travels in these frames too.
+    aoa_applyStatusWord(&hd->hw, r.tag_detailpara);
 
     anchAoA_t* sorted = hd->test360.sort_AoA;
-    for (int k = 0; k < AOA_MAX_ANCHORS; ++k)
+    for (int k = 0; k < AOA_MAX_ANCHORS; ++k) {
         sorted[k] = summarise(k, r.last_tof2[k]);
+        // Each unit that heard the tag, as an anchor entry: its mean angle and strength, and its
+        // distance where it reported one.
+        const anchAoA_t& unit = sorted[k];
+        if (unit.rssiCnt == 0)
+            continue;
+        hd_aoapara_t::anc_t& entry = hd->hw.filterdata.anc[k];
+        entry.angle = float(unit.angleAvg);
+        entry.rssi = float(unit.rssiAvg);
+        if (unit.tof2.dist >= 0)
+            entry.range = float((unit.tof2.dist + DistanceOffsetCm) / 100.0);
+    }
     std::stable_sort(sorted, sorted + AOA_MAX_ANCHORS, compareAnchAoA);
     const anchAoA_t& first = sorted[0];
     const anchAoA_t& second = sorted[1];
@@ -212,16 +225,30 @@ bool Aoa360Selection::decode(const CommunicationData_t& data, hd_aoapara_t* hd) 
         else if (state->filtered_angle360 < 0.0f)
             state->filtered_angle360 += 360.0f;
 
-        state->filtered_dist = chosen->tof2.dist + DistanceOffsetCm;
-        motionFilterD(*state, &state->filtered_dist);
-
-        const double rad = state->filtered_angle360 * DegToRad;
-        hd->hw.pos_loc.x = std::sin(rad) * state->filtered_dist / 100.0;
-        hd->hw.pos_loc.y = std::cos(rad) * state->filtered_dist / 100.0;
+        // What the tag's row and the status panel show: the chosen unit's own angle, the
+        // direction over the full circle and the unit as the direction's quarter.
+        hd->hw.selfdata.angle = float(chosen->angleAvg);
+        hd->hw.cloudAngle.angle_360 = uint16_t(int(state->filtered_angle360) % 360);
+        hd->hw.cloudAngle.angle_dir = uint8_t(chosen->anchId);
         hd->test360.view.lastAnchIdx = chosen->anchId;
         hd->test360.view.lastFilterAngle = int(state->filtered_angle360);
         hd->test360.view.lastRawAngle = int(raw);
-        hd->test360.view.lastRange = int(state->filtered_dist);
+
+        if (chosen->tof2.dist < 0) {
+            // No distance: with the offset added it would put the tag somewhere on the far
+            // side of the anchor, or near it. The report is shown without a position and the
+            // distance history keeps only real distances.
+            qCDebug(lcAoa) << "距离无效, 不定位" << chosen->tof2.dist;
+        } else {
+            state->filtered_dist = chosen->tof2.dist + DistanceOffsetCm;
+            motionFilterD(*state, &state->filtered_dist);
+
+            const double rad = state->filtered_angle360 * DegToRad;
+            hd->hw.pos_loc.x = std::sin(rad) * state->filtered_dist / 100.0;
+            hd->hw.pos_loc.y = std::cos(rad) * state->filtered_dist / 100.0;
+            hd->hw.selfdata.range = float(state->filtered_dist / 100.0);
+            hd->test360.view.lastRange = int(state->filtered_dist);
+        }
 
         state->lastAnchId = chosen->anchId;
         state->lastAnchValidCnt = 0;

@@ -41,9 +41,14 @@ public:
     static constexpr int MaxTags = 4096;
 
     // Decodes one type-101 frame (from its header byte) into `hd` (zeroed by the caller):
-    // identities, the four summaries (sorted) and, when a unit was chosen with at least six
-    // angle samples, the position and the values shown in the tag's label. Returns whether a
-    // position came out. A payload shorter than its record reads as zeros past its end.
+    // identities, the tag's status word, the four summaries (sorted) and each unit that heard
+    // the tag as anchor entry k (mean angle, mean strength, distance with the 3 m offset).
+    // When a unit was chosen with at least six angle samples: the chosen unit's own angle
+    // (hw.selfdata.angle), the direction and the unit (hw.cloudAngle), the values shown in the
+    // tag's label and, when the unit's distance is not negative, the smoothed distance
+    // (hw.selfdata.range, metres) and the position. Returns whether a unit was chosen: the
+    // record is a report to show, with a position unless the distance was negative. A payload
+    // shorter than its record reads as zeros past its end.
     bool decode(const CommunicationData_t& data, hd_aoapara_t* hd);
 
     // Which tags the choice keeps state for (by 16-bit address); by default every tag until the

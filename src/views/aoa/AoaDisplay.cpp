@@ -69,7 +69,7 @@ void AoaView::aoa_processPositionData(hd_aoapara_t hd_aoapara, bool rssi_judge) 
     showTagRow(*tag);
     moveTagItems(*tag);
     positionShown(tag, key);
-    showStatusPanel(tag->hd_aoapara.hw);
+    showStatusPanel(tag->hd_aoapara);
 }
 
 void AoaView::addCurves(const hd_aoapara_t& hd) {
@@ -139,13 +139,18 @@ void AoaView::showTagRow(const aoa_Tag_t& tag) {
     };
     put(ColumnX, fixed(hw.pos_loc.x, 2));
     put(ColumnY, fixed(hw.pos_loc.y, 2));
-    // The reporting anchor's own columns only for an anchor number that names an entry.
-    if (const hd_aoapara_t::anc_t* self = aoa::anchorEntry(hw, hw.ancid)) {
-        put(ColumnselfAngle, fixed(double(self->angle), 2));
-        put(ColumnselfDist, fixed(double(self->range), 2));
+    // The anchor's own columns: the unit the 360° choice took, else the reporting anchor's
+    // entry, only for an anchor number that names one.
+    auto own = [&](float angle, float range) {
+        put(ColumnselfAngle, fixed(double(angle), 2));
+        put(ColumnselfDist, fixed(double(range), 2));
         put(ColumnMotorAngle, QString::number(hw.cloudAngle.angle_360));
         put(ColumnMotorDir, QString::number(hw.cloudAngle.angle_dir));
-    }
+    };
+    if (aoa::isUnitMeasurement(tag.hd_aoapara))
+        own(hw.selfdata.angle, hw.selfdata.range);
+    else if (const hd_aoapara_t::anc_t* self = aoa::anchorEntry(hw, hw.ancid))
+        own(self->angle, self->range);
     put(Column_TagLable, hw.dev_type == 0   ? QStringLiteral("学习板")
                          : hw.dev_type == 1 ? QStringLiteral("手环")
                                             : QStringLiteral("遥控"));
@@ -179,11 +184,14 @@ void AoaView::moveTagItems(aoa_Tag_t& tag) {
     m_busy = false;
 }
 
-void AoaView::showStatusPanel(const hd_aoapara_t::hw_t& hw) {
+void AoaView::showStatusPanel(const hd_aoapara_t& hd) {
+    const hd_aoapara_t::hw_t& hw = hd.hw;
+    // The tag's angle and distance: the chosen unit's for the 360° units, else entry 0's.
+    const bool units = aoa::isUnitMeasurement(hd);
     if (m_form.lineEdit_19)
-        m_form.lineEdit_19->setText(fixed(double(hw.filterdata.anc[0].angle), 2));
+        m_form.lineEdit_19->setText(fixed(double(units ? hw.selfdata.angle : hw.filterdata.anc[0].angle), 2));
     if (m_form.lineEdit_20)
-        m_form.lineEdit_20->setText(fixed(double(hw.filterdata.anc[0].range), 2));
+        m_form.lineEdit_20->setText(fixed(double(units ? hw.selfdata.range : hw.filterdata.anc[0].range), 2));
     if (m_form.lineEdit_22)
         m_form.lineEdit_22->setText(fixed(double(hw.battery_val), 2));
     const remote_t& r = hw.remote;

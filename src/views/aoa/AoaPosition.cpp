@@ -73,6 +73,10 @@ bool maskBit(uint16_t mask, uint32_t id) {
     return id < 16 && ((mask >> id) & 1u) != 0;
 }
 
+bool isUnitMeasurement(const hd_aoapara_t& hd) {
+    return hd.test360.sort_AoA[0].rssiCnt > 0;
+}
+
 bool isRightAngle(float angleDeg) {
     return std::fabs(angleDeg) == 90.0f;
 }

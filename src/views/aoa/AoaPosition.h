@@ -35,6 +35,11 @@ const hd_aoapara_t::anc_t* anchorEntry(const hd_aoapara_t::hw_t& hw, uint32_t k)
 // Bit `id` of an anchor mask; only ids 0 to 15 name a bit of the 16-bit word.
 bool maskBit(uint16_t mask, uint32_t id);
 
+// Whether the record is a measurement of the 360° product's four units (frame type 101): its
+// unit summaries hold strength samples, which no other frame fills. Its own angle and distance
+// (hw.selfdata) and its 360° angle and direction are those of the unit the choice took.
+bool isUnitMeasurement(const hd_aoapara_t& hd);
+
 // Whether an angle is exactly ±90°: the anchor's mark of a measurement without a direction.
 bool isRightAngle(float angleDeg);
 

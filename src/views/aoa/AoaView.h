@@ -348,7 +348,7 @@ protected:
 private:
     void showTagRow(const aoa_Tag_t& tag);
     void moveTagItems(aoa_Tag_t& tag);
-    void showStatusPanel(const hd_aoapara_t::hw_t& hw);
+    void showStatusPanel(const hd_aoapara_t& hd);
     void addCurves(const hd_aoapara_t& hd);
     void logPosition(const hd_aoapara_t& hd, bool rssi_judge);
     void placeAxisLabels();

@@ -4,6 +4,7 @@
 // outside the table, so no device byte decides where memory is read or written.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QVector>
@@ -70,5 +71,27 @@ T* findOrCreate(QMap<K, T*>& map, const K& key, int capacity, Make&& make, bool*
         *created = true;
     return record;
 }
+
+// Paces the debug line about refused keys: a device that keeps inventing ids would otherwise
+// get a line for every frame it sends. The first refusal is reported at once, later ones at
+// most once a second, each line with the number of refusals it stands for.
+class RefusalPace {
+public:
+    // Counts one refusal. Returns the refusals since the last line, this one included, when a
+    // line is due now; 0 when it is not.
+    qint64 refuse() {
+        ++m_pending;
+        if (m_last.isValid() && m_last.elapsed() < 1000)
+            return 0;
+        m_last.start();
+        const qint64 n = m_pending;
+        m_pending = 0;
+        return n;
+    }
+
+private:
+    QElapsedTimer m_last;
+    qint64 m_pending = 0;
+};
 
 } // namespace bounded

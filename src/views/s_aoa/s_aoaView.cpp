@@ -245,8 +245,7 @@ QString s_aoaView::tagLabelText(const aoa_Tag_t& tag) const {
     // The chosen unit, the sequence, both angles and the distance belong to a measurement of
     // the 360° units; any other measurement has none of them (its label would read zeros in
     // place of the tag's name), so its label shows the tag's name.
-    const bool fromUnits = hd.test360.sort_AoA[0].rssiCnt > 0;
-    if (!fromUnits)
+    if (!aoa::isUnitMeasurement(hd))
         return tag.eg_aoapara.tagName;
     const auto& view = hd.test360.view;
     return QStringLiteral("基站Idx:%1, 序号:%2, 原始角度:%3, 滤波角度:%4, 距离:%5")

@@ -154,6 +154,7 @@ public:
 private:
     TwrDisplay twrDisplay();
     viewitems::TagHue m_tagHue;
+    bounded::RefusalPace m_tagRefusals; // new tags past the bound, for the debug line
     TwrAnchorShare m_anchorShare{m_twr_para.anch_para};
 
 public slots:

@@ -19,6 +19,7 @@ TwrDisplay s_twrView::twrDisplay() {
     parts.busy = &m_busy;
     parts.smoothAxisChange = &m_smoothAxis_change;
     parts.hue = &m_tagHue;
+    parts.tagRefusals = &m_tagRefusals;
     parts.anchTable = ui->tableWidget_anchTable;
     parts.tagTable = ui->tableWidget_tagTable;
     return TwrDisplay(parts);

@@ -30,6 +30,11 @@ struct TwrLayoutInfo {
 };
 const TwrLayoutInfo& twrLayoutInfo(TwrLayout layout);
 
+// Most tags a TWR view keeps: with state in its position pipeline, and shown with a table row
+// and map items. Frames of further tags are dropped, so that a device (or a UDP sender) that
+// invents addresses cannot grow the view without end; the tags already kept go on as before.
+constexpr int TWR_MAX_TAGS = 4096;
+
 // The parameter record of a TWR view (`m_twr_para`). It owns the records its maps point to and
 // deletes them with itself; the scene items those records point to belong to the scene. Other
 // objects handed one of the maps (the anchor self-positioning window) must not use it after the

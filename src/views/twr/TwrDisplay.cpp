@@ -293,6 +293,17 @@ void TwrDisplay::showPosition(const hd_twrpara_t& hd, const Hooks& hooks,
     const auto& sw = hd.sw;
     const uint16_t t = hw.tagid;
 
+    // Past the bound a new tag gets nothing: no row, no map items, no curve, log or report.
+    if (!bounded::mayHold(m.para->tag_para, int(t), TWR_MAX_TAGS)) {
+        const qint64 dropped = m.tagRefusals ? m.tagRefusals->refuse() : 1;
+        if (dropped > 0)
+            qDebug().noquote() << QStringLiteral("标签数量已满(%1), 不再显示新标签 %2, 丢弃帧数:%3")
+                                      .arg(TWR_MAX_TAGS)
+                                      .arg(t)
+                                      .arg(dropped);
+        return;
+    }
+
     // 1. Curves of the watched tag: raw ranges first, then the filtered ones, for the anchors
     // that reported a range.
     if (hooks.curvePoint) {

@@ -17,6 +17,7 @@
 
 #include <functional>
 
+#include "BoundedIndex.h"
 #include "TwrConfigFiles.h"
 #include "TwrMapFields.h"
 #include "ViewItems.h"
@@ -129,6 +130,7 @@ public:
         bool* busy = nullptr;               // the view's m_busy
         bool* smoothAxisChange = nullptr;   // the view's m_smoothAxis_change
         viewitems::TagHue* hue = nullptr;   // colours of the view's new tags
+        bounded::RefusalPace* tagRefusals = nullptr; // paces the line about tags not shown
         QTableWidget* anchTable = nullptr;
         QTableWidget* tagTable = nullptr;
     };
@@ -180,7 +182,9 @@ public:
 
     // Shows one position record: curves, log, report, tag creation, stored record, table row,
     // the tag's dot, name and track (valid positions only), range circles, 3D point (valid
-    // positions only). The table-row function makes a new tag's row.
+    // positions only). The table-row function makes a new tag's row. A record of a new tag
+    // while TWR_MAX_TAGS tags are shown is dropped whole, with a debug line at most once a
+    // second.
     void showPosition(const hd_twrpara_t& hd, const Hooks& hooks, const std::function<int(twr_Tag_t*)>& insertRow);
 
 private:

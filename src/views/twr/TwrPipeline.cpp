@@ -124,7 +124,6 @@ void TwrPipeline::calculateCoordData(hd_twrpara_t* hd) {
         const vec3d_t start = startPoint(state, anchors, *hd, ranged, dimen);
         vec3d_t bases[TWR_MAX_ANCHORS];
         double dist[TWR_MAX_ANCHORS];
-        double sigma[TWR_MAX_ANCHORS];
         int n = 0;
         for (int i = 0; i < anchors.count; ++i) {
             if (!((ranged >> i) & 1u))
@@ -133,10 +132,9 @@ void TwrPipeline::calculateCoordData(hd_twrpara_t* hd) {
             bases[n].y = anchors.y[i];
             bases[n].z = anchors.z[i];
             dist[n] = hd->hw.range[i] / 1000.0;
-            sigma[n] = kGaussNewtonSigma;
             ++n;
         }
-        sw.Coord_valid = Get_3Dimen_newton_method(bases, n, dist, sigma, start, &sw.pos_loc);
+        sw.Coord_valid = twrGaussNewtonFix(bases, n, dist, kGaussNewtonSigma, start, &sw.pos_loc);
         if (sw.Coord_valid) {
             if (twr_Tag_t* tag = m_para->tag_para.value(hd->hw.tagid, nullptr))
                 smoothFilter(&tag->eg_twrpara.smoothFilter, &sw.pos_loc.x, &sw.pos_loc.y, &sw.pos_loc.z);

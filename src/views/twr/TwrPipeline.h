@@ -34,7 +34,7 @@
 struct TwrPipelineLayout {
     TwrLayout frames = TwrLayout::Product; // Product: type-1 and old "CmdM:4" frames; Module: type 81
     int anchorCount = 16;                  // anchors 0 .. anchorCount - 1 (at most 16)
-    int tagCapacity = 4096;                // most tags with their own state
+    int tagCapacity = TWR_MAX_TAGS;        // most tags with their own state
 };
 // The layout of each TWR view.
 TwrPipelineLayout twrPipelineLayout(TwrLayout view);
@@ -77,7 +77,9 @@ public:
     // Method dispatch: when enough anchors have a range for the dimension, solves by the
     // method setting and leaves sw.Coord_valid and sw.pos_loc (untouched when nothing solves):
     //   0 mean of trilateration fixes (filtered ranges), 1 the tag's multi-anchor solver
-    //   (filtered ranges), 2 Gauss-Newton (raw ranges) and smoothing once the tag is listed,
+    //   (filtered ranges), 2 Gauss-Newton (raw ranges; in the plane of anchors that stand at
+    //   one height where the fix in space fails, see twrGaussNewtonFix) and smoothing once the
+    //   tag is listed,
     //   3 the 3D pipeline (raw ranges of every shown anchor; a shown anchor without a range
     //   gives no position). Methods 2 and 3 start from the tag's last valid position, a tag's
     //   first from the mean of trilateration fixes. Another method value gives no position.

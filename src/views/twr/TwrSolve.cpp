@@ -3,6 +3,9 @@
 #include <QPointF>
 #include <QVector>
 
+#include <algorithm>
+#include <cmath>
+
 #include "LSPositioning.h"
 #include "TSDOAPositioning.h"
 #include "TwrPositionDecode.h"
@@ -124,6 +127,40 @@ bool twrLSPositionData(const TwrAnchorTable& a, uint16_t mask, const int* range,
     pos->x = sum.x / count;
     pos->y = sum.y / count;
     pos->z = sum.z / count;
+    return true;
+}
+
+bool twrGaussNewtonFix(const vec3d_t* bases, int n, const double* ranges, double sigma, const vec3d_t& start,
+                       vec3d_t* pos) {
+    if (!bases || !ranges || !pos || n < 1 || n > TWR_MAX_ANCHORS)
+        return false;
+    vec3d_t b[TWR_MAX_ANCHORS];
+    double r[TWR_MAX_ANCHORS];
+    double s[TWR_MAX_ANCHORS];
+    double low = bases[0].z, high = bases[0].z, sumZ = 0.0;
+    for (int i = 0; i < n; ++i) {
+        b[i] = bases[i];
+        r[i] = ranges[i];
+        s[i] = sigma;
+        low = std::min(low, bases[i].z);
+        high = std::max(high, bases[i].z);
+        sumZ += bases[i].z;
+    }
+    const bool level = high - low <= TWR_LEVEL_TOLERANCE;
+    const double plane = sumZ / n;
+    vec3d_t fix;
+    if (Get_3Dimen_newton_method(b, n, r, s, start, &fix) &&
+        (!level || std::fabs(fix.z - plane) > TWR_LEVEL_TOLERANCE)) {
+        *pos = fix;
+        return true;
+    }
+    if (!level)
+        return false;
+    if (!Get_2Dimen_newton_method(b, n, r, s, start, &fix))
+        return false;
+    pos->x = fix.x;
+    pos->y = fix.y;
+    pos->z = plane;
     return true;
 }
 

@@ -45,6 +45,21 @@ bool twrEnoughAnchors(int n, int dimen);
 // written to the debug output.
 bool twrLSPositionData(const TwrAnchorTable& anchors, uint16_t mask, const int* range, int dimen, vec3d_t* pos);
 
+// Anchors whose heights differ by no more than this (metres) stand at one height, and a fix
+// no farther than this from their plane lies in it. Over a room-sized layout such a difference
+// moves a fix in the plane by millimetres, well below the ranging noise.
+constexpr double TWR_LEVEL_TOLERANCE = 0.3;
+
+// The weighted Gauss-Newton fix of `n` anchors (at most 16) from `start`, every range with the
+// noise `sigma` (metres). The fix is in space, unless every anchor stands at one height (within
+// TWR_LEVEL_TOLERANCE; the usual mounting) and the tag at theirs: at their plane the height
+// direction vanishes, so the fix in space fails there, or gives a height that is only noise.
+// Then the fix comes from the plane: x and y by the planar solve, z the anchors' mean height.
+// A fix in space clearly off the anchors' plane (a tag below anchors on the ceiling) stays.
+// True with *pos written; false leaves it alone.
+bool twrGaussNewtonFix(const vec3d_t* bases, int n, const double* ranges, double sigma, const vec3d_t& start,
+                       vec3d_t* pos);
+
 // A tag's own multi-anchor solver. It keeps the tag's history between frames (previous ranges,
 // drop-out counts, previous position, warm-up), so each tag has one.
 class TwrTsdoaSolver {

@@ -124,10 +124,11 @@ void TestAoa360Selection::identities() {
     QCOMPARE(d.hd.hw.ancid, quint16(9));
     QCOMPARE(d.hd.hw.seq, quint16(201));
     QCOMPARE(d.hd.hw.mask, quint16(0x0F));
-    // The status word is not this decoder's: all its fields stay as the caller set them.
-    QCOMPARE(d.hd.hw.battery_val, 0.0f);
-    QCOMPARE(d.hd.hw.is_alarm, false);
-    QCOMPARE(d.hd.hw.remote.lock, quint8(0));
+    // The tag's status word travels in these frames too: every bit of it set.
+    QCOMPARE(d.hd.hw.battery_val, 10.23f);
+    QCOMPARE(d.hd.hw.is_alarm, true);
+    QCOMPARE(d.hd.hw.remote.lock, quint8(1));
+    QCOMPARE(d.hd.hw.dev_type, quint8(7));
 }
 
 // Summary of unit 0 alone.
@@ -488,8 +489,9 @@ void TestAoa360Selection::hostile_data() {
         << 0 << 0 << "0123";
     QTest::newRow("largest angles and distance")
         << frame101(Tag, {same(6, 32767, -60, 32767)}) << true << 359 << 33067 << "0123";
+    // A negative distance: a report, but no position and no distance.
     QTest::newRow("smallest angles and distance")
-        << frame101(Tag, {same(6, -32768, -60, -32768)}) << true << 0 << -32468 << "0123";
+        << frame101(Tag, {same(6, -32768, -60, -32768)}) << true << 0 << 0 << "0123";
     Unit one = same(5, 0, -60);
     one.samples.prepend(Sample{-32768, -60});
     QTest::newRow("one extreme angle among six") << frame101(Tag, {none, one}) << true << 29 << 500 << "1023";

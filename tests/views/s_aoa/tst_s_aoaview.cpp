@@ -236,6 +236,10 @@ private slots:
     // The 360° product
     void twoTagsKeepTheirOwnDirections();
     void oneTagAsTheSelectionGives();
+    void statusOfTheChosenUnit_data();
+    void statusOfTheChosenUnit();
+    void negativeDistanceDrawsNothing_data();
+    void negativeDistanceDrawsNothing();
     // Calibration
     void calibrationRun_data();
     void calibrationRun();
@@ -659,6 +663,115 @@ void TestS_aoaView::oneTagAsTheSelectionGives() {
     QCOMPARE(tag->hd_aoapara.test360.view.lastFilterAngle, expected.test360.view.lastFilterAngle);
     // Twelve frames have not settled the smoothing: the direction is still on its way.
     QVERIFY(qAbs(expected.test360.view.lastFilterAngle - 130) > 5);
+}
+
+// The status panel and the tag's row show what the 360° product reported for the tag: the
+// chosen unit's own angle and the distance of the map, the direction and the unit, the tag's
+// battery, alarm and kind, and each unit that heard it in its own columns; not entry 0's zeros.
+void TestS_aoaView::statusOfTheChosenUnit_data() {
+    QTest::addColumn<double>("direction");
+    QTest::addColumn<double>("range");
+    QTest::addColumn<uint32_t>("status");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("ownAngle");
+    QTest::addColumn<QString>("battery");
+    QTest::addColumn<QString>("batteryCell");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("alarm");
+    const uint32_t wristband = 1u << 25, remote = 2u << 25, alarm = 1u << 1;
+    QTest::newRow("unit 1, a wristband raising its alarm")
+        << 100.0 << 7.0 << ((385u << 4) | wristband | alarm) << 1 << QStringLiteral("10.00")
+        << QStringLiteral("3.85") << QStringLiteral("3.850") << QStringLiteral("手环") << QStringLiteral("报警");
+    QTest::newRow("unit 3, a remote control")
+        << 250.0 << 4.5 << ((410u << 4) | remote) << 3 << QStringLiteral("-20.00") << QStringLiteral("4.10")
+        << QStringLiteral("4.100") << QStringLiteral("遥控") << QStringLiteral("未报警");
+}
+
+void TestS_aoaView::statusOfTheChosenUnit() {
+    QFETCH(double, direction);
+    QFETCH(double, range);
+    QFETCH(uint32_t, status);
+    QFETCH(int, unit);
+    QFETCH(QString, ownAngle);
+    FullAngleLink a;
+    a.device->addTag(kTagA, true, kShortA, direction, range).status = status;
+    s_aoaView view;
+    QVERIFY(a.open(view, m_case->services.client, kFenra));
+    QVERIFY(a.waitTags(view, 1));
+    // Enough frames for the smoothed direction to settle on the tag's.
+    const int frames = 100;
+    QuietDebug quiet;
+    sendReports(a.device, frames);
+    const aoa_Tag_t* tag = tagOf(view, kTagA);
+    QVERIFY(waitFor([&] { return tag->hd_aoapara.hw.seq == frames - 1; }, 10000));
+
+    const QString distance = QString::number(range, 'f', 2);
+    const QString unitText = QString::number(unit);
+    Ui::s_aoaView* ui = view.ui;
+    QCOMPARE(ui->lineEdit_19->text(), ownAngle);
+    QCOMPARE(ui->lineEdit_20->text(), distance);
+    QTEST(ui->lineEdit_22->text(), "battery");
+    const int shownDirection = ui->lineEdit_37->text().toInt();
+    QVERIFY2(qAbs(shownDirection - direction) <= 1.0, qPrintable(ui->lineEdit_37->text()));
+    QCOMPARE(ui->lineEdit_38->text(), unitText);
+
+    QTableWidget* table = ui->tableWidget_tagTable;
+    const int row = tag->eg_aoapara.ridx;
+    QCOMPARE(cell(table, row, AoaView::ColumnselfAngle), ownAngle);
+    QCOMPARE(cell(table, row, AoaView::ColumnselfDist), distance);
+    QCOMPARE(cell(table, row, AoaView::ColumnMotorAngle), ui->lineEdit_37->text());
+    QCOMPARE(cell(table, row, AoaView::ColumnMotorDir), unitText);
+    QTEST(cell(table, row, AoaView::Column_TagLable), "kind");
+    QTEST(cell(table, row, AoaView::ColumnAlarm), "alarm");
+    QTEST(cell(table, row, AoaView::ColumnBattery), "batteryCell");
+    QCOMPARE(cell(table, row, AoaView::ColumnA0Angle + 2 * unit), ownAngle);
+    QCOMPARE(cell(table, row, AoaView::ColumnA0Dist + 2 * unit), distance);
+    // The map and the label agree with the panel.
+    const QPointF dot = tag->vw_aoapara.ellipse->pos();
+    QVERIFY2(qAbs(std::hypot(dot.x(), dot.y()) - range) < 0.01, qPrintable(QString::number(dot.x())));
+    QVERIFY(tag->vw_aoapara.tagLabel->text().startsWith(QStringLiteral("基站Idx:%1,").arg(unit)));
+}
+
+// A unit frame whose chosen unit reports a negative distance: the frame is a report (the panel
+// shows its angle and the tag's status) but no position comes of it; the tag stays where it was
+// on the map, or unshown when it has no position yet, instead of being put on the far side of
+// the anchor.
+void TestS_aoaView::negativeDistanceDrawsNothing_data() {
+    QTest::addColumn<int>("validFrames");
+    QTest::newRow("first frame of the tag") << 0;
+    QTest::newRow("after five frames") << 5;
+}
+
+void TestS_aoaView::negativeDistanceDrawsNothing() {
+    QFETCH(int, validFrames);
+    FullAngleLink a;
+    devsim::AoaSimTag& simTag = a.device->addTag(kTagA, true, kShortA, 100.0, 4.0);
+    simTag.status = 380u << 4;
+    s_aoaView view;
+    QVERIFY(a.open(view, m_case->services.client, kFenra));
+    QVERIFY(a.waitTags(view, 1));
+    QuietDebug quiet;
+    sendReports(a.device, validFrames);
+    const aoa_Tag_t* tag = tagOf(view, kTagA);
+    if (validFrames > 0)
+        QVERIFY(waitFor([&] { return tag->hd_aoapara.hw.seq == validFrames - 1; }));
+    const QPointF before = tag->vw_aoapara.ellipse->pos();
+    const qreal opacity = tag->vw_aoapara.ellipse->opacity();
+    const int segment = tag->vw_aoapara.histTrack.line_idx;
+
+    aoa_MuliAngleRssi_position_t r = a.device->record(simTag);
+    r.tag_sn = 200;
+    for (tof2_t& unit : r.last_tof2)
+        if (unit.dist != 0)
+            unit.dist = -500;
+    QVERIFY(a.sim.sendRaw(devsim::deviceFrame(Cmd_Type_aoa_muliAngleRssi_position, kAnchor,
+                                              devsim::aoaMuliAngleRssiPayload(r))));
+    QVERIFY(waitFor([&] { return tag->hd_aoapara.hw.seq == 200; }));
+    QCOMPARE(tag->vw_aoapara.ellipse->opacity(), opacity);
+    QCOMPARE(tag->vw_aoapara.ellipse->pos(), before);
+    QCOMPARE(tag->vw_aoapara.histTrack.line_idx, segment);
+    QCOMPARE(view.ui->lineEdit_19->text(), QStringLiteral("10.00"));
+    QCOMPARE(view.ui->lineEdit_22->text(), QStringLiteral("3.80"));
 }
 
 // ---------------------------------------------------------------------------

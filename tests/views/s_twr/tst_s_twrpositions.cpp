@@ -37,6 +37,7 @@ private slots:
 
     void livePositions() { Checks::livePositions(kKind); }
     void replayedPositions() { Checks::replayedPositions(kKind); }
+    void tagBound() { Checks::tagBound(kKind); }
 
 private:
     std::unique_ptr<testsupport::TempWorkDir> m_dir;

@@ -11,7 +11,9 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsScene>
 #include <QGraphicsEllipseItem>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +27,7 @@
 #include "FrameBuilder.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
+#include "LogSupport.h"
 #include "PositionStreamer.h"
 #include "Pthread_ReplayLog.h"
 #include "SerialTool.h"
@@ -286,6 +289,93 @@ public:
             QVERIFY2(err <= kBound, qPrintable(QStringLiteral("report %1 of tag %2: %3 m off")
                                                    .arg(k).arg(sent[k].tag).arg(err)));
         }
+    }
+
+    // A device that sends ever new tag addresses over the pseudo-terminal: the first
+    // TWR_MAX_TAGS tags get their rows and map items, every later address is dropped (no row,
+    // no map item, no record), with a debug line now and then rather than one per frame; a tag
+    // already shown goes on updating among the dropped ones. The frames go out in a batch.
+    static void tagBound(const ViewKind& kind) {
+        Device device;
+        QVERIFY(device.open());
+        Loc_CoreLayor::locClient()->_serialtool->addPortName(device.pty.slavePath());
+        Probe<View> view;
+        placeAnchors(view, false);
+        // One frame places a tag exactly where it is.
+        arithmetic_t& arith = view.m_twr_para.base_para.arithmetic;
+        arith.method = Cfg_Arithmetic_TS_AVG;
+        arith.distKalman = false;
+        openOnPty(view, device);
+        if (QTest::currentTestFailed())
+            return;
+        // The link stays open; the window is not painted after every read, which with thousands
+        // of tags on the map would take most of the run (drawing has benchmarks of its own).
+        view.hide();
+        // Keeps the line per new tag out of the test's output.
+        testsupport::DebugCapture debug;
+
+        const int extra = 300;
+        QVector<StreamTag> tags;
+        for (int i = 0; i < TWR_MAX_TAGS + extra; ++i) {
+            StreamTag t;
+            t.address = uint16_t(1000 + i);
+            // At the anchors' height, where a fix in the plane is exact.
+            t.path = TagPath::still({2.0 + (i % 80) * 0.1, 2.0 + (i / 80 % 60) * 0.1, 2.5});
+            tags.append(t);
+        }
+        PositionStreamer streamer(streamAnchors(), tags, streamOptions(kind));
+        const QVector<StreamFrame> round = streamer.nextRound();
+        auto send = [&](int from, int to) {
+            for (int k = from; k < to; ++k)
+                QVERIFY(device.pty.write(round[k].bytes));
+            QVERIFY2(waitFor([&] { return view.frames >= to; }, 60000),
+                     qPrintable(QStringLiteral("%1 of %2 frames read").arg(view.frames).arg(to)));
+        };
+        send(0, TWR_MAX_TAGS);
+        if (QTest::currentTestFailed())
+            return;
+        QTableWidget* table = view.ui->tableWidget_tagTable;
+        QCOMPARE(table->rowCount(), TWR_MAX_TAGS);
+        QCOMPARE(view.m_twr_para.tag_para.size(), TWR_MAX_TAGS);
+        const int items = view.m_Positon_scene->items().size();
+
+        // The known tag moves to a new place in the middle of the new addresses.
+        StreamTag moved = tags.first();
+        const Point3 there{9.0, 7.0, 2.5};
+        moved.path = TagPath::still(there);
+        PositionStreamer mover(streamAnchors(), {moved}, streamOptions(kind));
+        const QByteArray movedFrame = mover.nextRound().first().bytes;
+        debug.clear();
+        QElapsedTimer clock;
+        clock.start();
+        send(TWR_MAX_TAGS, TWR_MAX_TAGS + extra / 2);
+        QVERIFY(device.pty.write(movedFrame));
+        send(TWR_MAX_TAGS + extra / 2, TWR_MAX_TAGS + extra);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(waitFor([&] { return view.frames >= TWR_MAX_TAGS + extra + 1; }, 20000));
+        const qint64 seconds = clock.elapsed() / 1000;
+
+        QCOMPARE(table->rowCount(), TWR_MAX_TAGS);
+        QCOMPARE(view.m_twr_para.tag_para.size(), TWR_MAX_TAGS);
+        QCOMPARE(view.m_Positon_scene->items().size(), items);
+        for (int i = TWR_MAX_TAGS; i < tags.size(); ++i)
+            QVERIFY(!view.m_twr_para.tag_para.contains(tags[i].address));
+        const twr_Tag_t* known = view.m_twr_para.tag_para.value(moved.address);
+        QVERIFY(known);
+        const TwrTagColumns cols = twrTagColumns(kind.layout);
+        const double x = table->item(known->eg_twrpara.ridx, cols.x)->text().toDouble();
+        const double y = table->item(known->eg_twrpara.ridx, cols.y)->text().toDouble();
+        QVERIFY2(distance2D(x, y, there) < 0.1, qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+        QVERIFY(std::abs(known->vw_twrpara.ellipse->pos().x() - x) < 0.01);
+
+        int lines = 0;
+        for (const QString& line : testsupport::DebugCapture::lines())
+            lines += line.contains(QStringLiteral("不再显示新标签")) ? 1 : 0;
+        QVERIFY2(
+            lines >= 1 && lines <= seconds + 1,
+            qPrintable(
+                QStringLiteral("%1 lines in %2 s for %3 dropped frames").arg(lines).arg(seconds).arg(extra)));
     }
 
     // The same frames written to a frame log and fed back by the replay worker while the serial

@@ -102,6 +102,8 @@ private slots:
     void kalmanMethodTakesSolverVerdict();
     void iterativeMethodsStartFromLastPosition_data();
     void iterativeMethodsStartFromLastPosition();
+    void gaussNewtonAnchorHeights_data();
+    void gaussNewtonAnchorHeights();
     void tsdoaAnchorChangeReachesEveryTag();
     void tsdoaDimensionChangeApplies();
     void tsdoaUsesAnchorsZeroToSeven();
@@ -367,6 +369,73 @@ void TestTwrSolve::iterativeMethodsStartFromLastPosition() {
         pipeline.calculateCoordData(&next);
         QVERIFY(next.sw.Coord_valid);
         QVERIFY2(near(next.sw.pos_loc, t, 0.05), qPrintable(QString::number(next.sw.pos_loc.z)));
+    }
+}
+
+// Method 2 over anchor layouts of one height and of several, in both dimensions: every frame of
+// a run gives a position near the tag's. Where the anchors stand at one height and the tag at
+// theirs, the fix in space has no height direction (no position at all before); the fix then
+// lies in the anchors' plane. Where the height can be solved it comes out as before, also below
+// anchors of one height (the start point lies below them). Ranges carry a few centimetres of
+// error in the rows that say so; a run of frames also starts from the tag's last position.
+void TestTwrSolve::gaussNewtonAnchorHeights_data() {
+    QTest::addColumn<QVector<double>>("heights"); // of the anchors at the room's corners
+    QTest::addColumn<P3>("tag");
+    QTest::addColumn<int>("dimen");
+    QTest::addColumn<int>("errorMm"); // largest range error
+    QTest::addColumn<P3>("expected");
+    QTest::addColumn<double>("tolerance");
+    const QVector<double> floor{0, 0, 0, 0}, ceiling{2.5, 2.5, 2.5, 2.5}, stepped{0, 3, 0, 3},
+        nearlyLevel{0, 0.02, 0, 0.02}, beyondLevel{0, 0.5, 0, 0.5};
+    for (int dimen : {0, 1}) {
+        const QString d = dimen ? QStringLiteral(", space") : QStringLiteral(", plane");
+        QTest::newRow(qPrintable("anchors at 0, tag at their height" + d))
+            << floor << P3{3, 5, 0} << dimen << 0 << P3{3, 5, 0} << 0.01;
+        QTest::newRow(qPrintable("anchors at 0, tag at their height, range errors" + d))
+            << floor << P3{3, 5, 0} << dimen << 30 << P3{3, 5, 0} << 0.06;
+        QTest::newRow(qPrintable("anchors at 2.5, tag at their height, range errors" + d))
+            << ceiling << P3{6, 2, 2.5} << dimen << 30 << P3{6, 2, 2.5} << 0.06;
+        QTest::newRow(qPrintable("anchors at 2.5, tag 1.5 m below" + d))
+            << ceiling << P3{3, 5, 1} << dimen << 0 << P3{3, 5, 1} << 0.01;
+        QTest::newRow(qPrintable("anchors at 0, 3, 0, 3" + d))
+            << stepped << P3{3, 5, 1.2} << dimen << 0 << P3{3, 5, 1.2} << 0.01;
+        QTest::newRow(qPrintable("anchors 2 cm apart in height, tag at their height" + d))
+            << nearlyLevel << P3{3, 5, 0.01} << dimen << 0 << P3{3, 5, 0.01} << 0.02;
+    }
+    // Not at one height: no plane to fall back on; the height is solved as before.
+    QTest::newRow("anchors 0.5 m apart in height, tag between them")
+        << beyondLevel << P3{3, 5, 0.25} << 0 << 0 << P3{3, 5, 0.25} << 0.01;
+}
+
+void TestTwrSolve::gaussNewtonAnchorHeights() {
+    QFETCH(QVector<double>, heights);
+    QFETCH(P3, tag);
+    QFETCH(int, dimen);
+    QFETCH(int, errorMm);
+    QFETCH(P3, expected);
+    QFETCH(double, tolerance);
+    const QVector<P3> anchors = {
+        {0, 0, heights[0]}, {10, 0, heights[1]}, {10, 8, heights[2]}, {0, 8, heights[3]}};
+    for (TwrLayout layout : {TwrLayout::Product, TwrLayout::Module}) {
+        TwrViewPara para;
+        placeAnchors(para, layout, anchors);
+        para.base_para.arithmetic.method = Cfg_Arithmetic_LS_SMOOTH;
+        para.base_para.arithmetic.dimen = uint8_t(dimen);
+        bool changed = true;
+        TwrPipeline pipeline(twrPipelineLayout(layout), &para, &changed);
+        for (int frame = 0; frame < 6; ++frame) {
+            hd_twrpara_t hd = exact(7, anchors, 0x000F, tag);
+            for (int i = 0; i < 4; ++i)
+                hd.hw.range[i] += ((i + frame) % 3 - 1) * errorMm;
+            pipeline.calculateCoordData(&hd);
+            const QString where = QStringLiteral("frame %1 of the %2 view: (%3, %4, %5)")
+                                      .arg(frame)
+                                      .arg(layout == TwrLayout::Product ? "product" : "module")
+                                      .arg(hd.sw.pos_loc.x)
+                                      .arg(hd.sw.pos_loc.y)
+                                      .arg(hd.sw.pos_loc.z);
+            QVERIFY2(hd.sw.Coord_valid && near(hd.sw.pos_loc, expected, tolerance), qPrintable(where));
+        }
     }
 }
 
