@@ -46,6 +46,8 @@
 #include <type_traits>
 
 #include "GraphicsView.h"
+#include "Loc_client.h"
+#include "ServicesFixture.h"
 #include "TwrConsolePage.h"
 #include "TwrEngineLink.h"
 #include "TwrJsonReport.h"
@@ -78,6 +80,18 @@ inline void closeMessages() {
             w->close();
     QCoreApplication::processEvents();
 }
+
+// What each console test case of a TWR view sets up: a fresh working directory, the services
+// with the Chinese interface and the view's product, and at the end no message left open.
+struct ConsoleCase {
+    explicit ConsoleCase(const QString& product) {
+        services.client->global_para.language = QStringLiteral("Chinese");
+        services.client->global_para.app_name = product;
+    }
+    ~ConsoleCase() { closeMessages(); }
+    testsupport::TempWorkDir dir;
+    testsupport::ServicesFixture services;
+};
 
 // Everything a view stores of its base settings, as text; the link state is not stored.
 inline QStringList snapshot(const s_twr_para_t& b) {
