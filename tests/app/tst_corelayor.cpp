@@ -209,7 +209,7 @@ private slots:
             reinterpret_cast<QWidget*>(Loc_CoreLayor::upgrade())->show();
             view->close();
         });
-        QTimer::singleShot(5000, &app, [] { QCoreApplication::exit(99); });
+        QTimer::singleShot(testsupport::kEventWaitMs, &app, [] { QCoreApplication::exit(99); });
         QCOMPARE(app.exec(), 0);
 
         bool stillRunning = false;
@@ -222,7 +222,7 @@ private slots:
             stillRunning = true;
             reinterpret_cast<QWidget*>(Loc_CoreLayor::guide())->close();
         });
-        QTimer::singleShot(5000, &app, [] { QCoreApplication::exit(99); });
+        QTimer::singleShot(testsupport::kEventWaitMs, &app, [] { QCoreApplication::exit(99); });
         QCOMPARE(app.exec(), 0);
         QVERIFY(stillRunning);
     }

@@ -226,7 +226,7 @@ void SelectViewTest::choosing() {
 
     build(language);
     m_select->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_select));
+    QVERIFY(testsupport::waitExposed(m_select));
     QTreeWidgetItem* it = item(path);
     QVERIFY2(it, qPrintable(path));
 
@@ -312,7 +312,7 @@ void SelectViewTest::rtkShowsNoticeAndOpensNothing() {
     QFETCH(QString, notice);
     build(language);
     m_select->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_select));
+    QVERIFY(testsupport::waitExposed(m_select));
 
     // A module first, so the label has a product in it that the RTK click must replace.
     click(item(language == "English" ? "UWB Modules/AOA Application" : "UWB模组/AOA应用"));
@@ -350,7 +350,7 @@ void SelectViewTest::labelShowsTheWholeText() {
     QFETCH(QString, text);
     build(language);
     m_select->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_select));
+    QVERIFY(testsupport::waitExposed(m_select));
     click(item(path));
     QCOMPARE(label()->text(), text);
     QApplication::processEvents(); // the layout follows the new text

@@ -49,7 +49,7 @@ void TestSmallScreen::titleBarOnScreen() {
     default: w.reset(new s_zaraView); break;
     }
     w->showView();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(testsupport::waitExposed(w.get()));
     Title* title = w->findChild<Title*>();
     QVERIFY(title);
     const QRect bar(title->mapToGlobal(QPoint(0, 0)), title->size());

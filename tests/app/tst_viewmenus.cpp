@@ -74,7 +74,7 @@ void TestViewMenus::viewsDataExportStartsItsOwnLogs() {
     QFETCH(int, view);
     QFETCH(QString, family);
     std::unique_ptr<QWidget> opened(kViews[view]());
-    QVERIFY(QTest::qWaitForWindowExposed(opened.get()));
+    QVERIFY(testsupport::waitExposed(opened.get()));
     Menu* bar = opened->findChild<Menu*>();
     QVERIFY(bar);
     QPushButton* exportButton = bar->findChild<QPushButton*>(QStringLiteral("pushButton_createLog"));

@@ -17,6 +17,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include "testsupport.h"
+
 namespace testsupport {
 
 // Makes every tab page that holds the widget the current one, and the window visible.
@@ -29,7 +31,7 @@ inline bool bringIntoView(QWidget* field) {
     QWidget* window = field->window();
     if (!window->isVisible())
         window->show();
-    return QTest::qWaitForWindowExposed(window) && field->isVisible();
+    return testsupport::waitExposed(window) && field->isVisible();
 }
 
 // Selects all of a box's text and types `text` over it.
@@ -42,11 +44,11 @@ inline void typeOver(QWidget* field, const QString& text) {
 inline bool chooseItem(QComboBox* combo, int index) {
     combo->showPopup();
     QAbstractItemView* list = combo->view();
-    if (!QTest::qWaitForWindowExposed(list->window()))
+    if (!testsupport::waitExposed(list->window()))
         return false;
     const QRect item = list->visualRect(combo->model()->index(index, combo->modelColumn()));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
-    return QTest::qWaitFor([&] { return !list->window()->isVisible(); }, 5000) && combo->currentIndex() == index;
+    return QTest::qWaitFor([&] { return !list->window()->isVisible(); }, testsupport::kEventWaitMs) && combo->currentIndex() == index;
 }
 
 inline void clickBox(QAbstractButton* box, int times) {
@@ -79,16 +81,6 @@ inline bool userEdit(QWidget* root, const QString& action) {
         return true;
     }
     return false;
-}
-
-// The commands a device got, each resend of the same command (the queue sends an unanswered
-// command again after 300 ms) counted once.
-inline QList<QByteArray> withoutResends(const QList<QByteArray>& commands) {
-    QList<QByteArray> out;
-    for (const QByteArray& c : commands)
-        if (out.isEmpty() || out.last() != c)
-            out << c;
-    return out;
 }
 
 inline bool userEdits(QWidget* root, const QStringList& actions) {

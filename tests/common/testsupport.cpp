@@ -71,7 +71,7 @@ bool PtyPair::write(const QByteArray& bytes) {
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
             return false;
         } else {
-            if (t.elapsed() > 5000)
+            if (t.elapsed() > kEventWaitMs)
                 return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }

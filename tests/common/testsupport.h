@@ -1,13 +1,20 @@
 // Helpers shared by the test programs: an isolated working directory per test case,
-// a pseudo-terminal pair that QSerialPort opens by path, and a main() that sets both up.
+// a pseudo-terminal pair that QSerialPort opens by path, waiting for events on a machine that
+// may be busy, and a main() that sets it up.
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace testsupport {
+
+// How long a test waits for something that is to happen: long enough for a loaded machine
+// running the sanitizer build, since only a fault makes the wait run out. A check that
+// something does NOT happen waits briefly instead, after a positive event where it can.
+constexpr int kEventWaitMs = 20000;
 
 // Makes a fresh temporary directory the process's working directory for the
 // lifetime of the object (the program reads and writes ./config, ./Logs and
@@ -38,7 +45,7 @@ public:
     bool write(const QByteArray& bytes);
     // Reads what the program sent, waiting up to timeoutMs for at least minBytes;
     // keeps processing Qt events meanwhile so the program's side runs.
-    QByteArray read(int minBytes, int timeoutMs = 3000);
+    QByteArray read(int minBytes, int timeoutMs = kEventWaitMs);
     // Closes the master side: the far end of the link goes away.
     void closeMaster();
 
@@ -49,7 +56,7 @@ private:
 };
 
 // Pumps the event loop until pred() holds or timeoutMs passes; returns pred().
-template <typename Pred> bool waitFor(Pred pred, int timeoutMs = 3000) {
+template <typename Pred> bool waitFor(Pred pred, int timeoutMs = kEventWaitMs) {
     QElapsedTimer t;
     t.start();
     while (!pred()) {
@@ -61,6 +68,21 @@ template <typename Pred> bool waitFor(Pred pred, int timeoutMs = 3000) {
     return true;
 }
 
+// Waits, with the generous limit, until the window is shown on the screen.
+inline bool waitExposed(QWidget* window) { return QTest::qWaitForWindowExposed(window, kEventWaitMs); }
+
+// The list without immediate repeats (A A B A -> A B A). The command queue sends a command
+// again when its reply is not in after one tick, which a busy machine can make happen with an
+// answering device too; compared this way, what the device got still shows a wrong, missing
+// or reordered command, but not a legitimate resend.
+template <typename T> QList<T> withoutRepeats(const QList<T>& list) {
+    QList<T> out;
+    for (const T& item : list)
+        if (out.isEmpty() || !(out.last() == item))
+            out << item;
+    return out;
+}
+
 // A local UDP port that nothing listens on right now.
 quint16 freeUdpPort();
 
@@ -68,6 +90,10 @@ quint16 freeUdpPort();
 void prepareProcess();
 
 } // namespace testsupport
+
+// QTRY_VERIFY and QTRY_COMPARE with the generous limit instead of Qt's 5 s.
+#define UWB_TRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, testsupport::kEventWaitMs)
+#define UWB_TRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, testsupport::kEventWaitMs)
 
 // Like QTEST_MAIN, with a QApplication, the C locale and a private working directory.
 #define UWB_TEST_MAIN(TestObject)                                                                            \

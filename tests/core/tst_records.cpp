@@ -387,7 +387,7 @@ void tst_records::framesCrossThreads() {
     QVERIFY(testsupport::waitFor([&taken] { return taken == 2; }));
 
     worker.quit();
-    QVERIFY(worker.wait(3000));
+    QVERIFY(worker.wait(testsupport::kEventWaitMs));
     QCOMPARE(sink.seenOn, &worker);
     QCOMPARE(int(sink.received.len), COMMUNICATION_DATA_SIZE);
     QCOMPARE(QByteArray(sink.received.buf, sink.received.len), bytes);

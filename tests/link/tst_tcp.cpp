@@ -33,7 +33,7 @@ CommunicationData_t report(const QByteArray& text) {
 struct Engine {
     Engine() { QVERIFY(server.listen(QHostAddress::LocalHost, 0)); }
     bool listenAgain(quint16 port) { return server.listen(QHostAddress::LocalHost, port); }
-    QTcpSocket* waitConnection(int timeoutMs = 3000) {
+    QTcpSocket* waitConnection(int timeoutMs = testsupport::kEventWaitMs) {
         if (!waitFor([&] { return server.hasPendingConnections(); }, timeoutMs))
             return nullptr;
         QTcpSocket* s = server.nextPendingConnection();

@@ -26,7 +26,7 @@ struct Device {
     void send(const QByteArray& bytes, quint16 port) {
         socket.writeDatagram(bytes, QHostAddress(socket.localAddress()), port);
     }
-    QByteArray receive(int timeoutMs = 2000) {
+    QByteArray receive(int timeoutMs = testsupport::kEventWaitMs) {
         if (!waitFor([&] { return socket.hasPendingDatagrams(); }, timeoutMs))
             return QByteArray();
         QByteArray d(int(socket.pendingDatagramSize()), 0);

@@ -351,7 +351,7 @@ void TestNtrip::casterLogin() {
     QVERIFY(length > 0);
     QTcpSocket client;
     client.connectToHost(QHostAddress(QHostAddress::LocalHost), caster.port());
-    QVERIFY(client.waitForConnected(3000));
+    QVERIFY(client.waitForConnected(testsupport::kEventWaitMs));
     client.write(request);
     QByteArray answer;
     QVERIFY(testsupport::waitFor([&] {

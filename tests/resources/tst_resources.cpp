@@ -186,7 +186,7 @@ void TestResources::styleSheetIsAsciiAndParses() {
     menu.addAction(QStringLiteral("entry"));
     w.show();
     menu.ensurePolished();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(testsupport::waitExposed(&w));
     w.grab();
     menu.grab();
 

@@ -114,7 +114,7 @@ void TestGraphicsView::freshMap() {
     view.setScene(&scene);
     view.resize(400, 300);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(testsupport::waitExposed(&view));
 
     // At least the stored rectangle is visible, and y grows upward on the screen.
     const QRectF shown = shownRect(view);
@@ -148,7 +148,7 @@ void TestGraphicsView::wheelZoom() {
     view.setScene(&scene);
     view.resize(400, 300);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(testsupport::waitExposed(&view));
 
     const QTransform before = view.transform();
     const QPoint pos(200, 150);
@@ -165,7 +165,7 @@ void TestGraphicsView::wheelZoom() {
 
     // A resize fits the stored rectangle again, discarding the wheel zoom.
     view.resize(401, 300);
-    QTRY_VERIFY(std::abs(view.transform().m11() - before.m11()) < 1e-9);
+    UWB_TRY_VERIFY(std::abs(view.transform().m11() - before.m11()) < 1e-9);
     QVERIFY(std::abs(view.transform().m22() - before.m22()) < 1e-9);
 }
 
@@ -177,7 +177,7 @@ void TestGraphicsView::wheelZoomKeepsTheCentre() {
     view.setScene(&scene);
     view.resize(400, 300);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(testsupport::waitExposed(&view));
 
     const QPointF centre = QRectF(view.viewport()->rect()).center();
     const QPointF anchor = view.mapToScene(centre.toPoint());
@@ -237,7 +237,7 @@ void TestGraphicsView::centerRect() {
     view.setScene(&scene);
     view.resize(500, 400);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(testsupport::waitExposed(&view));
     QVERIFY(shownRect(view).adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(visible));
 }
 
@@ -346,7 +346,7 @@ void TestGraphicsView::arrowHead() {
 static QImage renderMap(GraphicsView& view, const QRectF& visible) {
     view.resize(400, 400);
     view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
+    if (!testsupport::waitExposed(&view))
         return QImage();
     view.setVisibleRect(visible);
     return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -53,7 +53,7 @@ void MessageWindowsTest::messageShowsItselfAndClosesByEitherButton() {
     const QString text = QStringLiteral(" 校准参数已生成,验证是否写入基站.\n   第一步:[读取所有参数]\n   第二步:[保存所有参数]");
     QPointer<CMessageBox> box = new CMessageBox(QStringLiteral(" 提示"), text, nullptr);
     QVERIFY(box->isVisible());
-    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QVERIFY(testsupport::waitExposed(box));
     QCOMPARE(labelText(box, "label_4"), QStringLiteral(" 提示"));
     QCOMPARE(labelText(box, "label_5"), text);
     // Lines break at the line feeds only: a long line is not wrapped.
@@ -62,7 +62,7 @@ void MessageWindowsTest::messageShowsItselfAndClosesByEitherButton() {
     QVERIFY(!box->testAttribute(Qt::WA_QuitOnClose));
 
     QTest::mouseClick(box->findChild<QPushButton*>(button), Qt::LeftButton);
-    QTRY_VERIFY(box.isNull());
+    UWB_TRY_VERIFY(box.isNull());
 }
 
 void MessageWindowsTest::twoMessagesTwoWindows() {
@@ -73,10 +73,10 @@ void MessageWindowsTest::twoMessagesTwoWindows() {
     QPointer<CMessageBox> first = boxes.at(0);
     QPointer<CMessageBox> second = boxes.at(1);
     first->close();
-    QTRY_VERIFY(first.isNull());
+    UWB_TRY_VERIFY(first.isNull());
     QVERIFY(second && second->isVisible());
     second->close();
-    QTRY_VERIFY(second.isNull());
+    UWB_TRY_VERIFY(second.isNull());
 }
 
 // The application quits when the last window that counts for quitting closes: message windows
@@ -93,14 +93,14 @@ void MessageWindowsTest::onlyCountingWindowsKeepTheApplication() {
     QPointer<About> about = new About(nullptr);
     about->show();
     QTimer::singleShot(0, &view, &QWidget::close);
-    guard.start(5000);
+    guard.start(testsupport::kEventWaitMs);
     QCOMPARE(QApplication::exec(), 0);
     // Quitting may take the open message and About windows with it; close what is left.
     if (box)
         box->close();
     if (about)
         about->close();
-    QTRY_VERIFY(box.isNull() && about.isNull());
+    UWB_TRY_VERIFY(box.isNull() && about.isNull());
 
     Guide guide;
     view.show();
@@ -111,7 +111,7 @@ void MessageWindowsTest::onlyCountingWindowsKeepTheApplication() {
         runningAfterViewClosed = true;
         guide.close();
     });
-    guard.start(5000);
+    guard.start(testsupport::kEventWaitMs);
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(runningAfterViewClosed);
 }
@@ -126,16 +126,16 @@ void MessageWindowsTest::aboutShowsVersionAndEachClosesOnItsOwn() {
     QVERIFY(a->windowFlags() & Qt::FramelessWindowHint);
 
     QTest::mouseClick(a->findChild<QPushButton*>(QStringLiteral("pushButton")), Qt::LeftButton);
-    QTRY_VERIFY(a.isNull());
+    UWB_TRY_VERIFY(a.isNull());
     QVERIFY(b && b->isVisible());
     QTest::mouseClick(b->findChild<QPushButton*>(QStringLiteral("pushButton_2")), Qt::LeftButton);
-    QTRY_VERIFY(b.isNull());
+    UWB_TRY_VERIFY(b.isNull());
 }
 
 void MessageWindowsTest::guidePagesFollowTheRadioButtons() {
     Guide guide;
     guide.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&guide));
+    QVERIFY(testsupport::waitExposed(&guide));
     auto* stack = guide.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
     auto currentText = [stack] { return stack->currentWidget()->findChild<QLabel*>()->text(); };
     QCOMPARE(currentText(), QStringLiteral("111"));

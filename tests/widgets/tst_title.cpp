@@ -124,7 +124,7 @@ void TitleTest::maximiseAndRestore() {
     BarWindow w;
     w.window.setGeometry(120, 90, 420, 260);
     w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(testsupport::waitExposed(&w.window));
     const QRect before = w.window.geometry();
     QScreen* screen = w.window.windowHandle()->screen();
     QVERIFY(screen);
@@ -132,7 +132,7 @@ void TitleTest::maximiseAndRestore() {
     QSignalSpy maxSpy(w.bar, &Title::signalButtonMaxClicked);
     QTest::mouseClick(w.button("titleMax"), Qt::LeftButton);
     QCOMPARE(maxSpy.count(), 1);
-    QTRY_COMPARE(w.window.geometry(), screen->availableGeometry());
+    UWB_TRY_COMPARE(w.window.geometry(), screen->availableGeometry());
     QVERIFY(w.button("titleMax")->isHidden());
     QVERIFY(!w.button("titleRestore")->isHidden());
     QVERIFY(!(w.window.windowState() & Qt::WindowMaximized));
@@ -140,7 +140,7 @@ void TitleTest::maximiseAndRestore() {
     QSignalSpy restoreSpy(w.bar, &Title::signalButtonRestoreClicked);
     QTest::mouseClick(w.button("titleRestore"), Qt::LeftButton);
     QCOMPARE(restoreSpy.count(), 1);
-    QTRY_COMPARE(w.window.geometry(), before);
+    UWB_TRY_COMPARE(w.window.geometry(), before);
     QVERIFY(!w.button("titleMax")->isHidden());
     QVERIFY(w.button("titleRestore")->isHidden());
 }
@@ -149,7 +149,7 @@ void TitleTest::barWithoutWindowOnlySwitchesButtons() {
     BarWindow w(MIN_MAX_BUTTON, /*attach=*/false);
     w.window.setGeometry(50, 60, 300, 200);
     w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(testsupport::waitExposed(&w.window));
     const QRect before = w.window.geometry();
 
     QTest::mouseClick(w.button("titleMax"), Qt::LeftButton);
@@ -180,7 +180,7 @@ void TitleTest::doubleClick() {
     BarWindow w{ButtonType(type)};
     w.window.setGeometry(80, 70, 360, 240);
     w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(testsupport::waitExposed(&w.window));
     const QRect before = w.window.geometry();
     const QRect avail = w.window.windowHandle()->screen()->availableGeometry();
     QSignalSpy maxSpy(w.bar, &Title::signalButtonMaxClicked);
@@ -193,9 +193,9 @@ void TitleTest::doubleClick() {
         QCOMPARE(w.window.geometry(), before);
         return;
     }
-    QTRY_COMPARE(w.window.geometry(), avail);
+    UWB_TRY_COMPARE(w.window.geometry(), avail);
     sendMouse(w.bar, QEvent::MouseButtonDblClick, Qt::LeftButton, w.bar->mapToGlobal(QPoint(10, 10)));
-    QTRY_COMPARE(w.window.geometry(), before);
+    UWB_TRY_COMPARE(w.window.geometry(), before);
 }
 
 void TitleTest::dragMovesWindowWithAnyButton() {
@@ -203,14 +203,14 @@ void TitleTest::dragMovesWindowWithAnyButton() {
         BarWindow w;
         w.window.setGeometry(100, 100, 300, 200);
         w.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QVERIFY(testsupport::waitExposed(&w.window));
         const QPoint origin = w.window.pos();
         const QPoint start = w.bar->mapToGlobal(QPoint(8, 8));
         sendMouse(w.bar, QEvent::MouseButtonPress, button, start);
         sendMouse(w.bar, QEvent::MouseMove, button, start + QPoint(30, 20));
         sendMouse(w.bar, QEvent::MouseMove, button, start + QPoint(45, 25));
         sendMouse(w.bar, QEvent::MouseButtonRelease, button, start + QPoint(45, 25));
-        QTRY_COMPARE(w.window.pos(), origin + QPoint(45, 25));
+        UWB_TRY_COMPARE(w.window.pos(), origin + QPoint(45, 25));
         // After the release further moves do nothing.
         sendMouse(w.bar, QEvent::MouseMove, Qt::NoButton, start + QPoint(90, 90));
         QTest::qWait(20);
@@ -222,10 +222,10 @@ void TitleTest::noDragWhileMaximised() {
     BarWindow w;
     w.window.setGeometry(100, 100, 300, 200);
     w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(testsupport::waitExposed(&w.window));
     QTest::mouseClick(w.button("titleMax"), Qt::LeftButton);
     const QRect avail = w.window.windowHandle()->screen()->availableGeometry();
-    QTRY_COMPARE(w.window.geometry(), avail);
+    UWB_TRY_COMPARE(w.window.geometry(), avail);
 
     const QPoint start = w.bar->mapToGlobal(QPoint(8, 8));
     sendMouse(w.bar, QEvent::MouseButtonPress, Qt::LeftButton, start);
@@ -238,27 +238,27 @@ void TitleTest::noDragWhileMaximised() {
 void TitleTest::closeButtonClosesWindow() {
     BarWindow w;
     w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(testsupport::waitExposed(&w.window));
     QSignalSpy minSpy(w.bar, &Title::signalButtonMinClicked);
     QTest::mouseClick(w.button("titleMin"), Qt::LeftButton);
     QCOMPARE(minSpy.count(), 1);
     w.window.showNormal();
     QTest::mouseClick(w.button("titleClose"), Qt::LeftButton);
-    QTRY_VERIFY(!w.window.isVisible());
+    UWB_TRY_VERIFY(!w.window.isVisible());
 }
 
 void TitleTest::minimiseButtonMinimises() {
     BarWindow w;
     w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(testsupport::waitExposed(&w.window));
     QVERIFY(!w.window.isMinimized());
     QTest::mouseClick(w.button("titleMin"), Qt::LeftButton);
-    QTRY_VERIFY(w.window.windowState() & Qt::WindowMinimized);
+    UWB_TRY_VERIFY(w.window.windowState() & Qt::WindowMinimized);
     QVERIFY(w.window.isMinimized());
     // Minimising is not closing: the window is still there to come back.
     QVERIFY(w.window.isVisible());
     w.window.showNormal();
-    QTRY_VERIFY(!w.window.isMinimized());
+    UWB_TRY_VERIFY(!w.window.isMinimized());
 }
 
 UWB_TEST_MAIN(TitleTest)

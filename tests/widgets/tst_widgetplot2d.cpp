@@ -326,7 +326,7 @@ void TestWidgetPlot2D::timeWindowAndFullView() {
     chart.check("fullShowCheck")->setChecked(true);
     QSignalSpy replotted(chart.plot(), &QCustomPlot::afterReplot);
     chart.feed(t + 400, QStringLiteral("v"), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(replotted.count() > 0, 2000); // the axes follow the data at the replot
+    UWB_TRY_VERIFY(replotted.count() > 0); // the axes follow the data at the replot
     range = chart.plot()->xAxis->range();
     QVERIFY(std::abs(range.lower - data.lower) < 1e-6);
     QVERIFY(std::abs(range.upper - (data.upper + 0.2)) < 1e-6); // up to the newest value
@@ -360,7 +360,7 @@ void TestWidgetPlot2D::autoRange() {
     QSignalSpy replotted(chart.plot(), &QCustomPlot::afterReplot);
     auto replot = [&] {
         replotted.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(replotted.count() > 0, 2000);
+        UWB_TRY_VERIFY(replotted.count() > 0);
     };
     chart.feed(t0 + 100, QStringLiteral("a"), 100);
     chart.feed(t0 + 200, QStringLiteral("b"), -50);

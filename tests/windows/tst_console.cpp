@@ -38,7 +38,7 @@ const QByteArray kEmptyFrame = QByteArray::fromHex("2a1200eeeeeeeeeeeeeeeedddddd
 // A device on the UDP side.
 struct UdpDevice {
     UdpDevice() { QVERIFY(socket.bind(QHostAddress(QHostAddress::LocalHost), 0)); }
-    QByteArray receive(int timeoutMs = 2000) {
+    QByteArray receive(int timeoutMs = testsupport::kEventWaitMs) {
         if (!waitFor([&] { return socket.hasPendingDatagrams(); }, timeoutMs))
             return QByteArray();
         QByteArray d(int(socket.pendingDatagramSize()), 0);
@@ -222,7 +222,9 @@ void TestConsole::framedPayloadLimit() {
     QByteArray data(payload, 'a');
     m_console->Console_sendAtData(Cmd_Type_uwb_anccfg, data, true);
     m_console->Console_sendTransportData(reinterpret_cast<uint8_t*>(data.data()), data.size());
-    const QByteArray wire = m_pty->read(2 * 1024, 300);
+    // Both frames when they fit, then nothing more; nothing at all when they do not.
+    QByteArray wire = sent ? m_pty->read(2 * sent) : QByteArray();
+    wire += m_pty->read(1, 100);
     QCOMPARE(wire.size(), 2 * sent);
     if (sent) {
         QCOMPARE(wire.mid(1, 2), QByteArray::fromHex("fb03")); // length field 1019
@@ -290,7 +292,7 @@ void TestConsole::resendRepeatsUntilUnticked() {
     child<QSpinBox>("spinBox_resendTime")->setValue(20);
     clickCheck("checkBox_resend");
     // At least three sends; a loaded machine may let a fourth through before the read.
-    const QByteArray sent = m_pty->read(3, 3000);
+    const QByteArray sent = m_pty->read(3);
     QVERIFY2(sent.size() >= 3 && sent.count('R') == sent.size(), sent.constData());
     clickCheck("checkBox_resend");
     m_pty->read(100, 100); // whatever was already on its way
@@ -376,15 +378,15 @@ void TestConsole::sendToClientOnlyInNetworkMode() {
 }
 
 void TestConsole::burstIsOneParagraph() {
-    // Three chunks 3 ms apart, as the link hands them on: one paragraph, shortly after
-    // the third. (No event is processed between them, so a loaded machine cannot split
-    // them; the real link's delivery is covered by the other display cases.)
+    // Three chunks 3 ms apart, as the link hands them on: one paragraph after the third.
+    // (No event is processed between them, so a loaded machine cannot split them; the real
+    // link's delivery is covered by the other display cases.)
     for (const char* chunk : {"abcde", "fghij", "klmno"}) {
         m_console->serial_readData(QByteArray(chunk));
         QTest::qSleep(3);
     }
     QVERIFY(paragraphs().isEmpty());
-    QVERIFY(waitFor([&] { return !paragraphs().isEmpty(); }, 200));
+    QVERIFY(waitFor([&] { return !paragraphs().isEmpty(); }));
     QTest::qWait(30);
     QCOMPARE(paragraphs(), QStringList{"abcdefghijklmno"});
 }
@@ -422,14 +424,15 @@ void TestConsole::displayFormats() {
 
 void TestConsole::steadyStreamIsShownWhileItLasts() {
     // A device that never pauses for 10 ms: the display must still show what came in,
-    // while the stream lasts, and lose nothing.
+    // while the stream lasts, and lose nothing. The stream lasts at least half a second, and
+    // on a busy machine until something is shown (or the wait runs out on a fault).
     openSerial();
     QByteArray sent;
     bool shownDuringStream = false;
     QElapsedTimer t;
     t.start();
     int i = 0;
-    while (t.elapsed() < 500) {
+    while ((t.elapsed() < 500 || !shownDuringStream) && t.elapsed() < testsupport::kEventWaitMs) {
         const QByteArray chunk = QByteArray::number(i++ % 10).repeated(4);
         QVERIFY(m_pty->write(chunk));
         sent += chunk;

@@ -413,7 +413,7 @@ void MenuTest::dataExportStartsLogsOnce() {
     connect(m_menu, &Menu::ready_to_createLog, m_client, [this] { m_client->_dbg_generateLogs("twr"); });
     QSignalSpy spy(m_menu, &Menu::ready_to_createLog);
     m_menu->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_menu));
+    QVERIFY(testsupport::waitExposed(m_menu));
 
     QTest::mouseClick(button("pushButton_createLog"), Qt::LeftButton);
     QCOMPARE(spy.count(), 1);

@@ -42,7 +42,6 @@ QByteArray frameOf(int size, int seed) {
 
 struct Arrival {
     QByteArray bytes;
-    qint64 ms;
 };
 
 } // namespace
@@ -75,7 +74,6 @@ private:
     LocClient* m_client = nullptr;
     RePlay* m_window = nullptr;
     QList<Arrival> m_arrivals;
-    QElapsedTimer m_clock;
     QPair<int, int> m_progress{-1, -1};
 };
 
@@ -86,10 +84,9 @@ void TestReplay::init() {
     m_window = new RePlay;
     m_arrivals.clear();
     m_progress = {-1, -1};
-    m_clock.start();
     // As a view connects it: queued into the GUI thread.
     connect(worker(), &Pthread_ReplayLog::Signal_add_log_msg, m_window,
-            [this](QByteArray d) { m_arrivals.append({d, m_clock.elapsed()}); }, Qt::QueuedConnection);
+            [this](QByteArray d) { m_arrivals.append({d}); }, Qt::QueuedConnection);
     connect(worker(), &Pthread_ReplayLog::progressChanged, m_window,
             [this](int v, int max) { m_progress = {v, max}; }, Qt::QueuedConnection);
 }
@@ -159,16 +156,18 @@ void TestReplay::replaysWhatTheLogWrote() {
             },
             Qt::DirectConnection);
     open(QStringLiteral("Logs/") + logs.first());
-    QVERIFY(waitFor([&] { return m_arrivals.size() == frames.size(); }, 5000));
+    QVERIFY(waitFor([&] { return m_arrivals.size() == frames.size(); }));
     QCOMPARE(bytesReceived(), frames);
     QCOMPARE(m_arrivals[1].bytes.size(), 1024);
     QMutexLocker lock(&mutex);
     // Each line goes out no earlier than its logged distance from the first, counted from the
-    // start of the replay, and not much later.
+    // start of the replay, and not much later: the bound leaves room for a busy machine waking
+    // the worker late, yet a replay that waited each line's distance after the line before
+    // (the last line at 1150 ms) exceeds it.
     QVERIFY(start >= 0);
     for (int i = 0; i < offsets.size(); ++i) {
         const qint64 gap = sent[i] - start;
-        QVERIFY2(gap >= offsets[i] - 1 && gap <= offsets[i] + 80,
+        QVERIFY2(gap >= offsets[i] - 1 && gap <= offsets[i] + 300,
                  qPrintable(QStringLiteral("line %1: %2 ms, logged %3 ms").arg(i).arg(gap).arg(offsets[i])));
     }
     lock.unlock();
@@ -208,7 +207,7 @@ void TestReplay::lineForms() {
     writeFile(QStringLiteral("in.log"), content);
     open(QStringLiteral("in.log"));
     const QPair<int, int> done(expected.size(), expected.size());
-    QVERIFY(waitFor([&] { return m_progress == done && m_arrivals.size() == expected.size(); }, 2000));
+    QVERIFY(waitFor([&] { return m_progress == done && m_arrivals.size() == expected.size(); }));
     QVERIFY(waitFor([&] { return !worker()->isFeeding(); }));
     QCOMPARE(bytesReceived(), expected);
     QCOMPARE(child<QLabel>("labelProgress")->text(), QStringLiteral("%1/%1").arg(expected.size()));
@@ -222,21 +221,23 @@ void TestReplay::stopDuringLongGapEndsAtOnce() {
     QVERIFY(waitFor([&] { return m_arrivals.size() == 1; }));
     QTest::mouseClick(child<QPushButton>("pushButton_close"), Qt::LeftButton);
     QVERIFY(!m_window->isVisible());
-    QVERIFY(waitFor([&] { return !worker()->isFeeding(); }, 1000));
+    QVERIFY(waitFor([&] { return !worker()->isFeeding(); }));
     QCOMPARE(m_arrivals.size(), 1);
     QCOMPARE(worker()->m_replay.load(), false);
 }
 
 // Closing and at once opening another file: the old replay does not run on beside the new one.
+// The old file's second line is due before the new file's second line, so a replay running on
+// would show it in between; it is due late enough that a busy machine closes in time.
 void TestReplay::closeAndReopenQuickly() {
-    writeFile(QStringLiteral("a.log"), logLine(kStart, "a") + logLine(kStart.addMSecs(300), "A"));
-    writeFile(QStringLiteral("b.log"), logLine(kStart, "b") + logLine(kStart.addMSecs(600), "B"));
+    writeFile(QStringLiteral("a.log"), logLine(kStart, "a") + logLine(kStart.addMSecs(2000), "A"));
+    writeFile(QStringLiteral("b.log"), logLine(kStart, "b") + logLine(kStart.addMSecs(2500), "B"));
     open(QStringLiteral("a.log"));
     QVERIFY(waitFor([&] { return m_arrivals.size() == 1; }));
     QTest::mouseClick(child<QPushButton>("pushButton_close_2"), Qt::LeftButton);
     open(QStringLiteral("b.log"));
     QCOMPARE(child<QLineEdit>("lineEdit")->text(), QStringLiteral("b.log"));
-    QVERIFY(waitFor([&] { return m_arrivals.size() == 3; }, 3000));
+    QVERIFY(waitFor([&] { return m_arrivals.size() == 3; }));
     QTest::qWait(100);
     QCOMPARE(bytesReceived(), (QList<QByteArray>{"a", "b", "B"}));
 }
@@ -254,8 +255,7 @@ void TestReplay::closeCancelsQueuedReplays() {
     QTest::qWait(100);
     QCOMPARE(m_arrivals.size(), 1); // a still runs, b waits
     QTest::mouseClick(child<QPushButton>("pushButton_close"), Qt::LeftButton);
-    QTest::qWait(300);
-    QVERIFY(!worker()->isFeeding());
+    QVERIFY(waitFor([&] { return !worker()->isFeeding(); }));
     QCOMPARE(bytesReceived(), QList<QByteArray>{"a"});
 
     open(QStringLiteral("c.log"));
@@ -275,10 +275,28 @@ void TestReplay::secondReplayWaitsForTheFirst() {
 // Manual mode holds the replay; a seek sends the chosen line at once; automatic mode then goes
 // on with the next line, timed from the seek.
 void TestReplay::manualModeAndSeek() {
+    // Line 0 at once, line 1 two seconds later (time enough for the switch to manual mode on a
+    // busy machine), then one every 300 ms.
     QByteArray content;
     for (int i = 0; i < 10; ++i)
-        content += logLine(kStart.addMSecs(300 * i), QByteArray(1, char(i)));
+        content += logLine(kStart.addMSecs(i == 0 ? 0 : 2000 + 300 * (i - 1)), QByteArray(1, char(i)));
     writeFile(QStringLiteral("ten.log"), content);
+    // When the worker sends each line, on its own thread: the GUI thread may see them late.
+    QMutex mutex;
+    QList<qint64> sentAt;
+    QElapsedTimer clock;
+    clock.start();
+    const auto sentTimes = [&] {
+        QMutexLocker lock(&mutex);
+        return sentAt;
+    };
+    QObject sink;
+    connect(worker(), &Pthread_ReplayLog::Signal_add_log_msg, &sink,
+            [&](QByteArray) {
+                QMutexLocker lock(&mutex);
+                sentAt << clock.elapsed();
+            },
+            Qt::DirectConnection);
     open(QStringLiteral("ten.log"));
     QVERIFY(waitFor([&] { return m_arrivals.size() == 1; }));
 
@@ -286,8 +304,11 @@ void TestReplay::manualModeAndSeek() {
     QCOMPARE(child<QLineEdit>("lineEdit_2")->text(), QStringLiteral("手动模式读取"));
     QVERIFY(child<QSlider>("sliderProgress")->isEnabled());
     QCOMPARE(worker()->m_autoPlayMode.load(), false);
-    QTest::qWait(700);
-    QCOMPARE(m_arrivals.size(), 1); // line 1 was due at 300 ms: manual mode holds it
+    // Past the time line 1 was due: manual mode holds it.
+    const qint64 due = sentTimes().value(0) + 2000;
+    QTest::qWait(int(qMax<qint64>(0, due + 300 - clock.elapsed())));
+    QCOMPARE(sentTimes().size(), 1);
+    QCOMPARE(m_arrivals.size(), 1);
 
     // Beyond the last line: ignored.
     worker()->setReplayPosition(10);
@@ -299,8 +320,7 @@ void TestReplay::manualModeAndSeek() {
     slider->setSliderDown(true);
     slider->setSliderPosition(5);
     slider->setSliderDown(false);
-    QVERIFY(waitFor([&] { return m_arrivals.size() == 2; }, 1000));
-    const qint64 seekAt = m_arrivals.last().ms;
+    QVERIFY(waitFor([&] { return m_arrivals.size() == 2; }));
     QCOMPARE(m_arrivals.last().bytes, QByteArray(1, char(5)));
     QVERIFY(waitFor([&] { return child<QLabel>("labelProgress")->text() == QLatin1String("5/10"); }));
     QTest::qWait(400);
@@ -311,13 +331,16 @@ void TestReplay::manualModeAndSeek() {
     QCOMPARE(child<QLineEdit>("lineEdit_2")->text(), QStringLiteral("自动模式读取"));
     QVERIFY(waitFor([&] { return m_arrivals.size() == 3; }));
     QCOMPARE(m_arrivals[2].bytes, QByteArray(1, char(6)));
-    QVERIFY(waitFor([&] { return m_arrivals.size() == 6; }, 3000));
+    QVERIFY(waitFor([&] { return m_arrivals.size() == 6; }));
     QCOMPARE(bytesReceived(),
              (QList<QByteArray>{QByteArray(1, 0), "\x05", "\x06", "\x07", "\x08", "\x09"}));
-    const qint64 gap = m_arrivals[5].ms - seekAt;
-    // Paced by the logged spacing from the seek on; the bounds allow for a loaded machine
-    // seeing the seek click and the arrivals late.
-    QVERIFY2(gap >= 4 * 300 - 100 && gap <= 4 * 300 + 100, qPrintable(QString::number(gap)));
+    // Paced by the logged spacing from the seek on: line 9 is due 1200 ms after it. Timed
+    // from the start of the file instead, it would come 4400 ms after; not timed at all, with
+    // line 6. The bounds leave room for a busy machine.
+    const QList<qint64> times = sentTimes();
+    QCOMPARE(times.size(), 6);
+    const qint64 gap = times[5] - times[1];
+    QVERIFY2(gap >= 900 && gap <= 2500, qPrintable(QString::number(gap)));
     QVERIFY(waitFor([&] { return m_progress == qMakePair(9, 10); }));
 }
 

@@ -68,7 +68,7 @@ public:
             }
         }
     }
-    bool waitItems(int n, int ms = 3000) {
+    bool waitItems(int n, int ms = testsupport::kEventWaitMs) {
         return waitFor(
             [&] {
                 poll();
@@ -319,7 +319,7 @@ void TestAoaSims::firmwareOnType99PausesReports() {
     f.device->sendPositions();
     QSignalSpy fed(f.device, &AoaAnchorSim::fed);
     QVERIFY(f.device->feedMeasurements(kJoined, 3, 4, 2.0));
-    QVERIFY(fed.wait());
+    QVERIFY(fed.wait(testsupport::kEventWaitMs));
     QVERIFY(f.program.send(command(Cmd_Type_cloud_cfg, "EM_GMODE\r\n")));
     QVERIFY(waitFor([&] {
         f.program.poll();

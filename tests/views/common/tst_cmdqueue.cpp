@@ -341,7 +341,7 @@ void TestCmdQueue::queueTimerRunsTheBatch() {
     queue = &q;
     q.startBatch({command("GETVER"), command("GETCFG"), command("GETDEV")}, &tip, &bar);
     QVERIFY(sends.isEmpty());
-    QVERIFY(testsupport::waitFor([&] { return !q.timer()->isActive(); }, 10000));
+    QVERIFY(testsupport::waitFor([&] { return !q.timer()->isActive(); }));
     QCOMPARE(sends, (QList<QByteArray>{sent("GETCFG"), sent("GETDEV"), sent("GETVER")}));
     QCOMPARE(tip.text(), kCompleted);
     QCOMPARE(bar.value(), 100);

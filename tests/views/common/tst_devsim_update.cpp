@@ -148,6 +148,9 @@ void TestDevsimUpdate::updateOverPty() {
     FirmwareOptions options;
     options.kind = packets;
     options.frameType = uint8_t(Upgrade::frameTypeOf(dev_type_e(kind)));
+    // The device asks again only when an answer is really missing, not when a busy machine
+    // answers late: no retry means the program answered every request.
+    options.retryMs = testsupport::kEventWaitMs;
     FirmwareUpdateRole* update = sim.addRole(std::make_unique<FirmwareUpdateRole>(options));
 
     const QByteArray bin = randomImage(size, uint32_t(size));
@@ -183,6 +186,7 @@ void TestDevsimUpdate::updateOverUdp() {
     DeviceSim sim(&link, kDevice);
     FirmwareOptions options;
     options.kind = packets;
+    options.retryMs = testsupport::kEventWaitMs; // as over the pseudo-terminal
     FirmwareUpdateRole* update = sim.addRole(std::make_unique<FirmwareUpdateRole>(options));
     QVERIFY(sim.announce());
     QVERIFY(waitFor([&] { return m_client->_networktool->m_udp_client.contains(QStringLiteral("127.0.0.1")); }));
@@ -220,11 +224,12 @@ void TestDevsimUpdate::largePacketsOverUdpGetNoAnswer() {
     m_console->m_clinet = QStringLiteral("127.0.0.1");
     loadAndChoose(randomImage(2048, 5), DEVTYPE_UWB);
     QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return update->state() >= FirmwareUpdateRole::Succeeded; }, 5000));
+    QVERIFY(waitFor([&] { return update->state() >= FirmwareUpdateRole::Succeeded; }));
     QCOMPARE(update->state(), FirmwareUpdateRole::Failed);
-    // The information request was answered; the first large request never was.
+    // The information request was answered (on a busy machine perhaps only after a retry); the
+    // first large request never was.
     QCOMPARE(update->image().size(), 2048);
-    QCOMPARE(update->requestsSent(), 1 + options.maxTries);
+    QCOMPARE(update->failure(), QStringLiteral("no answer to request 24 01 00 00 02 after 3 tries"));
     QCOMPARE(child<QProgressBar>("progressBar")->value(), 0);
 }
 
@@ -244,7 +249,7 @@ void TestDevsimUpdate::programPlaysTheDevice() {
                         QStringLiteral("--packets"), QStringLiteral("mixed"), QStringLiteral("--timeout"),
                         QStringLiteral("60")});
     QVERIFY(sim.waitForStarted());
-    QVERIFY(waitFor([&] { return sim.canReadLine(); }, 10000));
+    QVERIFY(waitFor([&] { return sim.canReadLine(); }));
     const QString slave = QString::fromLocal8Bit(sim.readLine()).trimmed();
     QVERIFY(slave.startsWith(QLatin1String("/dev/")));
     m_client->_serialtool->addPortName(slave);

@@ -137,7 +137,7 @@ void TestFormStyles::selectedTab() {
     tabs.resize(400, 200);
     tabs.setCurrentIndex(0);
     tabs.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QVERIFY(testsupport::waitExposed(&tabs));
     QTabBar* bar = tabs.tabBar();
     const QImage image = bar->grab().toImage();
     QCOMPARE(image.pixelColor(bar->tabRect(0).center()), QColor(80, 130, 180));

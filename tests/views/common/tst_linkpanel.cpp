@@ -86,7 +86,7 @@ void TestLinkPanel::init() {
     buildTopBar();
     m_panel = new LinkPanel(m_w, m_bar);
     m_bar->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_bar));
+    QVERIFY(testsupport::waitExposed(m_bar));
 }
 
 void TestLinkPanel::cleanup() {

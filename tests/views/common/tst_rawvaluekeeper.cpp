@@ -151,7 +151,7 @@ void TestRawValueKeeper::keptUntilEdited() {
     Field f = makeField(kind);
     QWidget* w = f.widget.get();
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(testsupport::waitExposed(w));
     QCOMPARE(keeper.toDevice(w, f.value()), f.value()); // nothing read yet
     fill(f, keeper, device);
     QCOMPARE(f.value(), shown);

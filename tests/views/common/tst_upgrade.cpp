@@ -227,7 +227,7 @@ void TestUpgrade::unreadableFileChangesNothing() {
     // The image loaded before still answers.
     uint8_t req[] = {3};
     m_upgrade->processOTAData(req, 1, 16);
-    const QList<ParsedFrame> frames = serialFrames(1, 2000);
+    const QList<ParsedFrame> frames = serialFrames(1, testsupport::kEventWaitMs);
     QCOMPARE(frames.size(), 1);
     QCOMPARE(frames[0].payload, hex("03015a00e8030000"));
 }
@@ -310,7 +310,7 @@ void TestUpgrade::answers() {
     else
         m_upgrade->processOTAData(req, request.size(), 16);
 
-    const int wait = header.isEmpty() ? 150 : 2000;
+    const int wait = header.isEmpty() ? 150 : testsupport::kEventWaitMs;
     const QList<ParsedFrame> frames = network ? udpFrames(wait) : serialFrames(header.isEmpty() ? 0 : 1, wait);
     // Nothing ever goes out on the other link.
     QCOMPARE((network ? serialFrames(0, 50) : udpFrames(50)).size(), 0);
@@ -398,7 +398,7 @@ void TestUpgrade::gateDropsSilently() {
     QCOMPARE(m_upgrade->m_serial_update_timestamp, qint64(0));
     QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
     QFETCH(bool, startSends);
-    const QList<ParsedFrame> sent = serialFrames(startSends ? 1 : 0, startSends ? 2000 : 150);
+    const QList<ParsedFrame> sent = serialFrames(startSends ? 1 : 0, startSends ? testsupport::kEventWaitMs : 150);
     QCOMPARE(sent.size(), startSends ? 1 : 0);
     if (startSends)
         QCOMPARE(sent[0].payload, hex("01"));
@@ -444,7 +444,7 @@ void TestUpgrade::resetRequest() {
     load(makeImage(1000));
     child<QComboBox>("comboBox")->setCurrentIndex(kind);
     QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
-    const QList<ParsedFrame> frames = serialFrames(1, 2000);
+    const QList<ParsedFrame> frames = serialFrames(1, testsupport::kEventWaitMs);
     m_console->m_addr64 = ADDR_ALL_DEVICES;
     QCOMPARE(frames.size(), 1);
     QTEST(int(frames[0].type), "type");
@@ -484,14 +484,15 @@ void TestUpgrade::replayedRequestsAreNotAnswered() {
     view.showView();
 
     // A log holding the exchange of an earlier update: an information request and a packet
-    // request, then, after a long pause, another information request.
+    // request, then, after a pause long enough for the live exchange below on a busy machine,
+    // another information request.
     const QByteArray info = devsim::deviceFrame(16, kDevice, hex("03"));
     const QByteArray normal = devsim::deviceFrame(16, kDevice, hex("0401c8"));
     QFile log(QStringLiteral("ota.log"));
     QVERIFY(log.open(QIODevice::WriteOnly));
     log.write("打印时间:2024-05-01 14:03:07.125,data:" + info.toHex(' ') + " \n");
     log.write("打印时间:2024-05-01 14:03:07.130,data:" + normal.toHex(' ') + " \n");
-    log.write("打印时间:2024-05-01 14:03:10.130,data:" + info.toHex(' ') + " \n");
+    log.write("打印时间:2024-05-01 14:03:13.130,data:" + info.toHex(' ') + " \n");
     log.close();
     emit m_client->Start_ReplayLog(QStringLiteral("ota.log"));
     QCOMPARE(serialFrames(0, 500).size(), 0);
@@ -499,18 +500,18 @@ void TestUpgrade::replayedRequestsAreNotAnswered() {
 
     // In the pause: a live request is answered at once.
     QVERIFY(m_pty->write(info));
-    QList<ParsedFrame> frames = serialFrames(1, 2000);
+    QList<ParsedFrame> frames = serialFrames(1, testsupport::kEventWaitMs);
     QCOMPARE(frames.size(), 1);
     QCOMPARE(frames[0].payload, hex("03015a00e8030000"));
     QVERIFY(m_client->t_ReplayLog->isFeeding());
 
     // The last replayed request is not answered either.
-    QVERIFY(waitFor([&] { return !m_client->t_ReplayLog->isFeeding(); }, 6000));
+    QVERIFY(waitFor([&] { return !m_client->t_ReplayLog->isFeeding(); }));
     QCOMPARE(serialFrames(0, 200).size(), 0);
 
     // Live requests after the replay are answered as before.
     QVERIFY(m_pty->write(info));
-    frames = serialFrames(1, 2000);
+    frames = serialFrames(1, testsupport::kEventWaitMs);
     QCOMPARE(frames.size(), 1);
     QCOMPARE(frames[0].payload, hex("03015a00e8030000"));
 }

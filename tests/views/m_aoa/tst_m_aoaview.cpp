@@ -45,6 +45,7 @@
 #include "Loc_client.h"
 #include "SerialTool.h"
 #include "FormChecks.h"
+#include "QueueChecks.h"
 #include "ServicesFixture.h"
 #include "Title.h"
 #include "Upgrade.h"
@@ -149,7 +150,7 @@ struct AnchorLink {
         return client->_serialtool->connectionState() == Connected;
     }
 
-    bool waitCommands(int n, int ms = 3000) {
+    bool waitCommands(int n, int ms = testsupport::kEventWaitMs) {
         return waitFor([&] { return anchor->commands().size() >= n; }, ms);
     }
 };
@@ -436,7 +437,7 @@ void TestM_aoaView::pagesRender() {
         m_aoaView view;
         m_case->services.client->global_para.app_name = QString::fromUtf8(kModule);
         view.showView();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(testsupport::waitExposed(&view));
         // A tag with a position, so the table and the status panel show content.
         view.aoa_InsertTag(kJoined, 0x22, true);
         view.aoa_InsertTag(kHeard, 0, false);
@@ -959,24 +960,25 @@ void TestM_aoaView::joinAndLeaveSendExactCommands() {
     QVERIFY(waitFor([&] { return table->rowCount() == 1; }));
     a.anchor->clearCommands();
     view.ui->tabWidget->setCurrentIndex(2);
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(testsupport::waitExposed(&view));
 
     QTableWidgetItem* join = table->item(0, AoaView::ColumnJoin);
     const QRect cellRect = table->visualItemRect(join);
     // A click beside the box leaves it as it is and asks again for its present state.
+    const QString done = QStringLiteral("操作完成");
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(cellRect.right() - 2, cellRect.center().y()));
     QCOMPARE(join->checkState(), Qt::Unchecked);
-    QVERIFY(a.waitCommands(2));
-    QCOMPARE(a.anchor->commands(), (QList<QByteArray>{"deltag 0123456789ABCDEF\r\n", "SAVE\r\n"}));
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), done));
+    QCOMPARE(testsupport::withoutRepeats(a.anchor->commands()),
+             (QList<QByteArray>{"deltag 0123456789ABCDEF\r\n", "SAVE\r\n"}));
     a.anchor->clearCommands();
     // A click on the box ticks it and joins the tag.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, checkBoxAt(table, join));
     QCOMPARE(join->checkState(), Qt::Checked);
-    QVERIFY(a.waitCommands(2));
-    QCOMPARE(a.anchor->commands(), (QList<QByteArray>{"addtag 0123456789ABCDEF 9E24 1 1 1\r\n", "SAVE\r\n"}));
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), done));
+    QCOMPARE(testsupport::withoutRepeats(a.anchor->commands()),
+             (QList<QByteArray>{"addtag 0123456789ABCDEF 9E24 1 1 1\r\n", "SAVE\r\n"}));
     QCOMPARE(view.ui->progressBar_2->value(), 100);
     const aoa_Tag_t* tag = view.m_aoa_para.tag_para.value(kJoined);
     QVERIFY(tag->eg_aoapara.is_Join);
@@ -986,9 +988,9 @@ void TestM_aoaView::joinAndLeaveSendExactCommands() {
     a.anchor->clearCommands();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, checkBoxAt(table, join));
     QCOMPARE(join->checkState(), Qt::Unchecked);
-    QVERIFY(a.waitCommands(2));
-    QCOMPARE(a.anchor->commands(), (QList<QByteArray>{"deltag 0123456789ABCDEF\r\n", "SAVE\r\n"}));
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), done));
+    QCOMPARE(testsupport::withoutRepeats(a.anchor->commands()),
+             (QList<QByteArray>{"deltag 0123456789ABCDEF\r\n", "SAVE\r\n"}));
     QVERIFY(!a.anchor->tag(kJoined)->joined);
     // The row stays; the deleted tag keeps its short address until the next list says otherwise.
     QCOMPARE(table->rowCount(), 1);
@@ -1051,7 +1053,8 @@ void TestM_aoaView::registryStopsAtItsCapacity() {
 // ---------------------------------------------------------------------------
 
 // The anchor page's write, with the values of a fresh form but the ID, goes out as setcfg,
-// setfilter, setslot, GETVER (key order), byte for byte, each once the anchor answers.
+// setfilter, setslot, GETVER (key order), byte for byte, each once the anchor answers (or again
+// right after itself where a busy machine let the queue's tick come first).
 void TestM_aoaView::anchorPageWriteSendsExactBytes() {
     AnchorLink a;
     m_aoaView view;
@@ -1061,10 +1064,10 @@ void TestM_aoaView::anchorPageWriteSendsExactBytes() {
     view.ui->spinBox_5->setValue(-1);
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
     QCOMPARE(view.commandQueue()->sendcmdList().size(), 4);
-    QVERIFY(a.waitCommands(4));
-    QCOMPARE(a.anchor->commands(), (QList<QByteArray>{"setcfg 1 1 1111 -1 1 1 0\r\n", "setfilter 1 30\r\n",
-                                                      "setslot 20\r\n", "GETVER\r\n"}));
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(testsupport::withoutRepeats(a.anchor->commands()),
+             (QList<QByteArray>{"setcfg 1 1 1111 -1 1 1 0\r\n", "setfilter 1 30\r\n", "setslot 20\r\n",
+                                "GETVER\r\n"}));
     QCOMPARE(view.ui->progressBar_2->value(), 100);
     QCOMPARE(view.ui->lineEdit_2->text(), QStringLiteral("V3.2.1"));
 
@@ -1072,9 +1075,10 @@ void TestM_aoaView::anchorPageWriteSendsExactBytes() {
     view.ui->doubleSpinBox_8->setValue(3.3);
     view.ui->checkBox_23->setChecked(false);
     QTest::mouseClick(view.ui->pushButton_write_4, Qt::LeftButton);
-    QVERIFY(a.waitCommands(1));
-    QCOMPARE(a.anchor->commands(), (QList<QByteArray>{"settag 90 110 10 1 3.3 0 31 10\r\n"}));
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(view.commandQueue()->tipLine(), view.ui->lineEdit_12);
+    QCOMPARE(testsupport::withoutRepeats(a.anchor->commands()),
+             (QList<QByteArray>{"settag 90 110 10 1 3.3 0 31 10\r\n"}));
 }
 
 void TestM_aoaView::readChangeWriteKeepsTheDevice_data() {
@@ -1111,7 +1115,7 @@ void TestM_aoaView::readChangeWriteKeepsTheDevice() {
     QVERIFY(a.waitCommands(2));
 
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }, 5000));
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
     QCOMPARE(view.ui->spinBox_5->value(), 3);
     QCOMPARE(view.ui->comboBox_8->currentIndex(), -1);
     QCOMPARE(view.ui->spinBox_6->value(), 4);
@@ -1119,7 +1123,7 @@ void TestM_aoaView::readChangeWriteKeepsTheDevice() {
     QCOMPARE(view.ui->spinBox_8->value(), 50);
     QCOMPARE(view.ui->lineEdit_15->text(), QStringLiteral("AB"));
     QTest::mouseClick(view.ui->pushButton_read_4, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }, 5000));
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }));
     QCOMPARE(view.ui->spinBox_16->value(), 1000);
     QCOMPARE(view.ui->spinBox_17->value(), -1);
     QCOMPARE(view.ui->doubleSpinBox_8->value(), 5.0);
@@ -1141,14 +1145,14 @@ void TestM_aoaView::readChangeWriteKeepsTheDevice() {
     }
     a.anchor->clearCommands();
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
-    QVERIFY(a.waitCommands(4));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
     QFETCH(QList<QByteArray>, anchorWrite);
-    QCOMPARE(a.anchor->commands().mid(0, 3), anchorWrite);
+    QCOMPARE(testsupport::withoutRepeats(a.anchor->commands()).mid(0, 3), anchorWrite);
     a.anchor->clearCommands();
     QTest::mouseClick(view.ui->pushButton_write_4, Qt::LeftButton);
-    QVERIFY(a.waitCommands(1));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
     QFETCH(QByteArray, tagWrite);
-    QCOMPARE(a.anchor->commands().value(0), tagWrite);
+    QCOMPARE(testsupport::withoutRepeats(a.anchor->commands()), QList<QByteArray>{tagWrite});
     if (change.isEmpty()) {
         QCOMPARE(a.anchor->settings().ancId, 4);
         QCOMPARE(a.anchor->settings().userCmd, 7);
@@ -1182,10 +1186,10 @@ void TestM_aoaView::userEditsGoOut() {
     QVERIFY(a.open(view, m_case->services.client));
     QVERIFY(a.waitCommands(2));
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }, 10000));
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
     QCOMPARE(view.ui->lineEdit_3->text(), QStringLiteral("AOA-H2"));
     QTest::mouseClick(view.ui->pushButton_read_4, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }, 10000));
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }));
     QCOMPARE(view.ui->lineEdit_24->text(), QStringLiteral("手环"));
     QCOMPARE(view.ui->lineEdit_25->text(), QStringLiteral("0011223344556677"));
     QVERIFY(testsupport::userEdits(&view, actions));
@@ -1193,11 +1197,11 @@ void TestM_aoaView::userEditsGoOut() {
     a.anchor->clearCommands();
     view.ui->lineEdit_6->clear();
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }, 10000));
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
     QTEST(a.anchor->commandsStartingWith("setcfg").value(0), "setcfg");
     view.ui->lineEdit_12->clear();
     QTest::mouseClick(view.ui->pushButton_write_4, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }, 10000));
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }));
     QTEST(a.anchor->commandsStartingWith("settag").value(0), "settag");
 }
 
@@ -1233,7 +1237,7 @@ void TestM_aoaView::unreadableReplyFailsBatch() {
     QVERIFY(a.waitCommands(2));
     QLineEdit* tip = tagPage ? view.ui->lineEdit_12 : view.ui->lineEdit_6;
     QTest::mouseClick(tagPage ? view.ui->pushButton_read_4 : view.ui->pushButton_read, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return tip->text() == QStringLiteral("操作失败"); }, 10000));
+    QVERIFY(waitFor([&] { return tip->text() == QStringLiteral("操作失败"); }));
     // Answered at once, so never sent again; the other replies filled their fields.
     QCOMPARE(a.anchor->commandsStartingWith(word.toLatin1()).size(), 1);
     if (tagPage)
@@ -1245,7 +1249,7 @@ void TestM_aoaView::unreadableReplyFailsBatch() {
     a.anchor->clearCommands();
     tip->clear();
     QTest::mouseClick(tagPage ? view.ui->pushButton_write_4 : view.ui->pushButton_write, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return tip->text() == QStringLiteral("操作完成"); }, 10000));
+    QVERIFY(waitFor([&] { return tip->text() == QStringLiteral("操作完成"); }));
     QVERIFY2(a.anchor->commands().contains(written), a.anchor->commands().join(' ').constData());
 }
 

@@ -1,11 +1,10 @@
-// The TWR module view's console settings page, its link to the positioning engine (a real
-// TCP server on 127.0.0.1 plays the engine) and its 3D page; the checks are those of
-// ../twr/TwrViewChecks.h, which the product view runs as well.
+// The TWR module view's console settings page; the checks are those of ../twr/TwrViewChecks.h,
+// which the product view runs as well.
 #include <QtTest>
 
+#include <memory>
+
 #include "../twr/TwrViewChecks.h"
-#include "Loc_client.h"
-#include "ServicesFixture.h"
 #include "m_twrView.h"
 #include "ui_m_twrView.h"
 
@@ -15,17 +14,8 @@ class TestM_twrConsole : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<testsupport::TempWorkDir>();
-        m_services = std::make_unique<testsupport::ServicesFixture>();
-        m_services->client->global_para.language = QStringLiteral("Chinese");
-        m_services->client->global_para.app_name = QStringLiteral("Dask模组:TWR应用");
-    }
-    void cleanup() {
-        twrchecks::closeMessages();
-        m_services.reset();
-        m_dir.reset();
-    }
+    void init() { m_case = std::make_unique<twrchecks::ConsoleCase>(QStringLiteral("Dask模组:TWR应用")); }
+    void cleanup() { m_case.reset(); }
 
     void settingsGroups_data() { Checks::settingsGroups_data(); }
     void settingsGroups() {
@@ -58,16 +48,10 @@ private slots:
         QFETCH(bool, taken);
         Checks::enginePort(typed, port, taken);
     }
-    void engineLink() { Checks::engineLink(); }
-    void reconnectAsksEveryFiveSeconds() { Checks::reconnectAsksEveryFiveSeconds(); }
-    void page3DOpensWithStoredLook() { Checks::page3DOpensWithStoredLook(); }
-    void page3DApply() { Checks::page3DApply(); }
     void appliedSettingsPersist() { Checks::appliedSettingsPersist(); }
-    void renderPages() { Checks::renderPages(QStringLiteral("m_twr")); }
 
 private:
-    std::unique_ptr<testsupport::TempWorkDir> m_dir;
-    std::unique_ptr<testsupport::ServicesFixture> m_services;
+    std::unique_ptr<twrchecks::ConsoleCase> m_case;
 };
 
 UWB_TEST_MAIN(TestM_twrConsole)

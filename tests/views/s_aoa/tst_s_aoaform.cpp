@@ -591,7 +591,7 @@ void TestS_aoaForm::pagesRender() {
             table->setColumnWidth(c, 70);
         }
         form.host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form.host));
+        QVERIFY(testsupport::waitExposed(&form.host));
         QCOMPARE(form.host.size(), QSize(1108, 825));
         QTabWidget* tabs = form.ui.tabWidget;
         QVERIFY2(tabs->tabBar()->sizeHint().width() <= tabs->width(), "the tabs need scroll buttons");

@@ -206,7 +206,7 @@ template <class Sim> struct DeviceLink {
         return waitFor([&] { return view.m_aoa_para.tag_para.size() == n; });
     }
 
-    bool waitCommands(int n, int ms = 3000) {
+    bool waitCommands(int n, int ms = testsupport::kEventWaitMs) {
         return waitFor([&] { return device->commands().size() >= n; }, ms);
     }
 };
@@ -598,8 +598,7 @@ void TestS_aoaView::twoTagsKeepTheirOwnDirections() {
     const aoa_Tag_t* ta = tagOf(view, kTagA);
     const aoa_Tag_t* tb = tagOf(view, kTagB);
     QVERIFY2(
-        waitFor([&] { return ta->hd_aoapara.hw.seq == frames - 1 && tb->hd_aoapara.hw.seq == frames - 1; },
-                10000),
+        waitFor([&] { return ta->hd_aoapara.hw.seq == frames - 1 && tb->hd_aoapara.hw.seq == frames - 1; }),
         "the last frame of a tag gave no position");
     QCOMPARE(view.selection360().trackedTags(), 2);
 
@@ -703,7 +702,7 @@ void TestS_aoaView::statusOfTheChosenUnit() {
     QuietDebug quiet;
     sendReports(a.device, frames);
     const aoa_Tag_t* tag = tagOf(view, kTagA);
-    QVERIFY(waitFor([&] { return tag->hd_aoapara.hw.seq == frames - 1; }, 10000));
+    QVERIFY(waitFor([&] { return tag->hd_aoapara.hw.seq == frames - 1; }));
 
     const QString distance = QString::number(range, 'f', 2);
     const QString unitText = QString::number(unit);
@@ -836,7 +835,7 @@ void TestS_aoaView::calibrationRun() {
     a.device->clearCommands();
     QSignalSpy fed(a.device, &devsim::AoaAnchorSim::fed);
     QVERIFY(a.device->feedMeasurements(kTagA, 400, phaseDeg, rangeM, rssi, 25));
-    QVERIFY(fed.wait(10000));
+    QVERIFY(fed.wait(testsupport::kEventWaitMs));
     QVERIFY(waitFor([&] { return view.m_calibration.calibInx == 400; }));
     QCOMPARE(view.ui->progressBar_3->value(), 100);
     QTest::qWait(50);
@@ -859,7 +858,7 @@ void TestS_aoaView::calibrationRun() {
     // The 402nd measurement counts nothing and sends nothing.
     a.device->clearCommands();
     QVERIFY(a.device->feedMeasurements(kTagA, 1, phaseDeg, rangeM, rssi));
-    QVERIFY(fed.wait(3000));
+    QVERIFY(fed.wait(testsupport::kEventWaitMs));
     QTest::qWait(100);
     QCOMPARE(view.m_calibration.calibInx, 400);
     QVERIFY(a.device->commands().isEmpty());
@@ -881,7 +880,7 @@ void TestS_aoaView::calibrationCountsOnlyItsTag() {
     // Another tag's measurements.
     QSignalSpy fed(a.device, &devsim::AoaAnchorSim::fed);
     QVERIFY(a.device->feedMeasurements(kTagB, 50, 4, 2.0));
-    QVERIFY(fed.wait(5000));
+    QVERIFY(fed.wait(testsupport::kEventWaitMs));
     const aoa_Tag_t* b = tagOf(view, kTagB);
     QVERIFY(waitFor([&] { return b->hd_aoapara.hw.seq == 49; }));
     QCOMPARE(view.m_calibration.calibInx, 0);
@@ -1202,12 +1201,12 @@ void TestS_aoaView::productsDrawnWithTags() {
     device->reportNewTag(kHeard);
     QVERIFY(waitFor([&] { return view.m_aoa_para.tag_para.size() == 3; }));
     view.resize(1500, 900);
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(testsupport::waitExposed(&view));
     if (full)
         view.ui->comboBox_3->setCurrentIndex(1);
     sendReports(device, full ? 120 : 3, !full);
     const aoa_Tag_t* b = tagOf(view, kTagB);
-    QVERIFY(waitFor([&] { return b->hd_aoapara.hw.seq == (full ? 119 : 2); }, 10000));
+    QVERIFY(waitFor([&] { return b->hd_aoapara.hw.seq == (full ? 119 : 2); }));
     QTest::mouseClick(view.ui->pushButton_showRect, Qt::LeftButton);
     QTest::qWait(100);
 

@@ -513,7 +513,7 @@ void TestAnchPos::disabledTextIsReadable() {
     QByteArray payload = payloadWith(dist);
     m_dlg->processAnchPosData(reinterpret_cast<uint8_t*>(payload.data()), payload.size());
     m_dlg->resize(991, 689);
-    QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+    QVERIFY(testsupport::waitExposed(m_dlg));
     QApplication::processEvents();
 
     // Still display only.

@@ -426,7 +426,7 @@ void TestS_twrView::renderPages() {
         view.language_change(QStringLiteral(UWB_QM_DIR "/") + QLatin1String(lang) + QStringLiteral(".qm"));
         view.resize(1426, 873);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(testsupport::waitExposed(&view));
         for (int i = 0; i < view.ui->tabWidget->count(); ++i) {
             view.ui->tabWidget->setCurrentIndex(i);
             QTest::qWait(50);

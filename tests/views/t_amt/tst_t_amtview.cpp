@@ -833,7 +833,7 @@ void TestT_amtView::trackPage() {
 
     // One group: checking another button unchecks the first and leaves the map page where it was.
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(testsupport::waitExposed(&view));
     QTest::mouseClick(view.ui->radioButton_3, Qt::LeftButton);
     QVERIFY(view.ui->radioButton_3->isChecked());
     QVERIFY(!view.ui->radioButton->isChecked());
@@ -985,7 +985,7 @@ void TestT_amtView::styleSheetEffects() {
     t_amtView view;
     Ui::t_amtView* ui = view.ui;
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(testsupport::waitExposed(&view));
     QCursor::setPos(view.mapToGlobal(QPoint(2, view.height() - 2))); // hover nothing
     const QColor blue(0, 170, 255), grey(210, 210, 210);
     auto top = [](QWidget* w) { return QPoint(w->width() / 2, 3); };
@@ -1024,14 +1024,14 @@ void TestT_amtView::tableHeadersUnderAppSheet() {
     {
         t_amtView view;
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(testsupport::waitExposed(&view));
         const QList<QPair<QWidget*, QTableWidget*>> tables = {
             {view.ui->tab_UwbAlarm, view.ui->tableWidget_tagTableProcess},
             {view.ui->tab_RtkAlarm, view.ui->tableWidget_tagTableProcessRTK}};
         for (const auto& page : tables) {
             view.ui->tabWidget->setCurrentWidget(page.first);
             QHeaderView* header = page.second->horizontalHeader();
-            QTRY_VERIFY(header->isVisible());
+            UWB_TRY_VERIFY(header->isVisible());
             QVERIFY2(header->height() >= 30, qPrintable(page.second->objectName()));
             const QImage image = header->grab().toImage();
             QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 1), QColor(77, 123, 255));
@@ -1046,7 +1046,7 @@ void TestT_amtView::nothingConnected() {
     t_amtView view;
     Ui::t_amtView* ui = view.ui;
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(testsupport::waitExposed(&view));
     auto windows = [] {
         int n = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -1166,7 +1166,7 @@ void TestT_amtView::renderPages() {
         QCoreApplication::installTranslator(&translator);
         t_amtView view;
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(testsupport::waitExposed(&view));
         for (int i = 0; i < view.ui->tabWidget->count(); ++i) {
             view.ui->tabWidget->setCurrentIndex(i);
             QTest::qWait(50);

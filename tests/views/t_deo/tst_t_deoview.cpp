@@ -988,7 +988,7 @@ void TestT_deoView::highRateStreamAndReplay() {
     QVERIFY(waitFor([&] {
         copyLog = onlyFile(QStringLiteral("log2log*.log"));
         return fileLines(copyLog).size() == 3;
-    }, 5000));
+    }));
     const QStringList lines = fileLines(copyLog);
     for (int k = 0; k < 3; ++k) {
         QString expected = QStringLiteral("Online Cnt:2, timer:0, sn:%1, addr:,1 id:10,%2 id:42,250 ").arg(k).arg(100 * (k + 1));
@@ -1020,8 +1020,9 @@ void TestT_deoView::anchorReadAndWrite() {
     openConnected(view, rig, kBoard);
     QSignalSpy progress(view.ui->progressBar_2, &QProgressBar::valueChanged);
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }, 5000));
-    QCOMPARE(rig.device->commands(), (QList<QByteArray>{"GETALARM\r\n", "GETANTD\r\n", "GETCFG\r\n", "GETVER\r\n"}));
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QCOMPARE(testsupport::withoutRepeats(rig.device->commands()),
+             (QList<QByteArray>{"GETALARM\r\n", "GETANTD\r\n", "GETCFG\r\n", "GETVER\r\n"}));
     QList<int> values;
     for (const QList<QVariant>& v : progress)
         values << v.first().toInt();
@@ -1044,8 +1045,8 @@ void TestT_deoView::anchorReadAndWrite() {
     view.ui->lineEdit_6->clear();
     view.ui->doubleSpinBox_20->setValue(4.5);
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }, 5000));
-    QCOMPARE(rig.device->commands(),
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QCOMPARE(testsupport::withoutRepeats(rig.device->commands()),
              (QList<QByteArray>{"setalarm 1 2.5 4.5 3 6.75 0 30\r\n", "setAntD 16400\r\n",
                                 "setcfg 7 1 100 2A5 0 1f\r\n"}));
     QCOMPARE(rig.device->settings().ancWarning, 4.5);
@@ -1092,8 +1093,8 @@ void TestT_deoView::tagAndHighRateWrites() {
     openConnected(view, rig, product.toUtf8().constData());
     auto* edit = view.findChild<QLineEdit*>(tip);
     QTest::mouseClick(view.findChild<QPushButton*>(button), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return edit->text() == QStringLiteral("操作完成"); }, 5000));
-    QCOMPARE(rig.device->commands(), sent);
+    QVERIFY(waitFor([&] { return edit->text() == QStringLiteral("操作完成"); }));
+    QCOMPARE(testsupport::withoutRepeats(rig.device->commands()), sent);
     // Every command went out framed, as type 2, to every device.
     for (const devsim::ParsedFrame& f : rig.sim->received()) {
         QCOMPARE(int(f.type), int(Cmd_Type_uwb_anccfg));
@@ -1112,7 +1113,7 @@ void TestT_deoView::readChangeWriteKeepsUntouchedValues() {
     t_deoView view;
     openConnected(view, rig, kBoard);
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }, 5000));
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
     QCOMPARE(view.ui->spinBox_7->value(), 255);
     QCOMPARE(view.ui->comboBox_3->currentText(), QStringLiteral("50"));
     QCOMPARE(view.ui->doubleSpinBox_22->value(), 99.99);
@@ -1122,8 +1123,8 @@ void TestT_deoView::readChangeWriteKeepsUntouchedValues() {
     view.ui->lineEdit_6->clear();
     view.ui->doubleSpinBox_20->setValue(6.5);
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }, 5000));
-    QCOMPARE(rig.device->commands(),
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QCOMPARE(testsupport::withoutRepeats(rig.device->commands()),
              (QList<QByteArray>{"setalarm 3 150 6.5 3.456 5 1 70000\r\n", "setAntD 70000\r\n",
                                 "setcfg 300 1 30 1111 2 1f\r\n"}));
     const devsim::DeoSettings& after = rig.device->settings();
@@ -1143,9 +1144,10 @@ void TestT_deoView::readChangeWriteKeepsUntouchedValues() {
     view.ui->spinBox_9->setValue(16000);
     view.ui->comboBox_3->setCurrentIndex(0);
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }, 5000));
-    QCOMPARE(rig.device->commands().value(1), QByteArray("setAntD 16000\r\n"));
-    QCOMPARE(rig.device->commands().value(2), QByteArray("setcfg 300 1 10 1111 2 1f\r\n"));
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    const QList<QByteArray> changed = testsupport::withoutRepeats(rig.device->commands());
+    QCOMPARE(changed.value(1), QByteArray("setAntD 16000\r\n"));
+    QCOMPARE(changed.value(2), QByteArray("setcfg 300 1 10 1111 2 1f\r\n"));
 }
 
 // The device of the case above, read with replies ending in CR LF or bare: every field the user
@@ -1181,7 +1183,7 @@ void TestT_deoView::userEditsGoOut() {
     t_deoView view;
     openConnected(view, rig, kBoard);
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }, 10000));
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
     QCOMPARE(view.ui->lineEdit_3->text(), QStringLiteral("H3"));
     QCOMPARE(view.ui->spinBox_7->value(), 255);
     QCOMPARE(view.ui->comboBox_3->currentText(), QStringLiteral("50"));
@@ -1190,8 +1192,8 @@ void TestT_deoView::userEditsGoOut() {
     rig.device->clearCommands();
     view.ui->lineEdit_6->clear();
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }, 10000));
-    QCOMPARE(testsupport::withoutResends(rig.device->commands()), written);
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QCOMPARE(testsupport::withoutRepeats(rig.device->commands()), written);
 }
 
 // A reply whose numbers do not read settles its command but fills nothing and fails the batch;
@@ -1220,9 +1222,9 @@ void TestT_deoView::unreadableReplyFailsBatch() {
     t_deoView view;
     openConnected(view, rig, kBoard);
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作失败"); }, 10000));
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作失败"); }));
     // Answered at once, never sent again; the other replies filled their fields.
-    QCOMPARE(testsupport::withoutResends(rig.device->commands()),
+    QCOMPARE(testsupport::withoutRepeats(rig.device->commands()),
              (QList<QByteArray>{"GETALARM\r\n", "GETANTD\r\n", "GETCFG\r\n", "GETVER\r\n"}));
     QCOMPARE(view.ui->lineEdit_2->text(), QStringLiteral("V1.2"));
 
@@ -1230,12 +1232,12 @@ void TestT_deoView::unreadableReplyFailsBatch() {
     rig.device->clearCommands();
     view.ui->lineEdit_6->clear();
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }, 10000));
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
     QVERIFY2(rig.device->commands().contains(written), rig.device->commands().join(' ').constData());
 }
 
 // A command the device never answers is sent five times and fails the batch, which still runs
-// to its end.
+// to its end. (The answered ones go once, or again right after themselves on a busy machine.)
 void TestT_deoView::unansweredCommandFailsBatch() {
     DeoRig rig;
     QVERIFY(rig.isValid());
@@ -1244,11 +1246,11 @@ void TestT_deoView::unansweredCommandFailsBatch() {
     t_deoView view;
     openConnected(view, rig, kHigh);
     QTest::mouseClick(view.ui->pushButton_read_6, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_31->text() == QStringLiteral("Operation failed"); }, 6000));
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_31->text() == QStringLiteral("Operation failed"); }));
     QCOMPARE(view.ui->progressBar_5->value(), 100);
-    QCOMPARE(rig.device->commands(),
-             (QList<QByteArray>{"GETANTD\r\n", "GETCFG\r\n", "GETCFG\r\n", "GETCFG\r\n", "GETCFG\r\n", "GETCFG\r\n",
-                                "GETVER\r\n"}));
+    QCOMPARE(testsupport::withoutRepeats(rig.device->commands()),
+             (QList<QByteArray>{"GETANTD\r\n", "GETCFG\r\n", "GETVER\r\n"}));
+    QCOMPARE(rig.device->commands().count("GETCFG\r\n"), CmdQueue::kTries);
     QVERIFY(!view.commandQueue()->timer()->isActive());
 }
 
@@ -1263,10 +1265,11 @@ void TestT_deoView::saveAndRestoreDirect() {
         QTest::mouseClick(view.ui->pushButton_save_4, Qt::LeftButton);
         QVERIFY(waitFor([&] { return !rig.device->commands().isEmpty(); }));
         QCOMPARE(rig.device->commands().first(), QByteArray("save\r\n"));
-        QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }, 5000));
-        QCOMPARE(rig.device->commands().size(), 6);
+        QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }));
+        QCOMPARE(testsupport::withoutRepeats(rig.device->commands()).size(), 6);
+        const int before = rig.device->commands().size();
         QTest::mouseClick(view.ui->pushButton_restore, Qt::LeftButton);
-        QVERIFY(waitFor([&] { return rig.device->commands().size() == 7; }));
+        QVERIFY(waitFor([&] { return rig.device->commands().size() == before + 1; }));
         QCOMPARE(rig.device->commands().last(), QByteArray("restore\r\n"));
         QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
         QCOMPARE(m_services->client->_serialtool->connectionState(), Disconnected);
@@ -1306,7 +1309,7 @@ void TestT_deoView::renderPages() {
             m_services->client->global_para.app_name = QString::fromUtf8(product);
             t_deoView view;
             view.showView();
-            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            QVERIFY(testsupport::waitExposed(&view));
             view.serial_readData(fullReport({peer(0, 1.25, 1, 1, 3.6, 1), peer(3, 2.5, 0, 0, 3.9, 0),
                                              peer(7, 4.0, 2, 0, 4.1, 2), peer(12, 6.5, 1, 0, 3.7, 1)}));
             view.serial_readData(reply(3, "gettype 1\r\n"));

@@ -334,7 +334,7 @@ public:
         placeAnchors(view, kind);
         view.showView();
         view.resize(1426, 873);
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(testsupport::waitExposed(&view));
         for (int i = 0; i < 30; ++i)
             for (int n = 0; n < 3; ++n)
                 feed(view, solved(uint16_t(n + 1), pathOf(n, i), uint16_t(i)));

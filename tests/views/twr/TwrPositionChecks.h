@@ -230,7 +230,7 @@ public:
         openOnPty(view, device);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(waitFor([&] { return link.state; }, 4000));
+        QVERIFY(waitFor([&] { return link.state; }));
 
         PositionStreamer streamer(streamAnchors(), streamTags(), streamOptions(kind));
         streamer.setLink(device.link.get());
@@ -269,7 +269,7 @@ public:
         QVERIFY(device.coordMessages().isEmpty());
 
         // One report per frame, in the order of the frames: every position was solved.
-        QVERIFY2(waitFor([&] { return engine.documents().size() >= sent.size(); }, 10000),
+        QVERIFY2(waitFor([&] { return engine.documents().size() >= sent.size(); }),
                  qPrintable(QStringLiteral("%1 reports of %2").arg(engine.documents().size()).arg(sent.size())));
         const QList<QByteArray> docs = engine.documents();
         QCOMPARE(docs.size(), sent.size());
@@ -353,7 +353,7 @@ public:
         send(TWR_MAX_TAGS + extra / 2, TWR_MAX_TAGS + extra);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(waitFor([&] { return view.frames >= TWR_MAX_TAGS + extra + 1; }, 20000));
+        QVERIFY(waitFor([&] { return view.frames >= TWR_MAX_TAGS + extra + 1; }, 60000));
         const qint64 seconds = clock.elapsed() / 1000;
 
         QCOMPARE(table->rowCount(), TWR_MAX_TAGS);
@@ -412,7 +412,7 @@ public:
 
         emit client->Start_ReplayLog(QStringLiteral("twr_frames.log"));
         QVERIFY(waitFor([&] { return view.frames >= frames.size(); }, 20000));
-        QVERIFY(waitFor([&] { return !client->t_ReplayLog->isFeeding(); }, 5000));
+        QVERIFY(waitFor([&] { return !client->t_ReplayLog->isFeeding(); }));
         QCOMPARE(view.frames, frames.size());
         checkTableAndMap(view, kind, frames);
         if (QTest::currentTestFailed())

@@ -46,6 +46,8 @@
 #include <type_traits>
 
 #include "GraphicsView.h"
+#include "Loc_client.h"
+#include "ServicesFixture.h"
 #include "TwrConsolePage.h"
 #include "TwrEngineLink.h"
 #include "TwrJsonReport.h"
@@ -78,6 +80,18 @@ inline void closeMessages() {
             w->close();
     QCoreApplication::processEvents();
 }
+
+// What each console test case of a TWR view sets up: a fresh working directory, the services
+// with the Chinese interface and the view's product, and at the end no message left open.
+struct ConsoleCase {
+    explicit ConsoleCase(const QString& product) {
+        services.client->global_para.language = QStringLiteral("Chinese");
+        services.client->global_para.app_name = product;
+    }
+    ~ConsoleCase() { closeMessages(); }
+    testsupport::TempWorkDir dir;
+    testsupport::ServicesFixture services;
+};
 
 // Everything a view stores of its base settings, as text; the link state is not stored.
 inline QStringList snapshot(const s_twr_para_t& b) {
@@ -669,11 +683,11 @@ public:
         View view;
         third_connect_t& link = view.m_twr_para.base_para.third_connect;
         link = {QStringLiteral("127.0.0.1"), port, true, false};
-        QElapsedTimer opened;
-        opened.start();
+        // The start request at set-up is another signal: the timer's ask is not needed.
+        QSignalSpy timerAsked(&view, &View::ready_to_TcpClient_Connect_Set);
         view.showView();
-        QVERIFY(waitFor([&] { return link.state; }, 4000));
-        QVERIFY2(opened.elapsed() < 4000, "the link waited for the reconnect timer");
+        QVERIFY(waitFor([&] { return link.state; }));
+        QVERIFY2(timerAsked.isEmpty(), "the link waited for the reconnect timer");
         QCOMPARE(engine.connections(), 1);
         QCOMPARE(view.ui->label_32->styleSheet(), QStringLiteral("border-image: url(:/pic/connect2.png)"));
 
@@ -706,7 +720,16 @@ public:
         view.ui->pushButton_thirdTcp->click();
         QVERIFY(waitFor([&] { return !link.state; }));
         QVERIFY(waitFor([&] { return !engine.connected(); }));
-        QTest::qWait(TWR_RECONNECT_WAIT);
+        // The reconnect timer's next tick asks for nothing.
+        QTimer* reconnect = nullptr;
+        for (QTimer* t : view.template findChildren<QTimer*>())
+            if (t->interval() == TWR_ENGINE_RECONNECT_MS && t->isActive())
+                reconnect = t;
+        QVERIFY(reconnect);
+        QSignalSpy asked(&view, &View::ready_to_TcpClient_Connect_Set);
+        QSignalSpy ticked(reconnect, &QTimer::timeout);
+        QVERIFY(ticked.wait(TWR_RECONNECT_WAIT));
+        QCOMPARE(asked.count(), 0);
         QCOMPARE(engine.connections(), 2);
         QVERIFY(!link.state);
         closeMessages();
@@ -921,7 +944,7 @@ public:
             view.language_change(QStringLiteral(UWB_QM_DIR "/") + QLatin1String(lang) + QStringLiteral(".qm"));
             view.showView();
             view.resize(1426, 873);
-            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            QVERIFY(testsupport::waitExposed(&view));
             for (int i = 0; i < 20; ++i)
                 view.tabBar3DTagUpdate(1, point(1 + 0.15 * i, 1 + 0.1 * i, 0.5));
             for (const char* page : {"tab_2", "tab"}) {
@@ -937,7 +960,7 @@ public:
         }
     }
 
-    static constexpr int TWR_RECONNECT_WAIT = TWR_ENGINE_RECONNECT_MS + 3000; // room for a busy machine
+    static constexpr int TWR_RECONNECT_WAIT = TWR_ENGINE_RECONNECT_MS + testsupport::kEventWaitMs;
 };
 
 } // namespace twrchecks

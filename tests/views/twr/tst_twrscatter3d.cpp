@@ -333,7 +333,7 @@ void TestTwrScatter3D::rendersTheTagPoints() {
     Page p;
     p.stack.resize(640, 480);
     p.stack.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&p.stack));
+    QVERIFY(testsupport::waitExposed(&p.stack));
     Q3DScatter& g = *p.graph.m_graph3D;
     const QImage empty = g.renderToImage(0, QSize(400, 300));
     QVERIFY(!empty.isNull());

@@ -1,0 +1,32 @@
+// The TWR product view's link to the positioning engine (a real TCP server on 127.0.0.1 plays
+// the engine) and its 3D page; the checks are those of ../twr/TwrViewChecks.h, which the module
+// view runs as well.
+#include <QtTest>
+
+#include <memory>
+
+#include "../twr/TwrViewChecks.h"
+#include "s_twrView.h"
+#include "ui_s_twrView.h"
+
+using Checks = twrchecks::Checks<s_twrView>;
+
+class TestS_twrEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_case = std::make_unique<twrchecks::ConsoleCase>(QStringLiteral("TWR系列:Kestro系列(开发板)")); }
+    void cleanup() { m_case.reset(); }
+
+    void engineLink() { Checks::engineLink(); }
+    void reconnectAsksEveryFiveSeconds() { Checks::reconnectAsksEveryFiveSeconds(); }
+    void page3DOpensWithStoredLook() { Checks::page3DOpensWithStoredLook(); }
+    void page3DApply() { Checks::page3DApply(); }
+    void renderPages() { Checks::renderPages(QStringLiteral("s_twr")); }
+
+private:
+    std::unique_ptr<twrchecks::ConsoleCase> m_case;
+};
+
+UWB_TEST_MAIN(TestS_twrEngine)
+#include "tst_s_twrengine.moc"

@@ -1,0 +1,149 @@
+// The TWR product view's device pages: a read followed by a write, against a simulated device
+// over a real pseudo-terminal and over UDP on loopback, leaves the device as it was apart from
+// the field the user changed, also with values no widget can show, also in English.
+#include <QtTest>
+
+#include <memory>
+
+#include "S_twrDeviceRig.h"
+#include "UserEdits.h"
+#include "ui_s_twrView.h"
+
+using namespace s_twrdevice;
+
+class TestS_twrReadWrite : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_case = std::make_unique<testsupport::ViewCase>(); }
+    void cleanup() { m_case.reset(); }
+
+    void readChangeWrite_data();
+    void readChangeWrite();
+    void userEditsGoOut_data();
+    void userEditsGoOut();
+
+private:
+    std::unique_ptr<testsupport::ViewCase> m_case;
+};
+
+// Read a device whose values the widgets cannot all show, change one field, write: the device
+// then holds what it held before except that one field. Also in English, where the lists show
+// translated items. A device whose values all fit gets the page's commands byte for byte.
+void TestS_twrReadWrite::readChangeWrite_data() {
+    QTest::addColumn<Link>("link");
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<bool>("odd");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("setting"); // the device setting that the field writes, name=value
+    for (Link link : {Link::Pty, Link::Udp}) {
+        const QString l = link == Link::Pty ? QStringLiteral("pty") : QStringLiteral("udp");
+        auto row = [&](const char* what, Page page, bool english, bool odd, const char* field, const char* value,
+                       const char* setting) {
+            QTest::newRow(qPrintable(l + QStringLiteral(", ") + QLatin1String(what)))
+                << link << page << english << odd << QString::fromLatin1(field) << QString::fromLatin1(value)
+                << QString::fromLatin1(setting);
+        };
+        row("old page, antenna delay", Page::Old, false, true, "spinBox_8", "16500", "antDelay=16500");
+        row("old page in English, rate", Page::Old, true, true, "comboBox_6", "1", "rate=1");
+        row("old page in English, fitting device, channel", Page::Old, true, false, "comboBox_5", "1", "channel=1");
+        row("anchor page, filter R", Page::Anchor, false, true, "doubleSpinBox_29", "0.6", "kalmanR=0.600000024");
+        row("anchor page in English, role", Page::Anchor, true, true, "comboBox_20", "0", "role=0");
+        row("anchor page in English, fitting device, rate", Page::Anchor, true, false, "comboBox_15", "0", "rate=0");
+        row("tag page, acceleration low threshold", Page::Tag, false, true, "spinBox_11", "95", "accMin=95");
+        row("tag page in English, rate", Page::Tag, true, true, "comboBox_9", "1", "rate=1");
+    }
+}
+
+void TestS_twrReadWrite::readChangeWrite() {
+    QFETCH(Link, link);
+    QFETCH(Page, page);
+    QFETCH(bool, english);
+    QFETCH(bool, odd);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, setting);
+    const TwrDeviceSettings before = odd ? oddDevice(page) : fittingDevice(page);
+    Rig rig(m_case->services, link, page, before);
+    QVERIFY(rig.ready);
+    if (english)
+        useEnglish(m_case->services, rig.view);
+    const QString completed = english ? QStringLiteral("Operation completed") : QStringLiteral("操作完成");
+
+    QVERIFY(rig.batch(namesOf(page).read));
+    QCOMPARE(rig.tip(page), completed);
+    if (odd) {
+        // The page shows what its widgets can.
+        const QString idBox = page == Page::Old ? "spinBox_5" : (page == Page::Anchor ? "spinBox_23" : "spinBox_7");
+        QCOMPARE(shown(rig.view.findChild<QWidget*>(idBox)), QStringLiteral("99"));
+    } else {
+        QCOMPARE(shownAll(&rig.view, namesOf(page).fields), expectedShown(page, before));
+    }
+
+    // Written back untouched, the device stays as it was.
+    rig.device->clearCommands();
+    QVERIFY(rig.batch(namesOf(page).write));
+    QCOMPARE(rig.device->settings.fields(), before.fields());
+    QCOMPARE(rig.tip(page), completed);
+    if (!odd) {
+        // Values that fit are written exactly as the page's commands give them.
+        QList<QByteArray> expected;
+        if (page == Page::Old)
+            expected = lines({"setcfg 7 0 0 1", "setdev 20 16500 1 0.025 0.6 1.02 -0.15 1 2"});
+        else
+            expected = lines({"setcfg 7 0 1 1 1234", "setdev 20 16500 1 0.025 0.6 1.02 -0.15 0 0 1 31"});
+        if (page == Page::Tag)
+            expected << "settag 80 120 20 0 3.7\r\n";
+        QCOMPARE(rig.device->commands(), expected);
+    }
+
+    // One field changed: only its setting changes.
+    setByUser(&rig.view, field, value);
+    QVERIFY(rig.batch(namesOf(page).write));
+    QStringList expected = before.fields();
+    const QString name = setting.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
+    for (QString& f : expected)
+        if (f.startsWith(name))
+            f = setting;
+    QCOMPARE(rig.device->settings.fields(), expected);
+    QCOMPARE(rig.tip(page), completed);
+}
+
+// After a read of a device whose values the page cannot show, the user's edits go out as the page
+// shows them, also an edit that ends on the value shown; fields left alone carry the device's own.
+void TestS_twrReadWrite::userEditsGoOut_data() {
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QList<QByteArray>>("written");
+    // The odd device shows id 99, role "未设置", rate and channel unchanged, 99, 65535, ticked,
+    // 0.004, 99.990, 10000.000, -0.250 (fits) and, on the old page, ticked and no dimension.
+    // Written back untouched, the odd device stays as it was (readChangeWrite); here every field
+    // the user edits goes out as shown.
+    QTest::newRow("anchor page: typed back, chosen as shown, clicked off and on")
+        << Page::Anchor
+        << QStringList{"spinBox_23:type:99", "comboBox_15:choose:0", "comboBox_20:choose:2", "checkBox_23:click:2",
+                       "checkBox_24:click:2", "doubleSpinBox_31:type:0.004", "doubleSpinBox_30:type:10000"}
+        << QList<QByteArray>{"setcfg 99 2 1 0 AB\r\n", "setdev 150 70000 1 0.004 150.5 10000 -0.25 0 0 1 31\r\n"};
+    QTest::newRow("old page: channel and dimension chosen, capacity typed back")
+        << Page::Old << QStringList{"comboBox_5:choose:0", "comboBox_16:choose:1", "spinBox_6:type:99"}
+        << QList<QByteArray>{"setcfg 150 7 0 9\r\n", "setdev 99 70000 5 0.0036 150.5 12345.678 -0.25 3 1\r\n"};
+}
+
+void TestS_twrReadWrite::userEditsGoOut() {
+    QFETCH(Page, page);
+    QFETCH(QStringList, actions);
+    QFETCH(QList<QByteArray>, written);
+    Rig rig(m_case->services, Link::Pty, page, oddDevice(page));
+    QVERIFY(rig.ready);
+    QVERIFY(rig.batch(namesOf(page).read));
+    QCOMPARE(rig.tip(page), QStringLiteral("操作完成"));
+    QVERIFY(testsupport::userEdits(&rig.view, actions));
+    rig.device->clearCommands();
+    QVERIFY(rig.batch(namesOf(page).write));
+    QCOMPARE(testsupport::withoutRepeats(rig.device->commands()), written);
+}
+
+UWB_TEST_MAIN(TestS_twrReadWrite)
+#include "tst_s_twrreadwrite.moc"
