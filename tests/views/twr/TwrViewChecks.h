@@ -47,6 +47,7 @@
 
 #include "GraphicsView.h"
 #include "TwrConsolePage.h"
+#include "TwrDisplay.h"
 #include "TwrEngineLink.h"
 #include "TwrJsonReport.h"
 #include "TwrScatter3D.h"
@@ -227,7 +228,7 @@ struct MapItems {
                 viewitems::makeAnchorItems(&scene, a, false, true);
         }
         tag = new twr_Tag_t;
-        tag->eg_twrpara.tagName = twr_tagName(40);
+        tag->eg_twrpara.tagName = twrTagName(40);
         tag->eg_twrpara.ridx = view.m_twr_para.anch_para.value(0)->tagDistList.size();
         tag->vw_twrpara.tagLabel = viewitems::makeLabel(&scene, tag->eg_twrpara.tagName, true);
         viewitems::makeTrackRing(&scene, tag->vw_twrpara.histTrack, 4, Qt::blue);
