@@ -15,6 +15,8 @@
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -435,7 +437,24 @@ void openAndFeed(Kind kind, ProductView* view, Device& d, LocClient* client, boo
 struct Seen {
     Walker walker;
     QStringList messages;
+    QString shotPrefix; // set: every page and window is saved as a picture under UWB_SHOT_DIR
 };
+
+// Saves each page of the view and every other window open, as the user sees them.
+void savePictures(ProductView* view, const QString& prefix) {
+    const QString dir = qEnvironmentVariable("UWB_SHOT_DIR");
+    auto* tabs = child<QTabWidget>(view, "tabWidget");
+    for (int i = 0; tabs && i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        QVERIFY(view->grab().save(QStringLiteral("%1/%2_page%3.png").arg(dir, prefix).arg(i)));
+    }
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != view && w->isVisible())
+            QVERIFY(w->grab().save(QStringLiteral("%1/%2_window%3_%4.png")
+                                       .arg(dir, prefix).arg(n++).arg(QLatin1String(w->metaObject()->className()))));
+}
 
 // Starts as the program starts in `language` (the global settings file, the start-up translator
 // from ./transport), opens the view for its product and feeds it, then walks the windows.
@@ -452,6 +471,8 @@ void runView(const QString& language, Kind kind, const QString& product, bool ne
         std::unique_ptr<ProductView> view(makeView(kind));
         Device device;
         openAndFeed(kind, view.get(), device, services.client, newProtocol, udp);
+        if (!seen->shotPrefix.isEmpty())
+            savePictures(view.get(), seen->shotPrefix);
         // The view and every window it opened: message boxes, the anchor self-positioning window.
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible())
@@ -496,6 +517,8 @@ private slots:
     void viewShowsNoChinese();
     void chineseInterfaceKeepsItsTexts_data();
     void chineseInterfaceKeepsItsTexts();
+    void renderPages_data();
+    void renderPages();
 };
 
 void TestEnglishInterface::viewShowsNoChinese() {
@@ -553,6 +576,30 @@ void TestEnglishInterface::chineseInterfaceKeepsItsTexts() {
         all << t.text;
     for (const QString& text : texts)
         QVERIFY2(all.contains(text), qPrintable(text));
+}
+
+// With UWB_SHOT_DIR set, saves every page of every view, fed, in both languages, for a look at
+// the screen size the X server has.
+void TestEnglishInterface::renderPages_data() {
+    addViewRows();
+}
+
+void TestEnglishInterface::renderPages() {
+    if (qEnvironmentVariableIsEmpty("UWB_SHOT_DIR"))
+        QSKIP("set UWB_SHOT_DIR to render the pages");
+    QFETCH(int, kind);
+    QFETCH(QString, product);
+    QFETCH(bool, newProtocol);
+    QFETCH(bool, udp);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (const char* language : {"English", "Chinese"}) {
+        Seen seen;
+        seen.shotPrefix = QStringLiteral("%1x%2_%3_%4")
+                              .arg(screen.width()).arg(screen.height())
+                              .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "_"),
+                                   QLatin1String(language));
+        runView(QLatin1String(language), Kind(kind), product, newProtocol, udp, &seen);
+    }
 }
 
 UWB_TEST_MAIN(TestEnglishInterface)

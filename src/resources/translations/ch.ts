@@ -678,7 +678,7 @@
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../../views/twr/TwrDisplay.cpp" line="+54"/>
+        <location filename="../../views/twr/TwrDisplay.cpp" line="+63"/>
         <source>报警</source>
         <translation>报警</translation>
     </message>
@@ -792,7 +792,7 @@
     <message>
         <location filename="../../views/aoa/AoaView.cpp" line="+115"/>
         <location filename="../../views/distance/ZaraView.cpp" line="+122"/>
-        <location filename="../../views/t_deo/t_deoView.cpp" line="+62"/>
+        <location filename="../../views/t_deo/t_deoView.cpp" line="+63"/>
         <location filename="../../views/twr/TwrViewSupport.cpp" line="+8"/>
         <source>清除轨迹</source>
         <translation>清除轨迹</translation>
@@ -990,7 +990,7 @@
 <context>
     <name>TwrConfigFiles</name>
     <message>
-        <location filename="../../views/twr/TwrConfigFiles.cpp" line="+35"/>
+        <location filename="../../views/twr/TwrConfigFiles.cpp" line="+38"/>
         <source>基站%1</source>
         <translation>基站%1</translation>
     </message>
@@ -1011,7 +1011,7 @@
 <context>
     <name>TwrDisplay</name>
     <message>
-        <location filename="../../views/twr/TwrDisplay.cpp" line="-38"/>
+        <location filename="../../views/twr/TwrDisplay.cpp" line="-47"/>
         <source>基站ID</source>
         <translation>基站ID</translation>
     </message>
@@ -1037,7 +1037,7 @@
 (m)</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+16"/>
         <source>标签ID</source>
         <translation>标签ID</translation>
     </message>

@@ -174,82 +174,82 @@
     <message>
         <location filename="../../views/aoa/AoaDisplay.cpp" line="+50"/>
         <source>自身基站-距离</source>
-        <translation>Own anchor - distance</translation>
+        <translation>Own distance</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>自身基站-角度</source>
-        <translation>Own anchor - angle</translation>
+        <translation>Own angle</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>软件滤波-角度1</source>
-        <translation>Software filter - angle 1</translation>
+        <translation>Filter angle 1</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>软件滤波-角度2</source>
-        <translation>Software filter - angle 2</translation>
+        <translation>Filter angle 2</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>基站0-距离(滤波)</source>
-        <translation>Anchor 0 - distance (filtered)</translation>
+        <translation>Anc. 0 dist. filt.</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>基站1-距离(滤波)</source>
-        <translation>Anchor 1 - distance (filtered)</translation>
+        <translation>Anc. 1 dist. filt.</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>基站2-距离(滤波)</source>
-        <translation>Anchor 2 - distance (filtered)</translation>
+        <translation>Anc. 2 dist. filt.</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>基站3-距离(滤波)</source>
-        <translation>Anchor 3 - distance (filtered)</translation>
+        <translation>Anc. 3 dist. filt.</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>基站0-角度(滤波)</source>
-        <translation>Anchor 0 - angle (filtered)</translation>
+        <translation>Anc. 0 angle filt.</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>基站1-角度(滤波)</source>
-        <translation>Anchor 1 - angle (filtered)</translation>
+        <translation>Anc. 1 angle filt.</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>基站2-角度(滤波)</source>
-        <translation>Anchor 2 - angle (filtered)</translation>
+        <translation>Anc. 2 angle filt.</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>基站3-角度(滤波)</source>
-        <translation>Anchor 3 - angle (filtered)</translation>
+        <translation>Anc. 3 angle filt.</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>基站0-强度</source>
-        <translation>Anchor 0 - signal strength</translation>
+        <translation>Anc. 0 strength</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>基站1-强度</source>
-        <translation>Anchor 1 - signal strength</translation>
+        <translation>Anc. 1 strength</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>基站2-强度</source>
-        <translation>Anchor 2 - signal strength</translation>
+        <translation>Anc. 2 strength</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>基站3-强度</source>
-        <translation>Anchor 3 - signal strength</translation>
+        <translation>Anc. 3 strength</translation>
     </message>
     <message>
         <location line="+174"/>
@@ -332,56 +332,56 @@ direction</translation>
         <location line="+0"/>
         <source>基站0
  角度(°)</source>
-        <translation>Anchor 0
+        <translation>Anc. 0
 angle (°)</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>基站0
  距离(m)</source>
-        <translation>Anchor 0
+        <translation>Anc. 0
 dist. (m)</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>基站1
  角度(°)</source>
-        <translation>Anchor 1
+        <translation>Anc. 1
 angle (°)</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>基站1
  距离(m)</source>
-        <translation>Anchor 1
+        <translation>Anc. 1
 dist. (m)</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>基站2
  角度(°)</source>
-        <translation>Anchor 2
+        <translation>Anc. 2
 angle (°)</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>基站2
  距离(m)</source>
-        <translation>Anchor 2
+        <translation>Anc. 2
 dist. (m)</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>基站3
  角度(°)</source>
-        <translation>Anchor 3
+        <translation>Anc. 3
 angle (°)</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>基站3
  距离(m)</source>
-        <translation>Anchor 3
+        <translation>Anc. 3
 dist. (m)</translation>
     </message>
     <message>
@@ -678,7 +678,7 @@ gyro Z</translation>
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../../views/twr/TwrDisplay.cpp" line="+54"/>
+        <location filename="../../views/twr/TwrDisplay.cpp" line="+63"/>
         <source>报警</source>
         <translation>Alarm</translation>
     </message>
@@ -792,7 +792,7 @@ gyro Z</translation>
     <message>
         <location filename="../../views/aoa/AoaView.cpp" line="+115"/>
         <location filename="../../views/distance/ZaraView.cpp" line="+122"/>
-        <location filename="../../views/t_deo/t_deoView.cpp" line="+62"/>
+        <location filename="../../views/t_deo/t_deoView.cpp" line="+63"/>
         <location filename="../../views/twr/TwrViewSupport.cpp" line="+8"/>
         <source>清除轨迹</source>
         <translation>Clear track</translation>
@@ -990,7 +990,7 @@ gyro Z</translation>
 <context>
     <name>TwrConfigFiles</name>
     <message>
-        <location filename="../../views/twr/TwrConfigFiles.cpp" line="+35"/>
+        <location filename="../../views/twr/TwrConfigFiles.cpp" line="+38"/>
         <source>基站%1</source>
         <translation>Anchor %1</translation>
     </message>
@@ -1011,7 +1011,7 @@ gyro Z</translation>
 <context>
     <name>TwrDisplay</name>
     <message>
-        <location filename="../../views/twr/TwrDisplay.cpp" line="-38"/>
+        <location filename="../../views/twr/TwrDisplay.cpp" line="-47"/>
         <source>基站ID</source>
         <translation>Anchor ID</translation>
     </message>
@@ -1037,7 +1037,7 @@ gyro Z</translation>
 (m)</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+16"/>
         <source>标签ID</source>
         <translation>Tag ID</translation>
     </message>
@@ -1078,7 +1078,7 @@ gyro Z</translation>
         <location line="+2"/>
         <source>基站%1
  距离(m)</source>
-        <translation>Anchor %1
+        <translation>Anc. %1
 dist. (m)</translation>
     </message>
     <message>
@@ -1157,17 +1157,17 @@ gyro Z</translation>
     <message>
         <location line="+2"/>
         <source>基站%1(滤波)</source>
-        <translation>Anchor %1 (filtered)</translation>
+        <translation>Anchor %1 filt.</translation>
     </message>
     <message>
         <location line="+79"/>
         <source>X轴</source>
-        <translation>X axis</translation>
+        <translation>X</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Y轴</source>
-        <translation>Y axis</translation>
+        <translation>Y</translation>
     </message>
     <message>
         <location line="+53"/>
@@ -1650,7 +1650,7 @@ gyro Z</translation>
     <message>
         <location/>
         <source>基站配置(Dask模组)</source>
-        <translation>Anchor (Dask module)</translation>
+        <translation>Anchor (Dask)</translation>
     </message>
     <message>
         <location/>
@@ -1820,7 +1820,7 @@ gyro Z</translation>
     <message>
         <location/>
         <source>标签配置(Dask模组)</source>
-        <translation>Tag (Dask module)</translation>
+        <translation>Tag (Dask)</translation>
     </message>
     <message>
         <location/>
@@ -2606,12 +2606,12 @@ gyro Z</translation>
     <message>
         <location/>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;基站图标显示：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Show anchor icons:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Anchor icons:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <location/>
         <source>标签名称显示：</source>
-        <translation>Show tag names:</translation>
+        <translation>Tag names:</translation>
     </message>
     <message>
         <location/>
@@ -4207,12 +4207,12 @@ gyro Z</translation>
     <message>
         <location/>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;基站图标显示：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Show anchor icons:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Anchor icons:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <location/>
         <source>标签名称显示：</source>
-        <translation>Show tag names:</translation>
+        <translation>Tag names:</translation>
     </message>
     <message>
         <location/>

@@ -43,9 +43,12 @@ QStringList AoaView::tagTableHeaders() {
     };
 }
 
-const QVector<int>& AoaView::tagTableWidths() {
-    static const QVector<int> widths = {180, 80, 60, 60, 60, 60, 60, 60, 80, 70, 60, 70, 60,
-                                        70,  60, 70, 60, 70, 70, 70, 70, 70, 70, 70, 70, 70};
+QVector<int> AoaView::tagTableWidths() {
+    QVector<int> widths = {180, 80, 60, 60, 60, 60, 60, 60, 80, 70, 60, 70, 60,
+                           70,  60, 70, 60, 70, 70, 70, 70, 70, 70, 70, 70, 70};
+    // "Learning Board" needs more room than "学习板".
+    if (interfaceIsEnglish())
+        widths[Column_TagLable] = 130;
     return widths;
 }
 

@@ -192,7 +192,7 @@ public:
     // The tag table's header texts and column widths, and the waveform page's curve names, in
     // column and curve order; the texts in the interface's language.
     static QStringList tagTableHeaders();
-    static const QVector<int>& tagTableWidths();
+    static QVector<int> tagTableWidths();
     static QStringList curveNames();
 
     // Display fields taken from the settings file and the display-setting buttons.

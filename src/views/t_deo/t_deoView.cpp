@@ -35,7 +35,8 @@ t_deoView::t_deoView(QWidget* parent)
     // a port opened from the Console) before the view is opened. The columns are fitted once,
     // here.
     m_map.makeScene();
-    m_map.setUpTable(distance::peerTableHeaders(), {100, 100, 60, 60, 70, 70});
+    // "Device 10" needs more room than "设备10".
+    m_map.setUpTable(distance::peerTableHeaders(), {interfaceIsEnglish() ? 120 : 100, 100, 60, 60, 70, 70});
     setSerialProducts({QStringLiteral("DEO系列:Kestro系列(开发板)"), QString::fromUtf8(kHighPerformanceProduct),
                        QStringLiteral("DEO系列:Varn系列(消费级产品)")});
     setUpFormWindow(ui, serialButtonsOf(ui));

@@ -26,7 +26,16 @@ QStringList twrAnchorTableHeaders() {
             uiText("TwrDisplay", "Z轴\n(m)")};
 }
 
-QVector<int> twrAnchorTableWidths() { return {100, 60, 60, 60}; }
+namespace {
+
+// The English names are longer than the Chinese ones ("Anchor 10" against "基站10").
+int nameColumnWidth() {
+    return interfaceIsEnglish() ? 120 : 100;
+}
+
+} // namespace
+
+QVector<int> twrAnchorTableWidths() { return {nameColumnWidth(), 60, 60, 60}; }
 
 QStringList twrTagTableHeaders(TwrLayout layout) {
     const TwrTagColumns cols = twrTagColumns(layout);
@@ -45,7 +54,7 @@ QStringList twrTagTableHeaders(TwrLayout layout) {
 
 QVector<int> twrTagTableWidths(TwrLayout layout) {
     const TwrTagColumns cols = twrTagColumns(layout);
-    QVector<int> widths{100, 60, 60, 60, 170, 70};
+    QVector<int> widths{nameColumnWidth(), 60, 60, 60, 170, 70};
     widths.insert(widths.size(), cols.anchors, 60);
     widths.insert(widths.size(), 9, 70);
     return widths;

@@ -776,6 +776,12 @@ public:
         a->is_Show = false;
         view.tabBar3DAncUpdate(true);
         QCOMPARE(view.m_seriesAnc.dataProxy()->itemCount(), 0);
+        // The theme entries read English here; the light one still gives the light theme.
+        QVERIFY(!w.theme->itemText(0).contains(QStringLiteral("白色")));
+        w.theme->setCurrentIndex(0);
+        QCOMPARE(g.activeTheme()->type(), Q3DTheme::ThemeArmyBlue);
+        w.theme->setCurrentIndex(1);
+        QCOMPARE(g.activeTheme()->type(), Q3DTheme::ThemeStoneMoss);
     }
 
     // The function button stores its fields and redraws axes and anchors; the look's fields act at
