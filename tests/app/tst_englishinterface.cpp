@@ -16,15 +16,13 @@
 #include <QGraphicsView>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPlainTextEdit>
-#include <QSpinBox>
 #include <QRegularExpression>
-#include <QTabBar>
+#include <QScreen>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -48,7 +46,6 @@
 #include "PositionStreamer.h"
 #include "SerialTool.h"
 #include "ServicesFixture.h"
-#include "TwrSettingsSim.h"
 #include "ZaraSim.h"
 #include "m_aoaView.h"
 #include "m_twrView.h"
@@ -340,7 +337,7 @@ template <typename Anchor> Anchor* addAoaAnchor(Device& d) {
 }
 
 void addAoaTags(devsim::AoaAnchorSim* anchor) {
-    anchor->addTag(0x0123456789ABCDEFull, true, 0x1A2B, 30, 2.0).status = 420u << 4;
+    anchor->addTag(0x0123456789ABCDEFull, true, 0x1A2B, 30, 2.0);
     anchor->addTag(0x00000000C0FFEE02ull, false, 0, 0, 1.0);
 }
 
@@ -371,6 +368,8 @@ void openAndFeed(Kind kind, ProductView* view, Device& d, LocClient* client, boo
             streamTwrPositions<m_twrView>(view, d, frames);
         else
             streamTwrPositions<s_twrView>(view, d, frames);
+        if (QTest::currentTestFailed())
+            return;
         break;
     }
     case Kind::SAoa:
