@@ -1,11 +1,13 @@
 #!/bin/sh
 # Refreshes the translation sources (src/resources/translations/ch.ts and en.ts) from the
-# forms and from the few tr() texts in code (file-dialog titles, the strip chart's theme names,
-# tree headers and pause button). Texts built in code with a Chinese and an English literal
-# pick their language themselves and never go through a translator.
-# Existing translations are kept; texts that left the forms are dropped. New texts come in
-# unfinished and need a translation before the next commit (the translations test fails
-# while a form text has no English translation).
+# forms and from the texts built in code: the tr() texts (file-dialog titles, the strip chart's
+# texts) and the Chinese texts passed to uiText() or marked with QT_TRANSLATE_NOOP, which show
+# in English through en.ts when the interface is English (ch.ts holds them unchanged). Texts
+# built in code with a Chinese and an English literal pick their language themselves and never
+# go through a translator.
+# Existing translations are kept; texts that left the sources are dropped. New texts come in
+# unfinished and need a translation before the next commit (the translations test fails while
+# a text has no English translation, or no Chinese one in ch.ts).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,5 +34,5 @@ fi
 
 # Locations without line numbers keep the .ts files quiet when a form only moves widgets.
 # shellcheck disable=SC2086
-"$lupdate" -no-obsolete -locations relative -no-ui-lines $forms \
+"$lupdate" -no-obsolete -locations relative -no-ui-lines -tr-function-alias translate+=uiText $forms \
     -ts "$ts_dir/ch.ts" "$ts_dir/en.ts"

@@ -62,10 +62,6 @@ void twr_applySensorAngles(hd_twrpara_t::sensor_t* sensor) {
     sensor->yaw = sensorWordsToFloat(sensor->g_y, sensor->g_z);
 }
 
-QString twr_tagName(int tagid) {
-    return QStringLiteral("标签") + QString::number(tagid);
-}
-
 remote_t remote_fromStatusWord(uint32_t status) {
     remote_t r;
     r.turn_up = (status >> 16) & 1u;
@@ -153,10 +149,6 @@ void deo_applyDev2Word(hd_deopara_t::tof_t* slot, uint16_t word, uint16_t distan
     slot->dev_id = dev.dev_id;
     slot->dev_type = dev.dev_type;
     slot->distance = static_cast<float>(distanceCm / 100.0);
-}
-
-QString deo_tagName(int slot) {
-    return QStringLiteral("设备") + QString::number(slot);
 }
 
 uint32_t zara_devWordId(uint64_t word) {

@@ -166,9 +166,6 @@ struct twr_Tag_t {
     vw_twrpara_t vw_twrpara;
 };
 
-// Name of a TWR tag seen for the first time: "标签" and the tag address in decimal.
-QString twr_tagName(int tagid);
-
 // One TWR anchor.
 struct twr_Anch_t {
     bool is_Show = false;
@@ -414,9 +411,6 @@ struct deo_Tag_t {
     hd_deopara_t hd_deopara;
     vw_deopara_t vw_deopara;
 };
-
-// Name of a DEO device slot: "设备" and the slot number in decimal.
-QString deo_tagName(int slot);
 
 // ---------------------------------------------------------------------------
 // ZARA views

@@ -386,12 +386,12 @@ bool WidgetPlot2D::isDirExist(QString fullPath) {
 void WidgetPlot2D::savePlotPng() {
     const QString folder = outputFolder;
     if (!isDirExist(folder)) {
-        const QString text = QStringLiteral("保存文件目录未找到!");
+        const QString text = tr("保存文件目录未找到!");
         qDebug() << text;
         warning(this, QStringLiteral("warning"), text);
     }
     const QString fileName =
-        getSaveFileName(this, QStringLiteral("保存波形数据"), folder, QStringLiteral("Save Picture (*.png *jpg)"));
+        getSaveFileName(this, tr("保存波形数据"), folder, QStringLiteral("Save Picture (*.png *jpg)"));
     if (fileName.isNull())
         return;
     ui->customPlot->savePng(fileName, 1280, 800, 1.0, -1, 255, QCP::ruDotsPerInch);

@@ -10,12 +10,18 @@
 #include "Console.h"
 #include "Loc_CoreLayor.h"
 #include "Title.h"
+#include "UiLanguage.h"
 #include "view_def.h"
 
 namespace {
 
-const QString kStartText = QStringLiteral("启动基站自定位");
-const QString kStopText = QStringLiteral("停止基站自定位");
+QString startText() {
+    return uiText("AnchPos", "启动基站自定位");
+}
+
+QString stopText() {
+    return uiText("AnchPos", "停止基站自定位");
+}
 
 // Measurement period sent with a start; 0 stops the measurement.
 constexpr int kStartPeriod = 30000;
@@ -58,12 +64,11 @@ AnchPos::AnchPos(QWidget* parent) : QWidget(parent), ui(new Ui::AnchPos) {
 
     QTableWidget* table = ui->tableWidget_anchTable;
     table->setColumnCount(ColumnCount);
-    table->setHorizontalHeaderLabels({QStringLiteral("基站ID"), QStringLiteral("X轴\n(m)"), QStringLiteral("Y轴\n(m)"),
-                                      QStringLiteral("Z轴\n(m)"), QStringLiteral("距离0\n(m)"),
-                                      QStringLiteral("距离1\n(m)"), QStringLiteral("距离2\n(m)"),
-                                      QStringLiteral("距离3\n(m)"), QStringLiteral("距离4\n(m)"),
-                                      QStringLiteral("距离5\n(m)"), QStringLiteral("距离6\n(m)"),
-                                      QStringLiteral("距离7\n(m)")});
+    QStringList headers{uiText("AnchPos", "基站ID"), uiText("AnchPos", "X轴\n(m)"), uiText("AnchPos", "Y轴\n(m)"),
+                        uiText("AnchPos", "Z轴\n(m)")};
+    for (int i = 0; i < ANCHPOS_MAX_ANCH; ++i)
+        headers << uiText("AnchPos", "距离%1\n(m)").arg(i);
+    table->setHorizontalHeaderLabels(headers);
     table->setColumnWidth(ColumnID, 150);
     for (int c = ColumnX; c < ColumnCount; ++c)
         table->setColumnWidth(c, 100);
@@ -73,7 +78,7 @@ AnchPos::~AnchPos() { delete ui; }
 
 void AnchPos::titleBarSettings() {
     m_titleBar = ui->widget;
-    m_titleBar->setTitleContent(QStringLiteral(" 基站自动定位"));
+    m_titleBar->setTitleContent(uiText("AnchPos", " 基站自动定位"));
     m_titleBar->setButtonType(MIN_MAX_BUTTON);
     m_titleBar->setAttachedWindow(this);
 }
@@ -87,7 +92,7 @@ void AnchPos::AnchPos_openView() {
     ui->doubleSpinBox_4->setEnabled(true);
     ui->spinBox_2->setEnabled(true);
     ui->progressBar->setValue(100);
-    ui->pushButton->setText(kStartText);
+    ui->pushButton->setText(startText());
 
     ui->tableWidget_anchTable->setRowCount(0);
     AnchPosSet& set = m_anchPos_para.set;
@@ -104,7 +109,7 @@ void AnchPos::AnchPos_openView() {
             continue;
         tarBarConsole_InsertAnchTable(anch);
         set.anch_Addr16[set.anch_cnt] = int16_t(it.key());
-        list += QStringLiteral("第%1个基站:基站%2\n").arg(set.anch_cnt).arg(it.key());
+        list += uiText("AnchPos", "第%1个基站:基站%2\n").arg(set.anch_cnt).arg(it.key());
         if (set.anch_cnt == 0) {
             ui->doubleSpinBox->setValue(anch->x);
             ui->doubleSpinBox_2->setValue(anch->y);
@@ -146,8 +151,8 @@ void AnchPos::tarBarConsole_InsertAnchTable(twr_Anch_t* anch) {
 }
 
 void AnchPos::on_pushButton_clicked() {
-    const bool start = ui->pushButton->text() == kStartText;
-    ui->pushButton->setText(start ? kStopText : kStartText);
+    const bool start = ui->pushButton->text() == startText();
+    ui->pushButton->setText(start ? stopText() : startText());
 
     const AnchPosSet& set = m_anchPos_para.set;
     QString cmd = QStringLiteral("anchPos %1 %2 %3 %4 %5 %6 %7 %8 %9 %10\r\n")

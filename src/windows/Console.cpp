@@ -61,9 +61,9 @@ Console::Console(QWidget* parent) : QWidget(parent), ui(new Ui::Console) {
     ui->checkBox_resend->setChecked(m_autosend.send);
     ui->spinBox_resendTime->setValue(m_autosend.time);
 
-    ui->pushButton_search->setToolTip(QStringLiteral("搜索串口"));
-    ui->pushButton_connect->setToolTip(QStringLiteral("打开/关闭串口"));
-    ui->pushButton_clear->setToolTip(QStringLiteral("清除"));
+    ui->pushButton_search->setToolTip(uiText("Console", "搜索串口"));
+    ui->pushButton_connect->setToolTip(uiText("Console", "打开/关闭串口"));
+    ui->pushButton_clear->setToolTip(uiText("Console", "清除"));
 
     m_timer = new QTimer(this);
     m_Recvtiemr = new QTimer(this);

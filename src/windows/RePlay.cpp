@@ -4,11 +4,17 @@
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "Pthread_ReplayLog.h"
+#include "UiLanguage.h"
 
 namespace {
 
-const QString kAutoText = QStringLiteral("自动模式读取");
-const QString kManualText = QStringLiteral("手动模式读取");
+QString autoText() {
+    return uiText("RePlay", "自动模式读取");
+}
+
+QString manualText() {
+    return uiText("RePlay", "手动模式读取");
+}
 
 Pthread_ReplayLog* worker() {
     LocClient* client = Loc_CoreLayor::locClient();
@@ -47,7 +53,7 @@ void RePlay::RePlay_Open(const QString& path) {
 
 void RePlay::RePlay_SetAutoMode(bool automatic) {
     m_autoPlayMode = automatic;
-    ui->lineEdit_2->setText(automatic ? kAutoText : kManualText);
+    ui->lineEdit_2->setText(automatic ? autoText() : manualText());
     ui->sliderProgress->setEnabled(!automatic);
 }
 
@@ -65,7 +71,7 @@ void RePlay::on_sliderProgress_sliderMoved(int position) {
 
 void RePlay::on_pushButton_mode_clicked() {
     // The choice follows the text in the field, which the user can edit.
-    RePlay_SetAutoMode(ui->lineEdit_2->text() != kAutoText);
+    RePlay_SetAutoMode(ui->lineEdit_2->text() != autoText());
     if (Pthread_ReplayLog* w = worker())
         w->m_autoPlayMode = m_autoPlayMode;
 }

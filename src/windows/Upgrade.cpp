@@ -14,6 +14,7 @@
 #include "Console.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
+#include "UiLanguage.h"
 
 namespace {
 
@@ -84,9 +85,9 @@ void Upgrade::setOTAremoteIP() {
     LocClient* client = Loc_CoreLayor::locClient();
     Console* console = Loc_CoreLayor::console();
     if (client && client->global_para.app_name == QString::fromUtf8(kVarnProduct))
-        ui->lineEdit->setText(QStringLiteral("网络通信") + (console ? console->m_clinet : QString()));
+        ui->lineEdit->setText(uiText("Upgrade", "网络通信%1").arg(console ? console->m_clinet : QString()));
     else
-        ui->lineEdit->setText(QStringLiteral("TTL通信"));
+        ui->lineEdit->setText(uiText("Upgrade", "TTL通信"));
 }
 
 // The form's unit is "kb": the figure is the size in kilobytes (1024 bytes), with at most two
@@ -158,7 +159,7 @@ void Upgrade::on_pushButton_close_clicked() {
     m_firmwareload = false;
     m_firmwarename.clear();
     m_firmware_dev = DEVTYPE_INVALID;
-    ui->label->setText(QStringLiteral("未加载升级固件..."));
+    ui->label->setText(uiText("Upgrade", "未加载升级固件..."));
     ui->lineEdit_3->clear();
     ui->lineEdit_2->setText(QStringLiteral("0kb"));
     ui->comboBox->setCurrentIndex(0);

@@ -325,8 +325,6 @@ void tst_record_rules::joinStateAndNames() {
     QCOMPARE(aoa_tagName(0xFFFFFFFFFFFFFFFFull), QStringLiteral("FFFFFFFFFFFFFFFF"));
     QCOMPARE(zara_tagName(42), QStringLiteral("No.000042"));
     QCOMPARE(zara_tagName(1000000), QStringLiteral("No.1000000"));
-    QCOMPARE(twr_tagName(7), QStringLiteral("标签7"));
-    QCOMPARE(twr_tagName(65535), QStringLiteral("标签65535"));
 }
 
 UWB_TEST_MAIN(tst_record_rules)

@@ -1,6 +1,7 @@
 // The compiled translation files: English turns the Chinese forms into English, Chinese leaves
-// them as they are, and every translatable text of every form has an English translation, so a
-// form changed without refreshing the translation files (tools/update-translations.sh) shows up.
+// them as they are, and every translatable text of every form, and every Chinese text the code
+// hands to uiText() or marks with QT_TRANSLATE_NOOP, has an English translation, so a form or a
+// text changed without refreshing the translation files (tools/update-translations.sh) shows up.
 
 #include "About.h"
 #include "testsupport.h"
@@ -96,6 +97,7 @@ private slots:
     void formTexts_data();
     void formTexts();
     void everyFormTextHasEnglish();
+    void everyCodeTextHasEnglish();
     void formShowsTranslation_data();
     void formShowsTranslation();
 
@@ -206,6 +208,46 @@ void TestTranslations::everyFormTextHasEnglish() {
                         untranslated.join(QLatin1Char('\n'))));
     QVERIFY2(notEnglish.isEmpty(), qPrintable(notEnglish.join(QLatin1Char('\n'))));
     QVERIFY2(notChinese.isEmpty(), qPrintable(notChinese.join(QLatin1Char('\n'))));
+}
+
+// The texts of the code: the literal arguments of uiText(context, text) and
+// QT_TRANSLATE_NOOP(context, text), adjacent literals joined, escapes read as the compiler does.
+void TestTranslations::everyCodeTextHasEnglish() {
+    static const QRegularExpression call(QStringLiteral(
+        "\\b(?:uiText|QT_TRANSLATE_NOOP)\\(\\s*\"([^\"]+)\"\\s*,\\s*((?:\"(?:[^\"\\\\]|\\\\.)*\"\\s*)+)\\)"));
+    static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
+    auto unescape = [](QString text) {
+        return text.replace(QLatin1String("\\n"), QLatin1String("\n")).replace(QLatin1String("\\\""), QLatin1String("\""));
+    };
+    QStringList problems;
+    int found = 0;
+    QDirIterator it(QStringLiteral(UWB_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString code = QString::fromUtf8(f.readAll());
+        for (auto m = call.globalMatch(code); m.hasNext();) {
+            const QRegularExpressionMatch c = m.next();
+            QString source;
+            for (auto l = literal.globalMatch(c.captured(2)); l.hasNext();)
+                source += unescape(l.next().captured(1));
+            const FormText t{f.fileName(), c.captured(1), source, QString()};
+            ++found;
+            const QString where = QFileInfo(t.form).fileName() + QStringLiteral(" [") + t.context +
+                                  QStringLiteral("] \"") + t.source + QLatin1Char('"');
+            const QString en = translated(m_en, t);
+            if (en.isEmpty() || en.contains(hanCharacters()))
+                problems << where + QStringLiteral(" -> English \"") + en + QLatin1Char('"');
+            if (translated(m_ch, t) != t.source)
+                problems << where + QStringLiteral(" -> Chinese \"") + translated(m_ch, t) + QLatin1Char('"');
+        }
+    }
+    QVERIFY(found > 0);
+    QVERIFY2(problems.isEmpty(),
+             qPrintable(QStringLiteral("code texts without their translations (run tools/update-translations.sh "
+                                       "and translate them):\n") +
+                        problems.join(QLatin1Char('\n'))));
 }
 
 // The translation reaches a built form through its generated retranslation code.

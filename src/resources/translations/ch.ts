@@ -88,6 +88,7 @@
     </message>
     <message>
         <location/>
+        <location filename="../../windows/AnchPos.cpp" line="+19"/>
         <source>启动基站自定位</source>
         <translation>启动基站自定位</translation>
     </message>
@@ -116,6 +117,340 @@
  ⑥选择合适的基站天线延迟参数(临时)
  ⑦标签需暂时关闭
 </translation>
+    </message>
+    <message>
+        <location filename="../../windows/AnchPos.cpp" line="+4"/>
+        <source>停止基站自定位</source>
+        <translation>停止基站自定位</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>基站ID</source>
+        <translation>基站ID</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>X轴
+(m)</source>
+        <translation>X轴
+(m)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Y轴
+(m)</source>
+        <translation>Y轴
+(m)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Z轴
+(m)</source>
+        <translation>Z轴
+(m)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>距离%1
+(m)</source>
+        <translation>距离%1
+(m)</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source> 基站自动定位</source>
+        <translation> 基站自动定位</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>第%1个基站:基站%2
+</source>
+        <translation>第%1个基站:基站%2
+</translation>
+    </message>
+</context>
+<context>
+    <name>AoaView</name>
+    <message>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="+50"/>
+        <source>自身基站-距离</source>
+        <translation>自身基站-距离</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>自身基站-角度</source>
+        <translation>自身基站-角度</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>软件滤波-角度1</source>
+        <translation>软件滤波-角度1</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>软件滤波-角度2</source>
+        <translation>软件滤波-角度2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站0-距离(滤波)</source>
+        <translation>基站0-距离(滤波)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站1-距离(滤波)</source>
+        <translation>基站1-距离(滤波)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站2-距离(滤波)</source>
+        <translation>基站2-距离(滤波)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站3-距离(滤波)</source>
+        <translation>基站3-距离(滤波)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站0-角度(滤波)</source>
+        <translation>基站0-角度(滤波)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站1-角度(滤波)</source>
+        <translation>基站1-角度(滤波)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站2-角度(滤波)</source>
+        <translation>基站2-角度(滤波)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站3-角度(滤波)</source>
+        <translation>基站3-角度(滤波)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站0-强度</source>
+        <translation>基站0-强度</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站1-强度</source>
+        <translation>基站1-强度</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站2-强度</source>
+        <translation>基站2-强度</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站3-强度</source>
+        <translation>基站3-强度</translation>
+    </message>
+    <message>
+        <location line="+174"/>
+        <source>X正半轴</source>
+        <translation>X正半轴</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>X负半轴</source>
+        <translation>X负半轴</translation>
+    </message>
+    <message>
+        <location filename="../../views/aoa/AoaSettings.cpp" line="+39"/>
+        <source>已校准</source>
+        <translation>已校准</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>未校准</source>
+        <translation>未校准</translation>
+    </message>
+    <message>
+        <location filename="../../views/aoa/AoaTags.cpp" line="+30"/>
+        <source>标签ID</source>
+        <translation>标签ID</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>是否加入</source>
+        <translation>是否加入</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>X轴
+(米)</source>
+        <translation>X轴
+(米)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Y轴
+(米)</source>
+        <translation>Y轴
+(米)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>本身
+ 角度(°)</source>
+        <translation>本身
+ 角度(°)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>本身
+ 距离(m)</source>
+        <translation>本身
+ 距离(m)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>360°
+ 角度(°)</source>
+        <translation>360°
+ 角度(°)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>360°
+ 方向</source>
+        <translation>360°
+ 方向</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>标签类型</source>
+        <translation>标签类型</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站0
+ 角度(°)</source>
+        <translation>基站0
+ 角度(°)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站0
+ 距离(m)</source>
+        <translation>基站0
+ 距离(m)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站1
+ 角度(°)</source>
+        <translation>基站1
+ 角度(°)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站1
+ 距离(m)</source>
+        <translation>基站1
+ 距离(m)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站2
+ 角度(°)</source>
+        <translation>基站2
+ 角度(°)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站2
+ 距离(m)</source>
+        <translation>基站2
+ 距离(m)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站3
+ 角度(°)</source>
+        <translation>基站3
+ 角度(°)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站3
+ 距离(m)</source>
+        <translation>基站3
+ 距离(m)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>设备
+ SOS报警</source>
+        <translation>设备
+ SOS报警</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>设备
+ 电量值(V)</source>
+        <translation>设备
+ 电量值(V)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>设备
+ 充电状态</source>
+        <translation>设备
+ 充电状态</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>六轴
+ 加速度X</source>
+        <translation>六轴
+ 加速度X</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>六轴
+ 加速度Y</source>
+        <translation>六轴
+ 加速度Y</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>六轴
+ 加速度Z</source>
+        <translation>六轴
+ 加速度Z</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>六轴
+ 陀螺仪X</source>
+        <translation>六轴
+ 陀螺仪X</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>六轴
+ 陀螺仪Y</source>
+        <translation>六轴
+ 陀螺仪Y</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>六轴
+ 陀螺仪Z</source>
+        <translation>六轴
+ 陀螺仪Z</translation>
+    </message>
+    <message>
+        <location filename="../../views/s_aoa/s_aoaView.cpp" line="+255"/>
+        <source>基站Idx:%1, 序号:%2, 原始角度:%3, 滤波角度:%4, 距离:%5</source>
+        <translation>基站Idx:%1, 序号:%2, 原始角度:%3, 滤波角度:%4, 距离:%5</translation>
     </message>
 </context>
 <context>
@@ -155,6 +490,7 @@
     </message>
     <message>
         <location/>
+        <location filename="../../windows/Console.cpp" line="+64"/>
         <source>搜索串口</source>
         <translation>搜索串口</translation>
     </message>
@@ -165,11 +501,13 @@
     </message>
     <message>
         <location/>
+        <location filename="../../windows/Console.cpp" line="+1"/>
         <source>打开/关闭串口</source>
         <translation>打开/关闭串口</translation>
     </message>
     <message>
         <location/>
+        <location filename="../../windows/Console.cpp" line="+1"/>
         <source>清除</source>
         <translation>清除</translation>
     </message>
@@ -320,6 +658,69 @@
     </message>
 </context>
 <context>
+    <name>DeviceCells</name>
+    <message>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="-74"/>
+        <location filename="../../views/aoa/AoaSettings.cpp" line="+263"/>
+        <source>学习板</source>
+        <translation>学习板</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../../views/aoa/AoaSettings.cpp" line="+1"/>
+        <source>手环</source>
+        <translation>手环</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>遥控</source>
+        <translation>遥控</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../../views/twr/TwrDisplay.cpp" line="+63"/>
+        <source>报警</source>
+        <translation>报警</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location filename="../../views/twr/TwrDisplay.cpp" line="+0"/>
+        <source>未报警</source>
+        <translation>未报警</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location filename="../../views/twr/TwrDisplay.cpp" line="+5"/>
+        <source>未充电</source>
+        <translation>未充电</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../../views/twr/TwrDisplay.cpp" line="+2"/>
+        <source>正在充电</source>
+        <translation>正在充电</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../../views/twr/TwrDisplay.cpp" line="+2"/>
+        <source>充满电</source>
+        <translation>充满电</translation>
+    </message>
+    <message>
+        <location filename="../../views/aoa/AoaSettings.cpp" line="+1"/>
+        <source>遥控器</source>
+        <translation>遥控器</translation>
+    </message>
+</context>
+<context>
+    <name>DistanceMap</name>
+    <message>
+        <location filename="../../views/t_deo/t_deoDistance.cpp" line="+103"/>
+        <source>设备%1</source>
+        <translation>设备%1</translation>
+    </message>
+</context>
+<context>
     <name>Guide</name>
     <message>
         <location filename="../../widgets/Guide.ui"/>
@@ -363,6 +764,53 @@
     </message>
 </context>
 <context>
+    <name>LinkPanel</name>
+    <message>
+        <location filename="../../views/common/LinkPanel.cpp" line="+38"/>
+        <source>串口工具</source>
+        <translation>串口工具</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>串口连接</source>
+        <translation>串口连接</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>TTL通信</source>
+        <translation>TTL通信</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location line="+80"/>
+        <source>网络通信</source>
+        <translation>网络通信</translation>
+    </message>
+</context>
+<context>
+    <name>MapButtons</name>
+    <message>
+        <location filename="../../views/aoa/AoaView.cpp" line="+115"/>
+        <location filename="../../views/distance/ZaraView.cpp" line="+122"/>
+        <location filename="../../views/t_deo/t_deoView.cpp" line="+63"/>
+        <location filename="../../views/twr/TwrViewSupport.cpp" line="+8"/>
+        <source>清除轨迹</source>
+        <translation>清除轨迹</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location filename="../../views/twr/TwrViewSupport.cpp" line="+1"/>
+        <source>返回中心点</source>
+        <translation>返回中心点</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location filename="../../views/twr/TwrViewSupport.cpp" line="+1"/>
+        <source>查看波形</source>
+        <translation>查看波形</translation>
+    </message>
+</context>
+<context>
     <name>Menu</name>
     <message>
         <location filename="../../windows/Menu.ui"/>
@@ -373,6 +821,86 @@
         <location filename="../../windows/Menu.cpp" line="+218"/>
         <source>加载日志</source>
         <translation>加载日志</translation>
+    </message>
+</context>
+<context>
+    <name>Prompts</name>
+    <message>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="+129"/>
+        <location line="+19"/>
+        <location line="+14"/>
+        <location line="+11"/>
+        <location filename="../../views/distance/DistanceMap.cpp" line="+192"/>
+        <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+156"/>
+        <location filename="../../views/twr/TwrConsolePage.cpp" line="+40"/>
+        <source> 提示</source>
+        <translation> 提示</translation>
+    </message>
+    <message>
+        <location line="-44"/>
+        <location filename="../../views/distance/DistanceMap.cpp" line="+10"/>
+        <location filename="../../views/m_twr/m_twrView_console.cpp" line="+29"/>
+        <location filename="../../views/s_twr/s_twrView_console.cpp" line="+29"/>
+        <source>坐标系参数导入成功!!!!</source>
+        <translation>坐标系参数导入成功!!!!</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location filename="../../views/distance/DistanceMap.cpp" line="+12"/>
+        <location filename="../../views/m_twr/m_twrView_console.cpp" line="+19"/>
+        <location filename="../../views/s_twr/s_twrView_console.cpp" line="+19"/>
+        <source>图标参数导入成功!!!!</source>
+        <translation>图标参数导入成功!!!!</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <location filename="../../views/m_twr/m_twrView_console.cpp" line="+12"/>
+        <location filename="../../views/s_twr/s_twrView_console.cpp" line="+12"/>
+        <source>轨迹参数导入成功!!!!</source>
+        <translation>轨迹参数导入成功!!!!</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <location filename="../../views/distance/DistanceMap.cpp" line="+12"/>
+        <location filename="../../views/m_twr/m_twrView_console.cpp" line="-18"/>
+        <location line="+12"/>
+        <location filename="../../views/s_twr/s_twrView_console.cpp" line="-18"/>
+        <location line="+12"/>
+        <source>地图参数导入成功!!!!</source>
+        <translation>地图参数导入成功!!!!</translation>
+    </message>
+    <message>
+        <location filename="../../views/m_twr/m_twrView_3d.cpp" line="+30"/>
+        <location filename="../../views/s_twr/s_twrView_3d.cpp" line="+30"/>
+        <source>3D功能参数导入成功!!!!</source>
+        <translation>3D功能参数导入成功!!!!</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location filename="../../views/s_twr/s_twrView_3d.cpp" line="+6"/>
+        <source>3D视觉参数导入成功!!!!</source>
+        <translation>3D视觉参数导入成功!!!!</translation>
+    </message>
+    <message>
+        <location filename="../../views/m_twr/m_twrView_console.cpp" line="+13"/>
+        <location filename="../../views/s_twr/s_twrView_console.cpp" line="+13"/>
+        <source>定位算法导入成功!!!!</source>
+        <translation>定位算法导入成功!!!!</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location filename="../../views/s_twr/s_twrView_console.cpp" line="+7"/>
+        <source>第三方参数导入成功!!!!</source>
+        <translation>第三方参数导入成功!!!!</translation>
+    </message>
+    <message>
+        <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+1"/>
+        <source> 校准参数已生成,验证是否写入基站.
+   第一步:[读取所有参数]
+   第二步:[保存所有参数]</source>
+        <translation> 校准参数已生成,验证是否写入基站.
+   第一步:[读取所有参数]
+   第二步:[保存所有参数]</translation>
     </message>
 </context>
 <context>
@@ -417,6 +945,16 @@
         <source>退出</source>
         <translation>退出</translation>
     </message>
+    <message>
+        <location filename="../../windows/RePlay.cpp" line="+12"/>
+        <source>自动模式读取</source>
+        <translation>自动模式读取</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>手动模式读取</source>
+        <translation>手动模式读取</translation>
+    </message>
 </context>
 <context>
     <name>SelectView</name>
@@ -450,6 +988,194 @@
     </message>
 </context>
 <context>
+    <name>TwrConfigFiles</name>
+    <message>
+        <location filename="../../views/twr/TwrConfigFiles.cpp" line="+38"/>
+        <source>基站%1</source>
+        <translation>基站%1</translation>
+    </message>
+</context>
+<context>
+    <name>TwrConsolePage</name>
+    <message>
+        <location filename="../../views/twr/TwrConsolePage.cpp" line="-9"/>
+        <source>未加载地图</source>
+        <translation>未加载地图</translation>
+    </message>
+    <message>
+        <location line="+155"/>
+        <source>加载地图</source>
+        <translation>加载地图</translation>
+    </message>
+</context>
+<context>
+    <name>TwrDisplay</name>
+    <message>
+        <location filename="../../views/twr/TwrDisplay.cpp" line="-47"/>
+        <source>基站ID</source>
+        <translation>基站ID</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>X轴
+(m)</source>
+        <translation>X轴
+(m)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Y轴
+(m)</source>
+        <translation>Y轴
+(m)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Z轴
+(m)</source>
+        <translation>Z轴
+(m)</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>标签ID</source>
+        <translation>标签ID</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>X轴
+(米)</source>
+        <translation>X轴
+(米)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Y轴
+(米)</source>
+        <translation>Y轴
+(米)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Z轴
+(米)</source>
+        <translation>Z轴
+(米)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>标签名称</source>
+        <translation>标签名称</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>R95 
+(米)</source>
+        <translation>R95 
+(米)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>基站%1
+ 距离(m)</source>
+        <translation>基站%1
+ 距离(m)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>设备
+ SOS报警</source>
+        <translation>设备
+ SOS报警</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>设备
+ 电量值(V)</source>
+        <translation>设备
+ 电量值(V)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>设备
+ 充电状态</source>
+        <translation>设备
+ 充电状态</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>六轴
+ 加速度X</source>
+        <translation>六轴
+ 加速度X</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>六轴
+ 加速度Y</source>
+        <translation>六轴
+ 加速度Y</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>六轴
+ 加速度Z</source>
+        <translation>六轴
+ 加速度Z</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>六轴
+ 陀螺仪X</source>
+        <translation>六轴
+ 陀螺仪X</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>六轴
+ 陀螺仪Y</source>
+        <translation>六轴
+ 陀螺仪Y</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>六轴
+ 陀螺仪Z</source>
+        <translation>六轴
+ 陀螺仪Z</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>标签%1</source>
+        <translation>标签%1</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>基站%1</source>
+        <translation>基站%1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>基站%1(滤波)</source>
+        <translation>基站%1(滤波)</translation>
+    </message>
+    <message>
+        <location line="+79"/>
+        <source>X轴</source>
+        <translation>X轴</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Y轴</source>
+        <translation>Y轴</translation>
+    </message>
+    <message>
+        <location line="+53"/>
+        <source>自定义标签名称</source>
+        <translation>自定义标签名称</translation>
+    </message>
+</context>
+<context>
     <name>Upgrade</name>
     <message>
         <location filename="../../windows/Upgrade.ui"/>
@@ -468,6 +1194,7 @@
     </message>
     <message>
         <location/>
+        <location filename="../../windows/Upgrade.cpp" line="+162"/>
         <source>未加载升级固件...</source>
         <translation>未加载升级固件...</translation>
     </message>
@@ -498,6 +1225,7 @@
     </message>
     <message>
         <location/>
+        <location filename="../../windows/Upgrade.cpp" line="-72"/>
         <source>TTL通信</source>
         <translation>TTL通信</translation>
     </message>
@@ -532,7 +1260,12 @@
         <translation>升级状态：</translation>
     </message>
     <message>
-        <location filename="../../windows/Upgrade.cpp" line="+125"/>
+        <location filename="../../windows/Upgrade.cpp" line="-2"/>
+        <source>网络通信%1</source>
+        <translation>网络通信%1</translation>
+    </message>
+    <message>
+        <location line="+38"/>
         <source>加载升级固件</source>
         <translation>加载升级固件</translation>
     </message>
@@ -685,6 +1418,16 @@
         <location line="+248"/>
         <source>开始</source>
         <translation>开始</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>保存文件目录未找到!</source>
+        <translation>保存文件目录未找到!</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>保存波形数据</source>
+        <translation>保存波形数据</translation>
     </message>
 </context>
 <context>
@@ -3288,11 +4031,13 @@
     </message>
     <message>
         <location/>
+        <location filename="../../views/s_twr/s_twrView_device.cpp" line="+115"/>
         <source>信道2</source>
         <translation>信道2</translation>
     </message>
     <message>
         <location/>
+        <location filename="../../views/s_twr/s_twrView_device.cpp" line="+0"/>
         <source>信道5</source>
         <translation>信道5</translation>
     </message>

@@ -88,6 +88,7 @@
     </message>
     <message>
         <location/>
+        <location filename="../../windows/AnchPos.cpp" line="+19"/>
         <source>启动基站自定位</source>
         <translation>Start Anchor Self-Positioning</translation>
     </message>
@@ -116,6 +117,340 @@
  ⑥ a suitable anchor antenna delay (temporary)
  ⑦ the tags switched off for the time being
 </translation>
+    </message>
+    <message>
+        <location filename="../../windows/AnchPos.cpp" line="+4"/>
+        <source>停止基站自定位</source>
+        <translation>Stop Anchor Self-Positioning</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>基站ID</source>
+        <translation>Anchor ID</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>X轴
+(m)</source>
+        <translation>X
+(m)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Y轴
+(m)</source>
+        <translation>Y
+(m)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Z轴
+(m)</source>
+        <translation>Z
+(m)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>距离%1
+(m)</source>
+        <translation>Range %1
+(m)</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source> 基站自动定位</source>
+        <translation> Anchor Self-Positioning</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>第%1个基站:基站%2
+</source>
+        <translation>Anchor no. %1: anchor %2
+</translation>
+    </message>
+</context>
+<context>
+    <name>AoaView</name>
+    <message>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="+50"/>
+        <source>自身基站-距离</source>
+        <translation>Own distance</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>自身基站-角度</source>
+        <translation>Own angle</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>软件滤波-角度1</source>
+        <translation>Filter angle 1</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>软件滤波-角度2</source>
+        <translation>Filter angle 2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站0-距离(滤波)</source>
+        <translation>Anc. 0 dist. filt.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站1-距离(滤波)</source>
+        <translation>Anc. 1 dist. filt.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站2-距离(滤波)</source>
+        <translation>Anc. 2 dist. filt.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站3-距离(滤波)</source>
+        <translation>Anc. 3 dist. filt.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站0-角度(滤波)</source>
+        <translation>Anc. 0 angle filt.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站1-角度(滤波)</source>
+        <translation>Anc. 1 angle filt.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站2-角度(滤波)</source>
+        <translation>Anc. 2 angle filt.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站3-角度(滤波)</source>
+        <translation>Anc. 3 angle filt.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站0-强度</source>
+        <translation>Anc. 0 strength</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站1-强度</source>
+        <translation>Anc. 1 strength</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站2-强度</source>
+        <translation>Anc. 2 strength</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站3-强度</source>
+        <translation>Anc. 3 strength</translation>
+    </message>
+    <message>
+        <location line="+174"/>
+        <source>X正半轴</source>
+        <translation>+X axis</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>X负半轴</source>
+        <translation>-X axis</translation>
+    </message>
+    <message>
+        <location filename="../../views/aoa/AoaSettings.cpp" line="+39"/>
+        <source>已校准</source>
+        <translation>calibrated</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>未校准</source>
+        <translation>not calibrated</translation>
+    </message>
+    <message>
+        <location filename="../../views/aoa/AoaTags.cpp" line="+30"/>
+        <source>标签ID</source>
+        <translation>Tag ID</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>是否加入</source>
+        <translation>Joined</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>X轴
+(米)</source>
+        <translation>X
+(m)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Y轴
+(米)</source>
+        <translation>Y
+(m)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>本身
+ 角度(°)</source>
+        <translation>Own
+angle (°)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>本身
+ 距离(m)</source>
+        <translation>Own
+dist. (m)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>360°
+ 角度(°)</source>
+        <translation>360°
+angle (°)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>360°
+ 方向</source>
+        <translation>360°
+direction</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>标签类型</source>
+        <translation>Tag type</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站0
+ 角度(°)</source>
+        <translation>Anc. 0
+angle (°)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站0
+ 距离(m)</source>
+        <translation>Anc. 0
+dist. (m)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站1
+ 角度(°)</source>
+        <translation>Anc. 1
+angle (°)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站1
+ 距离(m)</source>
+        <translation>Anc. 1
+dist. (m)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站2
+ 角度(°)</source>
+        <translation>Anc. 2
+angle (°)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站2
+ 距离(m)</source>
+        <translation>Anc. 2
+dist. (m)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站3
+ 角度(°)</source>
+        <translation>Anc. 3
+angle (°)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>基站3
+ 距离(m)</source>
+        <translation>Anc. 3
+dist. (m)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>设备
+ SOS报警</source>
+        <translation>Device
+SOS alarm</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>设备
+ 电量值(V)</source>
+        <translation>Device
+battery (V)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>设备
+ 充电状态</source>
+        <translation>Device
+charging</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>六轴
+ 加速度X</source>
+        <translation>IMU
+accel. X</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>六轴
+ 加速度Y</source>
+        <translation>IMU
+accel. Y</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>六轴
+ 加速度Z</source>
+        <translation>IMU
+accel. Z</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>六轴
+ 陀螺仪X</source>
+        <translation>IMU
+gyro X</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>六轴
+ 陀螺仪Y</source>
+        <translation>IMU
+gyro Y</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>六轴
+ 陀螺仪Z</source>
+        <translation>IMU
+gyro Z</translation>
+    </message>
+    <message>
+        <location filename="../../views/s_aoa/s_aoaView.cpp" line="+255"/>
+        <source>基站Idx:%1, 序号:%2, 原始角度:%3, 滤波角度:%4, 距离:%5</source>
+        <translation>Anchor idx:%1, seq:%2, raw angle:%3, filtered angle:%4, distance:%5</translation>
     </message>
 </context>
 <context>
@@ -155,6 +490,7 @@
     </message>
     <message>
         <location/>
+        <location filename="../../windows/Console.cpp" line="+64"/>
         <source>搜索串口</source>
         <translation>Search Ports</translation>
     </message>
@@ -165,11 +501,13 @@
     </message>
     <message>
         <location/>
+        <location filename="../../windows/Console.cpp" line="+1"/>
         <source>打开/关闭串口</source>
         <translation>Open/Close Port</translation>
     </message>
     <message>
         <location/>
+        <location filename="../../windows/Console.cpp" line="+1"/>
         <source>清除</source>
         <translation>Clear</translation>
     </message>
@@ -320,6 +658,69 @@
     </message>
 </context>
 <context>
+    <name>DeviceCells</name>
+    <message>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="-74"/>
+        <location filename="../../views/aoa/AoaSettings.cpp" line="+263"/>
+        <source>学习板</source>
+        <translation>Learning Board</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../../views/aoa/AoaSettings.cpp" line="+1"/>
+        <source>手环</source>
+        <translation>Wristband</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>遥控</source>
+        <translation>Remote Control</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../../views/twr/TwrDisplay.cpp" line="+63"/>
+        <source>报警</source>
+        <translation>Alarm</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location filename="../../views/twr/TwrDisplay.cpp" line="+0"/>
+        <source>未报警</source>
+        <translation>No Alarm</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location filename="../../views/twr/TwrDisplay.cpp" line="+5"/>
+        <source>未充电</source>
+        <translation>Not Charging</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../../views/twr/TwrDisplay.cpp" line="+2"/>
+        <source>正在充电</source>
+        <translation>Charging</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../../views/twr/TwrDisplay.cpp" line="+2"/>
+        <source>充满电</source>
+        <translation>Fully Charged</translation>
+    </message>
+    <message>
+        <location filename="../../views/aoa/AoaSettings.cpp" line="+1"/>
+        <source>遥控器</source>
+        <translation>Remote Control</translation>
+    </message>
+</context>
+<context>
+    <name>DistanceMap</name>
+    <message>
+        <location filename="../../views/t_deo/t_deoDistance.cpp" line="+103"/>
+        <source>设备%1</source>
+        <translation>Device %1</translation>
+    </message>
+</context>
+<context>
     <name>Guide</name>
     <message>
         <location filename="../../widgets/Guide.ui"/>
@@ -363,6 +764,53 @@
     </message>
 </context>
 <context>
+    <name>LinkPanel</name>
+    <message>
+        <location filename="../../views/common/LinkPanel.cpp" line="+38"/>
+        <source>串口工具</source>
+        <translation>Serial/Network Assistant</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>串口连接</source>
+        <translation>Open/Close Port</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>TTL通信</source>
+        <translation>TTL serial</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location line="+80"/>
+        <source>网络通信</source>
+        <translation>Network</translation>
+    </message>
+</context>
+<context>
+    <name>MapButtons</name>
+    <message>
+        <location filename="../../views/aoa/AoaView.cpp" line="+115"/>
+        <location filename="../../views/distance/ZaraView.cpp" line="+122"/>
+        <location filename="../../views/t_deo/t_deoView.cpp" line="+63"/>
+        <location filename="../../views/twr/TwrViewSupport.cpp" line="+8"/>
+        <source>清除轨迹</source>
+        <translation>Clear track</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location filename="../../views/twr/TwrViewSupport.cpp" line="+1"/>
+        <source>返回中心点</source>
+        <translation>Back to center</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location filename="../../views/twr/TwrViewSupport.cpp" line="+1"/>
+        <source>查看波形</source>
+        <translation>Show waveform</translation>
+    </message>
+</context>
+<context>
     <name>Menu</name>
     <message>
         <location filename="../../windows/Menu.ui"/>
@@ -373,6 +821,86 @@
         <location filename="../../windows/Menu.cpp" line="+218"/>
         <source>加载日志</source>
         <translation>Load Log</translation>
+    </message>
+</context>
+<context>
+    <name>Prompts</name>
+    <message>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="+129"/>
+        <location line="+19"/>
+        <location line="+14"/>
+        <location line="+11"/>
+        <location filename="../../views/distance/DistanceMap.cpp" line="+192"/>
+        <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+156"/>
+        <location filename="../../views/twr/TwrConsolePage.cpp" line="+40"/>
+        <source> 提示</source>
+        <translation> Prompt</translation>
+    </message>
+    <message>
+        <location line="-44"/>
+        <location filename="../../views/distance/DistanceMap.cpp" line="+10"/>
+        <location filename="../../views/m_twr/m_twrView_console.cpp" line="+29"/>
+        <location filename="../../views/s_twr/s_twrView_console.cpp" line="+29"/>
+        <source>坐标系参数导入成功!!!!</source>
+        <translation>Coordinate settings applied.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location filename="../../views/distance/DistanceMap.cpp" line="+12"/>
+        <location filename="../../views/m_twr/m_twrView_console.cpp" line="+19"/>
+        <location filename="../../views/s_twr/s_twrView_console.cpp" line="+19"/>
+        <source>图标参数导入成功!!!!</source>
+        <translation>Icon settings applied.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <location filename="../../views/m_twr/m_twrView_console.cpp" line="+12"/>
+        <location filename="../../views/s_twr/s_twrView_console.cpp" line="+12"/>
+        <source>轨迹参数导入成功!!!!</source>
+        <translation>Track settings applied.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <location filename="../../views/distance/DistanceMap.cpp" line="+12"/>
+        <location filename="../../views/m_twr/m_twrView_console.cpp" line="-18"/>
+        <location line="+12"/>
+        <location filename="../../views/s_twr/s_twrView_console.cpp" line="-18"/>
+        <location line="+12"/>
+        <source>地图参数导入成功!!!!</source>
+        <translation>Map settings applied.</translation>
+    </message>
+    <message>
+        <location filename="../../views/m_twr/m_twrView_3d.cpp" line="+30"/>
+        <location filename="../../views/s_twr/s_twrView_3d.cpp" line="+30"/>
+        <source>3D功能参数导入成功!!!!</source>
+        <translation>3D function settings applied.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location filename="../../views/s_twr/s_twrView_3d.cpp" line="+6"/>
+        <source>3D视觉参数导入成功!!!!</source>
+        <translation>3D view settings applied.</translation>
+    </message>
+    <message>
+        <location filename="../../views/m_twr/m_twrView_console.cpp" line="+13"/>
+        <location filename="../../views/s_twr/s_twrView_console.cpp" line="+13"/>
+        <source>定位算法导入成功!!!!</source>
+        <translation>Positioning algorithm applied.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location filename="../../views/s_twr/s_twrView_console.cpp" line="+7"/>
+        <source>第三方参数导入成功!!!!</source>
+        <translation>Positioning engine settings applied.</translation>
+    </message>
+    <message>
+        <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+1"/>
+        <source> 校准参数已生成,验证是否写入基站.
+   第一步:[读取所有参数]
+   第二步:[保存所有参数]</source>
+        <translation> Calibration values generated; check that they reach the anchor.
+   Step 1: [Read all]
+   Step 2: [Save all]</translation>
     </message>
 </context>
 <context>
@@ -417,6 +945,16 @@
         <source>退出</source>
         <translation>Exit</translation>
     </message>
+    <message>
+        <location filename="../../windows/RePlay.cpp" line="+12"/>
+        <source>自动模式读取</source>
+        <translation>Automatic playback</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>手动模式读取</source>
+        <translation>Manual playback</translation>
+    </message>
 </context>
 <context>
     <name>SelectView</name>
@@ -450,6 +988,194 @@
     </message>
 </context>
 <context>
+    <name>TwrConfigFiles</name>
+    <message>
+        <location filename="../../views/twr/TwrConfigFiles.cpp" line="+38"/>
+        <source>基站%1</source>
+        <translation>Anchor %1</translation>
+    </message>
+</context>
+<context>
+    <name>TwrConsolePage</name>
+    <message>
+        <location filename="../../views/twr/TwrConsolePage.cpp" line="-9"/>
+        <source>未加载地图</source>
+        <translation>No map loaded</translation>
+    </message>
+    <message>
+        <location line="+155"/>
+        <source>加载地图</source>
+        <translation>Load Floor Plan</translation>
+    </message>
+</context>
+<context>
+    <name>TwrDisplay</name>
+    <message>
+        <location filename="../../views/twr/TwrDisplay.cpp" line="-47"/>
+        <source>基站ID</source>
+        <translation>Anchor ID</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>X轴
+(m)</source>
+        <translation>X
+(m)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Y轴
+(m)</source>
+        <translation>Y
+(m)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Z轴
+(m)</source>
+        <translation>Z
+(m)</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>标签ID</source>
+        <translation>Tag ID</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>X轴
+(米)</source>
+        <translation>X
+(m)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Y轴
+(米)</source>
+        <translation>Y
+(m)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Z轴
+(米)</source>
+        <translation>Z
+(m)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>标签名称</source>
+        <translation>Tag name</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>R95 
+(米)</source>
+        <translation>R95
+(m)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>基站%1
+ 距离(m)</source>
+        <translation>Anc. %1
+dist. (m)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>设备
+ SOS报警</source>
+        <translation>Device
+SOS alarm</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>设备
+ 电量值(V)</source>
+        <translation>Device
+battery (V)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>设备
+ 充电状态</source>
+        <translation>Device
+charging</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>六轴
+ 加速度X</source>
+        <translation>IMU
+accel. X</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>六轴
+ 加速度Y</source>
+        <translation>IMU
+accel. Y</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>六轴
+ 加速度Z</source>
+        <translation>IMU
+accel. Z</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>六轴
+ 陀螺仪X</source>
+        <translation>IMU
+gyro X</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>六轴
+ 陀螺仪Y</source>
+        <translation>IMU
+gyro Y</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>六轴
+ 陀螺仪Z</source>
+        <translation>IMU
+gyro Z</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>标签%1</source>
+        <translation>Tag %1</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>基站%1</source>
+        <translation>Anchor %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>基站%1(滤波)</source>
+        <translation>Anchor %1 filt.</translation>
+    </message>
+    <message>
+        <location line="+79"/>
+        <source>X轴</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Y轴</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <location line="+53"/>
+        <source>自定义标签名称</source>
+        <translation>Custom tag name</translation>
+    </message>
+</context>
+<context>
     <name>Upgrade</name>
     <message>
         <location filename="../../windows/Upgrade.ui"/>
@@ -468,6 +1194,7 @@
     </message>
     <message>
         <location/>
+        <location filename="../../windows/Upgrade.cpp" line="+162"/>
         <source>未加载升级固件...</source>
         <translation>No firmware loaded...</translation>
     </message>
@@ -498,6 +1225,7 @@
     </message>
     <message>
         <location/>
+        <location filename="../../windows/Upgrade.cpp" line="-72"/>
         <source>TTL通信</source>
         <translation>TTL serial</translation>
     </message>
@@ -532,7 +1260,12 @@
         <translation>Status:</translation>
     </message>
     <message>
-        <location filename="../../windows/Upgrade.cpp" line="+125"/>
+        <location filename="../../windows/Upgrade.cpp" line="-2"/>
+        <source>网络通信%1</source>
+        <translation>Network %1</translation>
+    </message>
+    <message>
+        <location line="+38"/>
         <source>加载升级固件</source>
         <translation>Load Firmware</translation>
     </message>
@@ -685,6 +1418,16 @@
         <location line="+248"/>
         <source>开始</source>
         <translation>Start</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>保存文件目录未找到!</source>
+        <translation>Save folder not found!</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>保存波形数据</source>
+        <translation>Save Waveform Data</translation>
     </message>
 </context>
 <context>
@@ -907,7 +1650,7 @@
     <message>
         <location/>
         <source>基站配置(Dask模组)</source>
-        <translation>Anchor (Dask module)</translation>
+        <translation>Anchor (Dask)</translation>
     </message>
     <message>
         <location/>
@@ -1077,7 +1820,7 @@
     <message>
         <location/>
         <source>标签配置(Dask模组)</source>
-        <translation>Tag (Dask module)</translation>
+        <translation>Tag (Dask)</translation>
     </message>
     <message>
         <location/>
@@ -1863,12 +2606,12 @@
     <message>
         <location/>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;基站图标显示：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Show anchor icons:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Anchor icons:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <location/>
         <source>标签名称显示：</source>
-        <translation>Show tag names:</translation>
+        <translation>Tag names:</translation>
     </message>
     <message>
         <location/>
@@ -3288,11 +4031,13 @@
     </message>
     <message>
         <location/>
+        <location filename="../../views/s_twr/s_twrView_device.cpp" line="+115"/>
         <source>信道2</source>
         <translation>Channel 2</translation>
     </message>
     <message>
         <location/>
+        <location filename="../../views/s_twr/s_twrView_device.cpp" line="+0"/>
         <source>信道5</source>
         <translation>Channel 5</translation>
     </message>
@@ -3462,12 +4207,12 @@
     <message>
         <location/>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;基站图标显示：&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Show anchor icons:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Anchor icons:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <location/>
         <source>标签名称显示：</source>
-        <translation>Show tag names:</translation>
+        <translation>Tag names:</translation>
     </message>
     <message>
         <location/>

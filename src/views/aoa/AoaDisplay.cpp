@@ -18,6 +18,7 @@
 #include "GraphicsView.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
+#include "UiLanguage.h"
 #include "ViewItems.h"
 #include "widgetplot2d.h"
 
@@ -38,18 +39,23 @@ bool isTicked(const QCheckBox* box) {
 
 } // namespace
 
-const QStringList& AoaView::curveNames() {
-    static const QStringList names = {
-        QStringLiteral("自身基站-距离"),    QStringLiteral("自身基站-角度"),
-        QStringLiteral("软件滤波-角度1"),   QStringLiteral("软件滤波-角度2"),
-        QStringLiteral("基站0-距离(滤波)"), QStringLiteral("基站1-距离(滤波)"),
-        QStringLiteral("基站2-距离(滤波)"), QStringLiteral("基站3-距离(滤波)"),
-        QStringLiteral("基站0-角度(滤波)"), QStringLiteral("基站1-角度(滤波)"),
-        QStringLiteral("基站2-角度(滤波)"), QStringLiteral("基站3-角度(滤波)"),
-        QStringLiteral("基站0-强度"),       QStringLiteral("基站1-强度"),
-        QStringLiteral("基站2-强度"),       QStringLiteral("基站3-强度"),
+namespace {
+
+constexpr int curveCount = 16;
+
+} // namespace
+
+QStringList AoaView::curveNames() {
+    return {
+        uiText("AoaView", "自身基站-距离"),    uiText("AoaView", "自身基站-角度"),
+        uiText("AoaView", "软件滤波-角度1"),   uiText("AoaView", "软件滤波-角度2"),
+        uiText("AoaView", "基站0-距离(滤波)"), uiText("AoaView", "基站1-距离(滤波)"),
+        uiText("AoaView", "基站2-距离(滤波)"), uiText("AoaView", "基站3-距离(滤波)"),
+        uiText("AoaView", "基站0-角度(滤波)"), uiText("AoaView", "基站1-角度(滤波)"),
+        uiText("AoaView", "基站2-角度(滤波)"), uiText("AoaView", "基站3-角度(滤波)"),
+        uiText("AoaView", "基站0-强度"),       uiText("AoaView", "基站1-强度"),
+        uiText("AoaView", "基站2-强度"),       uiText("AoaView", "基站3-强度"),
     };
-    return names;
 }
 
 // ---------------------------------------------------------------------------
@@ -76,7 +82,10 @@ void AoaView::addCurves(const hd_aoapara_t& hd) {
     WidgetPlot2D* chart = m_form.widget_CH1;
     if (!chart)
         return;
-    const QStringList& names = curveNames();
+    // The names the chart was given when the curves started.
+    const QStringList& names = m_waveform.curves;
+    if (names.size() != curveCount)
+        return;
     const hd_aoapara_t::hw_t& hw = hd.hw;
     if (aoa::maskBit(hw.mask, hw.ancid)) {
         chart->addData(names[0], double(hw.selfdata.range));
@@ -151,18 +160,18 @@ void AoaView::showTagRow(const aoa_Tag_t& tag) {
         own(hw.selfdata.angle, hw.selfdata.range);
     else if (const hd_aoapara_t::anc_t* self = aoa::anchorEntry(hw, hw.ancid))
         own(self->angle, self->range);
-    put(Column_TagLable, hw.dev_type == 0   ? QStringLiteral("学习板")
-                         : hw.dev_type == 1 ? QStringLiteral("手环")
-                                            : QStringLiteral("遥控"));
+    put(Column_TagLable, hw.dev_type == 0   ? uiText("DeviceCells", "学习板")
+                         : hw.dev_type == 1 ? uiText("DeviceCells", "手环")
+                                            : uiText("DeviceCells", "遥控"));
     for (int i = 0; i < aoa::AnchorEntries; ++i) {
         put(ColumnA0Angle + 2 * i, fixed(double(hw.filterdata.anc[i].angle), 2));
         put(ColumnA0Dist + 2 * i, fixed(double(hw.filterdata.anc[i].range), 2));
     }
-    put(ColumnAlarm, hw.is_alarm ? QStringLiteral("报警") : QStringLiteral("未报警"));
+    put(ColumnAlarm, hw.is_alarm ? uiText("DeviceCells", "报警") : uiText("DeviceCells", "未报警"));
     put(ColumnBattery, fixed(double(hw.battery_val), 3));
-    put(ColumnCHRG, hw.charge_state == 0   ? QStringLiteral("未充电")
-                    : hw.charge_state == 1 ? QStringLiteral("正在充电")
-                                           : QStringLiteral("充满电"));
+    put(ColumnCHRG, hw.charge_state == 0   ? uiText("DeviceCells", "未充电")
+                    : hw.charge_state == 1 ? uiText("DeviceCells", "正在充电")
+                                           : uiText("DeviceCells", "充满电"));
     const uint16_t sensor[6] = {hw.sensor.a_x, hw.sensor.a_y, hw.sensor.a_z,
                                 hw.sensor.g_x, hw.sensor.g_y, hw.sensor.g_z};
     for (int i = 0; i < 6; ++i)
@@ -227,8 +236,8 @@ QRectF AoaView::centreRect(double side, bool fullCircle) {
 void AoaView::tabBar2DTrackSettings() {
     aoa_Coord_t& labels = m_aoa_para.coord_para;
     if (!labels.xLabel) {
-        labels.xLabel = viewitems::makeLabel(m_Positon_scene, QStringLiteral("X正半轴"), m_coord_show);
-        labels._xLabel = viewitems::makeLabel(m_Positon_scene, QStringLiteral("X负半轴"), m_coord_show);
+        labels.xLabel = viewitems::makeLabel(m_Positon_scene, uiText("AoaView", "X正半轴"), m_coord_show);
+        labels._xLabel = viewitems::makeLabel(m_Positon_scene, uiText("AoaView", "X负半轴"), m_coord_show);
     }
     placeAxisLabels();
     if (m_form.graphicsView) {
@@ -294,7 +303,7 @@ void AoaView::tabBar2DTracktagHistoryShow() {
 }
 
 void AoaView::on_pushButton_coord_clicked() {
-    new CMessageBox(QStringLiteral(" 提示"), QStringLiteral("坐标系参数导入成功!!!!"), nullptr);
+    new CMessageBox(uiText("Prompts", " 提示"), uiText("Prompts", "坐标系参数导入成功!!!!"), nullptr);
     s_twr_para_t& p = m_aoa_para.base_para;
     if (m_form.doubleSpinBox_7)
         p.coord.coord_H = m_form.doubleSpinBox_7->value();
@@ -313,7 +322,7 @@ void AoaView::on_pushButton_coord_clicked() {
 }
 
 void AoaView::on_pushButton_show_clicked() {
-    new CMessageBox(QStringLiteral(" 提示"), QStringLiteral("图标参数导入成功!!!!"), nullptr);
+    new CMessageBox(uiText("Prompts", " 提示"), uiText("Prompts", "图标参数导入成功!!!!"), nullptr);
     s_twr_para_t& p = m_aoa_para.base_para;
     p.show.show_AncIco = isTicked(m_form.checkBox);
     p.show.show_TagName = isTicked(m_form.checkBox_3);
@@ -327,7 +336,7 @@ void AoaView::on_pushButton_show_clicked() {
 }
 
 void AoaView::on_pushButton_track_clicked() {
-    new CMessageBox(QStringLiteral(" 提示"), QStringLiteral("轨迹参数导入成功!!!!"), nullptr);
+    new CMessageBox(uiText("Prompts", " 提示"), uiText("Prompts", "轨迹参数导入成功!!!!"), nullptr);
     s_twr_para_t& p = m_aoa_para.base_para;
     if (m_form.spinBox_3)
         p.track.track_num = m_form.spinBox_3->value();
@@ -338,7 +347,7 @@ void AoaView::on_pushButton_track_clicked() {
 }
 
 void AoaView::on_pushButton_grid_clicked() {
-    new CMessageBox(QStringLiteral(" 提示"), QStringLiteral("地图参数导入成功!!!!"), nullptr);
+    new CMessageBox(uiText("Prompts", " 提示"), uiText("Prompts", "地图参数导入成功!!!!"), nullptr);
     s_twr_para_t& p = m_aoa_para.base_para;
     if (m_form.doubleSpinBox_9)
         p.grid.grid_W = m_form.doubleSpinBox_9->value();
@@ -365,7 +374,7 @@ void AoaView::on_pushButton_lookwave_clicked() {
     if (!m_form.comboBox || m_form.comboBox->currentText().isEmpty())
         return;
     if (m_form.widget_CH1)
-        m_form.widget_CH1->initGraphName(curveNames());
+        m_form.widget_CH1->initGraphName(m_waveform.curves = curveNames());
     if (m_form.pushButton_lookwave)
         m_form.pushButton_lookwave->setEnabled(false);
     m_waveform.start = true;

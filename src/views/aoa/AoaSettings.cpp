@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "ReplyMatcher.h"
+#include "UiLanguage.h"
 #include "ViewSupport.h"
 
 namespace {
@@ -36,7 +37,7 @@ QString bit(const QCheckBox* box) {
 QString correction(int offset) {
     return QStringLiteral("%1(%2)")
         .arg(ushort(offset), 4, 10, QLatin1Char('0'))
-        .arg(offset != 0 ? QStringLiteral("已校准") : QStringLiteral("未校准"));
+        .arg(offset != 0 ? uiText("AoaView", "已校准") : uiText("AoaView", "未校准"));
 }
 
 quint64 address(unsigned long high, unsigned long low) {
@@ -337,9 +338,9 @@ ReplyUse AoaView::tagReply(const char* command) {
         if (!scanExactly(command, 1, "gettype %d", &type))
             return ReplyUse::Malformed;
         if (f.lineEdit_24)
-            f.lineEdit_24->setText(type == 0   ? QStringLiteral("学习板")
-                                   : type == 1 ? QStringLiteral("手环")
-                                               : QStringLiteral("遥控器"));
+            f.lineEdit_24->setText(type == 0   ? uiText("DeviceCells", "学习板")
+                                   : type == 1 ? uiText("DeviceCells", "手环")
+                                               : uiText("DeviceCells", "遥控器"));
         return ReplyUse::Filled;
     }
     return ReplyUse::Ignored;

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 
 #include "BoundedIndex.h"
+#include "UiLanguage.h"
 #include "ViewItems.h"
 
 namespace {
@@ -24,28 +25,30 @@ QString hex4(quint32 v) {
 
 } // namespace
 
-const QStringList& AoaView::tagTableHeaders() {
-    static const QStringList headers = {
-        QStringLiteral("标签ID"),           QStringLiteral("是否加入"),
-        QStringLiteral("X轴\n(米)"),        QStringLiteral("Y轴\n(米)"),
-        QStringLiteral("本身\n 角度(°)"),   QStringLiteral("本身\n 距离(m)"),
-        QStringLiteral("360°\n 角度(°)"),   QStringLiteral("360°\n 方向"),
-        QStringLiteral("标签类型"),         QStringLiteral("基站0\n 角度(°)"),
-        QStringLiteral("基站0\n 距离(m)"),  QStringLiteral("基站1\n 角度(°)"),
-        QStringLiteral("基站1\n 距离(m)"),  QStringLiteral("基站2\n 角度(°)"),
-        QStringLiteral("基站2\n 距离(m)"),  QStringLiteral("基站3\n 角度(°)"),
-        QStringLiteral("基站3\n 距离(m)"),  QStringLiteral("设备\n SOS报警"),
-        QStringLiteral("设备\n 电量值(V)"), QStringLiteral("设备\n 充电状态"),
-        QStringLiteral("六轴\n 加速度X"),   QStringLiteral("六轴\n 加速度Y"),
-        QStringLiteral("六轴\n 加速度Z"),   QStringLiteral("六轴\n 陀螺仪X"),
-        QStringLiteral("六轴\n 陀螺仪Y"),   QStringLiteral("六轴\n 陀螺仪Z"),
+QStringList AoaView::tagTableHeaders() {
+    return {
+        uiText("AoaView", "标签ID"),           uiText("AoaView", "是否加入"),
+        uiText("AoaView", "X轴\n(米)"),        uiText("AoaView", "Y轴\n(米)"),
+        uiText("AoaView", "本身\n 角度(°)"),   uiText("AoaView", "本身\n 距离(m)"),
+        uiText("AoaView", "360°\n 角度(°)"),   uiText("AoaView", "360°\n 方向"),
+        uiText("AoaView", "标签类型"),         uiText("AoaView", "基站0\n 角度(°)"),
+        uiText("AoaView", "基站0\n 距离(m)"),  uiText("AoaView", "基站1\n 角度(°)"),
+        uiText("AoaView", "基站1\n 距离(m)"),  uiText("AoaView", "基站2\n 角度(°)"),
+        uiText("AoaView", "基站2\n 距离(m)"),  uiText("AoaView", "基站3\n 角度(°)"),
+        uiText("AoaView", "基站3\n 距离(m)"),  uiText("AoaView", "设备\n SOS报警"),
+        uiText("AoaView", "设备\n 电量值(V)"), uiText("AoaView", "设备\n 充电状态"),
+        uiText("AoaView", "六轴\n 加速度X"),   uiText("AoaView", "六轴\n 加速度Y"),
+        uiText("AoaView", "六轴\n 加速度Z"),   uiText("AoaView", "六轴\n 陀螺仪X"),
+        uiText("AoaView", "六轴\n 陀螺仪Y"),   uiText("AoaView", "六轴\n 陀螺仪Z"),
     };
-    return headers;
 }
 
-const QVector<int>& AoaView::tagTableWidths() {
-    static const QVector<int> widths = {180, 80, 60, 60, 60, 60, 60, 60, 80, 70, 60, 70, 60,
-                                        70,  60, 70, 60, 70, 70, 70, 70, 70, 70, 70, 70, 70};
+QVector<int> AoaView::tagTableWidths() {
+    QVector<int> widths = {180, 80, 60, 60, 60, 60, 60, 60, 80, 70, 60, 70, 60,
+                           70,  60, 70, 60, 70, 70, 70, 70, 70, 70, 70, 70, 70};
+    // "Learning Board" needs more room than "学习板".
+    if (interfaceIsEnglish())
+        widths[Column_TagLable] = 130;
     return widths;
 }
 

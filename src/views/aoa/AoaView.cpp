@@ -18,6 +18,7 @@
 #include "Console.h"
 #include "GraphicsView.h"
 #include "Loc_CoreLayor.h"
+#include "UiLanguage.h"
 
 AoaPara::~AoaPara() {
     qDeleteAll(tag_para);
@@ -111,11 +112,11 @@ void AoaView::linkSettings(const QString& appName) {
     if (LinkPanel* panel = linkPanel())
         connect(panel, &LinkPanel::serialStateShown, this, &AoaView::serialStateShown, Qt::UniqueConnection);
     if (m_form.pushButton_clearTrack)
-        m_form.pushButton_clearTrack->setToolTip(QStringLiteral("清除轨迹"));
+        m_form.pushButton_clearTrack->setToolTip(uiText("MapButtons", "清除轨迹"));
     if (m_form.pushButton_showRect)
-        m_form.pushButton_showRect->setToolTip(QStringLiteral("返回中心点"));
+        m_form.pushButton_showRect->setToolTip(uiText("MapButtons", "返回中心点"));
     if (m_form.pushButton_lookwave)
-        m_form.pushButton_lookwave->setToolTip(QStringLiteral("查看波形"));
+        m_form.pushButton_lookwave->setToolTip(uiText("MapButtons", "查看波形"));
     if (m_form.frame_4)
         m_form.frame_4->hide();
 }

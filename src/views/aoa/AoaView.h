@@ -190,10 +190,10 @@ public:
     static constexpr int MaxTags = 4096;
 
     // The tag table's header texts and column widths, and the waveform page's curve names, in
-    // column and curve order.
-    static const QStringList& tagTableHeaders();
-    static const QVector<int>& tagTableWidths();
-    static const QStringList& curveNames();
+    // column and curve order; the texts in the interface's language.
+    static QStringList tagTableHeaders();
+    static QVector<int> tagTableWidths();
+    static QStringList curveNames();
 
     // Display fields taken from the settings file and the display-setting buttons.
     double m_grid_width = 1.0;
@@ -215,6 +215,7 @@ public:
     struct {
         quint64 tagid = 0;
         bool start = false;
+        QStringList curves; // the names the chart was given, in the language of that moment
     } m_waveform;
     bool m_busy = false; // set while the tags' map items change
 

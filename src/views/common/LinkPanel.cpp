@@ -35,9 +35,9 @@ void setVisibleIf(QWidget* widget, bool visible) {
 
 LinkPanel::LinkPanel(const Widgets& widgets, QObject* parent) : QObject(parent), m_w(widgets) {
     if (m_w.serialConsole)
-        m_w.serialConsole->setToolTip(QStringLiteral("串口工具"));
+        m_w.serialConsole->setToolTip(uiText("LinkPanel", "串口工具"));
     if (m_w.serialConnect)
-        m_w.serialConnect->setToolTip(QStringLiteral("串口连接"));
+        m_w.serialConnect->setToolTip(uiText("LinkPanel", "串口连接"));
     if (m_w.clicksBoundByName)
         return;
     if (m_w.serialConsole)
@@ -60,7 +60,7 @@ void LinkPanel::attachSerial() {
     }
     clearRefusal();
     if (m_w.linkKind)
-        m_w.linkKind->setText(QStringLiteral("TTL通信"));
+        m_w.linkKind->setText(uiText("LinkPanel", "TTL通信"));
     setVisibleIf(m_w.serialFrame, true);
     setVisibleIf(m_w.networkFrame, false);
     if (SerialTool* tool = serialTool())
@@ -79,7 +79,7 @@ void LinkPanel::attachNetwork() {
     }
     clearRefusal();
     if (m_w.linkKind)
-        m_w.linkKind->setText(QStringLiteral("网络通信"));
+        m_w.linkKind->setText(uiText("LinkPanel", "网络通信"));
     setVisibleIf(m_w.serialFrame, false);
     setVisibleIf(m_w.networkFrame, true);
 }
@@ -159,7 +159,7 @@ void LinkPanel::network_refusalsOver() {
         return;
     clearRefusal();
     if (m_w.linkKind)
-        m_w.linkKind->setText(QStringLiteral("网络通信"));
+        m_w.linkKind->setText(uiText("LinkPanel", "网络通信"));
 }
 
 void LinkPanel::clearRefusal() {

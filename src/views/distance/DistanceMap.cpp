@@ -49,6 +49,12 @@ QString chargeText(int state) {
     }
 }
 
+QStringList peerTableHeaders() {
+    return {pick("设备ID", "Device ID"),         pick("设备距离(m)", "Distance (m)"),
+            pick("设备类型", "Device Type"),     pick("设备模式", "Device Mode"),
+            pick("设备\n 电量值(V)", "Device\nBattery (V)"), pick("设备\n 充电状态", "Device\nCharging Status")};
+}
+
 QString distanceText(double metres) { return QString::number(metres, 'f', 2); }
 
 QString batteryText(double volts) { return QString::number(volts, 'f', 3); }
@@ -183,7 +189,7 @@ void DistanceMap::clearTrackClicked(const QVector<PeerItems>& peers) {
 
 void DistanceMap::confirm(const QString& text) {
     // Shown before the values are taken, and left to the user; it deletes itself when closed.
-    new CMessageBox(QStringLiteral(" 提示"), text, nullptr);
+    new CMessageBox(uiText("Prompts", " 提示"), text, nullptr);
 }
 
 namespace {
@@ -193,7 +199,7 @@ bool isOn(const QCheckBox* box, bool otherwise) { return box ? box->checkState()
 } // namespace
 
 void DistanceMap::coordClicked() {
-    confirm(QStringLiteral("坐标系参数导入成功!!!!"));
+    confirm(uiText("Prompts", "坐标系参数导入成功!!!!"));
     if (m_w.radius)
         m_para.coord.coord_H = m_w.radius->value();
     m_para.origin.origin_Show = isOn(m_w.origin, m_para.origin.origin_Show);
@@ -205,7 +211,7 @@ void DistanceMap::coordClicked() {
 }
 
 void DistanceMap::showClicked(const QVector<PeerItems>& peers) {
-    confirm(QStringLiteral("图标参数导入成功!!!!"));
+    confirm(uiText("Prompts", "图标参数导入成功!!!!"));
     m_para.show.show_AncIco = isOn(m_w.anchorIcon, m_para.show.show_AncIco);
     m_para.show.show_TagName = isOn(m_w.tagName, m_para.show.show_TagName);
     m_f.m_show_anchIcon = m_para.show.show_AncIco;
@@ -217,7 +223,7 @@ void DistanceMap::showClicked(const QVector<PeerItems>& peers) {
 }
 
 void DistanceMap::gridClicked() {
-    confirm(QStringLiteral("地图参数导入成功!!!!"));
+    confirm(uiText("Prompts", "地图参数导入成功!!!!"));
     if (m_w.gridWidth)
         m_para.grid.grid_W = m_w.gridWidth->value();
     if (m_w.gridHeight)

@@ -51,6 +51,8 @@ enum Column {
 QString typeText(int devType);     // 0 learning board, 1 wristband, any other remote control
 QString modeText(int devMode);     // 1 anchor, any other tag
 QString chargeText(int state);     // 0 not charging, 1 charging, any other fully charged
+// The device table's column titles, in the same language.
+QStringList peerTableHeaders();
 QString distanceText(double metres);
 QString batteryText(double volts);
 

@@ -112,7 +112,7 @@ void ZaraView::loadConfigFile() {
 void ZaraView::linkSettings(const QString&) {
     ProductView::linkSettings(m_product);
     if (m_form.pushButton_clearTrack)
-        m_form.pushButton_clearTrack->setToolTip(QStringLiteral("清除轨迹"));
+        m_form.pushButton_clearTrack->setToolTip(uiText("MapButtons", "清除轨迹"));
 }
 
 void ZaraView::tabBarSettings() {
@@ -131,14 +131,7 @@ void ZaraView::tabBar2DTrackSettings() {
 
 void ZaraView::tabBarConsoleSettings() {
     m_map.showSettings();
-    const QStringList headers =
-        interfaceIsEnglish()
-            ? QStringList{QStringLiteral("Device ID"), QStringLiteral("Distance (m)"), QStringLiteral("Device Type"),
-                          QStringLiteral("Device Mode"), QStringLiteral("Device\nBattery (V)"),
-                          QStringLiteral("Device\nCharging Status")}
-            : QStringList{QStringLiteral("设备ID"), QStringLiteral("设备距离(m)"), QStringLiteral("设备类型"),
-                          QStringLiteral("设备模式"), QStringLiteral("设备\n 电量值(V)"), QStringLiteral("设备\n 充电状态")};
-    m_map.setUpTable(headers, {200, 100, 60, 60, 70, 70});
+    m_map.setUpTable(peerTableHeaders(), {200, 100, 60, 60, 70, 70});
 }
 
 int ZaraView::tarBarConsole_InsertTagTable(zara_Tag_t* tag) {

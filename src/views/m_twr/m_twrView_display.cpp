@@ -75,7 +75,8 @@ void m_twrView::twr_processAncPosData(uint16_t anch_Addr16, float x, float y) {
 // --- Waveform page ---
 
 void m_twrView::on_pushButton_lookwave_clicked() {
-    ui->widget_CH1->initGraphName(twrWaveformCurveNames());
+    m_waveform.curves = twrWaveformCurveNames();
+    ui->widget_CH1->initGraphName(m_waveform.curves);
     ui->pushButton_lookwave->setEnabled(false);
     m_waveform.start = true;
     m_waveform.tagid = uint16_t(ui->spinBox_4->value());
@@ -87,7 +88,8 @@ void m_twrView::twr_processPositionData(hd_twrpara_t hd_twrpara) {
     TwrDisplay::Hooks hooks;
     if (m_waveform.start && m_waveform.tagid == hd_twrpara.hw.tagid) {
         WidgetPlot2D* chart = ui->widget_CH1;
-        hooks.curvePoint = [chart](const QString& curve, double metres) { chart->addData(curve, metres); };
+        const QStringList curves = m_waveform.curves;
+        hooks.curvePoint = [chart, curves](int curve, double metres) { chart->addData(curves.value(curve), metres); };
     }
     if (m_create_Log) {
         if (LocClient* log = Loc_CoreLayor::locClient())

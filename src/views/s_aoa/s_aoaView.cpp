@@ -12,6 +12,7 @@
 #include "AoaOldLines.h"
 #include "AoaPosition.h"
 #include "ReplyMatcher.h"
+#include "UiLanguage.h"
 #include "ViewSupport.h"
 #include "ui_s_aoaView.h"
 
@@ -248,7 +249,7 @@ QString s_aoaView::tagLabelText(const aoa_Tag_t& tag) const {
     if (!aoa::isUnitMeasurement(hd))
         return tag.eg_aoapara.tagName;
     const auto& view = hd.test360.view;
-    return QStringLiteral("基站Idx:%1, 序号:%2, 原始角度:%3, 滤波角度:%4, 距离:%5")
+    return uiText("AoaView", "基站Idx:%1, 序号:%2, 原始角度:%3, 滤波角度:%4, 距离:%5")
         .arg(view.lastAnchIdx)
         .arg(hd.hw.seq, 3, 10, QChar('0'))
         .arg(view.lastRawAngle, 3, 10, QChar('0'))

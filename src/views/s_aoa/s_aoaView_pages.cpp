@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "CMessageBox.h"
+#include "UiLanguage.h"
 #include "ui_s_aoaView.h"
 
 namespace {
@@ -152,9 +153,9 @@ void s_aoaView::positionShown(aoa_Tag_t* tag, quint64 key) {
         if (c.calibrationDone) {
             c.calibrationStart = false;
             aoa_sendPhaseAndRangeCorrectionToNode(c.phaseCorection, c.rangeCorection);
-            new CMessageBox(QStringLiteral(" 提示"),
-                            QStringLiteral(" 校准参数已生成,验证是否写入基站.\n   第一步:[读取所有参数]\n   "
-                                           "第二步:[保存所有参数]"),
+            new CMessageBox(uiText("Prompts", " 提示"),
+                            uiText("Prompts", " 校准参数已生成,验证是否写入基站.\n   第一步:[读取所有参数]\n   "
+                                              "第二步:[保存所有参数]"),
                             nullptr);
         }
     }

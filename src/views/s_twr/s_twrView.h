@@ -49,6 +49,7 @@ public:
     struct {
         uint16_t tagid = 0;
         bool start = false;
+        QStringList curves; // the names the chart was given, in the language of that moment
     } m_waveform;
     bool m_smoothAxis_change = true;
     bool m_net = false; // the view serves the UDP product

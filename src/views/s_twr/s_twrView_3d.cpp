@@ -27,13 +27,13 @@ void s_twrView::tabBar3DTagUpdate(uint16_t tagid, vec3d_t pos) {
 
 void s_twrView::on_pushButton_3D_clicked() {
     twrRead3DFunctionFields(twrScatter3DWidgets(ui), m_twr_para.base_para.scatter3D);
-    twrPrompt("3D功能参数导入成功!!!!");
+    twrPrompt(QT_TRANSLATE_NOOP("Prompts", "3D功能参数导入成功!!!!"));
     tabBar3DScatterUpdate(1);
 }
 
 void s_twrView::on_pushButton_3D_2_clicked() {
     twrRead3DVisualFields(twrScatter3DWidgets(ui), m_twr_para.base_para.scatter3D);
-    twrPrompt("3D视觉参数导入成功!!!!");
+    twrPrompt(QT_TRANSLATE_NOOP("Prompts", "3D视觉参数导入成功!!!!"));
     tabBar3DScatterUpdate(2);
 }
 
@@ -41,8 +41,9 @@ void s_twrView::on_pushButton_3DclearTrack_clicked() {
     scatter3DClearTracks();
 }
 
-void s_twrView::on_ComboBox_3Dtheme_currentTextChanged(const QString& text) {
-    scatter3DThemeText(text, m_twr_para.base_para.scatter3D.show_shadow);
+void s_twrView::on_ComboBox_3Dtheme_currentTextChanged(const QString&) {
+    // By entry: the entries' texts are in the interface's language.
+    scatter3DThemeIndex(ui->ComboBox_3Dtheme->currentIndex(), m_twr_para.base_para.scatter3D.show_shadow);
 }
 
 void s_twrView::on_SpinBox_3DhorAngle_valueChanged(int value) {

@@ -26,7 +26,7 @@ void s_twrView::tabBarConsoleSettings() {
 }
 
 void s_twrView::on_pushButton_coord_clicked() {
-    twrPrompt("坐标系参数导入成功!!!!");
+    twrPrompt(QT_TRANSLATE_NOOP("Prompts", "坐标系参数导入成功!!!!"));
     page(m_consolePage, ui).readCoord(m_twr_para.base_para);
     twrApplyCoord(*this, m_twr_para.base_para, ui->graphicsView, m_twr_para.coord_para);
     ui->graphicsView->centerRect(QRectF(m_coord_x, m_coord_y, m_coord_width, m_coord_height));
@@ -39,39 +39,39 @@ void s_twrView::on_toolButton_map_clicked() {
 void s_twrView::on_pushButton_map_clicked() {
     page(m_consolePage, ui).readMap(m_twr_para.base_para);
     if (twrApplyFloorPlan(*this, m_twr_para.base_para, ui->graphicsView))
-        twrPrompt("地图参数导入成功!!!!");
+        twrPrompt(QT_TRANSLATE_NOOP("Prompts", "地图参数导入成功!!!!"));
     else
         twrWarnFloorPlan(m_twr_para.base_para.map.path);
 }
 
 void s_twrView::on_pushButton_show_clicked() {
-    twrPrompt("图标参数导入成功!!!!");
+    twrPrompt(QT_TRANSLATE_NOOP("Prompts", "图标参数导入成功!!!!"));
     page(m_consolePage, ui).readShow(m_twr_para.base_para);
     twrApplyShow(*this, m_twr_para.base_para, m_twr_para.anch_para, m_twr_para.tag_para);
 }
 
 void s_twrView::on_pushButton_grid_clicked() {
-    twrPrompt("地图参数导入成功!!!!");
+    twrPrompt(QT_TRANSLATE_NOOP("Prompts", "地图参数导入成功!!!!"));
     page(m_consolePage, ui).readGrid(m_twr_para.base_para);
     takeGrid(m_twr_para.base_para, ui->graphicsView);
 }
 
 void s_twrView::on_pushButton_track_clicked() {
-    twrPrompt("轨迹参数导入成功!!!!");
+    twrPrompt(QT_TRANSLATE_NOOP("Prompts", "轨迹参数导入成功!!!!"));
     page(m_consolePage, ui).readTrack(m_twr_para.base_para);
     takeTrack(m_twr_para.base_para);
     tabBar2DTracktagHistoryShow();
 }
 
 void s_twrView::on_pushButton_arithmetic_clicked() {
-    twrPrompt("定位算法导入成功!!!!");
+    twrPrompt(QT_TRANSLATE_NOOP("Prompts", "定位算法导入成功!!!!"));
     page(m_consolePage, ui).readArithmetic(m_twr_para.base_para);
 }
 
 void s_twrView::on_pushButton_thirdTcp_clicked() {
     third_connect_t& link = m_twr_para.base_para.third_connect;
     if (page(m_consolePage, ui).readEngine(link))
-        twrPrompt("第三方参数导入成功!!!!");
+        twrPrompt(QT_TRANSLATE_NOOP("Prompts", "第三方参数导入成功!!!!"));
     emit ready_to_TcpClient_Connect_Set(link.IP, link.port, link.is_auto_connect);
 }
 

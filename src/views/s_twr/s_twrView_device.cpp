@@ -18,6 +18,7 @@
 
 #include "CmdQueue.h"
 #include "ReplyMatcher.h"
+#include "UiLanguage.h"
 #include "ui_s_twrView.h"
 
 namespace {
@@ -108,7 +109,7 @@ void s_twrView::tabBarOldUWBSettings() {
     if (m_newVersion)
         return;
     ui->comboBox_5->clear();
-    ui->comboBox_5->addItems({QStringLiteral("信道2"), QStringLiteral("信道5")});
+    ui->comboBox_5->addItems({uiText("s_twrView", "信道2"), uiText("s_twrView", "信道5")});
     ui->comboBox_6->clear();
     ui->comboBox_6->addItems({QStringLiteral("110K"), QStringLiteral("6.8M")});
 }

@@ -11,6 +11,7 @@
 #include "DeoFrames.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
+#include "UiLanguage.h"
 #include "ui_t_deoView.h"
 
 void t_deoView::deo_analysData(CommunicationData_t data) {
@@ -97,7 +98,7 @@ void t_deoView::deo_processPositionData(hd_deopara_t hd_deopara) {
             tag = new deo_Tag_t;
             m_deo_para.tag_para.insert(key, tag);
             tag->eg_deopara.is_Show = true;
-            tag->eg_deopara.tagName = deo_tagName(i);
+            tag->eg_deopara.tagName = uiText("DistanceMap", "设备%1").arg(i);
             tag->eg_deopara.ridx = tarBarConsole_InsertTagTable(tag);
         }
         const hd_deopara_t::tof_t& slot = hd_deopara.tof_Ax[i];

@@ -5,6 +5,7 @@
 #include <QTableWidget>
 
 #include "GraphicsView.h"
+#include "UiLanguage.h"
 #include "ui_t_deoView.h"
 
 const char* const t_deoView::kHighPerformanceProduct = "DEO系列:Kestro系列(高性能产品)";
@@ -32,11 +33,10 @@ t_deoView::t_deoView(QWidget* parent)
     loadConfigFile();
     // The map's scene and the table's columns exist from the start: a frame may come (a replay,
     // a port opened from the Console) before the view is opened. The columns are fitted once,
-    // here; the table's texts are in Chinese only.
+    // here.
     m_map.makeScene();
-    m_map.setUpTable({QStringLiteral("设备ID"), QStringLiteral("设备距离(m)"), QStringLiteral("设备类型"),
-                      QStringLiteral("设备模式"), QStringLiteral("设备\n 电量值(V)"), QStringLiteral("设备\n 充电状态")},
-                     {100, 100, 60, 60, 70, 70});
+    // "Device 10" needs more room than "设备10".
+    m_map.setUpTable(distance::peerTableHeaders(), {interfaceIsEnglish() ? 120 : 100, 100, 60, 60, 70, 70});
     setSerialProducts({QStringLiteral("DEO系列:Kestro系列(开发板)"), QString::fromUtf8(kHighPerformanceProduct),
                        QStringLiteral("DEO系列:Varn系列(消费级产品)")});
     setUpFormWindow(ui, serialButtonsOf(ui));
@@ -60,7 +60,7 @@ void t_deoView::loadConfigFile() {
 
 void t_deoView::linkSettings(const QString& appName) {
     ProductView::linkSettings(appName);
-    ui->pushButton_clearTrack->setToolTip(QStringLiteral("清除轨迹"));
+    ui->pushButton_clearTrack->setToolTip(uiText("MapButtons", "清除轨迹"));
     m_highPerformance = appName == QString::fromUtf8(kHighPerformanceProduct);
 }
 

@@ -1,5 +1,6 @@
 #include "TwrConfigFiles.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QStringList>
 #include <QVariant>
@@ -9,6 +10,7 @@
 
 #include "BaseParaFile.h"
 #include "BoundedIndex.h"
+#include "UiLanguage.h"
 
 using namespace settings;
 
@@ -24,6 +26,36 @@ SettingsField finiteOr(SettingsField field, double fallback) {
     const std::function<void(const QVariant&)> store = field.set;
     field.set = [store, fallback](const QVariant& v) {
         store(std::isfinite(v.toDouble()) ? v : QVariant(fallback));
+    };
+    return field;
+}
+
+// The name the program gives an anchor: "基站" and its number, shown in the interface's language.
+// The file keeps it in Chinese whatever the language, so that it reads as the program's name in
+// either language; a name edited into the file by hand stays as it is. The files are written
+// when the views go, after the global settings: the English name is recognised by the
+// translators alone.
+const char kAnchorName[] = QT_TRANSLATE_NOOP("TwrConfigFiles", "基站%1");
+
+QString shownAnchorName(int number) {
+    return uiText("TwrConfigFiles", kAnchorName).arg(number);
+}
+
+QString storedAnchorName(int number) {
+    return s(kAnchorName).arg(number);
+}
+
+bool isProgramAnchorName(const QString& name, int number) {
+    return name == storedAnchorName(number) ||
+           name == QCoreApplication::translate("TwrConfigFiles", kAnchorName).arg(number);
+}
+
+SettingsField anchorNameField(int number, QString& name) {
+    SettingsField field = textField(s("anchName"), name);
+    field.get = [number, &name] { return QVariant(isProgramAnchorName(name, number) ? storedAnchorName(number) : name); };
+    field.set = [number, &name](const QVariant& v) {
+        const QString text = v.toString();
+        name = text == storedAnchorName(number) ? shownAnchorName(number) : text;
     };
     return field;
 }
@@ -80,7 +112,7 @@ SettingsTable anchorTable(const QMap<int, twr_Anch_t*>& anchors, TwrLayout layou
     };
     list.fields = [&anchors](const QString& key) {
         twr_Anch_t* a = anchors.value(key.toInt());
-        return QVector<SettingsField>{flagField(s("Show"), a->is_Show), textField(s("anchName"), a->anchName),
+        return QVector<SettingsField>{flagField(s("Show"), a->is_Show), anchorNameField(key.toInt(), a->anchName),
                                       finiteOr(fixedField(s("x"), a->x, 2), 0.0),
                                       finiteOr(fixedField(s("y"), a->y, 2), 0.0),
                                       finiteOr(fixedField(s("z"), a->z, 2), 0.0)};
@@ -134,7 +166,7 @@ void makeDefaultTwrAnchors(QMap<int, twr_Anch_t*>& anchors, TwrLayout layout) {
         return;
     for (int i = 0; i < twrLayoutInfo(layout).anchorCount; ++i) {
         auto* a = new twr_Anch_t;
-        a->anchName = s("基站") + QString::number(i);
+        a->anchName = shownAnchorName(i);
         anchors.insert(i, a);
     }
 }

@@ -73,7 +73,7 @@ settings::LoadResult loadTwrBasePara(s_twr_para_t& para, const QString& path);
 bool saveTwrBasePara(const s_twr_para_t& para, const QString& path);
 
 // The default anchor table of a layout, made only when `anchors` is empty: anchors 0 to
-// count - 1, hidden, named "基站" and the number, at (0, 0, 0).
+// count - 1, hidden, named "基站" and the number in the interface's language, at (0, 0, 0).
 void makeDefaultTwrAnchors(QMap<int, twr_Anch_t*>& anchors, TwrLayout layout);
 
 // The anchor number that an `ID` text of the anchor file stands for, or -1 when the element is

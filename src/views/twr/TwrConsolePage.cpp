@@ -26,12 +26,18 @@
 using viewitems::setTicked;
 using viewitems::ticked;
 
+namespace {
+
+const char kNoMap[] = QT_TRANSLATE_NOOP("TwrConsolePage", "未加载地图");
+
+} // namespace
+
 QString twrNoMapText() {
-    return QStringLiteral("未加载地图");
+    return uiText("TwrConsolePage", kNoMap);
 }
 
 void twrPrompt(const char* text) {
-    new CMessageBox(QStringLiteral(" 提示"), QString::fromUtf8(text), nullptr);
+    new CMessageBox(uiText("Prompts", " 提示"), uiText("Prompts", text), nullptr);
 }
 
 void twrWarnFloorPlan(const QString& path) {
@@ -55,7 +61,8 @@ void TwrConsolePage::fill(const s_twr_para_t& para) {
 
     // Files written before plans were kept by their full path may hold the placeholder as a
     // path: that names no plan.
-    m_floorplanPath = para.map.path == twrNoMapText() ? QString() : para.map.path;
+    const bool placeholder = para.map.path == QString::fromUtf8(kNoMap) || para.map.path == twrNoMapText();
+    m_floorplanPath = placeholder ? QString() : para.map.path;
     m_w.mapLabel->setText(m_floorplanPath.isEmpty() ? twrNoMapText() : QFileInfo(m_floorplanPath).fileName());
     m_w.mapXOffset->setValue(para.map.X_offset);
     m_w.mapYOffset->setValue(para.map.Y_offset);
@@ -176,7 +183,7 @@ std::function<QString(QWidget*, const QString&, const QString&)> TwrConsolePage:
     };
 
 void TwrConsolePage::chooseFloorPlan(QWidget* parent) {
-    takeFloorPlan(s_openFileName(parent, QStringLiteral("加载地图"), QStringLiteral("Image (*.png *.jpg *.jpeg *.bmp)")));
+    takeFloorPlan(s_openFileName(parent, uiText("TwrConsolePage", "加载地图"), QStringLiteral("Image (*.png *.jpg *.jpeg *.bmp)")));
 }
 
 void TwrConsolePage::takeFloorPlan(const QString& file) {

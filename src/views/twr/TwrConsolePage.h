@@ -118,7 +118,8 @@ template <typename Form> TwrConsoleWidgets twrConsoleWidgets(Form* ui) {
 // The floor-plan label's text while no plan is chosen.
 QString twrNoMapText();
 
-// The confirmation of an apply button: a message window titled " 提示" that does not block.
+// The confirmation of an apply button: a message window titled " 提示" that does not block. The
+// text is a Chinese literal marked with QT_TRANSLATE_NOOP in the context "Prompts".
 void twrPrompt(const char* text);
 
 // The page's fields and the floor plan it would apply.

@@ -13,6 +13,7 @@
 #include "BoundedIndex.h"
 #include "GraphicsView.h"
 #include "Loc_CoreLayor.h"
+#include "UiLanguage.h"
 
 // ---------------------------------------------------------------------------
 // Tables
@@ -21,43 +22,58 @@
 TwrTagColumns twrTagColumns(TwrLayout layout) { return TwrTagColumns{twrLayoutInfo(layout).anchorCount}; }
 
 QStringList twrAnchorTableHeaders() {
-    return {QStringLiteral("基站ID"), QStringLiteral("X轴\n(m)"), QStringLiteral("Y轴\n(m)"), QStringLiteral("Z轴\n(m)")};
+    return {uiText("TwrDisplay", "基站ID"), uiText("TwrDisplay", "X轴\n(m)"), uiText("TwrDisplay", "Y轴\n(m)"),
+            uiText("TwrDisplay", "Z轴\n(m)")};
 }
 
-QVector<int> twrAnchorTableWidths() { return {100, 60, 60, 60}; }
+namespace {
+
+// The English names are longer than the Chinese ones ("Anchor 10" against "基站10").
+int nameColumnWidth() {
+    return interfaceIsEnglish() ? 120 : 100;
+}
+
+} // namespace
+
+QVector<int> twrAnchorTableWidths() { return {nameColumnWidth(), 60, 60, 60}; }
 
 QStringList twrTagTableHeaders(TwrLayout layout) {
     const TwrTagColumns cols = twrTagColumns(layout);
-    QStringList headers{QStringLiteral("标签ID"),   QStringLiteral("X轴\n(米)"), QStringLiteral("Y轴\n(米)"),
-                        QStringLiteral("Z轴\n(米)"), QStringLiteral("标签名称"),  QStringLiteral("R95 \n(米)")};
+    QStringList headers{uiText("TwrDisplay", "标签ID"),   uiText("TwrDisplay", "X轴\n(米)"),
+                        uiText("TwrDisplay", "Y轴\n(米)"), uiText("TwrDisplay", "Z轴\n(米)"),
+                        uiText("TwrDisplay", "标签名称"), uiText("TwrDisplay", "R95 \n(米)")};
     for (int i = 0; i < cols.anchors; ++i)
-        headers << QStringLiteral("基站%1\n 距离(m)").arg(i);
-    headers << QStringLiteral("设备\n SOS报警") << QStringLiteral("设备\n 电量值(V)") << QStringLiteral("设备\n 充电状态")
-            << QStringLiteral("六轴\n 加速度X") << QStringLiteral("六轴\n 加速度Y") << QStringLiteral("六轴\n 加速度Z")
-            << QStringLiteral("六轴\n 陀螺仪X") << QStringLiteral("六轴\n 陀螺仪Y") << QStringLiteral("六轴\n 陀螺仪Z");
+        headers << uiText("TwrDisplay", "基站%1\n 距离(m)").arg(i);
+    headers << uiText("TwrDisplay", "设备\n SOS报警") << uiText("TwrDisplay", "设备\n 电量值(V)")
+            << uiText("TwrDisplay", "设备\n 充电状态") << uiText("TwrDisplay", "六轴\n 加速度X")
+            << uiText("TwrDisplay", "六轴\n 加速度Y") << uiText("TwrDisplay", "六轴\n 加速度Z")
+            << uiText("TwrDisplay", "六轴\n 陀螺仪X") << uiText("TwrDisplay", "六轴\n 陀螺仪Y")
+            << uiText("TwrDisplay", "六轴\n 陀螺仪Z");
     return headers;
 }
 
 QVector<int> twrTagTableWidths(TwrLayout layout) {
     const TwrTagColumns cols = twrTagColumns(layout);
-    QVector<int> widths{100, 60, 60, 60, 170, 70};
+    QVector<int> widths{nameColumnWidth(), 60, 60, 60, 170, 70};
     widths.insert(widths.size(), cols.anchors, 60);
     widths.insert(widths.size(), 9, 70);
     return widths;
 }
 
-QString twrAlarmText(bool alarm) { return alarm ? QStringLiteral("报警") : QStringLiteral("未报警"); }
+QString twrAlarmText(bool alarm) { return alarm ? uiText("DeviceCells", "报警") : uiText("DeviceCells", "未报警"); }
 
 QString twrChargeText(int chargeState) {
     switch (chargeState) {
     case 0:
-        return QStringLiteral("未充电");
+        return uiText("DeviceCells", "未充电");
     case 1:
-        return QStringLiteral("正在充电");
+        return uiText("DeviceCells", "正在充电");
     default:
-        return QStringLiteral("充满电");
+        return uiText("DeviceCells", "充满电");
     }
 }
+
+QString twrTagName(int tagid) { return uiText("TwrDisplay", "标签%1").arg(tagid); }
 
 // ---------------------------------------------------------------------------
 // Waveform and position log
@@ -66,9 +82,9 @@ QString twrChargeText(int chargeState) {
 QStringList twrWaveformCurveNames() {
     QStringList names;
     for (int i = 0; i < TWR_WAVE_ANCHORS; ++i)
-        names << QStringLiteral("基站%1").arg(i);
+        names << uiText("TwrDisplay", "基站%1").arg(i);
     for (int i = 0; i < TWR_WAVE_ANCHORS; ++i)
-        names << QStringLiteral("基站%1(滤波)").arg(i);
+        names << uiText("TwrDisplay", "基站%1(滤波)").arg(i);
     return names;
 }
 
@@ -147,9 +163,9 @@ void TwrDisplay::makeScene(GraphicsView* map, QObject* owner) {
         map->setScene(s);
     const TwrMapFields* f = m.fields;
     twr_Coord_t& coord = m.para->coord_para;
-    coord.xLabel = viewitems::makeLabel(s, QStringLiteral("X轴"), f->m_coord_show);
+    coord.xLabel = viewitems::makeLabel(s, uiText("TwrDisplay", "X轴"), f->m_coord_show);
     coord.xLabel->setPos(f->m_coord_x + f->m_coord_width, f->m_coord_y - 0.5);
-    coord.yLabel = viewitems::makeLabel(s, QStringLiteral("Y轴"), f->m_coord_show);
+    coord.yLabel = viewitems::makeLabel(s, uiText("TwrDisplay", "Y轴"), f->m_coord_show);
     coord.yLabel->setPos(f->m_coord_x - 2.0, f->m_coord_y + f->m_coord_height);
 }
 
@@ -202,7 +218,7 @@ int TwrDisplay::insertTagRow(twr_Tag_t* tag) {
     const TwrTagColumns cols = twrTagColumns(m.layout);
     QVector<Cell> cells(cols.count());
     cells[cols.id] = Cell{tag->eg_twrpara.tagName, false, Cell::Checked};
-    cells[cols.name] = Cell{QStringLiteral("自定义标签名称"), true, Cell::NoCheck};
+    cells[cols.name] = Cell{uiText("TwrDisplay", "自定义标签名称"), true, Cell::NoCheck};
     for (int i = 0; i < cols.anchors; ++i)
         cells[cols.dist0 + i].text = QStringLiteral("-");
     // Identity, position, name and R95 first, then status and sensors, the distances last.
@@ -307,15 +323,14 @@ void TwrDisplay::showPosition(const hd_twrpara_t& hd, const Hooks& hooks,
     // 1. Curves of the watched tag: raw ranges first, then the filtered ones, for the anchors
     // that reported a range.
     if (hooks.curvePoint) {
-        // Raw names first, then the filtered ones, as the chart was given them.
-        static const QStringList names = twrWaveformCurveNames();
+        // Raw curves first, then the filtered ones, as the chart was given them.
         for (int i = 0; i < TWR_WAVE_ANCHORS; ++i) {
             if ((hw.mask & (1u << i)) && hw.range[i] != 0)
-                hooks.curvePoint(names[i], hw.range[i] / 1000.0);
+                hooks.curvePoint(i, hw.range[i] / 1000.0);
         }
         for (int i = 0; i < TWR_WAVE_ANCHORS; ++i) {
             if ((hw.mask & (1u << i)) && hw.range[i] != 0)
-                hooks.curvePoint(names[TWR_WAVE_ANCHORS + i], sw.kalmanrange[i] / 1000.0);
+                hooks.curvePoint(TWR_WAVE_ANCHORS + i, sw.kalmanrange[i] / 1000.0);
         }
     }
     // 2. Position log.
@@ -330,7 +345,7 @@ void TwrDisplay::showPosition(const hd_twrpara_t& hd, const Hooks& hooks,
         tag = new twr_Tag_t;
         m.para->tag_para.insert(t, tag);
         tag->eg_twrpara.is_Show = true;
-        tag->eg_twrpara.tagName = twr_tagName(t);
+        tag->eg_twrpara.tagName = twrTagName(t);
         tag->eg_twrpara.ridx = insertRow ? insertRow(tag) : insertTagRow(tag);
         qDebug() << "当前行数" << tag->eg_twrpara.ridx;
     }

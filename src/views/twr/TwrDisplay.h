@@ -59,13 +59,16 @@ QVector<int> twrTagTableWidths(TwrLayout layout);
 // Cell texts of the tag table.
 QString twrAlarmText(bool alarm);
 QString twrChargeText(int chargeState);
+// The name a tag gets when it first reports: "标签" and its id.
+QString twrTagName(int tagid);
 
 // ---------------------------------------------------------------------------
 // Waveform and position log
 // ---------------------------------------------------------------------------
 
 // Anchors 0 to 7 have curves: first the eight raw curves "基站0" to "基站7", then the eight
-// filtered ones "基站0(滤波)" to "基站7(滤波)". The names are the same in every language.
+// filtered ones "基站0(滤波)" to "基站7(滤波)", in the interface's language. A chart keeps the
+// names it was given, so its points go by curve number.
 constexpr int TWR_WAVE_ANCHORS = 8;
 QStringList twrWaveformCurveNames();
 
@@ -137,8 +140,9 @@ public:
 
     // What the display step hands on; an empty function skips its step.
     struct Hooks {
-        // One point of a waveform curve; set only while the curves follow the record's tag.
-        std::function<void(const QString& curve, double metres)> curvePoint;
+        // One point of a waveform curve, by its number in twrWaveformCurveNames(); set only while
+        // the curves follow the record's tag.
+        std::function<void(int curve, double metres)> curvePoint;
         // One position log message; set only while logging runs.
         std::function<void(const QByteArray& message)> log;
         // The JSON report of a solved position.

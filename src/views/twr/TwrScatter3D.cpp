@@ -173,9 +173,17 @@ void TwrScatter3DFields::scatter3DAnchors(bool show, const QMap<int, twr_Anch_t*
 }
 
 void TwrScatter3DFields::scatter3DThemeText(const QString& text, bool storedShadow) {
+    applyTheme(twr3DThemeOf(text), storedShadow);
+}
+
+void TwrScatter3DFields::scatter3DThemeIndex(int index, bool storedShadow) {
+    applyTheme(twr3DThemeOf(index), storedShadow);
+}
+
+void TwrScatter3DFields::applyTheme(Q3DTheme::Theme theme, bool storedShadow) {
     if (!m_graph3D)
         return;
-    m_graph3D->activeTheme()->setType(twr3DThemeOf(text));
+    m_graph3D->activeTheme()->setType(theme);
     m_graph3D->activeTheme()->setBackgroundEnabled(storedShadow);
     m_seriesAnc.setBaseColor(Qt::red);
 }

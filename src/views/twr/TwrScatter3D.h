@@ -124,6 +124,8 @@ struct TwrScatter3DFields {
     // everything from the stored settings.
     // Live theme choice: the theme of the text, the stored background, the anchors red again.
     void scatter3DThemeText(const QString& text, bool storedShadow);
+    // The same for a theme picked by the combo's entry number, which holds in every language.
+    void scatter3DThemeIndex(int index, bool storedShadow);
     void scatter3DHorAngle(int degrees);
     void scatter3DVerAngle(int degrees);
     void scatter3DZoom(int percent);
@@ -139,6 +141,7 @@ struct TwrScatter3DFields {
     void scatter3DTagPoint(int tagid, const vec3d_t& pos, const scatter3D_t& s);
 
 private:
+    void applyTheme(QtDataVisualization::Q3DTheme::Theme theme, bool storedShadow);
     void replaceAxes(QtDataVisualization::QValue3DAxis* x, QtDataVisualization::QValue3DAxis* y,
                      QtDataVisualization::QValue3DAxis* z);
 };

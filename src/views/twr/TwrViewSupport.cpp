@@ -2,9 +2,11 @@
 
 #include <QPushButton>
 
+#include "UiLanguage.h"
+
 void twrToolTips(QPushButton* clearTrack, QPushButton* showRect, QPushButton* lookWave, QWidget* testTrackRow) {
-    clearTrack->setToolTip(QStringLiteral("清除轨迹"));
-    showRect->setToolTip(QStringLiteral("返回中心点"));
-    lookWave->setToolTip(QStringLiteral("查看波形"));
+    clearTrack->setToolTip(uiText("MapButtons", "清除轨迹"));
+    showRect->setToolTip(uiText("MapButtons", "返回中心点"));
+    lookWave->setToolTip(uiText("MapButtons", "查看波形"));
     testTrackRow->hide();
 }

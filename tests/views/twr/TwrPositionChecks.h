@@ -188,7 +188,7 @@ public:
                 const QTableWidgetItem* item = table->item(row, column);
                 return item ? item->text() : QString();
             };
-            QCOMPARE(cell(cols.id), twr_tagName(id));
+            QCOMPARE(cell(cols.id), twrTagName(id));
             bool okX = false, okY = false;
             const double x = cell(cols.x).toDouble(&okX);
             const double y = cell(cols.y).toDouble(&okY);

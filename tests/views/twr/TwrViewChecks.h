@@ -49,6 +49,7 @@
 #include "Loc_client.h"
 #include "ServicesFixture.h"
 #include "TwrConsolePage.h"
+#include "TwrDisplay.h"
 #include "TwrEngineLink.h"
 #include "TwrJsonReport.h"
 #include "TwrScatter3D.h"
@@ -241,7 +242,7 @@ struct MapItems {
                 viewitems::makeAnchorItems(&scene, a, false, true);
         }
         tag = new twr_Tag_t;
-        tag->eg_twrpara.tagName = twr_tagName(40);
+        tag->eg_twrpara.tagName = twrTagName(40);
         tag->eg_twrpara.ridx = view.m_twr_para.anch_para.value(0)->tagDistList.size();
         tag->vw_twrpara.tagLabel = viewitems::makeLabel(&scene, tag->eg_twrpara.tagName, true);
         viewitems::makeTrackRing(&scene, tag->vw_twrpara.histTrack, 4, Qt::blue);
@@ -798,6 +799,12 @@ public:
         a->is_Show = false;
         view.tabBar3DAncUpdate(true);
         QCOMPARE(view.m_seriesAnc.dataProxy()->itemCount(), 0);
+        // The theme entries read English here; the light one still gives the light theme.
+        QVERIFY(!w.theme->itemText(0).contains(QStringLiteral("白色")));
+        w.theme->setCurrentIndex(0);
+        QCOMPARE(g.activeTheme()->type(), Q3DTheme::ThemeArmyBlue);
+        w.theme->setCurrentIndex(1);
+        QCOMPARE(g.activeTheme()->type(), Q3DTheme::ThemeStoneMoss);
     }
 
     // The function button stores its fields and redraws axes and anchors; the look's fields act at

@@ -6,11 +6,14 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QTranslator>
 
 #include <functional>
 #include <limits>
 #include <type_traits>
 
+#include "Loc_client.h"
+#include "ServicesFixture.h"
 #include "TwrConfigFiles.h"
 #include "testsupport.h"
 
@@ -274,6 +277,55 @@ private slots:
         TwrViewPara back;
         loadTwrAnchPara(back.anch_para, layout, info.anchorPath);
         QCOMPARE(snapshot(back), snapshot(para));
+    }
+
+    void anchorNamesFollowTheLanguage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("stored"); // the name anchor 1 has in the file; null: no file
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("saved");
+        const QString none;
+        QTest::newRow("English, no file") << "English" << none << "Anchor 1" << "基站1";
+        QTest::newRow("English, the program's name") << "English" << "基站1" << "Anchor 1" << "基站1";
+        QTest::newRow("English, another anchor's name") << "English" << "基站2" << "基站2" << "基站2";
+        QTest::newRow("English, a name of the user's") << "English" << "北门" << "北门" << "北门";
+        QTest::newRow("Chinese, no file") << "Chinese" << none << "基站1" << "基站1";
+        QTest::newRow("Chinese, the program's name") << "Chinese" << "基站1" << "基站1" << "基站1";
+        QTest::newRow("Chinese, an English name") << "Chinese" << "Anchor 1" << "Anchor 1" << "Anchor 1";
+        QTest::newRow("no language, the program's name") << "" << "基站1" << "基站1" << "基站1";
+    }
+    // The program's name for an anchor shows in the interface's language and is kept in the file
+    // in Chinese, so either language reads it as the program's; a name of the user's stays as it is.
+    void anchorNamesFollowTheLanguage() {
+        QFETCH(QString, language);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, saved);
+        // The translator the program starts with for the language.
+        QTranslator startUp;
+        QVERIFY(startUp.load(QStringLiteral(UWB_QM_DIR "/") +
+                             (language == QLatin1String("Chinese") ? "ch.qm" : "en.qm")));
+        QCoreApplication::installTranslator(&startUp);
+        const TwrLayoutInfo& info = twrLayoutInfo(TwrLayout::Module);
+        if (!stored.isNull())
+            writeFile(info.anchorPath, "<config><anc ID=\"1\" Show=\"1\" anchName=\"" + stored.toUtf8() + "\"/></config>");
+
+        TwrViewPara para;
+        {
+            testsupport::ServicesFixture services(testsupport::ServicesFixture::Client);
+            services.client->global_para.language = language;
+            loadTwrAnchPara(para.anch_para, TwrLayout::Module, info.anchorPath);
+        }
+        QCOMPARE(para.anch_para.value(1)->anchName, shown);
+        // Written as the program writes it, when the views go after the global settings.
+        const bool written = saveTwrAnchPara(para.anch_para, TwrLayout::Module, info.anchorPath);
+        QCoreApplication::removeTranslator(&startUp);
+        QVERIFY(written);
+        QString savedName;
+        for (const QDomElement& e : elements(parsed(info.anchorPath), "anc"))
+            if (e.attribute("ID") == QLatin1String("1"))
+                savedName = e.attribute("anchName");
+        QCOMPARE(savedName, saved);
     }
 
     void hostileValues_data() {

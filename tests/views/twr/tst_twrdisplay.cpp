@@ -154,7 +154,7 @@ void TestTwrDisplay::tagRowAndItems() {
     const QVector<double> hues{0.668034, 0.236068, 0.804102};
     for (int n = 0; n < 3; ++n) {
         auto* tag = new twr_Tag_t;
-        tag->eg_twrpara.tagName = twr_tagName(40 + n);
+        tag->eg_twrpara.tagName = twrTagName(40 + n);
         rig.para.tag_para.insert(40 + n, tag);
         putOrder.clear();
         QCOMPARE(rig.display().insertTagRow(tag), n);
@@ -394,8 +394,8 @@ void TestTwrDisplay::waveformPoints() {
     QStringList seen;
     QList<double> values;
     if (watched) {
-        rig.hooks.curvePoint = [&](const QString& curve, double metres) {
-            seen << curve;
+        rig.hooks.curvePoint = [&](int curve, double metres) {
+            seen << twrWaveformCurveNames().value(curve);
             values << metres;
         };
     }

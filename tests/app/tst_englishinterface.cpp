@@ -1,0 +1,605 @@
+// Each product view in English, started as the program starts it (fresh settings, the language
+// "English" in the global settings file, the start-up translator from ./transport), opened for
+// its product and fed by the device simulator over a real link: no text that the program shows
+// holds a Chinese character. Walked are the labels, buttons, group titles, tabs, combo entries,
+// table and tree headers and cells, line edits, tool tips, window titles, the map's text items,
+// the strip chart's curves and the message boxes that came up. The simulated devices report
+// ASCII texts only, so whatever Chinese turns up was made by the program.
+#include <QtTest>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTranslator>
+#include <QTreeWidget>
+
+#include <memory>
+
+#include <qcustomplot.h>
+
+#include "../views/twr/TwrPositionChecks.h"
+#include "Aoa360Sim.h"
+#include "AoaAnchorSim.h"
+#include "AoaOldSim.h"
+#include "CMessageBox.h"
+#include "DeoDeviceSim.h"
+#include "DeviceSim.h"
+#include "Loc_CoreLayor.h"
+#include "Loc_client.h"
+#include "NetworkTool.h"
+#include "PositionStreamer.h"
+#include "SerialTool.h"
+#include "ServicesFixture.h"
+#include "ZaraSim.h"
+#include "m_aoaView.h"
+#include "m_twrView.h"
+#include "m_zaraView.h"
+#include "s_aoaView.h"
+#include "s_twrView.h"
+#include "s_zaraView.h"
+#include "t_deoView.h"
+#include "testsupport.h"
+
+using testsupport::waitFor;
+
+namespace {
+
+enum class Kind { STwr, MTwr, SAoa, MAoa, TDeo, MZara, SZara };
+
+constexpr quint64 kDevice = 0x1122334455667788ull;
+
+const QRegularExpression& chineseCharacter() {
+    static const QRegularExpression re(QStringLiteral("[\\x{3000}-\\x{303f}\\x{4e00}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    return re;
+}
+
+// The object path of a widget below (and including) the root: object names, or class names where
+// a widget has none.
+QString pathOf(const QObject* o) {
+    QStringList parts;
+    for (; o; o = o->parent())
+        parts.prepend(o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName());
+    return parts.join(QLatin1Char('/'));
+}
+
+// Collects every text a user sees in a window: where it is, what kind of text, the text.
+class Walker {
+public:
+    struct Text {
+        QString path;
+        QString kind;
+        QString text;
+    };
+    QList<Text> texts;
+
+    // "path [kind]: text" of the texts that hold a Chinese character.
+    QStringList chinese() const {
+        QStringList out;
+        for (const Text& t : texts)
+            if (t.text.contains(chineseCharacter()))
+                out << QStringLiteral("%1 [%2]: %3").arg(t.path, t.kind, t.text);
+        return out;
+    }
+    QStringList textsOf(const QString& kind) const {
+        QStringList out;
+        for (const Text& t : texts)
+            if (t.kind == kind)
+                out << t.text;
+        return out;
+    }
+
+    void walk(QWidget* root) {
+        QList<QWidget*> widgets = root->findChildren<QWidget*>();
+        widgets.prepend(root);
+        for (QWidget* w : qAsConst(widgets))
+            visit(w);
+        for (QAction* a : root->findChildren<QAction*>()) {
+            check(a, "action", a->text());
+            check(a, "action tool tip", a->toolTip());
+        }
+    }
+
+private:
+    void check(const QObject* o, const char* what, const QString& text) {
+        if (!text.isEmpty())
+            texts.append({pathOf(o), QLatin1String(what), text});
+    }
+
+    void visit(QWidget* w) {
+        check(w, "tool tip", w->toolTip());
+        if (w->isWindow())
+            check(w, "window title", w->windowTitle());
+        if (auto* l = qobject_cast<QLabel*>(w))
+            check(w, "label", l->text());
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            check(w, "button", b->text());
+        if (auto* g = qobject_cast<QGroupBox*>(w))
+            check(w, "group", g->title());
+        if (auto* t = qobject_cast<QTabWidget*>(w))
+            for (int i = 0; i < t->count(); ++i) {
+                check(w, "tab", t->tabText(i));
+                check(w, "tab tool tip", t->tabToolTip(i));
+            }
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < c->count(); ++i)
+                check(w, "combo item", c->itemText(i));
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            check(w, "line edit", e->text());
+            check(w, "placeholder", e->placeholderText());
+        }
+        if (auto* e = qobject_cast<QTextEdit*>(w))
+            check(w, "text", e->toPlainText());
+        if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+            check(w, "text", e->toPlainText());
+        if (auto* t = qobject_cast<QTableWidget*>(w))
+            table(t);
+        if (auto* t = qobject_cast<QTreeWidget*>(w)) {
+            item(t, "tree header", t->headerItem());
+            for (int i = 0; i < t->topLevelItemCount(); ++i)
+                item(t, "tree item", t->topLevelItem(i));
+        }
+        if (auto* l = qobject_cast<QListWidget*>(w))
+            for (int i = 0; i < l->count(); ++i)
+                check(w, "list item", l->item(i)->text());
+        if (auto* v = qobject_cast<QGraphicsView*>(w))
+            if (v->scene())
+                for (QGraphicsItem* i : v->scene()->items()) {
+                    if (auto* s = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(i))
+                        check(w, "map text", s->text());
+                    else if (auto* t = qgraphicsitem_cast<QGraphicsTextItem*>(i))
+                        check(w, "map text", t->toPlainText());
+                }
+        if (auto* p = qobject_cast<QCustomPlot*>(w)) {
+            for (int i = 0; i < p->graphCount(); ++i)
+                check(w, "curve", p->graph(i)->name());
+            check(w, "axis", p->xAxis->label());
+            check(w, "axis", p->yAxis->label());
+        }
+    }
+
+    void table(QTableWidget* t) {
+        for (int c = 0; c < t->columnCount(); ++c)
+            if (QTableWidgetItem* h = t->horizontalHeaderItem(c))
+                check(t, "table header", h->text());
+        for (int r = 0; r < t->rowCount(); ++r) {
+            if (QTableWidgetItem* h = t->verticalHeaderItem(r))
+                check(t, "table row header", h->text());
+            for (int c = 0; c < t->columnCount(); ++c)
+                if (QTableWidgetItem* i = t->item(r, c)) {
+                    check(t, "table cell", i->text());
+                    check(t, "table cell tool tip", i->toolTip());
+                }
+        }
+    }
+
+    void item(QTreeWidget* t, const char* what, QTreeWidgetItem* i) {
+        if (!i)
+            return;
+        for (int c = 0; c < i->columnCount(); ++c)
+            check(t, what, i->text(c));
+        for (int k = 0; k < i->childCount(); ++k)
+            item(t, "tree item", i->child(k));
+    }
+};
+
+// The global settings file as the program writes it.
+bool writeGlobalSettings(const QString& language, const QString& product, bool newProtocol) {
+    QDir().mkpath(QStringLiteral("config"));
+    QFile f(QStringLiteral("config/global_Config.xml"));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QString xml = QStringLiteral("<config><global_cfg app_auto=\"0\" app_name=\"%1\" adp_newVersion=\"%2\" "
+                                       "language=\"%3\"/></config>\n")
+                            .arg(product.toHtmlEscaped(), newProtocol ? QStringLiteral("1") : QStringLiteral("0"),
+                                 language);
+    return f.write(xml.toUtf8()) > 0;
+}
+
+ProductView* makeView(Kind kind) {
+    switch (kind) {
+    case Kind::STwr: return new s_twrView;
+    case Kind::MTwr: return new m_twrView;
+    case Kind::SAoa: return new s_aoaView;
+    case Kind::MAoa: return new m_aoaView;
+    case Kind::TDeo: return new t_deoView;
+    case Kind::MZara: return new m_zaraView;
+    case Kind::SZara: return new s_zaraView;
+    }
+    return nullptr;
+}
+
+template <typename T> T* child(QWidget* view, const char* name) {
+    T* w = view->findChild<T*>(QLatin1String(name));
+    if (!w)
+        qWarning("no %s", name);
+    return w;
+}
+
+int tagRows(QWidget* view) {
+    auto* table = child<QTableWidget>(view, "tableWidget_tagTable");
+    return table ? table->rowCount() : -1;
+}
+
+// Clicks a button the way a user does; false when the view has none of that name.
+bool click(QWidget* view, const char* name) {
+    auto* button = child<QAbstractButton>(view, name);
+    if (!button)
+        return false;
+    button->click();
+    return true;
+}
+
+// The settings pages the view shows read the device, one batch after the other.
+void readSettingsPages(ProductView* view) {
+    auto* tabs = child<QTabWidget>(view, "tabWidget");
+    for (QAbstractButton* read : view->findChildren<QAbstractButton*>(QRegularExpression(QStringLiteral("^pushButton_read")))) {
+        QWidget* page = read;
+        while (page && page->parentWidget() && page->parentWidget()->parentWidget() != tabs)
+            page = page->parentWidget();
+        if (!tabs || tabs->indexOf(page) < 0)
+            continue;
+        read->click();
+        QVERIFY2(waitFor([&] { return view->commandQueue()->sendcmdList().isEmpty(); }, 20000),
+                 qPrintable(read->objectName()));
+    }
+}
+
+// The device at the far end of the view's own link.
+struct Device {
+    std::unique_ptr<devsim::DeviceLink> link;
+    std::unique_ptr<devsim::DeviceSim> sim;
+    std::unique_ptr<devsim::AoaOldSim> oldAnchor;
+    std::unique_ptr<devsim::PositionStreamer> streamer;
+};
+
+// A pseudo-terminal whose slave the view's port list offers.
+bool openPty(Device& d, LocClient* client) {
+    devsim::PtyLink* pty = devsim::PtyLink::openPair();
+    if (!pty)
+        return false;
+    d.link.reset(pty);
+    client->_serialtool->addPortName(pty->slavePath());
+    return true;
+}
+
+bool connectSerial(ProductView* view, const Device& d, LocClient* client) {
+    auto* ports = child<QComboBox>(view, "comboBox_2");
+    const QString path = static_cast<devsim::PtyLink*>(d.link.get())->slavePath();
+    if (!ports || ports->findText(path) < 0)
+        return false;
+    ports->setCurrentIndex(ports->findText(path));
+    QTest::mouseClick(child<QAbstractButton>(view, "pushButton_connect"), Qt::LeftButton);
+    return client->_serialtool->connectionState() == Connected;
+}
+
+bool openUdp(ProductView* view, Device& d, LocClient* client) {
+    child<QLineEdit>(view, "lineEdit")->setText(QString::number(testsupport::freeUdpPort()));
+    QTest::mouseClick(child<QAbstractButton>(view, "pushButton_open"), Qt::LeftButton);
+    if (client->_networktool->connectionState() != Connected)
+        return false;
+    d.link = std::make_unique<devsim::UdpLink>(client->_networktool->localPort());
+    return static_cast<devsim::UdpLink*>(d.link.get())->isValid();
+}
+
+// Three tags walking among four anchors, streamed until the tag table holds all three, the curves
+// of the first tag started on the waveform page on the way.
+template <typename View>
+void streamTwrPositions(ProductView* view, Device& d, devsim::PositionFrameKind kind) {
+    devsim::StreamOptions options;
+    options.kind = kind;
+    d.streamer = std::make_unique<devsim::PositionStreamer>(twrpositions::streamAnchors(),
+                                                            twrpositions::streamTags(), options);
+    d.streamer->setLink(d.link.get());
+    child<QSpinBox>(view, "spinBox_4")->setValue(twrpositions::kTags.first());
+    QVERIFY(click(view, "pushButton_lookwave"));
+    d.streamer->start(5, 20);
+    QVERIFY(waitFor([&] { return tagRows(view) == twrpositions::kTags.size(); }, 20000));
+    QVERIFY(click(view, "pushButton_ancAutoPos"));
+}
+
+// A joined tag and a heard one; positions of the joined tag until its row shows them.
+void feedAoa(ProductView* view, devsim::AoaAnchorSim* anchor) {
+    QVERIFY(waitFor([&] { return tagRows(view) == 2; }, 20000));
+    QVERIFY(click(view, "pushButton_lookwave"));
+    auto* table = child<QTableWidget>(view, "tableWidget_tagTable");
+    QVERIFY(waitFor(
+        [&] {
+            anchor->sendPositions();
+            for (int r = 0; r < table->rowCount(); ++r)
+                if (table->item(r, AoaView::ColumnCHRG) && !table->item(r, AoaView::ColumnCHRG)->text().isEmpty())
+                    return true;
+            return false;
+        },
+        20000));
+}
+
+template <typename Anchor> Anchor* addAoaAnchor(Device& d) {
+    d.sim = std::make_unique<devsim::DeviceSim>(d.link.get(), kDevice);
+    Anchor* anchor = d.sim->addRole(std::make_unique<Anchor>());
+    anchor->attach(d.sim.get());
+    return anchor;
+}
+
+void addAoaTags(devsim::AoaAnchorSim* anchor) {
+    anchor->addTag(0x0123456789ABCDEFull, true, 0x1A2B, 30, 2.0);
+    anchor->addTag(0x00000000C0FFEE02ull, false, 0, 0, 1.0);
+}
+
+// Opens the view on its link and lets the simulated device report, so that tables, map labels
+// and curves have content; settings pages whose replies become texts read the device.
+void openAndFeed(Kind kind, ProductView* view, Device& d, LocClient* client, bool newProtocol, bool udp) {
+    const QString product = client->global_para.app_name;
+    if (!udp)
+        QVERIFY(openPty(d, client));
+    // The anchors the TWR tags range with stand in place before the view opens.
+    if (kind == Kind::STwr)
+        twrpositions::Checks<s_twrView>::placeAnchors(*static_cast<s_twrView*>(view), false);
+    else if (kind == Kind::MTwr)
+        twrpositions::Checks<m_twrView>::placeAnchors(*static_cast<m_twrView*>(view), false);
+    view->showView();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    if (udp)
+        QVERIFY(openUdp(view, d, client));
+    switch (kind) {
+    case Kind::STwr:
+    case Kind::MTwr: {
+        if (!udp)
+            QVERIFY(connectSerial(view, d, client));
+        const auto frames = kind == Kind::MTwr ? devsim::PositionFrameKind::Module
+                            : newProtocol      ? devsim::PositionFrameKind::Product
+                                               : devsim::PositionFrameKind::Old;
+        if (kind == Kind::MTwr)
+            streamTwrPositions<m_twrView>(view, d, frames);
+        else
+            streamTwrPositions<s_twrView>(view, d, frames);
+        if (QTest::currentTestFailed())
+            return;
+        break;
+    }
+    case Kind::SAoa:
+    case Kind::MAoa: {
+        devsim::AoaAnchorSim* anchor = nullptr;
+        if (!newProtocol) {
+            d.oldAnchor = std::make_unique<devsim::AoaOldSim>();
+            d.oldAnchor->serve(d.link.get());
+            anchor = d.oldAnchor.get();
+        } else if (product == s_aoaView::FullAngleProduct) {
+            anchor = addAoaAnchor<devsim::Aoa360Sim>(d);
+        } else {
+            anchor = addAoaAnchor<devsim::AoaAnchorSim>(d);
+        }
+        addAoaTags(anchor);
+        QVERIFY(connectSerial(view, d, client));
+        feedAoa(view, anchor);
+        if (QTest::currentTestFailed())
+            return;
+        readSettingsPages(view);
+        break;
+    }
+    case Kind::TDeo: {
+        d.sim = std::make_unique<devsim::DeviceSim>(d.link.get(), kDevice);
+        auto* device = d.sim->addRole(std::make_unique<devsim::DeoDeviceRole>());
+        QVERIFY(connectSerial(view, d, client));
+        QVector<devsim::DeoPeer> peers;
+        for (int i = 0; i < 3; ++i) {
+            devsim::DeoPeer p;
+            p.slot = p.devId = i + 1;
+            p.distance = 1.5 + i;
+            p.devType = p.chargeState = i;
+            p.devMode = i % 2;
+            p.battery = 3.9;
+            p.alarm = i == 1;
+            peers << p;
+        }
+        QVERIFY(device->sendFullReport(*d.sim, peers));
+        QVERIFY(waitFor([&] { return tagRows(view) >= peers.size(); }, 20000));
+        readSettingsPages(view);
+        break;
+    }
+    case Kind::MZara:
+    case Kind::SZara: {
+        d.sim = std::make_unique<devsim::DeviceSim>(d.link.get(), kDevice);
+        auto* device = d.sim->addRole(std::make_unique<devsim::ZaraDeviceRole>(1));
+        QVERIFY(connectSerial(view, d, client));
+        device->setPeers({{12, 150, 0, 1}, {34, 320, 1, 0}, {56, 75, 2, 0}});
+        QVERIFY(device->report(*d.sim));
+        QVERIFY(waitFor([&] { return tagRows(view) == 3; }, 20000));
+        readSettingsPages(view);
+        break;
+    }
+    }
+    // The display settings' apply buttons each confirm in a message box.
+    for (const char* apply : {"pushButton_coord", "pushButton_show", "pushButton_grid", "pushButton_track",
+                              "pushButton_arithmetic", "pushButton_3D", "pushButton_3D_2"})
+        if (auto* button = view->findChild<QAbstractButton*>(QLatin1String(apply)))
+            button->click();
+}
+
+// What a user saw in every window open after the view was fed: the texts, and those of the
+// message boxes among them.
+struct Seen {
+    Walker walker;
+    QStringList messages;
+    QString shotPrefix; // set: every page and window is saved as a picture under UWB_SHOT_DIR
+};
+
+// Saves each page of the view and every other window open, as the user sees them.
+void savePictures(ProductView* view, const QString& prefix) {
+    const QString dir = qEnvironmentVariable("UWB_SHOT_DIR");
+    auto* tabs = child<QTabWidget>(view, "tabWidget");
+    for (int i = 0; tabs && i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        QVERIFY(view->grab().save(QStringLiteral("%1/%2_page%3.png").arg(dir, prefix).arg(i)));
+    }
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != view && w->isVisible())
+            QVERIFY(w->grab().save(QStringLiteral("%1/%2_window%3_%4.png")
+                                       .arg(dir, prefix).arg(n++).arg(QLatin1String(w->metaObject()->className()))));
+}
+
+// Starts as the program starts in `language` (the global settings file, the start-up translator
+// from ./transport), opens the view for its product and feeds it, then walks the windows.
+void runView(const QString& language, Kind kind, const QString& product, bool newProtocol, bool udp, Seen* seen) {
+    testsupport::TempWorkDir dir;
+    dir.installTranslations();
+    QVERIFY(writeGlobalSettings(language, product, newProtocol));
+    QTranslator startUp;
+    QVERIFY(startUp.load(Loc_CoreLayor::translationFileFor(language)));
+    QCoreApplication::installTranslator(&startUp);
+    {
+        testsupport::ServicesFixture services;
+        QCOMPARE(services.client->global_para.language, language);
+        std::unique_ptr<ProductView> view(makeView(kind));
+        Device device;
+        openAndFeed(kind, view.get(), device, services.client, newProtocol, udp);
+        if (!seen->shotPrefix.isEmpty())
+            savePictures(view.get(), seen->shotPrefix);
+        // The view and every window it opened: message boxes, the anchor self-positioning window.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                seen->walker.walk(w);
+        seen->messages = testsupport::ViewCase::messageTexts();
+        testsupport::ViewCase::closeMessageBoxes();
+        if (device.streamer)
+            device.streamer->stop();
+        view.reset();
+    }
+    QCoreApplication::removeTranslator(&startUp);
+}
+
+void addViewRows() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<bool>("newProtocol");
+    QTest::addColumn<bool>("udp");
+    auto row = [](const char* name, Kind kind, const char* product, bool newProtocol, bool udp = false) {
+        QTest::newRow(name) << int(kind) << QString::fromUtf8(product) << newProtocol << udp;
+    };
+    row("TWR product", Kind::STwr, "TWR系列:Kestro系列(开发板)", true);
+    row("TWR product, old protocol", Kind::STwr, "TWR系列:Kestro系列(开发板)", false);
+    row("TWR Varn over UDP", Kind::STwr, "TWR系列:Varn系列(消费级产品)", true, true);
+    row("TWR module", Kind::MTwr, "Dask模组:TWR应用", true);
+    row("AOA module", Kind::MAoa, "Dask模组:AOA应用", true);
+    row("AOA product 120", Kind::SAoa, "AOA系列:开发板(验证级产品)", true);
+    row("AOA product 360", Kind::SAoa, "AOA系列:Fenra系列(消费级产品)", true);
+    row("AOA product, old protocol", Kind::SAoa, "AOA系列:开发板(验证级产品)", false);
+    row("DEO", Kind::TDeo, "DEO系列:Kestro系列(开发板)", true);
+    row("ZARA module", Kind::MZara, "Dask模组:ZARA应用", true);
+    row("ZARA product", Kind::SZara, "ZARA系列:Dask系列", true);
+}
+
+} // namespace
+
+class TestEnglishInterface : public QObject {
+    Q_OBJECT
+
+private slots:
+    void viewShowsNoChinese_data() { addViewRows(); }
+    void viewShowsNoChinese();
+    void chineseInterfaceKeepsItsTexts_data();
+    void chineseInterfaceKeepsItsTexts();
+    void renderPages_data();
+    void renderPages();
+};
+
+void TestEnglishInterface::viewShowsNoChinese() {
+    QFETCH(int, kind);
+    QFETCH(QString, product);
+    QFETCH(bool, newProtocol);
+    QFETCH(bool, udp);
+    Seen seen;
+    runView(QStringLiteral("English"), Kind(kind), product, newProtocol, udp, &seen);
+    if (QTest::currentTestFailed())
+        return;
+    // The walk saw what the device's data made.
+    QVERIFY(!seen.walker.textsOf(QStringLiteral("table cell")).isEmpty());
+    QVERIFY(!seen.walker.textsOf(QStringLiteral("map text")).isEmpty());
+    QVERIFY(!seen.messages.isEmpty());
+    if (Kind(kind) != Kind::TDeo && Kind(kind) != Kind::MZara && Kind(kind) != Kind::SZara)
+        QVERIFY(!seen.walker.textsOf(QStringLiteral("curve")).isEmpty());
+
+    const QStringList offenders = seen.walker.chinese();
+    for (const QString& o : offenders)
+        qWarning("%s", qPrintable(o));
+    QVERIFY2(offenders.isEmpty(), qPrintable(QStringLiteral("%1 texts hold Chinese (listed above)").arg(offenders.size())));
+}
+
+// The Chinese interface keeps the Chinese texts the program makes, translation files installed.
+void TestEnglishInterface::chineseInterfaceKeepsItsTexts_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("TWR product") << int(Kind::STwr) << QStringLiteral("TWR系列:Kestro系列(开发板)")
+                                 << QStringList{QStringLiteral("标签ID"), QStringLiteral("基站0"),
+                                                QStringLiteral("基站0(滤波)"), QStringLiteral("X轴"),
+                                                QStringLiteral("标签7"), QStringLiteral("自定义标签名称"),
+                                                QStringLiteral("TTL通信"), QStringLiteral("串口连接"),
+                                                QStringLiteral("坐标系参数导入成功!!!!"),
+                                                QStringLiteral("启动基站自定位"), QStringLiteral("未加载地图")};
+    QTest::newRow("AOA product 360") << int(Kind::SAoa) << QString(s_aoaView::FullAngleProduct)
+                                     << QStringList{QStringLiteral("是否加入"), QStringLiteral("X正半轴"),
+                                                    QStringLiteral("自身基站-距离"), QStringLiteral("查看波形"),
+                                                    QStringLiteral("未充电")};
+    QTest::newRow("DEO") << int(Kind::TDeo) << QStringLiteral("DEO系列:Kestro系列(开发板)")
+                         << QStringList{QStringLiteral("设备ID"), QStringLiteral("设备1"), QStringLiteral("手环")};
+}
+
+void TestEnglishInterface::chineseInterfaceKeepsItsTexts() {
+    QFETCH(int, kind);
+    QFETCH(QString, product);
+    QFETCH(QStringList, texts);
+    Seen seen;
+    runView(QStringLiteral("Chinese"), Kind(kind), product, true, false, &seen);
+    if (QTest::currentTestFailed())
+        return;
+    QStringList all = seen.messages;
+    for (const Walker::Text& t : qAsConst(seen.walker.texts))
+        all << t.text;
+    for (const QString& text : texts)
+        QVERIFY2(all.contains(text), qPrintable(text));
+}
+
+// With UWB_SHOT_DIR set, saves every page of every view, fed, in both languages, for a look at
+// the screen size the X server has.
+void TestEnglishInterface::renderPages_data() {
+    addViewRows();
+}
+
+void TestEnglishInterface::renderPages() {
+    if (qEnvironmentVariableIsEmpty("UWB_SHOT_DIR"))
+        QSKIP("set UWB_SHOT_DIR to render the pages");
+    QFETCH(int, kind);
+    QFETCH(QString, product);
+    QFETCH(bool, newProtocol);
+    QFETCH(bool, udp);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (const char* language : {"English", "Chinese"}) {
+        Seen seen;
+        seen.shotPrefix = QStringLiteral("%1x%2_%3_%4")
+                              .arg(screen.width()).arg(screen.height())
+                              .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "_"),
+                                   QLatin1String(language));
+        runView(QLatin1String(language), Kind(kind), product, newProtocol, udp, &seen);
+    }
+}
+
+UWB_TEST_MAIN(TestEnglishInterface)
+#include "tst_englishinterface.moc"
