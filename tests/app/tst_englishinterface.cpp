@@ -255,7 +255,7 @@ void readSettingsPages(ProductView* view) {
         if (!tabs || tabs->indexOf(page) < 0)
             continue;
         read->click();
-        QVERIFY2(waitFor([&] { return view->commandQueue()->sendcmdList().isEmpty(); }, 20000),
+        QVERIFY2(waitFor([&] { return view->commandQueue()->sendcmdList().isEmpty(); }),
                  qPrintable(read->objectName()));
     }
 }
@@ -309,13 +309,13 @@ void streamTwrPositions(ProductView* view, Device& d, devsim::PositionFrameKind 
     child<QSpinBox>(view, "spinBox_4")->setValue(twrpositions::kTags.first());
     QVERIFY(click(view, "pushButton_lookwave"));
     d.streamer->start(5, 20);
-    QVERIFY(waitFor([&] { return tagRows(view) == twrpositions::kTags.size(); }, 20000));
+    QVERIFY(waitFor([&] { return tagRows(view) == twrpositions::kTags.size(); }));
     QVERIFY(click(view, "pushButton_ancAutoPos"));
 }
 
 // A joined tag and a heard one; positions of the joined tag until its row shows them.
 void feedAoa(ProductView* view, devsim::AoaAnchorSim* anchor) {
-    QVERIFY(waitFor([&] { return tagRows(view) == 2; }, 20000));
+    QVERIFY(waitFor([&] { return tagRows(view) == 2; }));
     QVERIFY(click(view, "pushButton_lookwave"));
     auto* table = child<QTableWidget>(view, "tableWidget_tagTable");
     QVERIFY(waitFor(
@@ -353,7 +353,7 @@ void openAndFeed(Kind kind, ProductView* view, Device& d, LocClient* client, boo
     else if (kind == Kind::MTwr)
         twrpositions::Checks<m_twrView>::placeAnchors(*static_cast<m_twrView*>(view), false);
     view->showView();
-    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QVERIFY(testsupport::waitExposed(view));
     if (udp)
         QVERIFY(openUdp(view, d, client));
     switch (kind) {
@@ -408,7 +408,7 @@ void openAndFeed(Kind kind, ProductView* view, Device& d, LocClient* client, boo
             peers << p;
         }
         QVERIFY(device->sendFullReport(*d.sim, peers));
-        QVERIFY(waitFor([&] { return tagRows(view) >= peers.size(); }, 20000));
+        QVERIFY(waitFor([&] { return tagRows(view) >= peers.size(); }));
         readSettingsPages(view);
         break;
     }
@@ -419,7 +419,7 @@ void openAndFeed(Kind kind, ProductView* view, Device& d, LocClient* client, boo
         QVERIFY(connectSerial(view, d, client));
         device->setPeers({{12, 150, 0, 1}, {34, 320, 1, 0}, {56, 75, 2, 0}});
         QVERIFY(device->report(*d.sim));
-        QVERIFY(waitFor([&] { return tagRows(view) == 3; }, 20000));
+        QVERIFY(waitFor([&] { return tagRows(view) == 3; }));
         readSettingsPages(view);
         break;
     }
