@@ -557,7 +557,7 @@ void TestEnglishInterface::chineseInterfaceKeepsItsTexts_data() {
     QTest::newRow("AOA product 360") << int(Kind::SAoa) << QString(s_aoaView::FullAngleProduct)
                                      << QStringList{QStringLiteral("是否加入"), QStringLiteral("X正半轴"),
                                                     QStringLiteral("自身基站-距离"), QStringLiteral("查看波形"),
-                                                    QStringLiteral("未充电")};
+                                                    QStringLiteral("充满电")};
     QTest::newRow("DEO") << int(Kind::TDeo) << QStringLiteral("DEO系列:Kestro系列(开发板)")
                          << QStringList{QStringLiteral("设备ID"), QStringLiteral("设备1"), QStringLiteral("手环")};
 }

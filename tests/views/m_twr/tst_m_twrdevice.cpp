@@ -36,6 +36,7 @@ using devsim::TwrModuleSettings;
 using testsupport::waitFor;
 using twrdevice::DebugLines;
 using twrdevice::dataOf;
+using twrdevice::withoutPositionLines;
 using twrdevice::lines;
 using twrdevice::setByUser;
 using twrdevice::shownAll;
@@ -279,14 +280,7 @@ void TestM_twrDevice::dispatch() {
     m_twrView view;
     DebugLines debug;
     view.twr_analysData(dataOf(bytes));
-    // What the position path writes about a record it shows is its own tests' business.
-    QStringList lines = debug.lines();
-    lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const QString& l) {
-                                   return l.startsWith(QLatin1String("tagID")) || l.startsWith(QStringLiteral("当前行数"));
-                               }),
-                lines.end());
-    QCOMPARE(lines, expected);
+    QCOMPARE(withoutPositionLines(debug.lines()), expected);
 }
 
 // "Read all" fills every field with the module's values, whether it ends its replies with CR LF

@@ -36,6 +36,7 @@ using devsim::TwrDeviceSettings;
 using testsupport::waitFor;
 using twrdevice::DebugLines;
 using twrdevice::dataOf;
+using twrdevice::withoutPositionLines;
 using twrdevice::lines;
 using twrdevice::setByUser;
 using twrdevice::shown;

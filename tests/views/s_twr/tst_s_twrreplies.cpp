@@ -215,14 +215,7 @@ void TestS_twrReplies::dispatch() {
     view.m_newVersion = newProtocol;
     DebugLines debug;
     view.twr_analysData(dataOf(bytes), QString());
-    // What the position path writes about a record it shows is its own tests' business.
-    QStringList lines = debug.lines();
-    lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const QString& l) {
-                                   return l.startsWith(QLatin1String("tagID")) || l.startsWith(QStringLiteral("当前行数"));
-                               }),
-                lines.end());
-    QCOMPARE(lines, expected);
+    QCOMPARE(withoutPositionLines(debug.lines()), expected);
 }
 
 // Opening with the old protocol gives the old page's channel and rate lists their fixed items,

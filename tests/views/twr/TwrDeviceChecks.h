@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -90,6 +92,17 @@ inline QList<QByteArray> lines(const QList<const char*>& texts) {
     for (const char* t : texts)
         out << QByteArray(t) + "\r\n";
     return out;
+}
+
+// The debug lines a reply or frame left, without those the position path writes about a
+// record it shows: those are the position tests' business.
+inline QStringList withoutPositionLines(QStringList lines) {
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString& l) {
+                                   return l.startsWith(QLatin1String("tagID")) || l.startsWith(QStringLiteral("当前行数"));
+                               }),
+                lines.end());
+    return lines;
 }
 
 inline CommunicationData_t dataOf(const QByteArray& bytes) {
