@@ -1,6 +1,7 @@
 #include "AtomicSave.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -19,4 +20,28 @@ bool saveFileAtomically(const QString& path, const QByteArray& bytes) {
     if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError)
         return false;
     return file.commit();
+}
+
+bool copyFileAtomically(const QString& from, const QString& to) {
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QString folder = QFileInfo(to).absolutePath();
+    if (!QDir().mkpath(folder))
+        return false;
+    QSaveFile out(to);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    // A piece at a time: the file can be of any size.
+    while (!in.atEnd()) {
+        const QByteArray piece = in.read(1 << 20);
+        if (in.error() != QFileDevice::NoError || piece.isEmpty())
+            return false;
+        if (out.write(piece) != piece.size())
+            return false;
+    }
+    if (!out.flush() || out.error() != QFileDevice::NoError)
+        return false;
+    return out.commit();
 }

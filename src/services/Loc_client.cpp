@@ -2,10 +2,8 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 #include <QThread>
 
 #include <cerrno>
@@ -15,6 +13,7 @@
 #include "NetworkTool.h"
 #include "Pthread_ReplayLog.h"
 #include "SerialTool.h"
+#include "XmlTree.h"
 
 namespace {
 
@@ -92,25 +91,21 @@ void LocClient::loadConfigFile() {
 void LocClient::saveConfigFile() { saveGlobalPara_ConfigFile(QString::fromLatin1(kGlobalConfigFile)); }
 
 void LocClient::loadGlobalPara_ConfigFile(QString filename) {
-    QFile file(filename);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read within the bounds of every settings file: a hostile file is refused, not parsed.
+    xmltree::Document doc;
+    const xmltree::ReadResult read = xmltree::readFile(filename, &doc);
+    if (read.status == xmltree::ReadStatus::NoFile) {
         qDebug() << "【逻辑层】/读取配置文件/(全局)参数文件 错误\n";
         return;
     }
-    QDomDocument doc;
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!doc.setContent(&file, false, &error, &line, &column)) {
-        qDebug() << "文件(基础参数文件)错误 !!!" << error << line << column;
-        file.close();
+    if (!read.ok()) {
+        qDebug() << "文件(基础参数文件)错误 !!!" << read.error << read.line << read.column;
         return;
     }
-    const QDomElement root = doc.documentElement();
-    if (root.tagName() == QLatin1String("config")) {
-        for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
-            const QDomElement e = node.toElement();
-            if (e.isNull() || e.tagName() != QLatin1String("global_cfg"))
+    const xmltree::Node* root = doc.root();
+    if (root && root->name == QLatin1String("config")) {
+        for (const xmltree::Node& e : root->children) {
+            if (!e.isElement() || e.name != QLatin1String("global_cfg"))
                 continue;
             global_para.app_auto = e.attribute(QStringLiteral("app_auto")).toInt() != 0;
             global_para.app_name = e.attribute(QStringLiteral("app_name"));
@@ -118,30 +113,20 @@ void LocClient::loadGlobalPara_ConfigFile(QString filename) {
             global_para.language = e.attribute(QStringLiteral("language"));
         }
     }
-    file.close();
     qDebug() << "/读取配置文件/(全局)参数文件 成功";
 }
 
 void LocClient::saveGlobalPara_ConfigFile(QString filename) {
-    QDomDocument doc;
-    QDomElement root = doc.createElement(QStringLiteral("config"));
-    doc.appendChild(root);
-    QDomElement cfg = doc.createElement(QStringLiteral("global_cfg"));
+    xmltree::Document doc = xmltree::Document::withRoot(QStringLiteral("config"));
+    xmltree::Node& cfg = doc.root()->appendElement(QStringLiteral("global_cfg"));
     cfg.setAttribute(QStringLiteral("app_auto"), global_para.app_auto ? QStringLiteral("1") : QStringLiteral("0"));
     cfg.setAttribute(QStringLiteral("app_name"), global_para.app_name);
     cfg.setAttribute(QStringLiteral("adp_newVersion"),
                      global_para.adp_newVersion ? QStringLiteral("1") : QStringLiteral("0"));
     cfg.setAttribute(QStringLiteral("language"), global_para.language);
-    root.appendChild(cfg);
-    QByteArray bytes;
-    {
-        QTextStream out(&bytes);
-        out.setCodec("UTF-8");
-        doc.save(out, 1);
-    }
     // Creates the directory on first save, so the first run's choices are kept; a failed
     // save leaves the previous file whole.
-    if (!saveFileAtomically(filename, bytes)) {
+    if (!saveFileAtomically(filename, xmltree::write(doc))) {
         qDebug() << "【逻辑层】/写入配置文件/(全局)参数文件\n";
         return;
     }

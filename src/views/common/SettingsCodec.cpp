@@ -2,34 +2,17 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTextStream>
 
 #include "AtomicSave.h"
+#include "XmlTree.h"
 
 namespace settings {
 
-namespace {
-
-// The parser accepts character references to code points that an XML file cannot hold (half of
-// a surrogate pair, U+FFFE, U+FFFF); written back, they would make the whole file unreadable.
-// Such a code point reads and writes as U+FFFD, so the value written back is the value read.
-QString wellFormedText(const QString& text) {
-    QString out = text;
-    for (int i = 0; i < out.size(); ++i) {
-        const QChar c = out.at(i);
-        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate() || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
-            out[i] = QChar(QChar::ReplacementCharacter);
-    }
-    return out;
-}
-
-} // namespace
+using xmltree::Document;
+using xmltree::Node;
 
 QString formatValue(Notation notation, int digits, const QVariant& value) {
     switch (notation) {
@@ -46,7 +29,7 @@ QString formatValue(Notation notation, int digits, const QVariant& value) {
     case Notation::Text:
         break;
     }
-    return wellFormedText(value.toString());
+    return xmltree::writableText(value.toString());
 }
 
 QVariant parseValue(Notation notation, const QString& text) {
@@ -63,7 +46,7 @@ QVariant parseValue(Notation notation, const QString& text) {
     case Notation::Text:
         break;
     }
-    return wellFormedText(text);
+    return xmltree::writableText(text);
 }
 
 namespace {
@@ -74,7 +57,7 @@ template <typename T> SettingsField bound(const QString& attribute, Notation not
                          [p](const QVariant& v) { *p = v.value<T>(); }};
 }
 
-void readFields(const QDomElement& e, const QVector<SettingsField>& fields, MissingAttribute missing) {
+void readFields(const Node& e, const QVector<SettingsField>& fields, MissingAttribute missing) {
     for (const SettingsField& f : fields) {
         if (missing == MissingAttribute::KeepsValue && !e.hasAttribute(f.attribute))
             continue;
@@ -82,7 +65,7 @@ void readFields(const QDomElement& e, const QVector<SettingsField>& fields, Miss
     }
 }
 
-void writeFields(QDomElement& e, const QVector<SettingsField>& fields) {
+void writeFields(Node& e, const QVector<SettingsField>& fields) {
     for (const SettingsField& f : fields)
         e.setAttribute(f.attribute, formatValue(f.notation, f.digits, f.get()));
 }
@@ -101,56 +84,40 @@ const SettingsList* listNamed(const SettingsTable& table, const QString& name) {
     return nullptr;
 }
 
-// The root's child elements of one name, in document order.
-QVector<QDomElement> childElements(const QDomElement& root, const QString& name) {
-    QVector<QDomElement> out;
-    for (QDomNode n = root.firstChild(); !n.isNull(); n = n.nextSibling()) {
-        const QDomElement e = n.toElement();
-        if (!e.isNull() && e.tagName() == name)
-            out << e;
-    }
-    return out;
+QString readProblem(const xmltree::ReadResult& r) {
+    return QStringLiteral("%1 (line %2, column %3)").arg(r.error).arg(r.line).arg(r.column);
 }
 
-// The current file as the starting point of a save, when it is ours to update.
-bool readPrevious(const QString& path, const QString& rootName, QDomDocument* doc) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    if (!doc->setContent(&file, false))
-        return false;
-    if (doc->documentElement().tagName() != rootName)
-        return false;
-    // The file is written as UTF-8 without a declaration; a kept declaration could name
-    // another encoding than the bytes that follow it.
-    const QDomNode first = doc->firstChild();
-    if (first.isProcessingInstruction() && first.toProcessingInstruction().target() == QLatin1String("xml"))
-        doc->removeChild(first);
-    return true;
-}
-
-void updateGroups(QDomDocument& doc, QDomElement& root, const SettingsTable& table) {
+void updateGroups(Node& root, const SettingsTable& table) {
     for (const SettingsGroup& g : table.groups) {
-        QVector<QDomElement> found = childElements(root, g.element);
-        if (found.isEmpty()) {
-            found << doc.createElement(g.element);
-            root.appendChild(found.first());
+        bool found = false;
+        for (Node& e : root.children) {
+            if (e.isElement() && e.name == g.element) {
+                writeFields(e, g.fields);
+                found = true;
+            }
         }
-        for (QDomElement& e : found)
-            writeFields(e, g.fields);
+        if (!found)
+            writeFields(root.appendElement(g.element), g.fields);
     }
 }
 
-void updateLists(QDomDocument& doc, QDomElement& root, const SettingsTable& table) {
+void updateLists(Node& root, const SettingsTable& table) {
     for (const SettingsList& l : table.lists) {
         const QStringList keys = l.keys();
         QSet<QString> written;
-        for (QDomElement e : childElements(root, l.element)) {
+        for (int i = 0; i < int(root.children.size()); ++i) {
+            Node& e = root.children[size_t(i)];
+            if (!e.isElement() || e.name != l.element)
+                continue;
             const QString key = l.resolveKey(e.attribute(l.keyAttribute));
             if (key.isEmpty())
                 continue; // skipped on reading, so kept as it is
             if (!keys.contains(key)) {
-                root.removeChild(e); // the entry is gone
+                // The entry is gone; so is the blank run before it.
+                const size_t before = root.children.size();
+                root.removeChild(i);
+                i -= int(before - root.children.size());
                 continue;
             }
             e.setAttribute(l.keyAttribute, key);
@@ -160,50 +127,35 @@ void updateLists(QDomDocument& doc, QDomElement& root, const SettingsTable& tabl
         for (const QString& key : keys) {
             if (written.contains(key))
                 continue;
-            QDomElement e = doc.createElement(l.element);
+            Node& e = root.appendElement(l.element);
             e.setAttribute(l.keyAttribute, key);
             writeFields(e, l.fields(key));
-            root.appendChild(e);
         }
     }
 }
 
-// A file that is there but cannot be the starting point of a save (not well-formed, another
-// root, not readable) may still hold the user's settings in a form this program does not read:
-// a copy of it is kept beside it, "<name>.unreadable" (replacing an older copy), before it is
-// replaced. False when the copy cannot be made; the file must then stay as it is.
+// A file that is there but cannot be the starting point of a save (not well-formed, past the
+// reader's bounds, another root, not readable) may still hold the user's settings in a form this
+// program does not read: a copy of it is kept beside it, "<name>.unreadable" (replacing an older
+// copy), before it is replaced. False when the copy cannot be made; the file must then stay as
+// it is.
 bool keepUnreadable(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile() || info.size() == 0)
         return true; // nothing that could be lost
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
     const QString copy = path + QStringLiteral(".unreadable");
-    if (!saveFileAtomically(copy, bytes))
+    if (!copyFileAtomically(path, copy))
         return false;
     qDebug() << "settings: the file that could not be read is kept as" << copy;
     return true;
 }
 
-// The table's values in `doc` (a null document: a new one), as the bytes of the file.
-QByteArray serialise(QDomDocument doc, const SettingsTable& table) {
-    if (doc.isNull()) {
-        doc = QDomDocument();
-        doc.appendChild(doc.createElement(table.root));
-    }
-    QDomElement root = doc.documentElement();
-    updateGroups(doc, root, table);
-    updateLists(doc, root, table);
-    QByteArray bytes;
-    QTextStream out(&bytes);
-    out.setCodec("UTF-8");
-    doc.save(out, 1);
-    out.flush();
-    return bytes;
+// The bytes of the file with the table's values, starting from `doc` (its root is the table's).
+QByteArray serialise(Document& doc, const SettingsTable& table) {
+    Node& root = *doc.root();
+    updateGroups(root, table);
+    updateLists(root, table);
+    return xmltree::write(doc);
 }
 
 } // namespace
@@ -236,32 +188,27 @@ SettingsField textField(const QString& attribute, QString& field) {
 
 LoadResult loadSettings(const QString& path, const SettingsTable& table) {
     const SettingsMessages& msg = table.messages;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    Document doc;
+    const xmltree::ReadResult read = xmltree::readFile(path, &doc);
+    if (read.status == xmltree::ReadStatus::NoFile) {
         qDebug() << msg.openFailed << path;
         return LoadResult::NoFile;
     }
-    QDomDocument doc;
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!doc.setContent(&file, false, &error, &line, &column)) {
-        qDebug() << msg.malformed << error << line << column << path;
+    if (!read.ok()) {
+        qDebug() << msg.malformed << readProblem(read) << path;
         return LoadResult::Malformed;
     }
-    file.close();
-    const QDomElement root = doc.documentElement();
-    if (root.tagName() != table.root) {
+    const Node* root = doc.root();
+    if (!root || root->name != table.root) {
         qDebug() << msg.loaded << path;
         return LoadResult::OtherRoot;
     }
-    for (QDomNode n = root.firstChild(); !n.isNull(); n = n.nextSibling()) {
-        const QDomElement e = n.toElement();
-        if (e.isNull())
+    for (const Node& e : root->children) {
+        if (!e.isElement())
             continue;
-        if (const SettingsGroup* g = groupNamed(table, e.tagName())) {
+        if (const SettingsGroup* g = groupNamed(table, e.name)) {
             readFields(e, g->fields, table.missing);
-        } else if (const SettingsList* l = listNamed(table, e.tagName())) {
+        } else if (const SettingsList* l = listNamed(table, e.name)) {
             const QString key = l->resolveKey(e.attribute(l->keyAttribute));
             if (!key.isEmpty())
                 readFields(e, l->fields(key), table.missing);
@@ -273,19 +220,27 @@ LoadResult loadSettings(const QString& path, const SettingsTable& table) {
 
 bool saveSettings(const QString& path, const SettingsTable& table) {
     const SettingsMessages& msg = table.messages;
-    QDomDocument previous;
-    const bool keep = readPrevious(path, table.root, &previous);
+    // The current file is the starting point when it reads and has the table's root.
+    Document doc;
+    const bool keep = xmltree::readFile(path, &doc).ok() && doc.root() && doc.root()->name == table.root;
     if (!keep && !keepUnreadable(path)) {
         qDebug() << msg.writeFailed << path;
         return false;
     }
-    QByteArray bytes = serialise(keep ? previous : QDomDocument(), table);
-    // Content kept from the old file can hold what the parser took but cannot read back when
-    // written (a code point that XML does not allow); the settings must not be lost with it.
-    QDomDocument check;
-    if (keep && !check.setContent(bytes, false)) {
+    if (!keep)
+        doc = Document::withRoot(table.root);
+    QByteArray bytes = serialise(doc, table);
+    // The content kept from the old file must not make a file that the next start refuses (it
+    // can grow past the bounds through what the parser expanded); the settings are then written
+    // alone and the old file is kept beside them.
+    if (keep && !xmltree::readBytes(bytes, nullptr).ok()) {
         qDebug() << "settings: the file's other content cannot be kept" << path;
-        bytes = serialise(QDomDocument(), table);
+        if (!keepUnreadable(path)) {
+            qDebug() << msg.writeFailed << path;
+            return false;
+        }
+        doc = Document::withRoot(table.root);
+        bytes = serialise(doc, table);
     }
 
     const QString folder = QFileInfo(path).absolutePath();
