@@ -71,6 +71,8 @@ private slots:
     void loadShowsCheckAndSize_data();
     void loadShowsCheckAndSize();
     void unreadableFileChangesNothing();
+    void imagesPastTheProtocolRefused_data();
+    void imagesPastTheProtocolRefused();
     void infoAnswerIsTheWireFixture();
     void answers_data();
     void answers();
@@ -232,6 +234,50 @@ void TestUpgrade::unreadableFileChangesNothing() {
     QCOMPARE(frames[0].payload, hex("03015a00e8030000"));
 }
 
+void TestUpgrade::imagesPastTheProtocolRefused_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("at the bound") << Upgrade::MaxImageBytes << true;
+    QTest::newRow("one past the bound") << Upgrade::MaxImageBytes + 1 << false;
+    // Once shown as loaded, "0kb" with check 0000: more than a byte array can hold.
+    QTest::newRow("5 GB") << (qint64(5) << 30) << false;
+}
+
+// An image the exchange cannot address whole is refused before it is read, with a message;
+// the image loaded before stays. The files are sparse where the file system allows it.
+void TestUpgrade::imagesPastTheProtocolRefused() {
+    QFETCH(qint64, size);
+    QFETCH(bool, loads);
+    QCOMPARE(Upgrade::MaxImageBytes, qint64(65535) * 512);
+    load(makeImage(1000, 0x5a));
+    QFile big(QStringLiteral("big.bin"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    if (!big.resize(size))
+        QSKIP("the file system cannot hold a file of this size");
+    big.close();
+    const QString path = QFileInfo(big).absoluteFilePath();
+    Upgrade::s_openFileName = [path](QWidget*, const QString&, const QString&) { return path; };
+    QTest::mouseClick(child<QToolButton>("toolButton"), Qt::LeftButton);
+    const QStringList messages = testsupport::ViewCase::messageTexts();
+    testsupport::ViewCase::closeMessageBoxes();
+    if (loads) {
+        QCOMPARE(child<QLabel>("label")->text(), QStringLiteral("big.bin"));
+        QCOMPARE(child<QLineEdit>("lineEdit_3")->text(), QStringLiteral("0000"));
+        QCOMPARE(child<QLineEdit>("lineEdit_2")->text(), QStringLiteral("32767.5kb"));
+        QVERIFY(messages.isEmpty());
+        return;
+    }
+    QCOMPARE(messages, QStringList{QStringLiteral(" 固件\"big.bin\"过大(%1字节), 升级最多可传送33553920字节").arg(size)});
+    QCOMPARE(child<QLabel>("label")->text(), QStringLiteral("fw.bin"));
+    QCOMPARE(child<QLineEdit>("lineEdit_3")->text(), QStringLiteral("005a"));
+    QCOMPARE(child<QLineEdit>("lineEdit_2")->text(), QStringLiteral("0.98kb"));
+    uint8_t req[] = {3};
+    m_upgrade->processOTAData(req, 1, 16);
+    const QList<ParsedFrame> frames = serialFrames(1, 2000);
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames[0].payload, hex("03015a00e8030000"));
+}
+
 void TestUpgrade::infoAnswerIsTheWireFixture() {
     load(makeImage(1000, 0x5a));
     uint8_t req[] = {3};
@@ -345,6 +391,9 @@ void TestUpgrade::largePacketsFoldIntoDeviceCheck() {
     QCOMPARE(m_upgrade->deviceCheck(), devsim::xorOf(image.constData(), 1024));
     m_upgrade->processOTAData(info, 1, 16);
     QCOMPARE(m_upgrade->deviceCheck(), uint8_t(0));
+    // Four answers went out (the refused request got none); taken here, so that none of them
+    // reaches the device side during the next case on a busy machine.
+    QCOMPARE(serialFrames(4, 10000).size(), 4);
 }
 
 void TestUpgrade::reportsMoveTheBar() {
