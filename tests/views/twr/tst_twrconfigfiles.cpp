@@ -11,7 +11,10 @@
 #include <limits>
 #include <type_traits>
 
+#include "MapGeometry.h"
 #include "TwrConfigFiles.h"
+#include "TwrMapFields.h"
+#include "XmlTree.h"
 #include "testsupport.h"
 
 using Edit = std::function<void(TwrViewPara&)>;
@@ -347,7 +350,7 @@ private slots:
                           "<arithmetic Dimen=\"258\" Method=\"-1\" Sigma=\"ten\"/>")
             << Check([](const TwrViewPara& p) {
                    QCOMPARE(p.base_para.grid.grid_H, 0.0);
-                   QCOMPARE(twrGridStep(p.base_para.grid.grid_W), 0.0);
+                   QCOMPARE(mapgeometry::gridStep(p.base_para.grid.grid_W), 0.0);
                    QCOMPARE(p.base_para.third_connect.port, 0);
                    QCOMPARE(p.base_para.third_connect.IP, QString());
                    QCOMPARE(int(p.base_para.arithmetic.dimen), 2);
@@ -355,11 +358,25 @@ private slots:
                    QCOMPARE(arithmeticMethod(p.base_para.arithmetic.method), Cfg_Arithmetic_TS_AVG);
                    QCOMPARE(p.base_para.arithmetic.smoothSigma, 0);
                });
+        // Kept as stored, so the file round-trips; the map takes the defaults in their place.
+        QTest::newRow("map geometry the map cannot use")
+            << QByteArray("<Coordinate Coord_X=\"1e308\" Coord_Y=\"-7\" Coord_W=\"-7\" Coord_H=\"0\"/>"
+                          "<map Map_XScale=\"-7\" Map_YScale=\"1e308\"/>")
+            << Check([](const TwrViewPara& p) {
+                   QCOMPARE(p.base_para.coord.coord_W, -7.0);
+                   QCOMPARE(p.base_para.map.Y_scale, 1e308);
+                   TwrMapFields used;
+                   used.applyLoadedMapSettings(p.base_para, nullptr);
+                   QCOMPARE(QRectF(used.m_coord_x, used.m_coord_y, used.m_coord_width, used.m_coord_height),
+                            QRectF(0.0, -7.0, 20.0, 10.0));
+                   QCOMPARE(used.m_floorplanXScale, 1.0);
+                   QCOMPARE(used.m_floorplanYScale, 1.0);
+               });
         QTest::newRow("grid steps out of range") << QByteArray("<grid Grid_H=\"-4\" Grid_W=\"1e12\"/>")
                                                  << Check([](const TwrViewPara& p) {
                                                         QCOMPARE(p.base_para.grid.grid_H, -4.0);
-                                                        QCOMPARE(twrGridStep(p.base_para.grid.grid_H), 0.0);
-                                                        QCOMPARE(twrGridStep(p.base_para.grid.grid_W), 1000.0);
+                                                        QCOMPARE(mapgeometry::gridStep(p.base_para.grid.grid_H), 0.0);
+                                                        QCOMPARE(mapgeometry::gridStep(p.base_para.grid.grid_W), 1000.0);
                                                     });
         QTest::newRow("anchor positions not finite")
             << QByteArray("<anc ID=\"2\" Show=\"1\" anchName=\"A2\" x=\"nan\" y=\"inf\" z=\"-1e999\"/>")
@@ -403,6 +420,13 @@ private slots:
         QTest::newRow("product anchors, not XML") << TwrLayout::Product << true << binary;
         QTest::newRow("module base, other root") << TwrLayout::Module << false << otherRoot;
         QTest::newRow("module anchors, cut short") << TwrLayout::Module << true << cut;
+        // Past the reader's bounds: these once crashed the view's constructor at every start.
+        const QByteArray deep = "<config>" + QByteArray("<x>").repeated(50000) + QByteArray("</x>").repeated(50000) +
+                                "</config>";
+        QTest::newRow("product base, nested 50,000 deep") << TwrLayout::Product << false << deep;
+        QTest::newRow("module anchors, past the size bound")
+            << TwrLayout::Module << true
+            << "<config><anc ID=\"1\" anchName=\"mine\"/>" + QByteArray(int(xmltree::MaxFileBytes), ' ') + "</config>";
     }
     // A file that cannot be read leaves the defaults; the save at exit writes a good file and
     // keeps the unreadable one, unchanged, beside it.
@@ -515,7 +539,7 @@ private slots:
         else if (what == "3d")
             QCOMPARE(twr3DTrackPoints(int(stored)), int(used));
         else
-            QCOMPARE(twrGridStep(stored), used);
+            QCOMPARE(mapgeometry::gridStep(stored), used);
     }
 
 private:
