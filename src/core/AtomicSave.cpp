@@ -34,11 +34,14 @@ bool copyFileAtomically(const QString& from, const QString& to) {
     if (!out.open(QIODevice::WriteOnly))
         return false;
     // A piece at a time: the file can be of any size.
-    while (!in.atEnd()) {
-        const QByteArray piece = in.read(1 << 20);
-        if (in.error() != QFileDevice::NoError || piece.isEmpty())
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(piece.data(), piece.size());
+        if (n < 0)
             return false;
-        if (out.write(piece) != piece.size())
+        if (n == 0)
+            break;
+        if (out.write(piece.constData(), n) != n)
             return false;
     }
     if (!out.flush() || out.error() != QFileDevice::NoError)

@@ -352,8 +352,8 @@ ReadResult readFile(const QString& path, Document* doc) {
     // Refused by its size before any of it is read.
     if (file.size() > MaxFileBytes)
         return failure(ReadStatus::TooLarge, QStringLiteral("%1 bytes, more than %2").arg(file.size()).arg(MaxFileBytes));
-    // At most one byte past the bound: a file that grows meanwhile is refused all the same.
-    const QByteArray bytes = file.read(MaxFileBytes + 1);
+    // One byte more than its size: a file that grew meanwhile reads as cut short, not as more.
+    const QByteArray bytes = file.read(file.size() + 1);
     if (file.error() != QFileDevice::NoError)
         return failure(ReadStatus::Malformed, file.errorString());
     return readBytes(bytes, doc);
