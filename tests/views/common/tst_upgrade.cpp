@@ -90,6 +90,9 @@ private slots:
 private:
     void useSerial(bool serial);
     void load(const QByteArray& image, const QString& name = QStringLiteral("fw.bin"));
+    // The file button, with `path` chosen in its dialog.
+    void choose(const QString& path);
+    void firstImageStays();
     QList<ParsedFrame> serialFrames(int expect, int timeoutMs);
     QList<ParsedFrame> udpFrames(int timeoutMs);
     template <typename W> W* child(const char* name) { return m_upgrade->findChild<W*>(QLatin1String(name)); }
@@ -160,9 +163,23 @@ void TestUpgrade::load(const QByteArray& image, const QString& name) {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(image);
     f.close();
-    const QString path = QFileInfo(name).absoluteFilePath();
+    choose(QFileInfo(name).absoluteFilePath());
+}
+
+void TestUpgrade::choose(const QString& path) {
     Upgrade::s_openFileName = [path](QWidget*, const QString&, const QString&) { return path; };
     QTest::mouseClick(child<QToolButton>("toolButton"), Qt::LeftButton);
+}
+
+// The image of 1000 bytes with check 5a, loaded first, is still shown and still answers.
+void TestUpgrade::firstImageStays() {
+    QCOMPARE(child<QLabel>("label")->text(), QStringLiteral("fw.bin"));
+    QCOMPARE(child<QLineEdit>("lineEdit_3")->text(), QStringLiteral("005a"));
+    uint8_t req[] = {3};
+    m_upgrade->processOTAData(req, 1, 16);
+    const QList<ParsedFrame> frames = serialFrames(1, 2000);
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames[0].payload, hex("03015a00e8030000"));
 }
 
 // Frames the program sent to the device: waits for `expect` of them, or (expect 0) for the
@@ -222,16 +239,8 @@ void TestUpgrade::loadShowsCheckAndSize() {
 
 void TestUpgrade::unreadableFileChangesNothing() {
     load(makeImage(1000, 0x5a));
-    Upgrade::s_openFileName = [](QWidget*, const QString&, const QString&) { return QStringLiteral("/no/such.bin"); };
-    QTest::mouseClick(child<QToolButton>("toolButton"), Qt::LeftButton);
-    QCOMPARE(child<QLabel>("label")->text(), QStringLiteral("fw.bin"));
-    QCOMPARE(child<QLineEdit>("lineEdit_3")->text(), QStringLiteral("005a"));
-    // The image loaded before still answers.
-    uint8_t req[] = {3};
-    m_upgrade->processOTAData(req, 1, 16);
-    const QList<ParsedFrame> frames = serialFrames(1, 2000);
-    QCOMPARE(frames.size(), 1);
-    QCOMPARE(frames[0].payload, hex("03015a00e8030000"));
+    choose(QStringLiteral("/no/such.bin"));
+    firstImageStays();
 }
 
 void TestUpgrade::imagesPastTheProtocolRefused_data() {
@@ -255,9 +264,7 @@ void TestUpgrade::imagesPastTheProtocolRefused() {
     if (!big.resize(size))
         QSKIP("the file system cannot hold a file of this size");
     big.close();
-    const QString path = QFileInfo(big).absoluteFilePath();
-    Upgrade::s_openFileName = [path](QWidget*, const QString&, const QString&) { return path; };
-    QTest::mouseClick(child<QToolButton>("toolButton"), Qt::LeftButton);
+    choose(QFileInfo(big).absoluteFilePath());
     const QStringList messages = testsupport::ViewCase::messageTexts();
     testsupport::ViewCase::closeMessageBoxes();
     if (loads) {
@@ -268,14 +275,8 @@ void TestUpgrade::imagesPastTheProtocolRefused() {
         return;
     }
     QCOMPARE(messages, QStringList{QStringLiteral(" 固件\"big.bin\"过大(%1字节), 升级最多可传送33553920字节").arg(size)});
-    QCOMPARE(child<QLabel>("label")->text(), QStringLiteral("fw.bin"));
-    QCOMPARE(child<QLineEdit>("lineEdit_3")->text(), QStringLiteral("005a"));
     QCOMPARE(child<QLineEdit>("lineEdit_2")->text(), QStringLiteral("0.98kb"));
-    uint8_t req[] = {3};
-    m_upgrade->processOTAData(req, 1, 16);
-    const QList<ParsedFrame> frames = serialFrames(1, 2000);
-    QCOMPARE(frames.size(), 1);
-    QCOMPARE(frames[0].payload, hex("03015a00e8030000"));
+    firstImageStays();
 }
 
 void TestUpgrade::infoAnswerIsTheWireFixture() {

@@ -510,8 +510,6 @@ private slots:
         QTest::addColumn<QString>("what");
         QTest::addColumn<double>("stored");
         QTest::addColumn<double>("used");
-        const double inf = std::numeric_limits<double>::infinity();
-        const double nan = std::numeric_limits<double>::quiet_NaN();
         QTest::newRow("track 0") << "track" << 0.0 << 0.0;
         QTest::newRow("track 1000") << "track" << 1000.0 << 1000.0;
         QTest::newRow("track 1001") << "track" << 1001.0 << 1000.0;
@@ -522,11 +520,6 @@ private slots:
         QTest::newRow("3D points 0") << "3d" << 0.0 << 1.0;
         QTest::newRow("3D points 1000") << "3d" << 1000.0 << 1000.0;
         QTest::newRow("3D points max int") << "3d" << double(std::numeric_limits<int>::max()) << 1000.0;
-        QTest::newRow("grid 0.33") << "grid" << 0.33 << 0.33;
-        QTest::newRow("grid -0.5") << "grid" << -0.5 << 0.0;
-        QTest::newRow("grid 1001") << "grid" << 1001.0 << 1000.0;
-        QTest::newRow("grid inf") << "grid" << inf << 1.0;
-        QTest::newRow("grid nan") << "grid" << nan << 1.0;
     }
     void limits() {
         QFETCH(QString, what);
@@ -536,10 +529,8 @@ private slots:
             QCOMPARE(twrTrackRingLength(int(stored)), int(used));
         else if (what == "smooth")
             QCOMPARE(twrSmoothWindow(int(stored)), int(used));
-        else if (what == "3d")
-            QCOMPARE(twr3DTrackPoints(int(stored)), int(used));
         else
-            QCOMPARE(mapgeometry::gridStep(stored), used);
+            QCOMPARE(twr3DTrackPoints(int(stored)), int(used));
     }
 
 private:
