@@ -73,6 +73,7 @@ private slots:
     void unreadableFileChangesNothing();
     void imagesPastTheProtocolRefused_data();
     void imagesPastTheProtocolRefused();
+    void imageNotReadWholeRefused();
     void infoAnswerIsTheWireFixture();
     void answers_data();
     void answers();
@@ -276,6 +277,19 @@ void TestUpgrade::imagesPastTheProtocolRefused() {
     }
     QCOMPARE(messages, QStringList{QStringLiteral(" 固件\"big.bin\"过大(%1字节), 升级最多可传送33553920字节").arg(size)});
     QCOMPARE(child<QLineEdit>("lineEdit_2")->text(), QStringLiteral("0.98kb"));
+    firstImageStays();
+}
+
+// A file that does not read as the size it reports (here one the system writes as it is read,
+// reporting no size) is refused with a message, not loaded as part of itself.
+void TestUpgrade::imageNotReadWholeRefused() {
+    if (!QFileInfo::exists(QStringLiteral("/proc/self/status")))
+        QSKIP("no /proc");
+    load(makeImage(1000, 0x5a));
+    choose(QStringLiteral("/proc/self/status"));
+    const QStringList messages = testsupport::ViewCase::messageTexts();
+    testsupport::ViewCase::closeMessageBoxes();
+    QCOMPARE(messages, QStringList{QStringLiteral(" 固件\"status\"无法完整读取")});
     firstImageStays();
 }
 
