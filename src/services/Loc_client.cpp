@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -10,10 +11,10 @@
 #include <cstdarg>
 
 #include "AtomicSave.h"
+#include "BoundedXml.h"
 #include "NetworkTool.h"
 #include "Pthread_ReplayLog.h"
 #include "SerialTool.h"
-#include "XmlTree.h"
 
 namespace {
 
@@ -92,9 +93,9 @@ void LocClient::saveConfigFile() { saveGlobalPara_ConfigFile(QString::fromLatin1
 
 void LocClient::loadGlobalPara_ConfigFile(QString filename) {
     // Read within the bounds of every settings file: a hostile file is refused, not parsed.
-    xmltree::Document doc;
-    const xmltree::ReadResult read = xmltree::readFile(filename, &doc);
-    if (read.status == xmltree::ReadStatus::NoFile) {
+    QDomDocument doc;
+    const boundedxml::ReadResult read = boundedxml::readFile(filename, &doc);
+    if (read.status == boundedxml::ReadStatus::NoFile) {
         qDebug() << "【逻辑层】/读取配置文件/(全局)参数文件 错误\n";
         return;
     }
@@ -102,10 +103,11 @@ void LocClient::loadGlobalPara_ConfigFile(QString filename) {
         qDebug() << "文件(基础参数文件)错误 !!!" << read.error << read.line << read.column;
         return;
     }
-    const xmltree::Node* root = doc.root();
-    if (root && root->name == QLatin1String("config")) {
-        for (const xmltree::Node& e : root->children) {
-            if (!e.isElement() || e.name != QLatin1String("global_cfg"))
+    const QDomElement root = doc.documentElement();
+    if (root.tagName() == QLatin1String("config")) {
+        for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
+            const QDomElement e = node.toElement();
+            if (e.isNull() || e.tagName() != QLatin1String("global_cfg"))
                 continue;
             global_para.app_auto = e.attribute(QStringLiteral("app_auto")).toInt() != 0;
             global_para.app_name = e.attribute(QStringLiteral("app_name"));
@@ -117,16 +119,21 @@ void LocClient::loadGlobalPara_ConfigFile(QString filename) {
 }
 
 void LocClient::saveGlobalPara_ConfigFile(QString filename) {
-    xmltree::Document doc = xmltree::Document::withRoot(QStringLiteral("config"));
-    xmltree::Node& cfg = doc.root()->appendElement(QStringLiteral("global_cfg"));
+    QDomDocument doc;
+    QDomElement root = doc.createElement(QStringLiteral("config"));
+    doc.appendChild(root);
+    QDomElement cfg = doc.createElement(QStringLiteral("global_cfg"));
+    // The texts as XML can hold them: the document writes any character it is given, and one
+    // that XML cannot hold would make the whole file unreadable at the next start.
     cfg.setAttribute(QStringLiteral("app_auto"), global_para.app_auto ? QStringLiteral("1") : QStringLiteral("0"));
-    cfg.setAttribute(QStringLiteral("app_name"), global_para.app_name);
+    cfg.setAttribute(QStringLiteral("app_name"), boundedxml::writableText(global_para.app_name));
     cfg.setAttribute(QStringLiteral("adp_newVersion"),
                      global_para.adp_newVersion ? QStringLiteral("1") : QStringLiteral("0"));
-    cfg.setAttribute(QStringLiteral("language"), global_para.language);
+    cfg.setAttribute(QStringLiteral("language"), boundedxml::writableText(global_para.language));
+    root.appendChild(cfg);
     // Creates the directory on first save, so the first run's choices are kept; a failed
     // save leaves the previous file whole.
-    if (!saveFileAtomically(filename, xmltree::write(doc))) {
+    if (!saveFileAtomically(filename, doc.toByteArray(1))) {
         qDebug() << "【逻辑层】/写入配置文件/(全局)参数文件\n";
         return;
     }

@@ -8,11 +8,11 @@
 #include <QPointer>
 #include <QThread>
 
+#include "BoundedXml.h"
 #include "Loc_client.h"
 #include "NetworkTool.h"
 #include "Pthread_ReplayLog.h"
 #include "SerialTool.h"
-#include "XmlTree.h"
 #include "testsupport.h"
 
 namespace {
@@ -124,7 +124,7 @@ private slots:
                    QByteArray("</x>").repeated(50000) + "</config>"
             << false << QString() << true << QString();
         QTest::newRow("past the size bound")
-            << "<config><global_cfg app_auto=\"1\" app_name=\"A\"/>" + QByteArray(int(xmltree::MaxFileBytes), ' ') +
+            << "<config><global_cfg app_auto=\"1\" app_name=\"A\"/>" + QByteArray(int(boundedxml::MaxFileBytes), ' ') +
                    "</config>"
             << false << QString() << true << QString();
     }

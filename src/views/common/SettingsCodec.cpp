@@ -2,17 +2,14 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
+#include <QDomDocument>
 #include <QFileInfo>
 #include <QSet>
 
 #include "AtomicSave.h"
-#include "XmlTree.h"
+#include "BoundedXml.h"
 
 namespace settings {
-
-using xmltree::Document;
-using xmltree::Node;
 
 QString formatValue(Notation notation, int digits, const QVariant& value) {
     switch (notation) {
@@ -29,7 +26,7 @@ QString formatValue(Notation notation, int digits, const QVariant& value) {
     case Notation::Text:
         break;
     }
-    return xmltree::writableText(value.toString());
+    return boundedxml::writableText(value.toString());
 }
 
 QVariant parseValue(Notation notation, const QString& text) {
@@ -46,7 +43,7 @@ QVariant parseValue(Notation notation, const QString& text) {
     case Notation::Text:
         break;
     }
-    return xmltree::writableText(text);
+    return boundedxml::writableText(text);
 }
 
 namespace {
@@ -57,7 +54,7 @@ template <typename T> SettingsField bound(const QString& attribute, Notation not
                          [p](const QVariant& v) { *p = v.value<T>(); }};
 }
 
-void readFields(const Node& e, const QVector<SettingsField>& fields, MissingAttribute missing) {
+void readFields(const QDomElement& e, const QVector<SettingsField>& fields, MissingAttribute missing) {
     for (const SettingsField& f : fields) {
         if (missing == MissingAttribute::KeepsValue && !e.hasAttribute(f.attribute))
             continue;
@@ -65,7 +62,7 @@ void readFields(const Node& e, const QVector<SettingsField>& fields, MissingAttr
     }
 }
 
-void writeFields(Node& e, const QVector<SettingsField>& fields) {
+void writeFields(QDomElement& e, const QVector<SettingsField>& fields) {
     for (const SettingsField& f : fields)
         e.setAttribute(f.attribute, formatValue(f.notation, f.digits, f.get()));
 }
@@ -84,40 +81,55 @@ const SettingsList* listNamed(const SettingsTable& table, const QString& name) {
     return nullptr;
 }
 
-QString readProblem(const xmltree::ReadResult& r) {
+// The root's child elements of one name, in document order.
+QVector<QDomElement> childElements(const QDomElement& root, const QString& name) {
+    QVector<QDomElement> out;
+    for (QDomNode n = root.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        const QDomElement e = n.toElement();
+        if (!e.isNull() && e.tagName() == name)
+            out << e;
+    }
+    return out;
+}
+
+QString readProblem(const boundedxml::ReadResult& r) {
     return QStringLiteral("%1 (line %2, column %3)").arg(r.error).arg(r.line).arg(r.column);
 }
 
-void updateGroups(Node& root, const SettingsTable& table) {
+// The current file as the starting point of a save, when it reads and is ours to update.
+bool readPrevious(const QString& path, const QString& rootName, QDomDocument* doc) {
+    if (!boundedxml::readFile(path, doc).ok() || doc->documentElement().tagName() != rootName)
+        return false;
+    // The file is written as UTF-8 without a declaration; a kept declaration could name
+    // another encoding than the bytes that follow it.
+    const QDomNode first = doc->firstChild();
+    if (first.isProcessingInstruction() && first.toProcessingInstruction().target() == QLatin1String("xml"))
+        doc->removeChild(first);
+    return true;
+}
+
+void updateGroups(QDomDocument& doc, QDomElement& root, const SettingsTable& table) {
     for (const SettingsGroup& g : table.groups) {
-        bool found = false;
-        for (Node& e : root.children) {
-            if (e.isElement() && e.name == g.element) {
-                writeFields(e, g.fields);
-                found = true;
-            }
+        QVector<QDomElement> found = childElements(root, g.element);
+        if (found.isEmpty()) {
+            found << doc.createElement(g.element);
+            root.appendChild(found.first());
         }
-        if (!found)
-            writeFields(root.appendElement(g.element), g.fields);
+        for (QDomElement& e : found)
+            writeFields(e, g.fields);
     }
 }
 
-void updateLists(Node& root, const SettingsTable& table) {
+void updateLists(QDomDocument& doc, QDomElement& root, const SettingsTable& table) {
     for (const SettingsList& l : table.lists) {
         const QStringList keys = l.keys();
         QSet<QString> written;
-        for (int i = 0; i < int(root.children.size()); ++i) {
-            Node& e = root.children[size_t(i)];
-            if (!e.isElement() || e.name != l.element)
-                continue;
+        for (QDomElement e : childElements(root, l.element)) {
             const QString key = l.resolveKey(e.attribute(l.keyAttribute));
             if (key.isEmpty())
                 continue; // skipped on reading, so kept as it is
             if (!keys.contains(key)) {
-                // The entry is gone; so is the blank run before it.
-                const size_t before = root.children.size();
-                root.removeChild(i);
-                i -= int(before - root.children.size());
+                root.removeChild(e); // the entry is gone
                 continue;
             }
             e.setAttribute(l.keyAttribute, key);
@@ -127,9 +139,10 @@ void updateLists(Node& root, const SettingsTable& table) {
         for (const QString& key : keys) {
             if (written.contains(key))
                 continue;
-            Node& e = root.appendElement(l.element);
+            QDomElement e = doc.createElement(l.element);
             e.setAttribute(l.keyAttribute, key);
             writeFields(e, l.fields(key));
+            root.appendChild(e);
         }
     }
 }
@@ -150,12 +163,20 @@ bool keepUnreadable(const QString& path) {
     return true;
 }
 
-// The bytes of the file with the table's values, starting from `doc` (its root is the table's).
-QByteArray serialise(Document& doc, const SettingsTable& table) {
-    Node& root = *doc.root();
-    updateGroups(root, table);
-    updateLists(root, table);
-    return xmltree::write(doc);
+// A document holding only the table's root.
+QDomDocument newDocument(const SettingsTable& table) {
+    QDomDocument doc;
+    doc.appendChild(doc.createElement(table.root));
+    return doc;
+}
+
+// The table's values in `doc` (its root is the table's), as the bytes of the file: UTF-8, one
+// blank of indentation per level.
+QByteArray serialise(QDomDocument& doc, const SettingsTable& table) {
+    QDomElement root = doc.documentElement();
+    updateGroups(doc, root, table);
+    updateLists(doc, root, table);
+    return doc.toByteArray(1);
 }
 
 } // namespace
@@ -188,9 +209,9 @@ SettingsField textField(const QString& attribute, QString& field) {
 
 LoadResult loadSettings(const QString& path, const SettingsTable& table) {
     const SettingsMessages& msg = table.messages;
-    Document doc;
-    const xmltree::ReadResult read = xmltree::readFile(path, &doc);
-    if (read.status == xmltree::ReadStatus::NoFile) {
+    QDomDocument doc;
+    const boundedxml::ReadResult read = boundedxml::readFile(path, &doc);
+    if (read.status == boundedxml::ReadStatus::NoFile) {
         qDebug() << msg.openFailed << path;
         return LoadResult::NoFile;
     }
@@ -198,17 +219,18 @@ LoadResult loadSettings(const QString& path, const SettingsTable& table) {
         qDebug() << msg.malformed << readProblem(read) << path;
         return LoadResult::Malformed;
     }
-    const Node* root = doc.root();
-    if (!root || root->name != table.root) {
+    const QDomElement root = doc.documentElement();
+    if (root.tagName() != table.root) {
         qDebug() << msg.loaded << path;
         return LoadResult::OtherRoot;
     }
-    for (const Node& e : root->children) {
-        if (!e.isElement())
+    for (QDomNode n = root.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        const QDomElement e = n.toElement();
+        if (e.isNull())
             continue;
-        if (const SettingsGroup* g = groupNamed(table, e.name)) {
+        if (const SettingsGroup* g = groupNamed(table, e.tagName())) {
             readFields(e, g->fields, table.missing);
-        } else if (const SettingsList* l = listNamed(table, e.name)) {
+        } else if (const SettingsList* l = listNamed(table, e.tagName())) {
             const QString key = l->resolveKey(e.attribute(l->keyAttribute));
             if (!key.isEmpty())
                 readFields(e, l->fields(key), table.missing);
@@ -220,26 +242,27 @@ LoadResult loadSettings(const QString& path, const SettingsTable& table) {
 
 bool saveSettings(const QString& path, const SettingsTable& table) {
     const SettingsMessages& msg = table.messages;
-    // The current file is the starting point when it reads and has the table's root.
-    Document doc;
-    const bool keep = xmltree::readFile(path, &doc).ok() && doc.root() && doc.root()->name == table.root;
+    // One tree per save: the current file when it reads with the table's root, else a new one.
+    QDomDocument doc;
+    const bool keep = readPrevious(path, table.root, &doc);
     if (!keep && !keepUnreadable(path)) {
         qDebug() << msg.writeFailed << path;
         return false;
     }
     if (!keep)
-        doc = Document::withRoot(table.root);
+        doc = newDocument(table);
     QByteArray bytes = serialise(doc, table);
-    // The content kept from the old file must not make a file that the next start refuses (it
-    // can grow past the bounds through what the parser expanded); the settings are then written
-    // alone and the old file is kept beside them.
-    if (keep && !xmltree::readBytes(bytes, nullptr).ok()) {
+    // The content kept from the old file must not make a file that the next start refuses (the
+    // indentation the writer adds to every nested level, or what the parser expanded, can take
+    // it past the bounds); the settings are then written alone and the old file is kept beside
+    // them. The check builds no tree.
+    if (keep && !boundedxml::readBytes(bytes, nullptr).ok()) {
         qDebug() << "settings: the file's other content cannot be kept" << path;
         if (!keepUnreadable(path)) {
             qDebug() << msg.writeFailed << path;
             return false;
         }
-        doc = Document::withRoot(table.root);
+        doc = newDocument(table);
         bytes = serialise(doc, table);
     }
 

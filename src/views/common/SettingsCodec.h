@@ -108,18 +108,20 @@ enum class LoadResult {
 
 // Reads the file into the table's fields. Only the root's child elements whose names the
 // table knows are read; everything else is skipped. A file that cannot be opened or parsed, or
-// that is past the reader's bounds of size and nesting (XmlTree.h), leaves every field as it was.
+// that is past the reader's bounds of size and nesting (BoundedXml.h), leaves every field as it
+// was.
 LoadResult loadSettings(const QString& path, const SettingsTable& table);
 
-// Writes the table's fields into the file, atomically. The current file, when it reads (within
-// the reader's bounds) with the table's root, is the starting point: its known elements get
-// their attributes updated, missing ones are added on lines of their own, and every other
-// element, attribute, comment or text stays as it was, without added indentation. Otherwise a
-// new document is written, one element per line; a non-empty file that could not be read that
-// way is first copied to "<path>.unreadable", and when that copy cannot be made nothing is
-// written. Should the kept content make a file past the reader's bounds, the new document is
-// written alone, the old file copied the same way. Returns false (after a debug line) when the
-// folder cannot be made or the file cannot be written; the old file is then untouched.
+// Writes the table's fields into the file, atomically, as UTF-8 indented by one blank per
+// level. The current file, when it reads (within the reader's bounds) with the table's root, is
+// the starting point: its known elements get their attributes updated, missing ones are added,
+// and every other element, attribute, comment or text stays as it was (blank text between
+// elements is laid out anew). Otherwise a new document is written; a non-empty file that could
+// not be read that way is first copied to "<path>.unreadable", and when that copy cannot be made
+// nothing is written. Should the kept content make a file past the reader's bounds, the new
+// document is written alone, the old file copied the same way. Returns false (after a debug
+// line) when the folder cannot be made or the file cannot be written; the old file is then
+// untouched.
 bool saveSettings(const QString& path, const SettingsTable& table);
 
 } // namespace settings

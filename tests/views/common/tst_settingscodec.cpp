@@ -15,9 +15,9 @@
 
 #include "AtomicSave.h"
 #include "BaseParaFile.h"
+#include "BoundedXml.h"
 #include "Loc_client.h"
 #include "SettingsCodec.h"
-#include "XmlTree.h"
 #include "testsupport.h"
 
 using Edit = std::function<void(s_twr_para_t&)>;
@@ -466,7 +466,8 @@ private slots:
     }
 
     // A value holding characters that no XML file may hold (a path set by the program, say) is
-    // written with U+FFFD in their place: the file still reads back, with the settings in it.
+    // written with U+FFFD in their place, since the document would write them as they are and
+    // make the whole file unreadable: the file still reads back, with the settings in it.
     void unwritableCodePoints() {
         s_twr_para_t para;
         para.grid.grid_H = 3.0;
@@ -499,7 +500,7 @@ private slots:
         QTest::newRow("nested 50,000 deep") << nested(50000) << malformed;
         QTest::newRow("nested deep in a group") << nested(5000, "<grid Grid_H=\"3\">", "</grid>") << malformed;
         QTest::newRow("past the size bound")
-            << QByteArray("<config><grid Grid_H=\"3\"/><!--") + QByteArray(int(xmltree::MaxFileBytes), '-') +
+            << QByteArray("<config><grid Grid_H=\"3\"/><!--") + QByteArray(int(boundedxml::MaxFileBytes), '-') +
                    "--></config>"
             << malformed;
         QTest::newRow("entities past the bounds")
@@ -535,18 +536,28 @@ private slots:
     void savedSizeFollowsContent_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("keptDepth"); // nesting of the unknown content kept; 0: none
+        QTest::addColumn<bool>("keptAside"); // the file kept as "<file>.unreadable"
+        using boundedxml::MaxDepth;
         // Once saved as 25 MB: every level of a deep file indented anew at every save.
-        QTest::newRow("nested 5,000 deep") << nested(5000) << 0;
-        QTest::newRow("nested to the bound") << nested(xmltree::MaxDepth) << xmltree::MaxDepth - 1;
+        QTest::newRow("nested 5,000 deep") << nested(5000) << 0 << true;
+        QTest::newRow("nested to the bound") << nested(MaxDepth) << MaxDepth - 1 << false;
         QTest::newRow("nested to the bound, laid out")
-            << nested(xmltree::MaxDepth).replace("<d>", "\n  <d>").replace("</config>", "\n</config>\n")
-            << xmltree::MaxDepth - 1;
+            << nested(MaxDepth).replace("<d>", "\n  <d>").replace("</config>", "\n</config>\n") << MaxDepth - 1
+            << false;
+        // 64 kB that read, but indented 63 deep would pass the size bound: the next start would
+        // refuse the file, so the settings are written alone.
+        QTest::newRow("indented past the size bound")
+            << "<config>" + QByteArray("<d>").repeated(MaxDepth - 2) + QByteArray("<x/>").repeated(16000) +
+                   QByteArray("</d>").repeated(MaxDepth - 2) + "</config>"
+            << 0 << true;
     }
-    // A save writes what the content needs: the file read, with the table's values, and nothing
-    // like an indentation that grows with the nesting. What it keeps, it keeps whole.
+    // A save writes what the content needs: the file read, with the table's values, laid out one
+    // blank per level, so that the indentation added is bounded by the nesting the reader allows.
+    // What it keeps, it keeps whole; what it cannot keep stays beside it.
     void savedSizeFollowsContent() {
         QFETCH(QByteArray, content);
         QFETCH(int, keptDepth);
+        QFETCH(bool, keptAside);
         s_twr_para_t para;
         QVERIFY(saveBasePara(para, QStringLiteral("fresh.xml")));
         const qint64 fresh = QFileInfo(QStringLiteral("fresh.xml")).size();
@@ -554,17 +565,20 @@ private slots:
         writeFile(kBase, content);
         loadBasePara(para, kBase);
         QVERIFY(saveBasePara(para, kBase));
-        QVERIFY2(QFileInfo(kBase).size() <= content.size() + fresh,
-                 qPrintable(QString::number(QFileInfo(kBase).size())));
+        // At most a line of its own for each tag, indented no deeper than the reader allows.
+        const qint64 indentation = keptDepth > 0 ? 2 * content.count("<d>") * (boundedxml::MaxDepth + 1) : 0;
+        const qint64 saved = QFileInfo(kBase).size();
+        QVERIFY2(saved <= content.size() + fresh + indentation, qPrintable(QString::number(saved)));
+        QVERIFY(saved <= boundedxml::MaxFileBytes);
         int depth = 0;
         for (QDomElement e = parsed(kBase).documentElement().firstChildElement("d"); !e.isNull();
              e = e.firstChildElement("d"))
             ++depth;
         QCOMPARE(depth, keptDepth);
-        // Saved again, it stays as it is.
-        const QByteArray once = readAll(kBase);
+        QCOMPARE(readAll(kBase + ".unreadable") == content, keptAside);
+        // Saved again, it stays as large as it is.
         QVERIFY(saveBasePara(para, kBase));
-        QCOMPARE(readAll(kBase), once);
+        QCOMPARE(QFileInfo(kBase).size(), saved);
     }
 
     void failedSaveKeepsOldFile_data() {

@@ -11,10 +11,10 @@
 #include <limits>
 #include <type_traits>
 
+#include "BoundedXml.h"
 #include "MapGeometry.h"
 #include "TwrConfigFiles.h"
 #include "TwrMapFields.h"
-#include "XmlTree.h"
 #include "testsupport.h"
 
 using Edit = std::function<void(TwrViewPara&)>;
@@ -426,7 +426,7 @@ private slots:
         QTest::newRow("product base, nested 50,000 deep") << TwrLayout::Product << false << deep;
         QTest::newRow("module anchors, past the size bound")
             << TwrLayout::Module << true
-            << "<config><anc ID=\"1\" anchName=\"mine\"/>" + QByteArray(int(xmltree::MaxFileBytes), ' ') + "</config>";
+            << "<config><anc ID=\"1\" anchName=\"mine\"/>" + QByteArray(int(boundedxml::MaxFileBytes), ' ') + "</config>";
     }
     // A file that cannot be read leaves the defaults; the save at exit writes a good file and
     // keeps the unreadable one, unchanged, beside it.
