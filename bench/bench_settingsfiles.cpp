@@ -1,6 +1,7 @@
 // A view's base settings file read at start and saved at exit, for files a user may find in
-// the settings folder: the program's own, elements nested 50,000 deep (351 kB), and 50 MB of
-// elements the program does not know. Each file is read and saved in a process of its own, so
+// the settings folder: the program's own, elements nested 50,000 deep (351 kB), 50 MB of
+// elements the program does not know, and 1 MB of them (within the reader's bounds, so read
+// into a tree and kept). Each file is read and saved in a process of its own, so
 // that the peak memory reported is that file's.
 //
 // Goal for every file: read and save together in under 1 s, with a peak resident memory under
@@ -54,9 +55,10 @@ bool writeCase(const QString& path, int which) {
                        "</config>") > 0;
     }
     default: {
+        const qint64 size = which == 2 ? 50LL * 1000 * 1000 : 1000 * 1000;
         f.write("<config><grid Grid_H=\"2.00\" Grid_W=\"2.00\"/>\n");
-        const QByteArray block = QByteArray("<unknown a=\"1\" b=\"two\"/>\n").repeated(40000);
-        for (qint64 written = 0; written < 50LL * 1000 * 1000; written += block.size())
+        const QByteArray block = "<unknown note=\"" + QByteArray(60, 'n') + "\"/>\n";
+        for (qint64 written = 0; written + block.size() < size; written += block.size())
             if (f.write(block) != block.size())
                 return false;
         return f.write("</config>\n") > 0;
@@ -93,15 +95,18 @@ int runCase(int which, const char* name) {
 } // namespace
 
 int main() {
-    const char* names[] = {"program's own file", "nested 50,000 deep", "50 MB unknown"};
+    const char* names[] = {"program's own file", "nested 50,000 deep", "50 MB unknown", "1 MB unknown, kept"};
     bool ok = true;
-    for (int which = 0; which < 3; ++which) {
+    for (int which = 0; which < 4; ++which) {
         std::fflush(stdout);
         const pid_t child = fork();
         if (child < 0)
             return 2;
-        if (child == 0)
-            _exit(runCase(which, names[which]));
+        if (child == 0) {
+            const int status = runCase(which, names[which]);
+            std::fflush(stdout);
+            _exit(status);
+        }
         int status = 0;
         if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             ok = false;
