@@ -31,7 +31,9 @@ constexpr long kGoalPeakKiB = 100 * 1024;
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double secondsSince(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 QByteArray programFile() {
     s_twr_para_t para;
@@ -87,8 +89,8 @@ int runCase(int which, const char* name) {
     getrusage(RUSAGE_SELF, &usage);
     const long peakKiB = usage.ru_maxrss;
     const bool ok = saved && read + save < kGoalSeconds && peakKiB < kGoalPeakKiB;
-    std::printf("%-22s %10lld bytes  read %7.3f s  save %7.3f s  saved %6lld bytes  peak %7.1f MB  %s\n", name,
-                size, read, save, QFileInfo(path).size(), peakKiB / 1024.0, ok ? "ok" : "GOAL MISSED");
+    std::printf("%-22s %10lld bytes  read %7.3f s  save %7.3f s  saved %6lld bytes  peak %7.1f MB  %s\n",
+                name, size, read, save, QFileInfo(path).size(), peakKiB / 1024.0, ok ? "ok" : "GOAL MISSED");
     return ok ? 0 : 1;
 }
 

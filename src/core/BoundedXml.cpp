@@ -23,7 +23,9 @@ ReadResult failure(ReadStatus status, const QString& error, const QXmlStreamRead
 
 // The stream reader both passes use: the bytes must give the same nodes to the check as to the
 // tree.
-void prepare(QXmlStreamReader& in) { in.setNamespaceProcessing(false); }
+void prepare(QXmlStreamReader& in) {
+    in.setNamespaceProcessing(false);
+}
 
 // Walks the bytes one token at a time, keeping only counts, and stops at the first bound passed.
 // Everything the tree would hold is counted as it comes from the reader, after entities are
@@ -40,7 +42,8 @@ ReadResult scan(const QByteArray& bytes) {
         switch (in.readNext()) {
         case QXmlStreamReader::StartElement: {
             if (++depth > MaxDepth)
-                return failure(ReadStatus::TooDeep, QStringLiteral("elements nested deeper than %1").arg(MaxDepth), in);
+                return failure(ReadStatus::TooDeep,
+                               QStringLiteral("elements nested deeper than %1").arg(MaxDepth), in);
             addedCharacters = in.qualifiedName().size();
             const QXmlStreamAttributes attributes = in.attributes();
             for (const QXmlStreamAttribute& a : attributes)
@@ -71,8 +74,9 @@ ReadResult scan(const QByteArray& bytes) {
         nodes += addedNodes;
         characters += addedCharacters;
         if (nodes > MaxNodes || characters > MaxFileBytes)
-            return failure(ReadStatus::TooLarge,
-                           QStringLiteral("more than %1 nodes or %2 characters").arg(MaxNodes).arg(MaxFileBytes), in);
+            return failure(
+                ReadStatus::TooLarge,
+                QStringLiteral("more than %1 nodes or %2 characters").arg(MaxNodes).arg(MaxFileBytes), in);
     }
     if (in.hasError())
         return failure(ReadStatus::Malformed, in.errorString(), in);
@@ -80,7 +84,8 @@ ReadResult scan(const QByteArray& bytes) {
 }
 
 ReadResult tooLargeFile(qint64 size) {
-    return failure(ReadStatus::TooLarge, QStringLiteral("%1 bytes, more than %2").arg(size).arg(MaxFileBytes));
+    return failure(ReadStatus::TooLarge,
+                   QStringLiteral("%1 bytes, more than %2").arg(size).arg(MaxFileBytes));
 }
 
 // A character that XML 1.0 cannot hold, not even as a character reference.

@@ -20,7 +20,8 @@ using boundedxml::MaxNodes;
 
 // `depth` elements nested in one another, the root included.
 QByteArray nested(int depth) {
-    return "<config>" + QByteArray("<d>").repeated(depth - 1) + QByteArray("</d>").repeated(depth - 1) + "</config>";
+    return "<config>" + QByteArray("<d>").repeated(depth - 1) + QByteArray("</d>").repeated(depth - 1) +
+           "</config>";
 }
 
 // A well-formed file of exactly `size` bytes: a root and a comment that fills it.
@@ -41,8 +42,8 @@ QByteArray declaring(const QByteArray& value) {
 
 // An entity of `value` used `uses` times in a root whose attribute holds `pad` characters.
 QByteArray expanded(const QByteArray& value, int uses, int pad = 0) {
-    return declaring(value) + "<config p=\"" + QByteArray(pad, 'p') + "\">" + QByteArray("&e;").repeated(uses) +
-           "</config>";
+    return declaring(value) + "<config p=\"" + QByteArray(pad, 'p') + "\">" +
+           QByteArray("&e;").repeated(uses) + "</config>";
 }
 
 // A small file whose entity expands to `over` characters past the size bound, counting what
@@ -70,7 +71,8 @@ void measure(const QDomNode& node, int depth, TreeSize* size) {
             size->nodes += attributes.count();
             size->characters += n.nodeName().size();
             for (int i = 0; i < attributes.count(); ++i)
-                size->characters += attributes.item(i).nodeName().size() + attributes.item(i).nodeValue().size();
+                size->characters +=
+                    attributes.item(i).nodeName().size() + attributes.item(i).nodeValue().size();
             measure(n, depth + 1, size);
         } else {
             size->characters += n.nodeValue().size();
@@ -99,7 +101,8 @@ private slots:
         // nested past the depth bound.
         QTest::newRow("expanded to the bound") << expandedPastBound(0) << ReadStatus::Ok;
         QTest::newRow("expanded one past") << expandedPastBound(1) << ReadStatus::TooLarge;
-        QTest::newRow("entity elements") << expanded(QByteArray("<a/>").repeated(1000), 600) << ReadStatus::TooLarge;
+        QTest::newRow("entity elements")
+            << expanded(QByteArray("<a/>").repeated(1000), 600) << ReadStatus::TooLarge;
         QTest::newRow("entity nesting past")
             << declaring("<d><d></d></d>") + "<config>" + QByteArray("<d>").repeated(MaxDepth - 2) + "&e;" +
                    QByteArray("</d>").repeated(MaxDepth - 2) + "</config>"
@@ -108,11 +111,13 @@ private slots:
             << "<!DOCTYPE config [<!ATTLIST a v CDATA \"" + QByteArray(4000, 'v') + "\">]><config>" +
                    QByteArray("<a/>").repeated(300) + "</config>"
             << ReadStatus::TooLarge;
-        QTest::newRow("entity within bounds") << expanded(QByteArray("<a/>").repeated(10), 10) << ReadStatus::Ok;
+        QTest::newRow("entity within bounds")
+            << expanded(QByteArray("<a/>").repeated(10), 10) << ReadStatus::Ok;
         QTest::newRow("empty") << QByteArray() << ReadStatus::Malformed;
         QTest::newRow("cut short") << QByteArray("<config><grid a=\"1\"") << ReadStatus::Malformed;
         QTest::newRow("undeclared entity") << QByteArray("<config>&nope;</config>") << ReadStatus::Malformed;
-        QTest::newRow("forbidden code point") << QByteArray("<config a=\"&#xFFFF;\"/>") << ReadStatus::Malformed;
+        QTest::newRow("forbidden code point")
+            << QByteArray("<config a=\"&#xFFFF;\"/>") << ReadStatus::Malformed;
         QTest::newRow("control character") << QByteArray("<config>&#1;</config>") << ReadStatus::Malformed;
     }
     // The same result from bytes, from a file and from the check alone; a file that reads gives
@@ -183,9 +188,11 @@ private slots:
         QTest::newRow("end of CDATA") << QStringLiteral("]]>") << same;
         QTest::newRow("Chinese") << QStringLiteral("基站 0") << same;
         QTest::newRow("pair of surrogates") << QStringLiteral("\U0001F600") << same;
-        QTest::newRow("control characters") << QStringLiteral("a\x01z\x1F") << QStringLiteral("a\uFFFDz\uFFFD");
+        QTest::newRow("control characters")
+            << QStringLiteral("a\x01z\x1F") << QStringLiteral("a\uFFFDz\uFFFD");
         QTest::newRow("half a surrogate pair") << QString(QChar(0xD800)) + 'x' << QStringLiteral("\uFFFDx");
-        QTest::newRow("non-characters") << QString(QChar(0xFFFF)) + QChar(0xFFFE) << QStringLiteral("\uFFFD\uFFFD");
+        QTest::newRow("non-characters")
+            << QString(QChar(0xFFFF)) + QChar(0xFFFE) << QStringLiteral("\uFFFD\uFFFD");
     }
     void writableValues() {
         QFETCH(QString, value);
