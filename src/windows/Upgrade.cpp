@@ -15,7 +15,6 @@
 #include "Console.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
-#include "UiLanguage.h"
 
 namespace {
 
@@ -112,22 +111,13 @@ bool Upgrade::load_FirmwareFile(QString filePath) {
     const qint64 size = file.size();
     if (size > MaxImageBytes) {
         qDebug() << "文件读取失败" << name << "固件过大" << size << "最大" << MaxImageBytes;
-        warnImage(interfaceIsEnglish() ? QStringLiteral(" The firmware \"%1\" is too large (%2 bytes): an update "
-                                                         "can carry at most %3 bytes")
-                                             .arg(name)
-                                             .arg(size)
-                                             .arg(MaxImageBytes)
-                                       : QStringLiteral(" 固件\"%1\"过大(%2字节), 升级最多可传送%3字节")
-                                             .arg(name)
-                                             .arg(size)
-                                             .arg(MaxImageBytes));
+        warnImage(tr(" 固件\"%1\"过大(%2字节), 升级最多可传送%3字节").arg(name).arg(size).arg(MaxImageBytes));
         return false;
     }
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError || data.size() != size) {
         qDebug() << "文件读取失败" << name << "读出" << data.size() << "文件大小" << size << file.errorString();
-        warnImage(interfaceIsEnglish() ? QStringLiteral(" The firmware \"%1\" cannot be read whole").arg(name)
-                                       : QStringLiteral(" 固件\"%1\"无法完整读取").arg(name));
+        warnImage(tr(" 固件\"%1\"无法完整读取").arg(name));
         return false;
     }
     file.close();
@@ -147,7 +137,7 @@ bool Upgrade::load_FirmwareFile(QString filePath) {
 }
 
 void Upgrade::warnImage(const QString& text) {
-    new CMessageBox(interfaceIsEnglish() ? QStringLiteral(" Warning") : QStringLiteral(" 警告"), text, nullptr);
+    new CMessageBox(tr(" 警告"), text, nullptr);
 }
 
 void Upgrade::on_toolButton_clicked() {

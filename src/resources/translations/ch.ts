@@ -532,7 +532,22 @@
         <translation>升级状态：</translation>
     </message>
     <message>
-        <location filename="../../windows/Upgrade.cpp" line="+125"/>
+        <location filename="../../windows/Upgrade.cpp" line="+114"/>
+        <source> 固件&quot;%1&quot;过大(%2字节), 升级最多可传送%3字节</source>
+        <translation> 固件&quot;%1&quot;过大(%2字节), 升级最多可传送%3字节</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source> 固件&quot;%1&quot;无法完整读取</source>
+        <translation> 固件&quot;%1&quot;无法完整读取</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source> 警告</source>
+        <translation> 警告</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>加载升级固件</source>
         <translation>加载升级固件</translation>
     </message>

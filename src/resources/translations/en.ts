@@ -532,7 +532,22 @@
         <translation>Status:</translation>
     </message>
     <message>
-        <location filename="../../windows/Upgrade.cpp" line="+125"/>
+        <location filename="../../windows/Upgrade.cpp" line="+114"/>
+        <source> 固件&quot;%1&quot;过大(%2字节), 升级最多可传送%3字节</source>
+        <translation> The firmware &quot;%1&quot; is too large (%2 bytes): an update can carry at most %3 bytes</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source> 固件&quot;%1&quot;无法完整读取</source>
+        <translation> The firmware &quot;%1&quot; cannot be read whole</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source> 警告</source>
+        <translation> Warning</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>加载升级固件</source>
         <translation>Load Firmware</translation>
     </message>
