@@ -1,7 +1,10 @@
 // Any bytes as a view's base settings file, for each kind of base file: read into a record,
 // written back over the same file (which keeps what the table does not know), read again.
 // The second read must give the record that the first one gave, field for field as the file
-// stores it (a number to the decimals of its notation), and every save must succeed.
+// stores it (a number to the decimals of its notation), every save must succeed, and what a
+// save wrote must read (within the reader's bounds, whatever the input was). The seeds under
+// fuzz/corpus/fuzz_settings reach the bounds: nesting at and past the depth bound, in the root
+// and inside a known group, and entities that expand.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -69,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!saveBasePara(first, g_path, layout))
             fail("save failed", {}, {});
         s_twr_para_t second;
-        loadBasePara(second, g_path, layout);
+        if (settings::loadSettings(g_path, baseParaTable(second, layout)) != settings::LoadResult::Loaded)
+            fail("the saved file does not read", {}, {});
         const QStringList a = stored(first);
         const QStringList b = stored(second);
         if (a != b)

@@ -14,10 +14,13 @@ if ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     name="$(basename "$f" .cpp)"
     cmake --build build-fuzz --target "$name" -j"$jobs" >/dev/null
     mkdir -p build-fuzz/corpus/"$name"
+    # Seeds kept with the sources (read only: new inputs go to the first folder).
+    seeds=()
+    if [ -d fuzz/corpus/"$name" ]; then seeds=(fuzz/corpus/"$name"); fi
     # Under Xvfb: the views' fuzzer builds real windows.
     if ! ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "-screen 0 1600x1000x24 +extension GLX -noreset" \
         ./build-fuzz/bin/"$name" -max_total_time="${FUZZ_SECONDS:-45}" \
-        -max_len=4096 -print_final_stats=1 build-fuzz/corpus/"$name" >build-fuzz/"$name".log 2>&1; then
+        -max_len=4096 -print_final_stats=1 build-fuzz/corpus/"$name" "${seeds[@]}" >build-fuzz/"$name".log 2>&1; then
       tail -n 60 build-fuzz/"$name".log
       echo "fuzzer $name found a fault"
       exit 1

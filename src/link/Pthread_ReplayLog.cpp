@@ -5,7 +5,6 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTextStream>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +30,92 @@ int digits(const QString& text, int at, int n) {
 constexpr qint64 kMaxOffsetMs = 100LL * 366 * 24 * 3600 * 1000;
 
 void sleepNs(qint64 ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
+
+// The lines of a file, each at most MaxLineBytes long; a longer one is read past in pieces and
+// reported without its content. A line ends at "\n", a "\r" before it is dropped, and the text
+// after the last line end, when there is any, is a line too.
+class LineReader {
+public:
+    enum Result { Line, TooLong, End };
+
+    explicit LineReader(QFile& file) : m_file(file) {}
+
+    void rewind() {
+        m_file.seek(0);
+        m_buffer.clear();
+        m_pos = 0;
+        m_searched = 0;
+    }
+
+    Result next(QByteArray* line) {
+        bool tooLong = false;
+        for (;;) {
+            // What was searched before holds no line end: each byte is looked at once.
+            const int end = m_buffer.indexOf('\n', qMax(m_pos, m_searched));
+            m_searched = end >= 0 ? 0 : m_buffer.size();
+            if (end >= 0) {
+                const int from = m_pos;
+                m_pos = end + 1;
+                if (tooLong || end - from > Pthread_ReplayLog::MaxLineBytes + 1)
+                    return TooLong;
+                *line = m_buffer.mid(from, end - from);
+                if (line->endsWith('\r'))
+                    line->chop(1);
+                if (line->size() > Pthread_ReplayLog::MaxLineBytes)
+                    return TooLong;
+                return Line;
+            }
+            // No line end in what is buffered: past the bound, the piece is dropped.
+            if (m_buffer.size() - m_pos > Pthread_ReplayLog::MaxLineBytes + 1) {
+                tooLong = true;
+                m_buffer.clear();
+                m_pos = 0;
+                m_searched = 0;
+            }
+            if (!fill()) {
+                const int from = m_pos;
+                m_pos = m_buffer.size();
+                if (tooLong)
+                    return TooLong;
+                if (from == m_buffer.size())
+                    return End;
+                *line = m_buffer.mid(from);
+                if (line->endsWith('\r'))
+                    line->chop(1);
+                return line->size() > Pthread_ReplayLog::MaxLineBytes ? TooLong : Line;
+            }
+        }
+    }
+
+    // True when no line is left.
+    bool atEnd() { return m_pos == m_buffer.size() && !fill(); }
+
+    // Skips up to `count` lines.
+    void skip(qint64 count) {
+        QByteArray ignored;
+        for (qint64 i = 0; i < count && next(&ignored) != End; ++i) {
+        }
+    }
+
+private:
+    // Reads the next piece of the file behind what is buffered; false at the end of the file.
+    bool fill() {
+        m_buffer.remove(0, m_pos);
+        m_searched = qMax(0, m_searched - m_pos);
+        m_pos = 0;
+        const QByteArray piece = m_file.read(kPieceBytes);
+        if (piece.isEmpty())
+            return false;
+        m_buffer += piece;
+        return true;
+    }
+
+    static constexpr qint64 kPieceBytes = 64 * 1024;
+    QFile& m_file;
+    QByteArray m_buffer;
+    int m_pos = 0;      // start of what is not yet taken
+    int m_searched = 0; // end of what is known to hold no line end
+};
 
 } // namespace
 
@@ -96,7 +181,7 @@ void Pthread_ReplayLog::ReplayLog_loopdevnt(const QString& path) {
     const auto stopped = [&] { return !m_replay || m_stopEpoch.load() != epoch; };
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         qDebug() << "回放线程: 无法打开日志文件";
         return;
     }
@@ -115,15 +200,13 @@ void Pthread_ReplayLog::ReplayLog_loopdevnt(const QString& path) {
         }
     } countOut{m_feeding};
 
-    QTextStream in(&file);
-    in.setCodec("UTF-8");
+    LineReader in(file);
+    QByteArray raw;
     qint64 total = 0;
-    while (!in.atEnd()) {
-        in.readLine();
+    while (in.next(&raw) != LineReader::End)
         ++total;
-    }
     m_totalLines = total;
-    in.seek(0);
+    in.rewind();
     emit progressChanged(0, int(total));
 
     QElapsedTimer clock;
@@ -152,12 +235,27 @@ void Pthread_ReplayLog::ReplayLog_loopdevnt(const QString& path) {
         return std::clamp(t - reference, -kMaxOffsetMs, kMaxOffsetMs);
     };
 
+    // The next line as text; false (after one debug line) for a line past the bound.
+    qint64 lineNumber = 0; // of the line last read, from 1
+    const auto readLine = [&](LineReader::Result result, QString* line) {
+        if (result == LineReader::TooLong) {
+            qDebug() << "回放线程: 日志行过长, 跳过" << "行" << lineNumber << "最长" << MaxLineBytes;
+            return false;
+        }
+        *line = QString::fromUtf8(raw);
+        return true;
+    };
+
     while ((pending || !in.atEnd()) && !stopped()) {
         if (m_autoPlayMode) {
             if (!pending) {
-                const QString line = in.readLine();
+                const LineReader::Result result = in.next(&raw);
+                ++lineNumber;
                 const qint64 current = m_currentLine.fetch_add(1) + 1;
                 emit progressChanged(int(current), int(m_totalLines.load()));
+                QString line;
+                if (!readLine(result, &line))
+                    continue; // skipped: nothing goes out, nothing is waited for
                 pendingBytes = lineBytes(line);
                 pendingDueMs = dueOf(line);
                 lastDueMs = pendingDueMs;
@@ -174,16 +272,19 @@ void Pthread_ReplayLog::ReplayLog_loopdevnt(const QString& path) {
         } else if (m_manualSeek.exchange(false)) {
             pending = false;
             const qint64 target = m_currentLine.load();
-            in.seek(0);
-            for (qint64 dropped = 0; dropped < target && !in.atEnd(); ++dropped)
-                in.readLine();
+            in.rewind();
+            in.skip(target);
             clock.restart();
             if (in.atEnd())
                 continue;
-            const QString line = in.readLine();
+            const LineReader::Result result = in.next(&raw);
+            lineNumber = target + 1;
             emit progressChanged(int(target), int(m_totalLines.load()));
             haveReference = false;
             lastDueMs = 0;
+            QString line;
+            if (!readLine(result, &line))
+                continue;
             dueOf(line);
             emit Signal_add_log_msg(lineBytes(line));
         } else {

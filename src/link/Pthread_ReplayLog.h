@@ -6,6 +6,9 @@
 // (or the last seek) exceeds its distance from the first line; in manual mode the replay
 // window seeks to a line, which goes out at once.
 //
+// Lines are read with a bound on their length, so that no file (a log without line ends, a
+// file that is no log at all) makes the worker hold more than a bounded piece of it.
+//
 // The worker waits in short sleeps and re-reads its controls between them, so stopping,
 // switching to manual mode or seeking takes effect within ControlStepMs, even in the middle
 // of a long gap; while nothing is due it sleeps.
@@ -24,6 +27,10 @@ class Pthread_ReplayLog : public QObject {
 public:
     // Longest single sleep: the controls are looked at least this often.
     static constexpr int ControlStepMs = 10;
+    // Longest line replayed, in bytes without its line end. The frame log's longest line (a
+    // frame of 1024 bytes) is about 3 KB; a longer line is read past, never held whole: it
+    // counts as a line, goes out as nothing and leaves one debug line.
+    static constexpr qint64 MaxLineBytes = 1024 * 1024;
 
     explicit Pthread_ReplayLog(QObject* parent = nullptr);
 

@@ -5,13 +5,13 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 #include <QThread>
 
 #include <cerrno>
 #include <cstdarg>
 
 #include "AtomicSave.h"
+#include "BoundedXml.h"
 #include "NetworkTool.h"
 #include "Pthread_ReplayLog.h"
 #include "SerialTool.h"
@@ -92,18 +92,15 @@ void LocClient::loadConfigFile() {
 void LocClient::saveConfigFile() { saveGlobalPara_ConfigFile(QString::fromLatin1(kGlobalConfigFile)); }
 
 void LocClient::loadGlobalPara_ConfigFile(QString filename) {
-    QFile file(filename);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read within the bounds of every settings file: a hostile file is refused, not parsed.
+    QDomDocument doc;
+    const boundedxml::ReadResult read = boundedxml::readFile(filename, &doc);
+    if (read.status == boundedxml::ReadStatus::NoFile) {
         qDebug() << "【逻辑层】/读取配置文件/(全局)参数文件 错误\n";
         return;
     }
-    QDomDocument doc;
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!doc.setContent(&file, false, &error, &line, &column)) {
-        qDebug() << "文件(基础参数文件)错误 !!!" << error << line << column;
-        file.close();
+    if (!read.ok()) {
+        qDebug() << "文件(基础参数文件)错误 !!!" << read.error << read.line << read.column;
         return;
     }
     const QDomElement root = doc.documentElement();
@@ -118,7 +115,6 @@ void LocClient::loadGlobalPara_ConfigFile(QString filename) {
             global_para.language = e.attribute(QStringLiteral("language"));
         }
     }
-    file.close();
     qDebug() << "/读取配置文件/(全局)参数文件 成功";
 }
 
@@ -127,21 +123,17 @@ void LocClient::saveGlobalPara_ConfigFile(QString filename) {
     QDomElement root = doc.createElement(QStringLiteral("config"));
     doc.appendChild(root);
     QDomElement cfg = doc.createElement(QStringLiteral("global_cfg"));
+    // The texts as XML can hold them: the document writes any character it is given, and one
+    // that XML cannot hold would make the whole file unreadable at the next start.
     cfg.setAttribute(QStringLiteral("app_auto"), global_para.app_auto ? QStringLiteral("1") : QStringLiteral("0"));
-    cfg.setAttribute(QStringLiteral("app_name"), global_para.app_name);
+    cfg.setAttribute(QStringLiteral("app_name"), boundedxml::writableText(global_para.app_name));
     cfg.setAttribute(QStringLiteral("adp_newVersion"),
                      global_para.adp_newVersion ? QStringLiteral("1") : QStringLiteral("0"));
-    cfg.setAttribute(QStringLiteral("language"), global_para.language);
+    cfg.setAttribute(QStringLiteral("language"), boundedxml::writableText(global_para.language));
     root.appendChild(cfg);
-    QByteArray bytes;
-    {
-        QTextStream out(&bytes);
-        out.setCodec("UTF-8");
-        doc.save(out, 1);
-    }
     // Creates the directory on first save, so the first run's choices are kept; a failed
     // save leaves the previous file whole.
-    if (!saveFileAtomically(filename, bytes)) {
+    if (!saveFileAtomically(filename, doc.toByteArray(1))) {
         qDebug() << "【逻辑层】/写入配置文件/(全局)参数文件\n";
         return;
     }

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "CMessageBox.h"
 #include "Command.h"
 #include "Console.h"
 #include "Loc_CoreLayor.h"
@@ -106,9 +107,23 @@ bool Upgrade::load_FirmwareFile(QString filePath) {
         qDebug() << "文件读取失败" << name;
         return false;
     }
-    std::memset(m_firmware.firmware_name, 0, sizeof m_firmware.firmware_name);
-    m_firmware.DataAllArray = file.readAll();
+    // Refused by its size before any of it is read: a larger image cannot be sent whole, and
+    // one past the memory a byte array can hold would read as empty.
+    const qint64 size = file.size();
+    if (size > MaxImageBytes) {
+        qDebug() << "文件读取失败" << name << "固件过大" << size << "最大" << MaxImageBytes;
+        warnImage(tr(" 固件\"%1\"过大(%2字节), 升级最多可传送%3字节").arg(name).arg(size).arg(MaxImageBytes));
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError || data.size() != size) {
+        qDebug() << "文件读取失败" << name << "读出" << data.size() << "文件大小" << size << file.errorString();
+        warnImage(tr(" 固件\"%1\"无法完整读取").arg(name));
+        return false;
+    }
     file.close();
+    std::memset(m_firmware.firmware_name, 0, sizeof m_firmware.firmware_name);
+    m_firmware.DataAllArray = data;
     m_firmware.DataAllChar = m_firmware.DataAllArray.data();
     m_firmware.firmware_len = uint32_t(m_firmware.DataAllArray.size());
     // The array holds 64 bytes: a longer name is cut and stays terminated.
@@ -120,6 +135,10 @@ bool Upgrade::load_FirmwareFile(QString filePath) {
     qDebug() << "文件读取成功" << name << "读取固件成功 长度:" << m_firmware.firmware_len << "校验"
              << m_firmware.firmware_check;
     return true;
+}
+
+void Upgrade::warnImage(const QString& text) {
+    new CMessageBox(tr(" 警告"), text, nullptr);
 }
 
 void Upgrade::on_toolButton_clicked() {

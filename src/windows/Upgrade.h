@@ -59,6 +59,12 @@ public:
     // large packets at most 512.
     static constexpr int NormalPacketSize = 200;
     static constexpr int LargePacketSize = 512;
+    // The largest image the exchange can address: a request names its piece by a sequence
+    // number from 1 to at most 65535 (16 bits in extended and large requests), so large packets
+    // reach 65535 × 512 = 33,553,920 bytes (normal and extended ones 65535 × 200 = 13,107,000).
+    // A larger image could never be sent whole and is refused when it is loaded.
+    static constexpr qint64 MaxSequenceNumber = 65535;
+    static constexpr qint64 MaxImageBytes = MaxSequenceNumber * LargePacketSize;
     // Wire sizes of the request records (payload bytes, command byte included).
     static constexpr int InfoReqSize = 1;
     static constexpr int NormalReqSize = 3;
@@ -74,7 +80,9 @@ public:
     void showView();
     // Shows the link the exchange runs on (serial, or the chosen UDP client).
     void setOTAremoteIP();
-    // Reads a ".bin" image; false (and nothing changed) when the file cannot be opened.
+    // Reads a ".bin" image; false (and nothing changed) when the file cannot be opened, and
+    // also, after telling the user, when it is larger than the exchange can address or cannot
+    // be read whole.
     bool load_FirmwareFile(QString filePath);
 
     // Serial responder: buf holds the firmware frame's payload (len bytes), cmd_type is the
@@ -121,6 +129,8 @@ private:
                     const QByteArray& payload);
     void showProgress(int sn, int packetSize);
     static QString sizeText(quint32 bytes);
+    // Tells the user why an image was refused, in the message window.
+    static void warnImage(const QString& text);
 
     Ui::Upgrade* ui;
     bool m_firmwareload = false;

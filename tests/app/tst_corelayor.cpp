@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QPointer>
 #include <QThread>
@@ -11,6 +12,7 @@
 #include <clocale>
 
 #include "AnchPos.h"
+#include "BoundedXml.h"
 #include "Console.h"
 #include "Guide.h"
 #include "Loc_CoreLayor.h"
@@ -128,6 +130,36 @@ private slots:
         QVERIFY(!Loc_CoreLayor::locClient());
         QVERIFY(!Loc_CoreLayor::stwrView());
         QVERIFY(!Loc_CoreLayor::selectView());
+    }
+
+    // Every view's base file nested just past the reader's depth bound, the way a file nested
+    // 50,000 deep once crashed every start in the TWR view's constructor (and one 20,000 deep
+    // the save at exit): the program starts with the remembered view shown, and at exit each
+    // view writes a file that reads, keeping the user's file beside it unchanged.
+    void baseFilesPastDepthBound() {
+        const QByteArray deep = "<config><grid Grid_H=\"3\">" + QByteArray("<d>").repeated(boundedxml::MaxDepth) +
+                                QByteArray("</d>").repeated(boundedxml::MaxDepth) + "</grid></config>";
+        const char* const dirs[] = {"twr", "mtwr", "maoa", "aoa", "deo", "mdsto", "zara"};
+        for (const char* dir : dirs) {
+            QVERIFY(QDir().mkpath(QStringLiteral("config/") + QLatin1String(dir)));
+            QFile f(QStringLiteral("config/%1/BasePara_Config.xml").arg(QLatin1String(dir)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(deep), qint64(deep.size()));
+        }
+        writeGlobal(QStringLiteral("1"), QStringLiteral("TWR系列:Kestro系列(开发板)"), QString());
+        {
+            Loc_CoreLayor app(g_argc, g_argv);
+            QVERIFY(reinterpret_cast<QWidget*>(Loc_CoreLayor::stwrView())->isVisible());
+        }
+        for (const char* dir : dirs) {
+            const QString path = QStringLiteral("config/%1/BasePara_Config.xml").arg(QLatin1String(dir));
+            QDomDocument doc;
+            QVERIFY2(boundedxml::readFile(path, &doc).ok(), dir);
+            QVERIFY2(doc.documentElement().firstChildElement(QStringLiteral("grid")).firstChildElement().isNull(), dir);
+            QFile kept(path + QStringLiteral(".unreadable"));
+            QVERIFY2(kept.open(QIODevice::ReadOnly), dir);
+            QVERIFY2(kept.readAll() == deep, dir);
+        }
     }
 
     // The application-wide style sheet is the compiled-in one and reaches plain widgets.

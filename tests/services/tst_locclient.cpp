@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include "BoundedXml.h"
 #include "Loc_client.h"
 #include "NetworkTool.h"
 #include "Pthread_ReplayLog.h"
@@ -117,6 +118,15 @@ private slots:
                           "<!-- note --><global_cfg app_auto=\"0\" app_name=\"B\" adp_newVersion=\"2\" "
                           "language=\"Chinese\"/></config>")
             << false << QStringLiteral("B") << true << QStringLiteral("Chinese");
+        // Past the reader's bounds: read as no settings at all, without a crash at start.
+        QTest::newRow("nested 50,000 deep")
+            << "<config><global_cfg app_auto=\"1\" app_name=\"A\"/>" + QByteArray("<x>").repeated(50000) +
+                   QByteArray("</x>").repeated(50000) + "</config>"
+            << false << QString() << true << QString();
+        QTest::newRow("past the size bound")
+            << "<config><global_cfg app_auto=\"1\" app_name=\"A\"/>" + QByteArray(int(boundedxml::MaxFileBytes), ' ') +
+                   "</config>"
+            << false << QString() << true << QString();
     }
     void readCases() {
         QFETCH(QByteArray, content);

@@ -1,5 +1,6 @@
 // Log replay: the worker on its own thread replays frame logs written by the debug log
-// functions, with their timing; the control window switches modes, seeks and stops.
+// functions, with their timing; lines past the length bound are skipped; the control window
+// switches modes, seeks and stops.
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -7,6 +8,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
+
+#include <atomic>
 
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
@@ -40,6 +43,22 @@ QByteArray frameOf(int size, int seed) {
     return b;
 }
 
+// A log line of exactly `size` bytes (its line end aside) carrying the byte 01.
+QByteArray lineOfSize(qint64 size, const char* end = "\n") {
+    const QByteArray head = logLine(kStart, "\x01", "");
+    return head + QByteArray(int(size - head.size()), ' ') + end;
+}
+
+// Counts the debug lines that tell of a skipped line, on whatever thread they are written.
+std::atomic<int> g_skipNotes{0};
+QtMessageHandler g_previousHandler = nullptr;
+void countSkipNotes(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains(QStringLiteral("日志行过长")))
+        ++g_skipNotes;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
 struct Arrival {
     QByteArray bytes;
 };
@@ -56,6 +75,8 @@ private slots:
     void replaysWhatTheLogWrote();
     void lineForms_data();
     void lineForms();
+    void overlongLinesSkipped_data();
+    void overlongLinesSkipped();
     void stopDuringLongGapEndsAtOnce();
     void closeAndReopenQuickly();
     void closeCancelsQueuedReplays();
@@ -211,6 +232,44 @@ void TestReplay::lineForms() {
     QVERIFY(waitFor([&] { return !worker()->isFeeding(); }));
     QCOMPARE(bytesReceived(), expected);
     QCOMPARE(child<QLabel>("labelProgress")->text(), QStringLiteral("%1/%1").arg(expected.size()));
+}
+
+void TestReplay::overlongLinesSkipped_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QList<QByteArray>>("expected");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("skipped");
+    const qint64 max = Pthread_ReplayLog::MaxLineBytes;
+    const QByteArray a = logLine(kStart, "a");
+    const QByteArray b = logLine(kStart, "b");
+    QTest::newRow("at the bound") << lineOfSize(max) + b << QList<QByteArray>{"\x01", "b"} << 2 << 0;
+    QTest::newRow("at the bound, CR LF") << lineOfSize(max, "\r\n") + b << QList<QByteArray>{"\x01", "b"} << 2 << 0;
+    QTest::newRow("one past the bound") << lineOfSize(max + 1) + b << QList<QByteArray>{"b"} << 2 << 1;
+    QTest::newRow("between good lines") << a + lineOfSize(3 * max) + b << QList<QByteArray>{"a", "b"} << 3 << 1;
+    QTest::newRow("last, without line end") << a + lineOfSize(max + 1, "") << QList<QByteArray>{"a"} << 2 << 1;
+    // A log of one endless line (no line end at all), read past in pieces.
+    QTest::newRow("no line end at all") << QByteArray(int(5 * max), 'x') << QList<QByteArray>() << 1 << 1;
+}
+
+// A line longer than the bound is read past: it counts as a line, sends nothing, paces nothing
+// and leaves one note; the lines around it replay as usual.
+void TestReplay::overlongLinesSkipped() {
+    QFETCH(QByteArray, content);
+    QFETCH(QList<QByteArray>, expected);
+    QFETCH(int, lines);
+    QFETCH(int, skipped);
+    writeFile(QStringLiteral("long.log"), content);
+    g_skipNotes = 0;
+    g_previousHandler = qInstallMessageHandler(countSkipNotes);
+    open(QStringLiteral("long.log"));
+    const QPair<int, int> done(lines, lines);
+    const bool finished =
+        waitFor([&] { return m_progress == done && m_arrivals.size() == expected.size(); }, 20000) &&
+        waitFor([&] { return !worker()->isFeeding(); }, 20000);
+    qInstallMessageHandler(g_previousHandler);
+    QVERIFY(finished);
+    QCOMPARE(bytesReceived(), expected);
+    QCOMPARE(g_skipNotes.load(), skipped);
 }
 
 // A stop in the middle of a long gap ends the replay at once; the awaited line never goes out.

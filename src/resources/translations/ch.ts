@@ -172,7 +172,7 @@
 <context>
     <name>AoaView</name>
     <message>
-        <location filename="../../views/aoa/AoaDisplay.cpp" line="+50"/>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="+51"/>
         <source>自身基站-距离</source>
         <translation>自身基站-距离</translation>
     </message>
@@ -252,7 +252,7 @@
         <translation>基站3-强度</translation>
     </message>
     <message>
-        <location line="+174"/>
+        <location line="+182"/>
         <source>X正半轴</source>
         <translation>X正半轴</translation>
     </message>
@@ -262,7 +262,7 @@
         <translation>X负半轴</translation>
     </message>
     <message>
-        <location filename="../../views/aoa/AoaSettings.cpp" line="+39"/>
+        <location filename="../../views/aoa/AoaSettings.cpp" line="+40"/>
         <source>已校准</source>
         <translation>已校准</translation>
     </message>
@@ -448,7 +448,7 @@
  陀螺仪Z</translation>
     </message>
     <message>
-        <location filename="../../views/s_aoa/s_aoaView.cpp" line="+255"/>
+        <location filename="../../views/s_aoa/s_aoaView.cpp" line="+252"/>
         <source>基站Idx:%1, 序号:%2, 原始角度:%3, 滤波角度:%4, 距离:%5</source>
         <translation>基站Idx:%1, 序号:%2, 原始角度:%3, 滤波角度:%4, 距离:%5</translation>
     </message>
@@ -660,8 +660,8 @@
 <context>
     <name>DeviceCells</name>
     <message>
-        <location filename="../../views/aoa/AoaDisplay.cpp" line="-74"/>
-        <location filename="../../views/aoa/AoaSettings.cpp" line="+263"/>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="-77"/>
+        <location filename="../../views/aoa/AoaSettings.cpp" line="+301"/>
         <source>学习板</source>
         <translation>学习板</translation>
     </message>
@@ -715,7 +715,7 @@
 <context>
     <name>DistanceMap</name>
     <message>
-        <location filename="../../views/t_deo/t_deoDistance.cpp" line="+103"/>
+        <location filename="../../views/t_deo/t_deoDistance.cpp" line="+101"/>
         <source>设备%1</source>
         <translation>设备%1</translation>
     </message>
@@ -790,8 +790,8 @@
 <context>
     <name>MapButtons</name>
     <message>
-        <location filename="../../views/aoa/AoaView.cpp" line="+115"/>
-        <location filename="../../views/distance/ZaraView.cpp" line="+122"/>
+        <location filename="../../views/aoa/AoaView.cpp" line="+116"/>
+        <location filename="../../views/distance/ZaraView.cpp" line="+115"/>
         <location filename="../../views/t_deo/t_deoView.cpp" line="+63"/>
         <location filename="../../views/twr/TwrViewSupport.cpp" line="+8"/>
         <source>清除轨迹</source>
@@ -826,11 +826,11 @@
 <context>
     <name>Prompts</name>
     <message>
-        <location filename="../../views/aoa/AoaDisplay.cpp" line="+129"/>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="+132"/>
         <location line="+19"/>
         <location line="+14"/>
         <location line="+11"/>
-        <location filename="../../views/distance/DistanceMap.cpp" line="+192"/>
+        <location filename="../../views/distance/DistanceMap.cpp" line="+193"/>
         <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+156"/>
         <location filename="../../views/twr/TwrConsolePage.cpp" line="+40"/>
         <source> 提示</source>
@@ -1194,7 +1194,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../windows/Upgrade.cpp" line="+162"/>
+        <location filename="../../windows/Upgrade.cpp" line="+181"/>
         <source>未加载升级固件...</source>
         <translation>未加载升级固件...</translation>
     </message>
@@ -1225,7 +1225,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../windows/Upgrade.cpp" line="-72"/>
+        <location filename="../../windows/Upgrade.cpp" line="-90"/>
         <source>TTL通信</source>
         <translation>TTL通信</translation>
     </message>
@@ -1265,7 +1265,22 @@
         <translation>网络通信%1</translation>
     </message>
     <message>
-        <location line="+38"/>
+        <location line="+26"/>
+        <source> 固件&quot;%1&quot;过大(%2字节), 升级最多可传送%3字节</source>
+        <translation> 固件&quot;%1&quot;过大(%2字节), 升级最多可传送%3字节</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source> 固件&quot;%1&quot;无法完整读取</source>
+        <translation> 固件&quot;%1&quot;无法完整读取</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source> 警告</source>
+        <translation> 警告</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>加载升级固件</source>
         <translation>加载升级固件</translation>
     </message>
@@ -4031,7 +4046,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../views/s_twr/s_twrView_device.cpp" line="+115"/>
+        <location filename="../../views/s_twr/s_twrView_device.cpp" line="+112"/>
         <source>信道2</source>
         <translation>信道2</translation>
     </message>

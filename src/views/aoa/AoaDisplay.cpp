@@ -17,6 +17,7 @@
 #include "CMessageBox.h"
 #include "GraphicsView.h"
 #include "Loc_CoreLayor.h"
+#include "MapGeometry.h"
 #include "Loc_client.h"
 #include "UiLanguage.h"
 #include "ViewItems.h"
@@ -250,7 +251,7 @@ void AoaView::tabBar2DTrackSettings() {
 }
 
 void AoaView::placeAxisLabels() {
-    const double top = m_aoa_para.base_para.coord.coord_H + 1.0;
+    const double top = mapgeometry::radius(m_aoa_para.base_para.coord) + 1.0;
     aoa_Coord_t& labels = m_aoa_para.coord_para;
     if (labels.xLabel) {
         labels.xLabel->setPos(3.0, top);
@@ -309,7 +310,7 @@ void AoaView::on_pushButton_coord_clicked() {
         p.coord.coord_H = m_form.doubleSpinBox_7->value();
     p.coord.coord_Show = isTicked(m_form.checkBox_8);
     p.origin.origin_Show = isTicked(m_form.checkBox_10);
-    m_coord_height = 2 * p.coord.coord_H;
+    m_coord_height = 2 * mapgeometry::radius(p.coord);
     m_coord_show = p.coord.coord_Show;
     m_orgin_show = p.origin.origin_Show;
     on_pushButton_showRect_clicked();
@@ -358,8 +359,8 @@ void AoaView::on_pushButton_grid_clicked() {
     m_grid_height = p.grid.grid_H;
     m_grid_show = p.grid.gird_Show;
     if (GraphicsView* map = m_form.graphicsView) {
-        map->m_grid_width = m_grid_width;
-        map->m_grid_height = m_grid_height;
+        map->m_grid_width = mapgeometry::gridStep(m_grid_width);
+        map->m_grid_height = mapgeometry::gridStep(m_grid_height);
         map->m_grid_show = m_grid_show;
     }
 }

@@ -18,6 +18,7 @@
 #include "Console.h"
 #include "GraphicsView.h"
 #include "Loc_CoreLayor.h"
+#include "MapGeometry.h"
 #include "UiLanguage.h"
 
 AoaPara::~AoaPara() {
@@ -85,7 +86,7 @@ void AoaView::loadConfigFile() {
     m_grid_width = p.grid.grid_W;
     m_grid_height = p.grid.grid_H;
     m_grid_show = p.grid.gird_Show;
-    m_coord_height = 2 * p.coord.coord_H;
+    m_coord_height = 2 * mapgeometry::radius(p.coord);
     m_coord_show = p.coord.coord_Show;
     m_orgin_show = p.origin.origin_Show;
     m_track_num = p.track.track_num;
@@ -96,8 +97,8 @@ void AoaView::loadConfigFile() {
         map->m_grid_show = m_grid_show;
         map->m_coord_show = m_coord_show;
         map->m_orgin_show = m_orgin_show;
-        map->m_grid_width = m_grid_width;
-        map->m_grid_height = m_grid_height;
+        map->m_grid_width = mapgeometry::gridStep(m_grid_width);
+        map->m_grid_height = mapgeometry::gridStep(m_grid_height);
         map->m_sector_show = m_coord_show;
     }
 }

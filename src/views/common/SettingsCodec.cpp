@@ -3,33 +3,13 @@
 #include <QDebug>
 #include <QDir>
 #include <QDomDocument>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTextStream>
 
 #include "AtomicSave.h"
+#include "BoundedXml.h"
 
 namespace settings {
-
-namespace {
-
-// The parser accepts character references to code points that an XML file cannot hold (half of
-// a surrogate pair, U+FFFE, U+FFFF); written back, they would make the whole file unreadable.
-// Such a code point reads and writes as U+FFFD, so the value written back is the value read.
-QString wellFormedText(const QString& text) {
-    QString out = text;
-    for (int i = 0; i < out.size(); ++i) {
-        const QChar c = out.at(i);
-        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate() || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
-            out[i] = QChar(QChar::ReplacementCharacter);
-    }
-    return out;
-}
-
-} // namespace
 
 QString formatValue(Notation notation, int digits, const QVariant& value) {
     switch (notation) {
@@ -46,7 +26,7 @@ QString formatValue(Notation notation, int digits, const QVariant& value) {
     case Notation::Text:
         break;
     }
-    return wellFormedText(value.toString());
+    return boundedxml::writableText(value.toString());
 }
 
 QVariant parseValue(Notation notation, const QString& text) {
@@ -63,7 +43,7 @@ QVariant parseValue(Notation notation, const QString& text) {
     case Notation::Text:
         break;
     }
-    return wellFormedText(text);
+    return boundedxml::writableText(text);
 }
 
 namespace {
@@ -112,14 +92,13 @@ QVector<QDomElement> childElements(const QDomElement& root, const QString& name)
     return out;
 }
 
-// The current file as the starting point of a save, when it is ours to update.
+QString readProblem(const boundedxml::ReadResult& r) {
+    return QStringLiteral("%1 (line %2, column %3)").arg(r.error).arg(r.line).arg(r.column);
+}
+
+// The current file as the starting point of a save, when it reads and is ours to update.
 bool readPrevious(const QString& path, const QString& rootName, QDomDocument* doc) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    if (!doc->setContent(&file, false))
-        return false;
-    if (doc->documentElement().tagName() != rootName)
+    if (!boundedxml::readFile(path, doc).ok() || doc->documentElement().tagName() != rootName)
         return false;
     // The file is written as UTF-8 without a declaration; a kept declaration could name
     // another encoding than the bytes that follow it.
@@ -168,42 +147,36 @@ void updateLists(QDomDocument& doc, QDomElement& root, const SettingsTable& tabl
     }
 }
 
-// A file that is there but cannot be the starting point of a save (not well-formed, another
-// root, not readable) may still hold the user's settings in a form this program does not read:
-// a copy of it is kept beside it, "<name>.unreadable" (replacing an older copy), before it is
-// replaced. False when the copy cannot be made; the file must then stay as it is.
+// A file that is there but cannot be the starting point of a save (not well-formed, past the
+// reader's bounds, another root, not readable) may still hold the user's settings in a form this
+// program does not read: a copy of it is kept beside it, "<name>.unreadable" (replacing an older
+// copy), before it is replaced. False when the copy cannot be made; the file must then stay as
+// it is.
 bool keepUnreadable(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile() || info.size() == 0)
         return true; // nothing that could be lost
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
     const QString copy = path + QStringLiteral(".unreadable");
-    if (!saveFileAtomically(copy, bytes))
+    if (!copyFileAtomically(path, copy))
         return false;
     qDebug() << "settings: the file that could not be read is kept as" << copy;
     return true;
 }
 
-// The table's values in `doc` (a null document: a new one), as the bytes of the file.
-QByteArray serialise(QDomDocument doc, const SettingsTable& table) {
-    if (doc.isNull()) {
-        doc = QDomDocument();
-        doc.appendChild(doc.createElement(table.root));
-    }
+// A document holding only the table's root.
+QDomDocument newDocument(const SettingsTable& table) {
+    QDomDocument doc;
+    doc.appendChild(doc.createElement(table.root));
+    return doc;
+}
+
+// The table's values in `doc` (its root is the table's), as the bytes of the file: UTF-8, one
+// blank of indentation per level.
+QByteArray serialise(QDomDocument& doc, const SettingsTable& table) {
     QDomElement root = doc.documentElement();
     updateGroups(doc, root, table);
     updateLists(doc, root, table);
-    QByteArray bytes;
-    QTextStream out(&bytes);
-    out.setCodec("UTF-8");
-    doc.save(out, 1);
-    out.flush();
-    return bytes;
+    return doc.toByteArray(1);
 }
 
 } // namespace
@@ -236,20 +209,16 @@ SettingsField textField(const QString& attribute, QString& field) {
 
 LoadResult loadSettings(const QString& path, const SettingsTable& table) {
     const SettingsMessages& msg = table.messages;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QDomDocument doc;
+    const boundedxml::ReadResult read = boundedxml::readFile(path, &doc);
+    if (read.status == boundedxml::ReadStatus::NoFile) {
         qDebug() << msg.openFailed << path;
         return LoadResult::NoFile;
     }
-    QDomDocument doc;
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!doc.setContent(&file, false, &error, &line, &column)) {
-        qDebug() << msg.malformed << error << line << column << path;
+    if (!read.ok()) {
+        qDebug() << msg.malformed << readProblem(read) << path;
         return LoadResult::Malformed;
     }
-    file.close();
     const QDomElement root = doc.documentElement();
     if (root.tagName() != table.root) {
         qDebug() << msg.loaded << path;
@@ -273,19 +242,28 @@ LoadResult loadSettings(const QString& path, const SettingsTable& table) {
 
 bool saveSettings(const QString& path, const SettingsTable& table) {
     const SettingsMessages& msg = table.messages;
-    QDomDocument previous;
-    const bool keep = readPrevious(path, table.root, &previous);
+    // One tree per save: the current file when it reads with the table's root, else a new one.
+    QDomDocument doc;
+    const bool keep = readPrevious(path, table.root, &doc);
     if (!keep && !keepUnreadable(path)) {
         qDebug() << msg.writeFailed << path;
         return false;
     }
-    QByteArray bytes = serialise(keep ? previous : QDomDocument(), table);
-    // Content kept from the old file can hold what the parser took but cannot read back when
-    // written (a code point that XML does not allow); the settings must not be lost with it.
-    QDomDocument check;
-    if (keep && !check.setContent(bytes, false)) {
+    if (!keep)
+        doc = newDocument(table);
+    QByteArray bytes = serialise(doc, table);
+    // The content kept from the old file must not make a file that the next start refuses (the
+    // indentation the writer adds to every nested level, or what the parser expanded, can take
+    // it past the bounds); the settings are then written alone and the old file is kept beside
+    // them. The check builds no tree.
+    if (keep && !boundedxml::readBytes(bytes, nullptr).ok()) {
         qDebug() << "settings: the file's other content cannot be kept" << path;
-        bytes = serialise(QDomDocument(), table);
+        if (!keepUnreadable(path)) {
+            qDebug() << msg.writeFailed << path;
+            return false;
+        }
+        doc = newDocument(table);
+        bytes = serialise(doc, table);
     }
 
     const QString folder = QFileInfo(path).absolutePath();

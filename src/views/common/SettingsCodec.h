@@ -24,10 +24,11 @@ enum class Notation {
     Flag,    // "1" or "0"; any whole number other than 0 reads as true, other text as false
     Fixed,   // 'f' notation with exactly `digits` decimals; text that is not a number reads as 0.0
     General, // 'g' notation with `digits` significant digits; read as Fixed
-    Text,    // the string unchanged
+    Text,    // the string unchanged, but for characters that XML cannot hold (read as U+FFFD)
 };
 
-// The attribute text of a value in a notation (numbers always with '.' as decimal point).
+// The attribute text of a value in a notation (numbers always with '.' as decimal point); a
+// character that XML cannot hold is written as U+FFFD, which is what the file reads back.
 // `value` holds an int (Integer, Byte), a bool (Flag), a double (Fixed, General) or a QString.
 QString formatValue(Notation notation, int digits, const QVariant& value);
 // The value that an attribute text reads as; same types as formatValue takes.
@@ -102,21 +103,25 @@ enum class LoadResult {
     Loaded,    // the root matched and its elements were read
     OtherRoot, // well-formed, but the root has another name: nothing was read
     NoFile,    // could not be opened: nothing changed
-    Malformed, // not well-formed XML (an empty file included): nothing changed
+    Malformed, // not well-formed XML (an empty file included), or past the reader's bounds: nothing changed
 };
 
 // Reads the file into the table's fields. Only the root's child elements whose names the
-// table knows are read; everything else is skipped. A file that cannot be opened or parsed
-// leaves every field as it was.
+// table knows are read; everything else is skipped. A file that cannot be opened or parsed, or
+// that is past the reader's bounds of size and nesting (BoundedXml.h), leaves every field as it
+// was.
 LoadResult loadSettings(const QString& path, const SettingsTable& table);
 
-// Writes the table's fields into the file, atomically. The current file, when it is
-// well-formed with the table's root, is the starting point: its known elements get their
-// attributes updated, missing ones are added, and every other element, attribute, comment or
-// text stays as it was. Otherwise a new document is written; a non-empty file that could not
-// be read that way is first copied to "<path>.unreadable", and when that copy cannot be made
-// nothing is written. Returns false (after a debug line) when the folder cannot be made or the
-// file cannot be written; the old file is then untouched.
+// Writes the table's fields into the file, atomically, as UTF-8 indented by one blank per
+// level. The current file, when it reads (within the reader's bounds) with the table's root, is
+// the starting point: its known elements get their attributes updated, missing ones are added,
+// and every other element, attribute, comment or text stays as it was (blank text between
+// elements is laid out anew). Otherwise a new document is written; a non-empty file that could
+// not be read that way is first copied to "<path>.unreadable", and when that copy cannot be made
+// nothing is written. Should the kept content make a file past the reader's bounds, the new
+// document is written alone, the old file copied the same way. Returns false (after a debug
+// line) when the folder cannot be made or the file cannot be written; the old file is then
+// untouched.
 bool saveSettings(const QString& path, const SettingsTable& table);
 
 } // namespace settings

@@ -12,6 +12,7 @@
 
 #include "CMessageBox.h"
 #include "GraphicsView.h"
+#include "MapGeometry.h"
 #include "UiLanguage.h"
 #include "ViewItems.h"
 
@@ -74,15 +75,15 @@ void DistanceMap::takeLoadedSettings() {
     m_f.m_grid_width = m_para.grid.grid_W;
     m_f.m_grid_height = m_para.grid.grid_H;
     m_f.m_grid_show = m_para.grid.gird_Show;
-    m_f.m_coord_height = 2 * m_para.coord.coord_H;
+    m_f.m_coord_height = 2 * mapgeometry::radius(m_para.coord);
     m_f.m_orgin_show = m_para.origin.origin_Show;
     m_f.m_show_anchIcon = m_para.show.show_AncIco;
     m_f.m_show_tagName = m_para.show.show_TagName;
     if (GraphicsView* map = m_w.map) {
         map->m_grid_show = m_f.m_grid_show;
         map->m_orgin_show = m_f.m_orgin_show;
-        map->m_grid_width = m_f.m_grid_width;
-        map->m_grid_height = m_f.m_grid_height;
+        map->m_grid_width = mapgeometry::gridStep(m_f.m_grid_width);
+        map->m_grid_height = mapgeometry::gridStep(m_f.m_grid_height);
     }
 }
 
@@ -203,7 +204,7 @@ void DistanceMap::coordClicked() {
     if (m_w.radius)
         m_para.coord.coord_H = m_w.radius->value();
     m_para.origin.origin_Show = isOn(m_w.origin, m_para.origin.origin_Show);
-    m_f.m_coord_height = 2 * m_para.coord.coord_H;
+    m_f.m_coord_height = 2 * mapgeometry::radius(m_para.coord);
     m_f.m_orgin_show = m_para.origin.origin_Show;
     fitToSquare();
     if (m_w.map)
@@ -233,8 +234,8 @@ void DistanceMap::gridClicked() {
     m_f.m_grid_height = m_para.grid.grid_H;
     m_f.m_grid_show = m_para.grid.gird_Show;
     if (GraphicsView* map = m_w.map) {
-        map->m_grid_width = m_f.m_grid_width;
-        map->m_grid_height = m_f.m_grid_height;
+        map->m_grid_width = mapgeometry::gridStep(m_f.m_grid_width);
+        map->m_grid_height = mapgeometry::gridStep(m_f.m_grid_height);
         map->m_grid_show = m_f.m_grid_show;
     }
 }

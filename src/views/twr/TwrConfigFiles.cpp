@@ -220,9 +220,3 @@ int twrSmoothWindow(int smoothSigma) {
 int twr3DTrackPoints(int trackNum) {
     return trackNum < 1 ? 1 : bounded::clampCount(trackNum, TWR_3D_POINTS_MAX);
 }
-
-double twrGridStep(double step) {
-    if (!std::isfinite(step))
-        return grid_t().grid_W;
-    return step < 0.0 ? 0.0 : (step > TWR_GRID_STEP_MAX ? TWR_GRID_STEP_MAX : step);
-}

@@ -3,8 +3,9 @@
 //
 // The files are read once when a view is built and written once when it is destroyed, also
 // when it was never shown. Values are read as stored, so a file round-trips; the values that
-// size or index a table (track ring, smoothing window, 3D points, grid step, anchor ids) are
-// limited where they are used, through the accessors at the end of this header.
+// size or index a table (track ring, smoothing window, 3D points, anchor ids) are
+// limited where they are used, through the accessors at the end of this header (the map's
+// geometry through MapGeometry.h).
 #pragma once
 
 #include <QMap>
@@ -97,7 +98,6 @@ settings::LoadResult loadTwrTagPara(TwrLayout layout, const QString& path);
 
 constexpr int TWR_TRACK_MAX = 1000;    // longest track ring, the track field's top
 constexpr int TWR_3D_POINTS_MAX = 1000; // most 3D points per tag, the 3D field's top
-constexpr double TWR_GRID_STEP_MAX = 1000.0; // the grid fields' top, metres
 
 // The length of a tag's track ring for a stored track length: 0 to 1000.
 int twrTrackRingLength(int trackNum);
@@ -105,5 +105,3 @@ int twrTrackRingLength(int trackNum);
 int twrSmoothWindow(int smoothSigma);
 // The most old points a tag keeps in 3D for a stored `scatter3D.track_num`: 1 to 1000.
 int twr3DTrackPoints(int trackNum);
-// A grid step for the map for a stored one: 0 (no grid) to 1000 m; not finite gives 1 m.
-double twrGridStep(double step);

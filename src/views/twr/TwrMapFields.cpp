@@ -1,6 +1,7 @@
 #include "TwrMapFields.h"
 
 #include "GraphicsView.h"
+#include "MapGeometry.h"
 
 QTransform TwrMapFields::Console_PositionSettings_applyFloorPlanChanged() const {
     QTransform t;
@@ -25,13 +26,14 @@ void TwrMapFields::applyLoadedMapSettings(const s_twr_para_t& para, GraphicsView
 }
 
 void TwrMapFields::takeFloorPlan(const s_twr_para_t& para, GraphicsView* map) {
-    m_floorplan_pixmap = para.map.path.isEmpty() ? QPixmap() : QPixmap(para.map.path);
-    m_floorplanXOffset = para.map.X_offset;
-    m_floorplanYOffset = para.map.Y_offset;
-    m_floorplanXScale = para.map.X_scale;
-    m_floorplanYScale = para.map.Y_scale;
-    m_floorplanFlipX = para.map.X_turn;
-    m_floorplanFlipY = para.map.Y_turn;
+    const map_t plan = mapgeometry::floorPlan(para.map);
+    m_floorplan_pixmap = plan.path.isEmpty() ? QPixmap() : QPixmap(plan.path);
+    m_floorplanXOffset = plan.X_offset;
+    m_floorplanYOffset = plan.Y_offset;
+    m_floorplanXScale = plan.X_scale;
+    m_floorplanYScale = plan.Y_scale;
+    m_floorplanFlipX = plan.X_turn;
+    m_floorplanFlipY = plan.Y_turn;
     m_floorrplan_show = true;
     m_floorplanTransform = Console_PositionSettings_applyFloorPlanChanged();
     if (!map)
@@ -47,16 +49,17 @@ void TwrMapFields::takeGrid(const s_twr_para_t& para, GraphicsView* map) {
     m_grid_show = para.grid.gird_Show;
     if (!map)
         return;
-    map->m_grid_width = twrGridStep(m_grid_width);
-    map->m_grid_height = twrGridStep(m_grid_height);
+    map->m_grid_width = mapgeometry::gridStep(m_grid_width);
+    map->m_grid_height = mapgeometry::gridStep(m_grid_height);
     map->m_grid_show = m_grid_show;
 }
 
 void TwrMapFields::takeCoord(const s_twr_para_t& para, GraphicsView* map) {
-    m_coord_x = para.coord.coord_X;
-    m_coord_y = para.coord.coord_Y;
-    m_coord_width = para.coord.coord_W;
-    m_coord_height = para.coord.coord_H;
+    const QRectF rect = mapgeometry::coordRect(para.coord);
+    m_coord_x = rect.x();
+    m_coord_y = rect.y();
+    m_coord_width = rect.width();
+    m_coord_height = rect.height();
     m_coord_show = para.coord.coord_Show;
     m_orgin_show = para.origin.origin_Show;
     if (!map)

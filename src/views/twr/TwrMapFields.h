@@ -44,7 +44,8 @@ struct TwrMapFields {
 
     // Takes the loaded settings into the fields and hands the map widget its share. The floor
     // plan is read from the stored path (a null picture when it is empty or unreadable); the
-    // grid steps reach the map clamped to the grid fields' range.
+    // coordinate rectangle and the floor-plan scales are taken as MapGeometry.h checks them and
+    // the grid steps reach the map limited to the grid fields' range.
     void applyLoadedMapSettings(const s_twr_para_t& para, GraphicsView* map);
     // The same, one group of settings at a time (a null map takes nothing).
     void takeFloorPlan(const s_twr_para_t& para, GraphicsView* map);

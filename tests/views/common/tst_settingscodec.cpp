@@ -1,7 +1,7 @@
 // The views' settings files: the base file's groups written and read back in their notations,
 // the reading rules for odd values, content the table does not know kept through a save,
-// missing or broken files, saves that fail part-way (base file and global file), and keyed
-// lists of elements.
+// missing or broken files and files past the reader's bounds, the size of what a save writes,
+// saves that fail part-way (base file and global file), and keyed lists of elements.
 #include <QtTest>
 
 #include <QDir>
@@ -15,6 +15,7 @@
 
 #include "AtomicSave.h"
 #include "BaseParaFile.h"
+#include "BoundedXml.h"
 #include "Loc_client.h"
 #include "SettingsCodec.h"
 #include "testsupport.h"
@@ -37,6 +38,17 @@ void writeFile(const QString& path, const QByteArray& content) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(content), qint64(content.size()));
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A file whose root holds `depth` - 1 elements nested in one another, inside `open` and `close`.
+QByteArray nested(int depth, const QByteArray& open = QByteArray(), const QByteArray& close = QByteArray()) {
+    return "<config>" + open + QByteArray("<d>").repeated(depth - 1) + QByteArray("</d>").repeated(depth - 1) +
+           close + "</config>";
 }
 
 QDomDocument parsed(const QString& path) {
@@ -453,23 +465,22 @@ private slots:
         QCOMPARE(stored(back), stored(para));
     }
 
-    // The parser takes character references to code points that no XML file may hold; the
-    // save must still write a file that reads back, with the settings in it.
+    // A value holding characters that no XML file may hold (a path set by the program, say) is
+    // written with U+FFFD in their place, since the document would write them as they are and
+    // make the whole file unreadable: the file still reads back, with the settings in it.
     void unwritableCodePoints() {
-        writeFile(kBase, "<config><grid Grid_H=\"3\"/><map Map_path=\"a&#xFFFF;b&#xD800;c\"/>"
-                         "<later note=\"&#xFFFE;\"/></config>");
         s_twr_para_t para;
-        loadBasePara(para, kBase);
-        const QString replaced = QStringLiteral("a\uFFFDb\uFFFDc");
-        QCOMPARE(para.map.path, replaced);
+        para.grid.grid_H = 3.0;
+        para.map.path = QStringLiteral("a") + QChar(0xFFFF) + 'b' + QChar(0xD800) + 'c' + QChar(0x01) + 'd';
         QVERIFY(saveBasePara(para, kBase));
+        const QString replaced = QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd");
         const QDomDocument doc = parsed(kBase);
         QVERIFY(!doc.isNull());
         QCOMPARE(child(doc, "grid").attribute("Grid_H"), QStringLiteral("3.00"));
         QCOMPARE(child(doc, "map").attribute("Map_path"), replaced);
         s_twr_para_t back;
         QCOMPARE(settings::loadSettings(kBase, baseParaTable(back)), settings::LoadResult::Loaded);
-        QCOMPARE(stored(back), stored(para));
+        QCOMPARE(back.map.path, replaced);
     }
 
     void unreadableFileLeavesRecord_data() {
@@ -481,6 +492,21 @@ private slots:
         QTest::newRow("not XML") << QByteArray("\x00\xff garbage", 10) << int(settings::LoadResult::Malformed);
         QTest::newRow("other root") << QByteArray("<settings><grid Grid_H=\"3\"/></settings>")
                                     << int(settings::LoadResult::OtherRoot);
+        QTest::newRow("forbidden code point") << QByteArray("<config><grid Grid_H=\"3\"/><map Map_path=\"&#xFFFF;\"/></config>")
+                                              << int(settings::LoadResult::Malformed);
+        // Past the reader's bounds: nesting (the file that once crashed every start), size, and
+        // a small file whose entities would expand past them.
+        const int malformed = int(settings::LoadResult::Malformed);
+        QTest::newRow("nested 50,000 deep") << nested(50000) << malformed;
+        QTest::newRow("nested deep in a group") << nested(5000, "<grid Grid_H=\"3\">", "</grid>") << malformed;
+        QTest::newRow("past the size bound")
+            << QByteArray("<config><grid Grid_H=\"3\"/><!--") + QByteArray(int(boundedxml::MaxFileBytes), '-') +
+                   "--></config>"
+            << malformed;
+        QTest::newRow("entities past the bounds")
+            << QByteArray("<!DOCTYPE config [<!ENTITY e \"") + QByteArray(4000, 'x') + "\">]><config><grid Grid_H=\"3\"/>" +
+                   QByteArray("&e;").repeated(300) + "</config>"
+            << malformed;
     }
     // The record keeps what it held (defaults or earlier values); a save then writes it out whole.
     void unreadableFileLeavesRecord() {
@@ -499,6 +525,60 @@ private slots:
         s_twr_para_t back;
         QCOMPARE(settings::loadSettings(kBase, baseParaTable(back)), settings::LoadResult::Loaded);
         QCOMPARE(stored(back), before);
+        // The user's file is kept beside the new one, whatever its size.
+        if (!content.isEmpty()) {
+            QFile copy(kBase + ".unreadable");
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QVERIFY(copy.readAll() == content);
+        }
+    }
+
+    void savedSizeFollowsContent_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("keptDepth"); // nesting of the unknown content kept; 0: none
+        QTest::addColumn<bool>("keptAside"); // the file kept as "<file>.unreadable"
+        using boundedxml::MaxDepth;
+        // Once saved as 25 MB: every level of a deep file indented anew at every save.
+        QTest::newRow("nested 5,000 deep") << nested(5000) << 0 << true;
+        QTest::newRow("nested to the bound") << nested(MaxDepth) << MaxDepth - 1 << false;
+        QTest::newRow("nested to the bound, laid out")
+            << nested(MaxDepth).replace("<d>", "\n  <d>").replace("</config>", "\n</config>\n") << MaxDepth - 1
+            << false;
+        // 64 kB that read, but indented 63 deep would pass the size bound: the next start would
+        // refuse the file, so the settings are written alone.
+        QTest::newRow("indented past the size bound")
+            << "<config>" + QByteArray("<d>").repeated(MaxDepth - 2) + QByteArray("<x/>").repeated(16000) +
+                   QByteArray("</d>").repeated(MaxDepth - 2) + "</config>"
+            << 0 << true;
+    }
+    // A save writes what the content needs: the file read, with the table's values, laid out one
+    // blank per level, so that the indentation added is bounded by the nesting the reader allows.
+    // What it keeps, it keeps whole; what it cannot keep stays beside it.
+    void savedSizeFollowsContent() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, keptDepth);
+        QFETCH(bool, keptAside);
+        s_twr_para_t para;
+        QVERIFY(saveBasePara(para, QStringLiteral("fresh.xml")));
+        const qint64 fresh = QFileInfo(QStringLiteral("fresh.xml")).size();
+
+        writeFile(kBase, content);
+        loadBasePara(para, kBase);
+        QVERIFY(saveBasePara(para, kBase));
+        // At most a line of its own for each tag, indented no deeper than the reader allows.
+        const qint64 indentation = keptDepth > 0 ? 2 * content.count("<d>") * (boundedxml::MaxDepth + 1) : 0;
+        const qint64 saved = QFileInfo(kBase).size();
+        QVERIFY2(saved <= content.size() + fresh + indentation, qPrintable(QString::number(saved)));
+        QVERIFY(saved <= boundedxml::MaxFileBytes);
+        int depth = 0;
+        for (QDomElement e = parsed(kBase).documentElement().firstChildElement("d"); !e.isNull();
+             e = e.firstChildElement("d"))
+            ++depth;
+        QCOMPARE(depth, keptDepth);
+        QCOMPARE(readAll(kBase + ".unreadable") == content, keptAside);
+        // Saved again, it stays as large as it is.
+        QVERIFY(saveBasePara(para, kBase));
+        QCOMPARE(QFileInfo(kBase).size(), saved);
     }
 
     void failedSaveKeepsOldFile_data() {

@@ -8,9 +8,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTranslator>
 #include <QUdpSocket>
 #include <QtTest>
 
+#include "CMessageBox.h"
 #include "Console.h"
 #include "FrameBuilder.h"
 #include "Loc_CoreLayor.h"
@@ -71,6 +73,10 @@ private slots:
     void loadShowsCheckAndSize_data();
     void loadShowsCheckAndSize();
     void unreadableFileChangesNothing();
+    void imagesPastTheProtocolRefused_data();
+    void imagesPastTheProtocolRefused();
+    void imageNotReadWholeRefused_data();
+    void imageNotReadWholeRefused();
     void infoAnswerIsTheWireFixture();
     void answers_data();
     void answers();
@@ -88,6 +94,14 @@ private slots:
 private:
     void useSerial(bool serial);
     void load(const QByteArray& image, const QString& name = QStringLiteral("fw.bin"));
+    // The file button, with `path` chosen in its dialog.
+    void choose(const QString& path);
+    void firstImageStays();
+    // The interface in English: the program's English translations installed, as at a start in
+    // English.
+    void useEnglish();
+    // The title and text of each message box shown, taken off the screen.
+    static QStringList takeMessages();
     QList<ParsedFrame> serialFrames(int expect, int timeoutMs);
     QList<ParsedFrame> udpFrames(int timeoutMs);
     template <typename W> W* child(const char* name) { return m_upgrade->findChild<W*>(QLatin1String(name)); }
@@ -99,6 +113,7 @@ private:
     testsupport::PtyPair* m_pty = nullptr;
     QUdpSocket* m_udp = nullptr;
     QString m_udpKey;
+    QTranslator m_english;
 };
 
 void TestUpgrade::initTestCase() {
@@ -141,6 +156,7 @@ void TestUpgrade::init() {
 }
 
 void TestUpgrade::cleanup() {
+    QCoreApplication::removeTranslator(&m_english);
     Loc_CoreLayor::registry().upgrade = nullptr;
     delete m_upgrade;
     m_upgrade = nullptr;
@@ -158,9 +174,38 @@ void TestUpgrade::load(const QByteArray& image, const QString& name) {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(image);
     f.close();
-    const QString path = QFileInfo(name).absoluteFilePath();
+    choose(QFileInfo(name).absoluteFilePath());
+}
+
+void TestUpgrade::choose(const QString& path) {
     Upgrade::s_openFileName = [path](QWidget*, const QString&, const QString&) { return path; };
     QTest::mouseClick(child<QToolButton>("toolButton"), Qt::LeftButton);
+}
+
+// The image of 1000 bytes with check 5a, loaded first, is still shown and still answers.
+void TestUpgrade::firstImageStays() {
+    QCOMPARE(child<QLabel>("label")->text(), QStringLiteral("fw.bin"));
+    QCOMPARE(child<QLineEdit>("lineEdit_3")->text(), QStringLiteral("005a"));
+    uint8_t req[] = {3};
+    m_upgrade->processOTAData(req, 1, 16);
+    const QList<ParsedFrame> frames = serialFrames(1, testsupport::kEventWaitMs);
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames[0].payload, hex("03015a00e8030000"));
+}
+
+void TestUpgrade::useEnglish() {
+    QVERIFY(m_english.load(QStringLiteral(UWB_QM_DIR "/en.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&m_english));
+}
+
+QStringList TestUpgrade::takeMessages() {
+    QStringList shown;
+    for (CMessageBox* box : testsupport::ViewCase::messageBoxes())
+        if (box->isVisible())
+            shown << box->findChild<QLabel*>(QStringLiteral("label_4"))->text()
+                  << box->findChild<QLabel*>(QStringLiteral("label_5"))->text();
+    testsupport::ViewCase::closeMessageBoxes();
+    return shown;
 }
 
 // Frames the program sent to the device: waits for `expect` of them, or (expect 0) for the
@@ -220,16 +265,88 @@ void TestUpgrade::loadShowsCheckAndSize() {
 
 void TestUpgrade::unreadableFileChangesNothing() {
     load(makeImage(1000, 0x5a));
-    Upgrade::s_openFileName = [](QWidget*, const QString&, const QString&) { return QStringLiteral("/no/such.bin"); };
-    QTest::mouseClick(child<QToolButton>("toolButton"), Qt::LeftButton);
-    QCOMPARE(child<QLabel>("label")->text(), QStringLiteral("fw.bin"));
-    QCOMPARE(child<QLineEdit>("lineEdit_3")->text(), QStringLiteral("005a"));
-    // The image loaded before still answers.
-    uint8_t req[] = {3};
-    m_upgrade->processOTAData(req, 1, 16);
-    const QList<ParsedFrame> frames = serialFrames(1, testsupport::kEventWaitMs);
-    QCOMPARE(frames.size(), 1);
-    QCOMPARE(frames[0].payload, hex("03015a00e8030000"));
+    choose(QStringLiteral("/no/such.bin"));
+    firstImageStays();
+}
+
+void TestUpgrade::imagesPastTheProtocolRefused_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QStringList>("messages"); // title and text of each message shown
+    const QString past = QString::number(Upgrade::MaxImageBytes + 1);
+    const QString fiveGB = QString::number(qint64(5) << 30);
+    QTest::newRow("at the bound") << Upgrade::MaxImageBytes << false << QStringList();
+    QTest::newRow("one past the bound")
+        << Upgrade::MaxImageBytes + 1 << false
+        << QStringList{QStringLiteral(" 警告"),
+                       QStringLiteral(" 固件\"big.bin\"过大(%1字节), 升级最多可传送33553920字节").arg(past)};
+    // Once shown as loaded, "0kb" with check 0000: more than a byte array can hold.
+    QTest::newRow("5 GB")
+        << (qint64(5) << 30) << false
+        << QStringList{
+               QStringLiteral(" 警告"),
+               QStringLiteral(" 固件\"big.bin\"过大(%1字节), 升级最多可传送33553920字节").arg(fiveGB)};
+    QTest::newRow("5 GB, English")
+        << (qint64(5) << 30) << true
+        << QStringList{
+               QStringLiteral(" Warning"),
+               QStringLiteral(" The firmware \"big.bin\" is too large (%1 bytes): an update can carry at "
+                              "most 33553920 bytes")
+                   .arg(fiveGB)};
+}
+
+// An image the exchange cannot address whole is refused before it is read, with a message in
+// the interface's language; the image loaded before stays. The files are sparse where the file
+// system allows it.
+void TestUpgrade::imagesPastTheProtocolRefused() {
+    QFETCH(qint64, size);
+    QFETCH(bool, english);
+    QFETCH(QStringList, messages);
+    QCOMPARE(Upgrade::MaxImageBytes, qint64(65535) * 512);
+    if (english)
+        useEnglish();
+    load(makeImage(1000, 0x5a));
+    QFile big(QStringLiteral("big.bin"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    if (!big.resize(size))
+        QSKIP("the file system cannot hold a file of this size");
+    big.close();
+    choose(QFileInfo(big).absoluteFilePath());
+    QCOMPARE(takeMessages(), messages);
+    if (messages.isEmpty()) {
+        QCOMPARE(child<QLabel>("label")->text(), QStringLiteral("big.bin"));
+        QCOMPARE(child<QLineEdit>("lineEdit_3")->text(), QStringLiteral("0000"));
+        QCOMPARE(child<QLineEdit>("lineEdit_2")->text(), QStringLiteral("32767.5kb"));
+        return;
+    }
+    QCOMPARE(child<QLineEdit>("lineEdit_2")->text(), QStringLiteral("0.98kb"));
+    firstImageStays();
+}
+
+void TestUpgrade::imageNotReadWholeRefused_data() {
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("Chinese") << false
+                             << QStringList{QStringLiteral(" 警告"),
+                                            QStringLiteral(" 固件\"status\"无法完整读取")};
+    QTest::newRow("English") << true
+                             << QStringList{QStringLiteral(" Warning"),
+                                            QStringLiteral(" The firmware \"status\" cannot be read whole")};
+}
+
+// A file that does not read as the size it reports (here one the system writes as it is read,
+// reporting no size) is refused with a message, not loaded as part of itself.
+void TestUpgrade::imageNotReadWholeRefused() {
+    QFETCH(bool, english);
+    QFETCH(QStringList, messages);
+    if (!QFileInfo::exists(QStringLiteral("/proc/self/status")))
+        QSKIP("no /proc");
+    if (english)
+        useEnglish();
+    load(makeImage(1000, 0x5a));
+    choose(QStringLiteral("/proc/self/status"));
+    QCOMPARE(takeMessages(), messages);
+    firstImageStays();
 }
 
 void TestUpgrade::infoAnswerIsTheWireFixture() {
@@ -345,6 +462,9 @@ void TestUpgrade::largePacketsFoldIntoDeviceCheck() {
     QCOMPARE(m_upgrade->deviceCheck(), devsim::xorOf(image.constData(), 1024));
     m_upgrade->processOTAData(info, 1, 16);
     QCOMPARE(m_upgrade->deviceCheck(), uint8_t(0));
+    // Four answers went out (the refused request got none); taken here, so that none of them
+    // reaches the device side during the next case on a busy machine.
+    QCOMPARE(serialFrames(4, testsupport::kEventWaitMs).size(), 4);
 }
 
 void TestUpgrade::reportsMoveTheBar() {

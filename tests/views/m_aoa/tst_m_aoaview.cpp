@@ -210,6 +210,8 @@ private slots:
     // Map page and settings file
     void mapPageButtons();
     void settingsFile();
+    void unusableMapGeometry_data();
+    void unusableMapGeometry();
 
 private:
     // One untouched view for the rows of the form table, which only read it.
@@ -1574,6 +1576,53 @@ void TestM_aoaView::settingsFile() {
     QVERIFY(doc.setContent(&f));
     QCOMPARE(group(doc, "grid").attribute(QStringLiteral("Grid_H")), QStringLiteral("0.13"));
     QCOMPARE(group(doc, "grid").attribute(QStringLiteral("Grid_W")), QStringLiteral("0.00"));
+}
+
+void TestM_aoaView::unusableMapGeometry_data() {
+    QTest::addColumn<QString>("radius");
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<double>("gridUsed");
+    QTest::newRow("inf") << "inf" << "inf" << 1.0;
+    QTest::newRow("nan") << "nan" << "nan" << 1.0;
+    QTest::newRow("1e308") << "1e308" << "1e308" << 1000.0;
+    QTest::newRow("-7") << "-7" << "-7" << 0.0;
+    QTest::newRow("0") << "0" << "0.5" << 0.5;
+}
+
+// A radius or grid step the map cannot use, from the file or typed on the console page: the map
+// shows the default square (radius 10 m) and a grid within its range, at this start and the next.
+void TestM_aoaView::unusableMapGeometry() {
+    QFETCH(QString, radius);
+    QFETCH(QString, grid);
+    QFETCH(double, gridUsed);
+    const QString path = QStringLiteral("config/aoa/BasePara_Config.xml");
+    QVERIFY(QDir().mkpath(QStringLiteral("config/aoa")));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("<config><grid Grid_W=\"%2\" Grid_H=\"1\" Grid_Show=\"1\"/>"
+                           "<Coordinate Coord_H=\"%1\" Coord_Show=\"1\"/></config>")
+                .arg(radius, grid)
+                .toUtf8());
+    f.close();
+    for (int start = 0; start < 2; ++start) {
+        m_aoaView view;
+        QSignalSpy centre(&view, &AoaView::bottomTop);
+        QCOMPARE(view.m_coord_height, 20.0);
+        QCOMPARE(view.ui->graphicsView->m_grid_width, gridUsed);
+        view.showView();
+        QCOMPARE(centre.count(), 1);
+        QCOMPARE(centre.last().at(0).toRectF(), QRectF(-10, -0.5, 20, 20));
+        QCOMPARE(view.m_aoa_para.coord_para.xLabel->pos(), QPointF(3.0, 11.0));
+        const QRectF shown = view.ui->graphicsView->visibleRect();
+        QVERIFY(std::isfinite(shown.width()) && shown.width() > 0 && shown.height() > 0);
+    }
+    // Typed on the console page: a radius of 0 would leave an empty map.
+    m_aoaView view;
+    view.showView();
+    view.ui->doubleSpinBox_7->setValue(0.0);
+    QTest::mouseClick(view.ui->pushButton_coord, Qt::LeftButton);
+    QCOMPARE(view.m_coord_height, 20.0);
+    QCOMPARE(view.ui->graphicsView->visibleRect().width(), 20.0);
 }
 
 UWB_TEST_MAIN(TestM_aoaView)

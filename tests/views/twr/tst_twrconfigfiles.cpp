@@ -12,9 +12,12 @@
 #include <limits>
 #include <type_traits>
 
+#include "BoundedXml.h"
 #include "Loc_client.h"
+#include "MapGeometry.h"
 #include "ServicesFixture.h"
 #include "TwrConfigFiles.h"
+#include "TwrMapFields.h"
 #include "testsupport.h"
 
 using Edit = std::function<void(TwrViewPara&)>;
@@ -399,7 +402,7 @@ private slots:
                           "<arithmetic Dimen=\"258\" Method=\"-1\" Sigma=\"ten\"/>")
             << Check([](const TwrViewPara& p) {
                    QCOMPARE(p.base_para.grid.grid_H, 0.0);
-                   QCOMPARE(twrGridStep(p.base_para.grid.grid_W), 0.0);
+                   QCOMPARE(mapgeometry::gridStep(p.base_para.grid.grid_W), 0.0);
                    QCOMPARE(p.base_para.third_connect.port, 0);
                    QCOMPARE(p.base_para.third_connect.IP, QString());
                    QCOMPARE(int(p.base_para.arithmetic.dimen), 2);
@@ -407,11 +410,25 @@ private slots:
                    QCOMPARE(arithmeticMethod(p.base_para.arithmetic.method), Cfg_Arithmetic_TS_AVG);
                    QCOMPARE(p.base_para.arithmetic.smoothSigma, 0);
                });
+        // Kept as stored, so the file round-trips; the map takes the defaults in their place.
+        QTest::newRow("map geometry the map cannot use")
+            << QByteArray("<Coordinate Coord_X=\"1e308\" Coord_Y=\"-7\" Coord_W=\"-7\" Coord_H=\"0\"/>"
+                          "<map Map_XScale=\"-7\" Map_YScale=\"1e308\"/>")
+            << Check([](const TwrViewPara& p) {
+                   QCOMPARE(p.base_para.coord.coord_W, -7.0);
+                   QCOMPARE(p.base_para.map.Y_scale, 1e308);
+                   TwrMapFields used;
+                   used.applyLoadedMapSettings(p.base_para, nullptr);
+                   QCOMPARE(QRectF(used.m_coord_x, used.m_coord_y, used.m_coord_width, used.m_coord_height),
+                            QRectF(0.0, -7.0, 20.0, 10.0));
+                   QCOMPARE(used.m_floorplanXScale, 1.0);
+                   QCOMPARE(used.m_floorplanYScale, 1.0);
+               });
         QTest::newRow("grid steps out of range") << QByteArray("<grid Grid_H=\"-4\" Grid_W=\"1e12\"/>")
                                                  << Check([](const TwrViewPara& p) {
                                                         QCOMPARE(p.base_para.grid.grid_H, -4.0);
-                                                        QCOMPARE(twrGridStep(p.base_para.grid.grid_H), 0.0);
-                                                        QCOMPARE(twrGridStep(p.base_para.grid.grid_W), 1000.0);
+                                                        QCOMPARE(mapgeometry::gridStep(p.base_para.grid.grid_H), 0.0);
+                                                        QCOMPARE(mapgeometry::gridStep(p.base_para.grid.grid_W), 1000.0);
                                                     });
         QTest::newRow("anchor positions not finite")
             << QByteArray("<anc ID=\"2\" Show=\"1\" anchName=\"A2\" x=\"nan\" y=\"inf\" z=\"-1e999\"/>")
@@ -455,6 +472,13 @@ private slots:
         QTest::newRow("product anchors, not XML") << TwrLayout::Product << true << binary;
         QTest::newRow("module base, other root") << TwrLayout::Module << false << otherRoot;
         QTest::newRow("module anchors, cut short") << TwrLayout::Module << true << cut;
+        // Past the reader's bounds: these once crashed the view's constructor at every start.
+        const QByteArray deep = "<config>" + QByteArray("<x>").repeated(50000) + QByteArray("</x>").repeated(50000) +
+                                "</config>";
+        QTest::newRow("product base, nested 50,000 deep") << TwrLayout::Product << false << deep;
+        QTest::newRow("module anchors, past the size bound")
+            << TwrLayout::Module << true
+            << "<config><anc ID=\"1\" anchName=\"mine\"/>" + QByteArray(int(boundedxml::MaxFileBytes), ' ') + "</config>";
     }
     // A file that cannot be read leaves the defaults; the save at exit writes a good file and
     // keeps the unreadable one, unchanged, beside it.
@@ -538,8 +562,6 @@ private slots:
         QTest::addColumn<QString>("what");
         QTest::addColumn<double>("stored");
         QTest::addColumn<double>("used");
-        const double inf = std::numeric_limits<double>::infinity();
-        const double nan = std::numeric_limits<double>::quiet_NaN();
         QTest::newRow("track 0") << "track" << 0.0 << 0.0;
         QTest::newRow("track 1000") << "track" << 1000.0 << 1000.0;
         QTest::newRow("track 1001") << "track" << 1001.0 << 1000.0;
@@ -550,11 +572,6 @@ private slots:
         QTest::newRow("3D points 0") << "3d" << 0.0 << 1.0;
         QTest::newRow("3D points 1000") << "3d" << 1000.0 << 1000.0;
         QTest::newRow("3D points max int") << "3d" << double(std::numeric_limits<int>::max()) << 1000.0;
-        QTest::newRow("grid 0.33") << "grid" << 0.33 << 0.33;
-        QTest::newRow("grid -0.5") << "grid" << -0.5 << 0.0;
-        QTest::newRow("grid 1001") << "grid" << 1001.0 << 1000.0;
-        QTest::newRow("grid inf") << "grid" << inf << 1.0;
-        QTest::newRow("grid nan") << "grid" << nan << 1.0;
     }
     void limits() {
         QFETCH(QString, what);
@@ -564,10 +581,8 @@ private slots:
             QCOMPARE(twrTrackRingLength(int(stored)), int(used));
         else if (what == "smooth")
             QCOMPARE(twrSmoothWindow(int(stored)), int(used));
-        else if (what == "3d")
-            QCOMPARE(twr3DTrackPoints(int(stored)), int(used));
         else
-            QCOMPARE(twrGridStep(stored), used);
+            QCOMPARE(twr3DTrackPoints(int(stored)), int(used));
     }
 
 private:

@@ -1,0 +1,60 @@
+// Reading the XML settings files into a QDomDocument within fixed bounds.
+//
+// A settings file is a root and one level of elements, a few kilobytes at most; but a file on
+// disk can hold anything. An element nested tens of thousands deep overflows the stack while
+// the document is built, and a large file costs memory many times its size in the tree. So
+// every settings file is read here, within bounds far beyond anything the program writes: the
+// file's size is checked before a byte of it is read, then a streaming pass over the bytes that
+// builds nothing stops at the first element past the depth bound and at the first node past the
+// size bound (which is also where entities that expand, or attribute defaults that the
+// document type adds, stop). Only bytes that pass are given to QDomDocument, through the same
+// stream reader with the same settings, so the tree is built from exactly the nodes that were
+// counted. A file past a bound is refused like a malformed one.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QDomDocument;
+
+namespace boundedxml {
+
+// Largest settings file read, in bytes; also the most characters its nodes may hold.
+constexpr qint64 MaxFileBytes = 1024 * 1024;
+// Deepest element nesting read (the root is at depth 1).
+constexpr int MaxDepth = 64;
+// Most nodes (elements, attributes, texts, comments, declarations) a document may hold: the
+// program's files have a few dozen, and a file within the size bound whose nodes are not tiny
+// has fewer; entities that multiply elements stop here.
+constexpr qint64 MaxNodes = 128 * 1024;
+
+enum class ReadStatus {
+    Ok,
+    NoFile,    // cannot be opened
+    TooLarge,  // the file or the tree it would give is past the size bounds
+    TooDeep,   // an element past the depth bound
+    Malformed, // not well-formed XML (an empty file included)
+};
+
+struct ReadResult {
+    ReadStatus status = ReadStatus::Ok;
+    QString error; // what was wrong, for a debug line
+    qint64 line = 0;
+    qint64 column = 0;
+    bool ok() const { return status == ReadStatus::Ok; }
+};
+
+// Reads the file into `doc` (replacing what it held). On any result but Ok `doc` is left null.
+// Namespaces are not processed; blank text between elements is dropped, as QDomDocument does.
+ReadResult readFile(const QString& path, QDomDocument* doc);
+// The same for bytes in memory; a null `doc` only checks that the bytes would read, without
+// building a tree.
+ReadResult readBytes(const QByteArray& bytes, QDomDocument* doc);
+
+// A text with every character that XML cannot hold (control characters other than tab and line
+// ends, unpaired surrogates, U+FFFE, U+FFFF) replaced by U+FFFD. QDomDocument writes such
+// characters as they are, which makes the whole file unreadable; a value set through this
+// reads back as it is.
+QString writableText(const QString& text);
+
+} // namespace boundedxml
