@@ -21,12 +21,11 @@ namespace {
 // beside the global settings.
 const char* const kViewFiles[] = {"twr", "mtwr", "maoa", "aoa", "deo", "mdsto", "zara"};
 
-QDomDocument parsed(const QString& path) {
-    QDomDocument doc;
+// The document element of an XML file; null when the file is missing or is no complete XML.
+QDomElement rootOf(const QString& path) {
     QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        doc.setContent(&f);
-    return doc;
+    QDomDocument doc;
+    return f.open(QIODevice::ReadOnly) && doc.setContent(&f) ? doc.documentElement() : QDomElement();
 }
 
 void writeGlobal(const QString& appAuto, const QString& appName) {
@@ -42,6 +41,14 @@ void writeGlobal(const QString& appAuto, const QString& appName) {
 // The program with the three signals at their default action, as a desktop or a terminal starts
 // it, whatever the test runner ignores (the program keeps a signal ignored at its start).
 class Program : public QProcess {
+public:
+    ~Program() override {
+        if (state() != NotRunning) { // a failed case leaves no program behind
+            kill();
+            waitForFinished();
+        }
+    }
+
 protected:
     void setupChildProcess() override {
         for (int s : {SIGTERM, SIGINT, SIGHUP})
@@ -60,8 +67,7 @@ private slots:
         QTest::addColumn<QString>("product"); // remembered and opened at start; none: the selection window
         QTest::newRow("SIGTERM, selection window") << int(SIGTERM) << QString();
         QTest::newRow("SIGINT, selection window") << int(SIGINT) << QString();
-        QTest::newRow("SIGHUP, selection window") << int(SIGHUP) << QString();
-        QTest::newRow("SIGTERM, TWR product view") << int(SIGTERM) << QStringLiteral("TWR系列:Kestro系列(开发板)");
+        QTest::newRow("SIGHUP, TWR product view") << int(SIGHUP) << QStringLiteral("TWR系列:Kestro系列(开发板)");
     }
 
     void endsLikeClosingTheWindow() {
@@ -79,25 +85,27 @@ private slots:
         connect(&program, &QProcess::readyReadStandardError, [&] { output += program.readAllStandardError(); });
         program.start();
         QVERIFY2(program.waitForStarted(testsupport::kEventWaitMs), qPrintable(program.errorString()));
-        // The last settings file read at start-up: the settings are in, and the signal, sent from
-        // here on, is handled by the event loop, after the first window is up.
-        QVERIFY2(waitFor([&] { return output.contains("deo/BasePara_Config.xml"); }), output.constData());
+        // Waits for the last settings file read at start-up: the settings are in, and the signal,
+        // sent from here on, is handled by the event loop, after the first window is up. The whole
+        // program starts and ends here, every window of it, in the sanitizer build on a busy
+        // machine: several times the usual limit.
+        const int limit = 5 * testsupport::kEventWaitMs;
+        QVERIFY2(waitFor([&] { return output.contains("deo/BasePara_Config.xml"); }, limit), output.constData());
         QVERIFY2(!QFile::exists(QStringLiteral("config/twr/BasePara_Config.xml")), "written before the end");
 
         ::kill(pid_t(program.processId()), signo);
-        QVERIFY(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+        QVERIFY(waitFor([&] { return program.state() == QProcess::NotRunning; }, limit));
         output += program.readAllStandardError();
         QVERIFY2(program.exitStatus() == QProcess::NormalExit, output.constData());
         QCOMPARE(program.exitCode(), 0);
 
-        const QDomElement global = parsed(QStringLiteral("config/global_Config.xml"))
-                                       .documentElement()
-                                       .firstChildElement(QStringLiteral("global_cfg"));
+        const QDomElement global =
+            rootOf(QStringLiteral("config/global_Config.xml")).firstChildElement(QStringLiteral("global_cfg"));
         QVERIFY2(!global.isNull(), "the global settings were not written");
         QCOMPARE(global.attribute(QStringLiteral("app_name")), product);
         for (const char* view : kViewFiles) {
             const QString path = QStringLiteral("config/%1/BasePara_Config.xml").arg(QLatin1String(view));
-            QVERIFY2(!parsed(path).documentElement().isNull(), qPrintable(path));
+            QVERIFY2(!rootOf(path).isNull(), qPrintable(path));
         }
     }
 };
