@@ -70,8 +70,9 @@ void m_twrView::on_pushButton_arithmetic_clicked() {
 
 void m_twrView::on_pushButton_thirdTcp_clicked() {
     third_connect_t& link = m_twr_para.base_para.third_connect;
-    if (page(m_consolePage, ui).readEngine(link))
-        twrPrompt(QT_TRANSLATE_NOOP("Prompts", "第三方参数导入成功!!!!"));
+    if (!page(m_consolePage, ui).readEngine(link))
+        return; // refused: the link is not asked to change either
+    twrPrompt(QT_TRANSLATE_NOOP("Prompts", "第三方参数导入成功!!!!"));
     emit ready_to_TcpClient_Connect_Set(link.IP, link.port, link.is_auto_connect);
 }
 

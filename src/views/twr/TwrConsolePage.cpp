@@ -150,15 +150,17 @@ void TwrConsolePage::readArithmetic(s_twr_para_t& para) const {
 }
 
 bool TwrConsolePage::readEngine(third_connect_t& link) const {
-    link.IP = m_w.engineIP->text();
-    link.is_auto_connect = ticked(m_w.engineAuto);
     const QString text = m_w.enginePort->text();
     const quint16 port = NetworkTool::portFrom(text);
     if (port == 0) {
+        // The group is taken whole or not at all: a new address or switch stored beside the old
+        // port would send the link somewhere the user never asked for.
         m_w.enginePort->setText(QString::number(link.port));
         warnInvalidPort(text);
         return false;
     }
+    link.IP = m_w.engineIP->text();
+    link.is_auto_connect = ticked(m_w.engineAuto);
     link.port = port;
     return true;
 }

@@ -143,9 +143,9 @@ public:
     void readGrid(s_twr_para_t& para) const;
     void readTrack(s_twr_para_t& para) const;
     void readArithmetic(s_twr_para_t& para) const;
-    // Address and auto-connect always; the port only when the field holds 1 to 65535. A refused
-    // port keeps the stored one, which the field shows again; a warning names the refused text.
-    // Returns whether the port was taken.
+    // Address, port and auto-connect, when the port field holds 1 to 65535. A refused port
+    // stores nothing of the group: the port field shows the stored port again and a warning
+    // names the refused text. Returns whether the group was taken.
     bool readEngine(third_connect_t& link) const;
 
     // Enables the fields that the chosen method uses (0 to 3; any other index changes nothing).

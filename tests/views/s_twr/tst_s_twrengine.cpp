@@ -19,6 +19,12 @@ private slots:
     void cleanup() { m_case.reset(); }
 
     void engineLink() { Checks::engineLink(); }
+    void refusedApplyKeepsLink_data() { Checks::refusedApplyKeepsLink_data(); }
+    void refusedApplyKeepsLink() {
+        QFETCH(bool, up);
+        QFETCH(QString, typed);
+        Checks::refusedApplyKeepsLink(up, typed);
+    }
     void reconnectAsksEveryFiveSeconds() { Checks::reconnectAsksEveryFiveSeconds(); }
     void page3DOpensWithStoredLook() { Checks::page3DOpensWithStoredLook(); }
     void page3DApply() { Checks::page3DApply(); }

@@ -648,17 +648,22 @@ public:
         QTest::newRow("negative") << "-1" << 8888 << false;
     }
 
+    // A refused port refuses the whole group: the stored address and switch stay, and the link
+    // is not asked for anything.
     static void enginePort(const QString& typed, int port, bool taken) {
         View view;
+        view.m_twr_para.base_para.third_connect = {QStringLiteral("127.0.0.1"), 8888, false, false};
         view.showView();
         QSignalSpy connectSet(&view, &View::ready_to_TcpClient_Connect_Set);
         view.ui->lineEdit_thirdIP->setText(QStringLiteral("127.0.0.9"));
         view.ui->lineEdit_thirdPort->setText(typed);
+        view.ui->checkBox_9->setChecked(true);
         closeMessages();
         view.ui->pushButton_thirdTcp->click();
         const third_connect_t& link = view.m_twr_para.base_para.third_connect;
         QCOMPARE(link.port, port);
-        QCOMPARE(link.IP, QStringLiteral("127.0.0.9"));
+        QCOMPARE(link.IP, taken ? QStringLiteral("127.0.0.9") : QStringLiteral("127.0.0.1"));
+        QCOMPARE(link.is_auto_connect, taken);
         QCOMPARE(view.ui->lineEdit_thirdPort->text(), taken ? typed : QStringLiteral("8888"));
         const QStringList shown = messageTexts();
         QCOMPARE(shown.size(), 1);
@@ -666,8 +671,9 @@ public:
             QCOMPARE(shown.first(), QStringLiteral("第三方参数导入成功!!!!"));
         else
             QVERIFY2(shown.first().contains(QStringLiteral("65535")), qPrintable(shown.first()));
-        QCOMPARE(connectSet.count(), 1);
-        QCOMPARE(connectSet.first().at(1).toInt(), port);
+        QCOMPARE(connectSet.count(), taken ? 1 : 0);
+        if (taken)
+            QCOMPARE(connectSet.first(), (QList<QVariant>{QStringLiteral("127.0.0.9"), port, true}));
         closeMessages();
     }
 
@@ -733,6 +739,61 @@ public:
         QCOMPARE(asked.count(), 0);
         QCOMPARE(engine.connections(), 2);
         QVERIFY(!link.state);
+        closeMessages();
+    }
+
+    // An engine apply refused for its port leaves the real link as it was, whatever else the
+    // group's fields were changed to: an open link stays open and carries the next report on the
+    // same connection; a closed one is not opened, neither at once nor by the reconnect timer.
+    static void refusedApplyKeepsLink_data() {
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("open link, switch off, port past 16 bits") << true << "70000";
+        QTest::newRow("closed link, switch on, port of letters") << false << "engine";
+    }
+
+    static void refusedApplyKeepsLink(bool up, const QString& typed) {
+        Engine engine;
+        QVERIFY(engine.listen());
+        const quint16 port = engine.port();
+        View view;
+        third_connect_t& link = view.m_twr_para.base_para.third_connect;
+        link = {QStringLiteral("127.0.0.1"), port, up, false};
+        view.showView();
+        if (up)
+            QVERIFY(waitFor([&] { return link.state; }));
+        closeMessages();
+        QSignalSpy asked(&view, &View::ready_to_TcpClient_Connect_Set);
+        // The address stays the engine's, so a request that slipped through would reach it (that
+        // a refused address is not stored is the console test's).
+        view.ui->lineEdit_thirdPort->setText(typed);
+        view.ui->checkBox_9->setChecked(!up);
+        view.ui->pushButton_thirdTcp->click();
+        QCOMPARE(messageTexts().size(), 1);
+        QCOMPARE(link.IP, QStringLiteral("127.0.0.1"));
+        QCOMPARE(int(link.port), int(port));
+        QCOMPARE(link.is_auto_connect, up);
+        QCOMPARE(asked.count(), 0);
+        if (up) {
+            // Queued behind anything the apply asked of the worker: arrives only on a link
+            // still open.
+            const hd_twrpara_t record = positionRecord(5, 1, 1, 2, 0);
+            view.twr_fillJsonData(record, QStringLiteral("rpt"), QStringLiteral("update"));
+            QVERIFY(waitFor([&] { return engine.documents().size() == 1; }));
+            QCOMPARE(engine.documents().first(), expectedReport(record, engine.documents().first()));
+            QVERIFY(link.state);
+        } else {
+            QTimer* reconnect = nullptr;
+            for (QTimer* t : view.template findChildren<QTimer*>())
+                if (t->interval() == TWR_ENGINE_RECONNECT_MS && t->isActive())
+                    reconnect = t;
+            QVERIFY(reconnect);
+            QSignalSpy ticked(reconnect, &QTimer::timeout);
+            QVERIFY(ticked.wait(TWR_RECONNECT_WAIT));
+            QCOMPARE(asked.count(), 0);
+            QVERIFY(!link.state);
+        }
+        QCOMPARE(engine.connections(), up ? 1 : 0);
         closeMessages();
     }
 

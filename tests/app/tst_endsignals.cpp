@@ -1,0 +1,114 @@
+// The program ended from outside: a kill (SIGTERM), Ctrl+C in its terminal (SIGINT) and the end
+// of the desktop session (SIGHUP) end it the way closing its window does. The built program runs
+// as a child process in the case's own working directory on the test's X display; what its exit
+// writes (the global settings and every view's settings) must be there afterwards.
+#include <QtTest>
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QProcess>
+
+#include <csignal>
+
+#include "testsupport.h"
+
+using testsupport::waitFor;
+
+namespace {
+
+// The folders of the views' settings files, which the application object writes on its way out
+// beside the global settings.
+const char* const kViewFiles[] = {"twr", "mtwr", "maoa", "aoa", "deo", "mdsto", "zara"};
+
+// The document element of an XML file; null when the file is missing or is no complete XML.
+QDomElement rootOf(const QString& path) {
+    QFile f(path);
+    QDomDocument doc;
+    return f.open(QIODevice::ReadOnly) && doc.setContent(&f) ? doc.documentElement() : QDomElement();
+}
+
+void writeGlobal(const QString& appAuto, const QString& appName) {
+    QDir().mkpath(QStringLiteral("config"));
+    QFile f(QStringLiteral("config/global_Config.xml"));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QStringLiteral("<config>\n <global_cfg app_auto=\"%1\" app_name=\"%2\" adp_newVersion=\"1\" "
+                           "language=\"Chinese\"/>\n</config>\n")
+                .arg(appAuto, appName.toHtmlEscaped())
+                .toUtf8());
+}
+
+// The program with the three signals at their default action, as a desktop or a terminal starts
+// it, whatever the test runner ignores (the program keeps a signal ignored at its start).
+class Program : public QProcess {
+public:
+    ~Program() override {
+        if (state() != NotRunning) { // a failed case leaves no program behind
+            kill();
+            waitForFinished();
+        }
+    }
+
+protected:
+    void setupChildProcess() override {
+        for (int s : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(s, SIG_DFL);
+    }
+};
+
+} // namespace
+
+class TestEndSignals : public QObject {
+    Q_OBJECT
+
+private slots:
+    void endsLikeClosingTheWindow_data() {
+        QTest::addColumn<int>("signo");
+        QTest::addColumn<QString>("product"); // remembered and opened at start; none: the selection window
+        QTest::newRow("SIGTERM, selection window") << int(SIGTERM) << QString();
+        QTest::newRow("SIGINT, selection window") << int(SIGINT) << QString();
+        QTest::newRow("SIGHUP, TWR product view") << int(SIGHUP) << QStringLiteral("TWR系列:Kestro系列(开发板)");
+    }
+
+    void endsLikeClosingTheWindow() {
+        QFETCH(int, signo);
+        QFETCH(QString, product);
+        testsupport::TempWorkDir dir;
+        dir.installTranslations();
+        if (!product.isEmpty())
+            writeGlobal(QStringLiteral("1"), product);
+
+        Program program;
+        program.setProgram(QStringLiteral(UWB_PROGRAM));
+        program.setWorkingDirectory(dir.path());
+        QByteArray output;
+        connect(&program, &QProcess::readyReadStandardError, [&] { output += program.readAllStandardError(); });
+        program.start();
+        QVERIFY2(program.waitForStarted(testsupport::kEventWaitMs), qPrintable(program.errorString()));
+        // Waits for the last settings file read at start-up: the settings are in, and the signal,
+        // sent from here on, is handled by the event loop, after the first window is up. The whole
+        // program starts and ends here, every window of it, in the sanitizer build on a busy
+        // machine: several times the usual limit.
+        const int limit = 5 * testsupport::kEventWaitMs;
+        QVERIFY2(waitFor([&] { return output.contains("deo/BasePara_Config.xml"); }, limit), output.constData());
+        QVERIFY2(!QFile::exists(QStringLiteral("config/twr/BasePara_Config.xml")), "written before the end");
+
+        ::kill(pid_t(program.processId()), signo);
+        QVERIFY(waitFor([&] { return program.state() == QProcess::NotRunning; }, limit));
+        output += program.readAllStandardError();
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit, output.constData());
+        QCOMPARE(program.exitCode(), 0);
+
+        const QDomElement global =
+            rootOf(QStringLiteral("config/global_Config.xml")).firstChildElement(QStringLiteral("global_cfg"));
+        QVERIFY2(!global.isNull(), "the global settings were not written");
+        QCOMPARE(global.attribute(QStringLiteral("app_name")), product);
+        for (const char* view : kViewFiles) {
+            const QString path = QStringLiteral("config/%1/BasePara_Config.xml").arg(QLatin1String(view));
+            QVERIFY2(!rootOf(path).isNull(), qPrintable(path));
+        }
+    }
+};
+
+UWB_TEST_MAIN(TestEndSignals)
+#include "tst_endsignals.moc"
