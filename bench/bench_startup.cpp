@@ -28,6 +28,9 @@
 #include <vector>
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sched.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -38,8 +41,14 @@ constexpr int kSplashHeight = 112;
 constexpr int kTimeoutMs = 30000;
 constexpr uint32_t kBackground = 0xff00ff; // magenta
 
+// A child process that ends with the benchmark, however the benchmark ends.
+class ChildProcess : public QProcess {
+protected:
+    void setupChildProcess() override { prctl(PR_SET_PDEATHSIG, SIGKILL); }
+};
+
 struct XServer {
-    QProcess process;
+    ChildProcess process;
     QString display;
 
     bool start() {
@@ -116,6 +125,7 @@ public:
             if (!geometry || (geometry->width <= kSplashWidth && geometry->height <= kSplashHeight))
                 return false;
             found = map->window;
+            if (getenv("BS_DEBUG")) fprintf(stderr, "map %x %d,%d %dx%d at %lld\n", found, geometry->x, geometry->y, geometry->width, geometry->height, (long long)clock.elapsed());
             return true;
         });
         return found;
@@ -153,6 +163,7 @@ public:
                     }
                 }
             }
+            if (getenv("BS_DEBUG")) fprintf(stderr, "painted %d at %lld\n", painted, (long long)clock.elapsed());
             if (painted)
                 return true;
             QThread::usleep(2000);
@@ -189,7 +200,22 @@ struct Case {
 struct Sample {
     double mappedMs = -1;
     double paintedMs = -1;
+    double cpuMs = -1; // CPU time of the program (all its threads) when it was seen painted
 };
+
+// CPU time the process has run so far, summed over its threads, in ms; -1 when unknown.
+double processCpuMs(qint64 pid) {
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    if (!tasks.exists())
+        return -1;
+    double ns = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            ns += stat.readAll().split(' ').value(0).toDouble(); // time on a CPU, ns
+    }
+    return ns / 1e6;
+}
 
 // One start of the program in a fresh working directory.
 Sample startOnce(const QString& program, const QString& display, const Case& c) {
@@ -211,7 +237,7 @@ Sample startOnce(const QString& program, const QString& display, const Case& c) 
     Watcher watcher(display);
     if (!watcher.ok())
         return s;
-    QProcess app;
+    ChildProcess app;
     app.setWorkingDirectory(dir.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
@@ -226,8 +252,10 @@ Sample startOnce(const QString& program, const QString& display, const Case& c) 
     const xcb_window_t window = watcher.waitForMainWindow(clock);
     if (window) {
         s.mappedMs = clock.nsecsElapsed() / 1e6;
-        if (watcher.waitForPainted(window, clock))
+        if (watcher.waitForPainted(window, clock)) {
             s.paintedMs = clock.nsecsElapsed() / 1e6;
+            s.cpuMs = processCpuMs(app.processId());
+        }
     }
     app.kill();
     app.waitForFinished(10000);
@@ -281,23 +309,28 @@ int main(int argc, char* argv[]) {
     // One start first, not counted: it brings the program and its libraries into the page cache.
     startOnce(program, x.display, cases[0]);
 
-    std::printf("start-up of %s, %d runs per case, on %d cores (ms from start to window)\n", qPrintable(program),
-                runs, QThread::idealThreadCount());
-    std::printf("  %-36s %28s   %28s\n", "", "mapped: median (min-max)", "painted: median (min-max)");
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : QThread::idealThreadCount();
+    std::printf("start-up of %s, %d runs per case, on %d cores\n", qPrintable(program), runs, cores);
+    std::printf("  ms from the start: median (min-max)    %-24s %-24s %-24s\n", "window mapped", "window painted",
+                "program's CPU by then");
     bool met = true;
     for (const Case& c : cases) {
-        std::vector<double> mapped, painted;
+        std::vector<double> mapped, painted, cpu;
         // Interleaving would be fairer to a machine whose load changes, but each case's runs
         // together keep its spread readable; the load is the caller's to keep steady.
         for (int i = 0; i < runs; ++i) {
             const Sample s = startOnce(program, x.display, c);
             mapped.push_back(s.mappedMs);
             painted.push_back(s.paintedMs);
+            cpu.push_back(s.cpuMs);
         }
         const Stats m = statsOf(mapped);
         const Stats p = statsOf(painted);
-        std::printf("  %-36s %10.0f (%6.0f-%6.0f)   %10.0f (%6.0f-%6.0f)\n", c.label, m.median, m.min, m.max,
-                    p.median, p.min, p.max);
+        const Stats u = statsOf(cpu);
+        std::printf("  %-36s %8.0f (%5.0f-%5.0f)  %8.0f (%5.0f-%5.0f)  %8.0f (%5.0f-%5.0f)\n", c.label, m.median,
+                    m.min, m.max, p.median, p.min, p.max, u.median, u.min, u.max);
         const double goal = c.product ? 600 : 400;
         if (p.median < 0 || p.median >= goal)
             met = false;
