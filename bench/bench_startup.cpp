@@ -125,7 +125,6 @@ public:
             if (!geometry || (geometry->width <= kSplashWidth && geometry->height <= kSplashHeight))
                 return false;
             found = map->window;
-            if (getenv("BS_DEBUG")) fprintf(stderr, "map %x %d,%d %dx%d at %lld\n", found, geometry->x, geometry->y, geometry->width, geometry->height, (long long)clock.elapsed());
             return true;
         });
         return found;
@@ -163,7 +162,6 @@ public:
                     }
                 }
             }
-            if (getenv("BS_DEBUG")) fprintf(stderr, "painted %d at %lld\n", painted, (long long)clock.elapsed());
             if (painted)
                 return true;
             QThread::usleep(2000);

@@ -58,6 +58,8 @@ public:
     // Makes the view's widgets (buildForm()) unless they exist already. Const as a reader sees it:
     // the view is the same view before and after its widgets are made.
     void ensureForm() const;
+    // Whether the view's widgets have been made.
+    bool formMade() const { return m_formState == FormState::Made; }
 
     // Opens the view: protocol generation, title bar, menu bar and links, pages, then shows the
     // window. Runs once; a second call only shows the window again.

@@ -16,7 +16,7 @@ void m_twrView::buildForm() {
     ui->setupUi(this);
     // What a user or a device puts into these stays through a language switch.
     setContentFields({ui->lineEdit_16, ui->lineEdit_20, ui->label_map});
-    applyLoadedMapSettings(m_twr_para.base_para, ui->graphicsView);
+    giveMapFields(ui->graphicsView);
     setUpFormWindow(ui.get(), serialRowOf(ui.get(), ui->lineEdit_20));
 }
 

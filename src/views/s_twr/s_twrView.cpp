@@ -32,7 +32,7 @@ void s_twrView::buildForm() {
     ui->setupUi(this);
     // What a user or a device puts into these stays through a language switch.
     setContentFields({ui->lineEdit, ui->lineEdit_31, ui->lineEdit_16, ui->lineEdit_30, ui->label_map});
-    applyLoadedMapSettings(m_twr_para.base_para, ui->graphicsView);
+    giveMapFields(ui->graphicsView);
     LinkPanel::Widgets link = serialRowOf(ui.get(), ui->lineEdit_30);
     link.udpConsole = ui->pushButton_server;
     link.udpPort = ui->lineEdit;

@@ -7,10 +7,8 @@
 #include "ui_s_twrView.h"
 
 void s_twrView::tabBar3DTrackSettings() {
-    const scatter3D_t& s = m_twr_para.base_para.scatter3D;
-    scatter3DSetUp(ui->stackedWidget_2, s);
-    twrFill3DFields(twrScatter3DWidgets(ui.get()), s);
-    tabBar3DScatterUpdate(3);
+    scatter3DPageSetUp(twrScatter3DWidgets(ui), m_twr_para.base_para.scatter3D,
+                       [this] { tabBar3DScatterUpdate(3); });
 }
 
 void s_twrView::tabBar3DScatterUpdate(int index) {
@@ -26,13 +24,13 @@ void s_twrView::tabBar3DTagUpdate(uint16_t tagid, vec3d_t pos) {
 }
 
 void s_twrView::on_pushButton_3D_clicked() {
-    twrRead3DFunctionFields(twrScatter3DWidgets(ui.get()), m_twr_para.base_para.scatter3D);
+    twrRead3DFunctionFields(twrScatter3DWidgets(ui), m_twr_para.base_para.scatter3D);
     twrPrompt("3D功能参数导入成功!!!!");
     tabBar3DScatterUpdate(1);
 }
 
 void s_twrView::on_pushButton_3D_2_clicked() {
-    twrRead3DVisualFields(twrScatter3DWidgets(ui.get()), m_twr_para.base_para.scatter3D);
+    twrRead3DVisualFields(twrScatter3DWidgets(ui), m_twr_para.base_para.scatter3D);
     twrPrompt("3D视觉参数导入成功!!!!");
     tabBar3DScatterUpdate(2);
 }

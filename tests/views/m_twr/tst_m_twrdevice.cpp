@@ -263,6 +263,7 @@ void TestM_twrDevice::dispatch() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, expected);
     m_twrView view;
+    view.ensureForm(); // made first: only the frame's own lines are counted
     DebugLines debug;
     view.twr_analysData(dataOf(bytes));
     // What the position path writes about a record it shows is its own tests' business.

@@ -523,6 +523,7 @@ void TestS_twrDevice::dispatch() {
     QFETCH(QStringList, expected);
     s_twrView view;
     view.m_newVersion = newProtocol;
+    view.ensureForm(); // made first: only the frame's own lines are counted
     DebugLines debug;
     view.twr_analysData(dataOf(bytes), QString());
     // What the position path writes about a record it shows is its own tests' business.
