@@ -42,6 +42,10 @@ Loc_CoreLayor::Loc_CoreLayor(int& argc, char** argv) : QApplication(argc, argv) 
     std::setlocale(LC_NUMERIC, "C");
     installFontSubstitutes();
     registerSharedMetaTypes();
+    // Windows of plain widgets, without OpenGL: otherwise the first window (the splash) loads the
+    // OpenGL driver, much of a second where it runs in software. The 3D page embeds a window of
+    // its own and loads it when that page is first shown.
+    setAttribute(Qt::AA_ForceRasterWidgets, true);
 
     QSplashScreen splash(QPixmap(QStringLiteral(":/pic/logo3.png"))
                              .scaled(316, 112, Qt::KeepAspectRatio, Qt::SmoothTransformation));

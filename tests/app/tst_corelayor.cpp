@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <clocale>
+#include <functional>
 
 #include "AnchPos.h"
 #include "BoundedXml.h"
@@ -19,6 +20,7 @@
 #include "Loc_client.h"
 #include "Pthread_ReplayLog.h"
 #include "SelectView.h"
+#include "ProductView.h"
 #include "Upgrade.h"
 #include "m_aoaView.h"
 #include "m_twrView.h"
@@ -59,6 +61,69 @@ QList<QWidget*> viewsOf() {
     return {Loc_CoreLayor::mtwrView(), Loc_CoreLayor::maoaView(), Loc_CoreLayor::mdstoView(),
             Loc_CoreLayor::stwrView(), Loc_CoreLayor::saoaView(), Loc_CoreLayor::sdstoView(),
             Loc_CoreLayor::tdeoView()};
+}
+
+// The settings files of each view, in the order of viewsOf().
+const QList<QStringList> kViewFiles = {
+    {"config/mtwr/BasePara_Config.xml", "config/mtwr/AnchPara_Config.xml"},
+    {"config/aoa/BasePara_Config.xml"},
+    {"config/mdsto/BasePara_Config.xml"},
+    {"config/twr/BasePara_Config.xml", "config/twr/AnchPara_Config.xml"},
+    {"config/maoa/BasePara_Config.xml"},
+    {"config/zara/BasePara_Config.xml"},
+    {"config/deo/BasePara_Config.xml"},
+};
+
+// Every attribute of an XML file as "element path:attribute" -> value, a repeated element
+// numbered by its place, so that two files compare parsed whatever the order of attributes.
+QMap<QString, QString> attributesOf(const QString& path) {
+    QMap<QString, QString> out;
+    QFile f(path);
+    QDomDocument doc;
+    if (!f.open(QIODevice::ReadOnly) || !doc.setContent(&f))
+        return out;
+    std::function<void(const QDomElement&, const QString&)> walk = [&](const QDomElement& e, const QString& at) {
+        const QDomNamedNodeMap attrs = e.attributes();
+        for (int i = 0; i < attrs.count(); ++i)
+            out.insert(at + QLatin1Char(':') + attrs.item(i).nodeName(), attrs.item(i).nodeValue());
+        int n = 0;
+        for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement(), ++n)
+            walk(c, QStringLiteral("%1/%2[%3]").arg(at, c.tagName()).arg(n));
+    };
+    walk(doc.documentElement(), doc.documentElement().tagName());
+    return out;
+}
+
+// Gives every number in a settings file another value as the program would write it: a switch
+// (0 or 1) turned over, any other number one more, with as many decimals as it had. An anchor's
+// ID stays: it names the anchor's row in the table, which has a fixed set of them.
+void changeEveryNumber(const QString& path) {
+    QFile f(path);
+    QDomDocument doc;
+    QVERIFY2(f.open(QIODevice::ReadOnly) && doc.setContent(&f), qPrintable(path));
+    f.close();
+    std::function<void(QDomElement)> walk = [&](QDomElement e) {
+        const QDomNamedNodeMap attrs = e.attributes();
+        for (int i = 0; i < attrs.count(); ++i) {
+            QDomAttr a = attrs.item(i).toAttr();
+            if (a.name() == QLatin1String("ID"))
+                continue;
+            const QString v = a.value();
+            bool number = false;
+            const double x = v.toDouble(&number);
+            if (!number)
+                continue;
+            if (v == QLatin1String("0") || v == QLatin1String("1"))
+                a.setValue(v == QLatin1String("0") ? QStringLiteral("1") : QStringLiteral("0"));
+            else
+                a.setValue(QString::number(x + 1, 'f', v.contains(QLatin1Char('.')) ? v.section(QLatin1Char('.'), 1).size() : 0));
+        }
+        for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+            walk(c);
+    };
+    walk(doc.documentElement());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(doc.toByteArray());
 }
 
 } // namespace
@@ -225,6 +290,45 @@ private slots:
         for (int i = 0; i < views.size(); ++i)
             QCOMPARE(views.at(i)->isVisible(), i == view);
         QCOMPARE(reinterpret_cast<QWidget*>(Loc_CoreLayor::selectView())->isVisible(), view < 0);
+    }
+
+    void settingsOfUnopenedViewsRoundTrip_data() {
+        QTest::addColumn<QString>("appName");
+        QTest::addColumn<int>("view"); // index into viewsOf() of the view opened, -1: none
+        QTest::newRow("selection window") << QString() << -1;
+        QTest::newRow("TWR module opened") << QStringLiteral("Dask模组:TWR应用") << 0;
+    }
+    // A view not opened in a run makes none of its widgets, yet writes at exit what it read at
+    // start: a setting held only by a widget that was never made would be lost.
+    void settingsOfUnopenedViewsRoundTrip() {
+        QFETCH(QString, appName);
+        QFETCH(int, view);
+        { Loc_CoreLayor first(g_argc, g_argv); } // every view's files, as it writes them
+        QList<QList<QMap<QString, QString>>> stored;
+        for (const QStringList& files : kViewFiles) {
+            stored.append(QList<QMap<QString, QString>>());
+            for (const QString& file : files) {
+                changeEveryNumber(file);
+                stored.last().append(attributesOf(file));
+                QVERIFY2(stored.last().last().size() > 3, qPrintable(file));
+            }
+        }
+        writeGlobal(QStringLiteral("1"), appName, QString());
+        {
+            Loc_CoreLayor app(g_argc, g_argv);
+            const QList<QWidget*> views = viewsOf();
+            QTRY_VERIFY_WITH_TIMEOUT(view < 0 || views.at(view)->isVisible(), 20000);
+            for (int i = 0; i < views.size(); ++i) {
+                if (i != view)
+                    QVERIFY2(!qobject_cast<ProductView*>(views.at(i))->formMade(), qPrintable(kViewFiles.at(i).first()));
+            }
+        }
+        for (int i = 0; i < kViewFiles.size(); ++i) {
+            if (i == view)
+                continue;
+            for (int f = 0; f < kViewFiles.at(i).size(); ++f)
+                QCOMPARE(attributesOf(kViewFiles.at(i).at(f)), stored.at(i).at(f));
+        }
     }
 
     // Closing the opened view ends the program although tool windows are open; an open guide

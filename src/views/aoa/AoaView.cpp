@@ -33,7 +33,16 @@ QString AoaView::titleText() {
 AoaView::AoaView(Family family, const char* const* keywords, int keywordCount, QString configFile,
                  QWidget* parent)
     : ProductView(std::move(family), parent), m_keywords(keywords), m_keywordCount(keywordCount),
-      m_configFile(std::move(configFile)) {}
+      m_configFile(std::move(configFile)) {
+    // The scene, the queue's pump and the poll exist from here on, whatever reaches the view
+    // before it is opened.
+    m_Positon_scene = new QGraphicsScene(this);
+    m_timer = commandQueue()->timer();
+    m_poll =
+        new AoaTagListPoll([this](Cmd_Type_e type, const QByteArray& text) { sendNow(type, text); }, this);
+    m_loop_timer = m_poll->timer();
+    loadConfigFile();
+}
 
 // Also a view that was never opened writes its settings; no accessor of the application is
 // used here.
@@ -43,20 +52,13 @@ AoaView::~AoaView() {
 
 void AoaView::bindForm(const AoaForm& form) {
     m_form = form;
-    // The scene, the queue's pump and the poll exist from here on, whatever reaches the view
-    // before it is opened.
-    m_Positon_scene = new QGraphicsScene(this);
     if (m_form.graphicsView)
         m_form.graphicsView->setScene(m_Positon_scene);
-    m_timer = commandQueue()->timer();
-    m_poll =
-        new AoaTagListPoll([this](Cmd_Type_e type, const QByteArray& text) { sendNow(type, text); }, this);
-    m_loop_timer = m_poll->timer();
     if (m_form.comboBox_3) {
         m_modeChooserWidth = m_form.comboBox_3->minimumWidth();
         m_form.comboBox_3->installEventFilter(this);
     }
-    loadConfigFile();
+    applyMapSettings();
 }
 
 bool AoaView::eventFilter(QObject* watched, QEvent* event) {
@@ -93,6 +95,10 @@ void AoaView::loadConfigFile() {
     m_track_show = p.track.track_Show;
     m_show_anchIcon = p.show.show_AncIco;
     m_show_tagName = p.show.show_TagName;
+    applyMapSettings();
+}
+
+void AoaView::applyMapSettings() {
     if (GraphicsView* map = m_form.graphicsView) {
         map->m_grid_show = m_grid_show;
         map->m_coord_show = m_coord_show;

@@ -229,7 +229,10 @@ public:
 
     AoaTagListPoll* tagListPoll() const { return m_poll; }
     RawValueKeeper& rawValues() { return m_raw; }
-    const AoaForm& form() const { return m_form; }
+    const AoaForm& form() const {
+        ensureForm();
+        return m_form;
+    }
 
     // Appends the tag's table row and makes its map items; returns the row.
     int tarBarConsole_InsertTagTable(aoa_Tag_t* tag);
@@ -302,8 +305,8 @@ protected:
     AoaView(Family family, const char* const* keywords, int keywordCount, QString configFile,
             QWidget* parent);
 
-    // Takes the form's widgets (after setupUi), makes the map scene and the timers, so that
-    // nothing the data path uses is missing before the view opens, and reads the settings file.
+    // Takes the form's widgets (after setupUi, from the view's buildForm()): the map gets the
+    // scene and its share of the settings read at construction.
     void bindForm(const AoaForm& form);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -353,6 +356,8 @@ private:
     void addCurves(const hd_aoapara_t& hd);
     void logPosition(const hd_aoapara_t& hd, bool rssi_judge);
     void placeAxisLabels();
+    // The map widget's share of the display settings.
+    void applyMapSettings();
 
     const char* const* m_keywords;
     int m_keywordCount;

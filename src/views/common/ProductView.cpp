@@ -29,6 +29,27 @@ ProductView::ProductView(Family family, QWidget* parent) : QWidget(parent), m_fa
                 console->Console_sendAtData(type, bytes, m_newVersion);
         },
         this);
+    setAttribute(Qt::WA_QuitOnClose, true);
+    // Before the view has any child: new window flags make Qt resolve the style of every widget
+    // under the window again.
+    setWindowFlags(Qt::FramelessWindowHint);
+    // Installed before the form exists, so the form takes its texts through it when it is made.
+    if (m_family.has(OwnTranslator)) {
+        LocClient* client = Loc_CoreLayor::locClient();
+        const bool chinese = client && client->global_para.language == QLatin1String("Chinese");
+        language_change(
+            QCoreApplication::applicationDirPath() +
+            (chinese ? QStringLiteral("/../translator/ch.qm") : QStringLiteral("/../translator/en.qm")));
+    }
+}
+
+void ProductView::ensureForm() const {
+    if (m_formState != FormState::NotMade)
+        return;
+    auto* self = const_cast<ProductView*>(this); // views are never made const
+    self->m_formState = FormState::Making;
+    self->buildForm();
+    self->m_formState = FormState::Made;
 }
 
 void ProductView::setUpThinWindow() {
@@ -42,16 +63,7 @@ void ProductView::setUpThinWindow() {
 void ProductView::setUpWindow(Title* title, Menu* menu) {
     m_titleBar = title;
     m_menuBar = menu;
-    setAttribute(Qt::WA_QuitOnClose, true);
-    setWindowFlags(Qt::FramelessWindowHint);
     viewsupport::placeOnScreen(this);
-    if (m_family.has(OwnTranslator)) {
-        LocClient* client = Loc_CoreLayor::locClient();
-        const bool chinese = client && client->global_para.language == QLatin1String("Chinese");
-        language_change(
-            QCoreApplication::applicationDirPath() +
-            (chinese ? QStringLiteral("/../translator/ch.qm") : QStringLiteral("/../translator/en.qm")));
-    }
 }
 
 void ProductView::setUpLinkPanel(const LinkPanel::Widgets& widgets) {
@@ -68,6 +80,7 @@ ProductView::~ProductView() {
 }
 
 void ProductView::showView() {
+    ensureForm();
     if (m_opened) {
         show();
         return;
@@ -86,6 +99,7 @@ void ProductView::showView() {
 }
 
 void ProductView::menuBarSettings() {
+    ensureForm();
     LocClient* client = Loc_CoreLayor::locClient();
     const QString appName = client ? client->global_para.app_name : QString();
     m_menuBar->pass_parameter();
@@ -242,6 +256,7 @@ void ProductView::feedDatagram(const QString& client, const QByteArray& data) {
 }
 
 void ProductView::routeFrame(const CommunicationData_t& data, const QString& client) {
+    ensureForm();
     if (m_create_Log)
         viewsupport::logFrame(data);
     frameArrived(data, client);

@@ -6,8 +6,15 @@
 // anchor-distance frames to the self-positioning dialog); the start of logging; the view's own
 // translator; the command queue; the base settings file.
 //
-// A view derives from it, names its family in a Family record, builds its form and hands its
-// title bar, menu bar and link widgets over, and handles its own frames in analysFrame().
+// A view derives from it, names its family in a Family record, builds its form in buildForm() and
+// hands its title bar, menu bar and link widgets over there, and handles its own frames in
+// analysFrame().
+//
+// A view's widgets are made when it is first shown or reached, not when it is constructed: the
+// application constructs every view at start-up and opens one of them at most, and the forms are
+// most of what start-up would cost. The constructor loads the view's settings and makes what its
+// data needs; ensureForm() makes the rest. Opening the view, every frame it is handed and every
+// use of its form through `ui->` (ViewForm) make the form first.
 #pragma once
 
 #include <QByteArray>
@@ -48,6 +55,12 @@ public:
 
     ~ProductView() override;
 
+    // Makes the view's widgets (buildForm()) unless they exist already. Const as a reader sees it:
+    // the view is the same view before and after its widgets are made.
+    void ensureForm() const;
+    // Whether the view's widgets have been made.
+    bool formMade() const { return m_formState == FormState::Made; }
+
     // Opens the view: protocol generation, title bar, menu bar and links, pages, then shows the
     // window. Runs once; a second call only shows the window again.
     void showView();
@@ -80,11 +93,16 @@ public slots:
     void on_pushButton_serial_clicked();
 
 protected:
+    // A frameless window that counts for quitting, with the view's own translator installed
+    // where it has one; no widget of the view exists yet.
     ProductView(Family family, QWidget* parent);
 
-    // Completes the construction once the view's widgets exist: the title bar and menu bar the
-    // view uses, a frameless window that counts for quitting, placed on the screen under the
-    // pointer, and the view's own translator where it has one. Nothing is connected yet.
+    // Makes the view's widgets: its form, what the form needs from the loaded settings, the link
+    // panel and setUpWindow(). Runs once, from ensureForm().
+    virtual void buildForm() {}
+
+    // Completes the window once the view's widgets exist: the title bar and menu bar the view
+    // uses, placed on the screen under the pointer. Nothing is connected yet.
     void setUpWindow(Title* title, Menu* menu);
     // For a view without a form of its own: a title bar and a menu bar alone, the base settings
     // file read, then setUpWindow().
@@ -163,6 +181,8 @@ private:
     void restoreContent(const QHash<QWidget*, QString>& before);
 
     Family m_family;
+    enum class FormState { NotMade, Making, Made };
+    FormState m_formState = FormState::NotMade;
     bool m_opened = false;
     LinkPanel* m_linkPanel = nullptr;
     QStringList m_serialProducts;
@@ -173,4 +193,29 @@ private:
     // Content fields with the form text they were last given.
     QList<QPointer<QWidget>> m_contentFields;
     QHash<QWidget*, QString> m_formTexts;
+};
+
+// A view's generated form, made the first time anything reaches it through `ui->`: the view's own
+// code, the page set-ups, a test. The view's buildForm() makes it (its first `ui->` creates the
+// form object, setupUi() its widgets), so reaching it from anywhere else builds the whole view
+// first.
+template <class Form> class ViewForm {
+public:
+    explicit ViewForm(ProductView* view) : m_view(view) {}
+    ~ViewForm() { delete m_form; }
+    ViewForm(const ViewForm&) = delete;
+    ViewForm& operator=(const ViewForm&) = delete;
+
+    Form* operator->() const { return get(); }
+    operator Form*() const { return get(); }
+    Form* get() const {
+        m_view->ensureForm();
+        if (!m_form)
+            m_form = new Form;
+        return m_form;
+    }
+
+private:
+    ProductView* m_view;
+    mutable Form* m_form = nullptr;
 };

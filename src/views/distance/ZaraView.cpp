@@ -64,7 +64,10 @@ ZaraView::ZaraView(const QString& product, const QString& paramFile,
     : ProductView({QStringLiteral(" %1[ZARA%2]").arg(QStringLiteral("Brenlow"), QStringLiteral("v3.6.3")), "zara",
                    ProcessDEO_readData, 0, paramFile, BaseParaLayout::Distance},
                   parent),
-      m_product(product), m_keywords(keywords), m_map(*this, base_para) {}
+      m_product(product), m_keywords(keywords), m_map(*this, base_para) {
+    loadConfigFile();
+    setSerialProducts({m_product});
+}
 
 // The peers and the scene belong to the view; the base settings are written by the kit's frame.
 ZaraView::~ZaraView() {
@@ -89,8 +92,7 @@ void ZaraView::setUpZara(const ZaraForm& form) {
     w.gridShow = form.checkBox_12;
     m_map.setWidgets(w);
     m_map.setFitMap([this](const QRectF& square) { emit centerRect(square); });
-    loadConfigFile();
-    setSerialProducts({m_product});
+    m_map.takeLoadedSettings();
     LinkPanel::Widgets link;
     link.serialConsole = form.pushButton_serial;
     link.portCombo = form.comboBox_2;

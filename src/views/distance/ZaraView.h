@@ -13,9 +13,10 @@
 // 120, a capacity the capacity box lacks) and the role, which the page shows but never lets the
 // user choose.
 //
-// A view derives from ZaraView, builds its form, and hands the form's widgets over with
-// setUpZara(zaraFormOf(ui)). Map, table, queue and keeper exist from then on, before the view is
-// opened, so data that arrives early (a replay, a test) is shown.
+// A view derives from ZaraView, builds its form in buildForm() and hands the form's widgets over
+// there with setUpZara(zaraFormOf(ui)). The settings file is read when the view is constructed;
+// the form, with map and table, is made when the view is first shown or handed a frame (a
+// replay, a test), so data that arrives early is shown.
 #pragma once
 
 #include <QMap>
@@ -135,7 +136,10 @@ public:
     // The command texts of the page's write button, as they leave (key, text).
     QVector<CmdQueue::Command> writeCommands() const;
     const RawValueKeeper& keeper() const { return m_keeper; }
-    const ZaraForm& form() const { return m_form; }
+    const ZaraForm& form() const {
+        ensureForm();
+        return m_form;
+    }
 
     // Appends the row and the map label of a newly seen peer; returns its row.
     int tarBarConsole_InsertTagTable(zara_Tag_t* tag);
@@ -172,7 +176,7 @@ protected:
     // `keywords`: the view's reply keyword table.
     ZaraView(const QString& product, const QString& paramFile, const char* const (&keywords)[ZaraKeywordCount],
              QWidget* parent);
-    // Completes the construction once the form is built: settings file, link panel, window,
+    // Completes the form once it is built: the map's share of the settings, link panel, window,
     // map, table, page.
     void setUpZara(const ZaraForm& form);
 

@@ -15,18 +15,18 @@ const char* const m_aoaView::m_aoa_cmd[19] = {
 m_aoaView::m_aoaView(QWidget* parent)
     : AoaView({titleText(), "aoa",
                ProcessAOA_readData, 0, QString()},
-              m_aoa_cmd, 19, QStringLiteral("./config/aoa/BasePara_Config.xml"), parent),
-      ui(new Ui::m_aoaView) {
-    ui->setupUi(this);
-    bindForm(AoaForm::of(ui));
+              m_aoa_cmd, 19, QStringLiteral("./config/aoa/BasePara_Config.xml"), parent) {
     setSerialProducts({QStringLiteral("Dask模组:AOA应用")});
-    setUpFormWindow(ui, serialButtonsOf(ui));
+}
+
+void m_aoaView::buildForm() {
+    ui->setupUi(this);
+    bindForm(AoaForm::of(ui.get()));
+    setUpFormWindow(ui.get(), serialButtonsOf(ui.get()));
 }
 
 // The settings file is written by AoaView's destructor, also when the view was never opened.
-m_aoaView::~m_aoaView() {
-    delete ui;
-}
+m_aoaView::~m_aoaView() = default;
 
 void m_aoaView::analysFrame(const CommunicationData_t& data, const QString&) {
     aoa_analysData(data);

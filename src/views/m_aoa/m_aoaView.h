@@ -26,7 +26,7 @@ public:
     // The reply keywords of the module, in the order they are tried.
     static const char* const m_aoa_cmd[19];
 
-    Ui::m_aoaView* ui = nullptr;
+    ViewForm<Ui::m_aoaView> ui{this};
 
 public slots:
     // One complete frame: text replies to the reply parser, position frames (types 1 and 100)
@@ -42,5 +42,6 @@ private slots:
     void on_pushButton_calibration_clicked() {}
 
 protected:
+    void buildForm() override;
     void analysFrame(const CommunicationData_t& data, const QString& client) override;
 };

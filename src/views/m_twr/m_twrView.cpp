@@ -7,19 +7,22 @@ m_twrView::m_twrView(QWidget* parent)
     : ProductView({QStringLiteral(" Brenlow[TWRv3.6.3]"), "twr", ProcessTwr_readData,
                    OwnTranslator | AnchorDistanceFrames, QString()},
                   parent),
-      TwrPositionSteps(TwrLayout::Module, &m_twr_para, &m_smoothAxis_change), ui(new Ui::m_twrView) {
+      TwrPositionSteps(TwrLayout::Module, &m_twr_para, &m_smoothAxis_change) {
+    loadTwrSettings(m_twr_para, TwrLayout::Module, nullptr);
+    setSerialProducts({QStringLiteral("Dask模组:TWR应用")});
+}
+
+void m_twrView::buildForm() {
     ui->setupUi(this);
     // What a user or a device puts into these stays through a language switch.
     setContentFields({ui->lineEdit_16, ui->lineEdit_20, ui->label_map});
-    loadTwrSettings(m_twr_para, TwrLayout::Module, ui->graphicsView);
-    setSerialProducts({QStringLiteral("Dask模组:TWR应用")});
-    setUpFormWindow(ui, serialRowOf(ui, ui->lineEdit_20));
+    giveMapFields(ui->graphicsView);
+    setUpFormWindow(ui.get(), serialRowOf(ui.get(), ui->lineEdit_20));
 }
 
 // Also a view that was never shown writes its files.
 m_twrView::~m_twrView() {
     saveTwrConfigFiles(m_twr_para, TwrLayout::Module);
-    delete ui;
 }
 
 void m_twrView::linkSettings(const QString& appName) {

@@ -33,7 +33,7 @@ public:
     explicit m_twrView(QWidget* parent = nullptr);
     ~m_twrView() override;
 
-    Ui::m_twrView* ui = nullptr;
+    ViewForm<Ui::m_twrView> ui{this};
 
     // The tag whose ranges the waveform page plots, and whether the curves run.
     struct {
@@ -183,6 +183,7 @@ protected:
     Pthread_TcpClient* t_TcpClient = nullptr; // the engine link's worker, on its own thread
     TwrConsolePage m_consolePage;
 
+    void buildForm() override;
     void linkSettings(const QString& appName) override;
     void tabBarSettings() override;
     void retranslate() override;

@@ -11,10 +11,11 @@ const char* const (&s_zara_cmd)[ZaraKeywordCount] = zara_cmd_keywords;
 
 m_zaraView::m_zaraView(QWidget* parent)
     : ZaraView(QStringLiteral("Dask模组:ZARA应用"), QStringLiteral("./config/mdsto/BasePara_Config.xml"), s_zara_cmd,
-               parent),
-      ui(new Ui::m_zaraView) {
-    ui->setupUi(this);
-    setUpZara(zaraFormOf(ui));
-}
+               parent) {}
 
-m_zaraView::~m_zaraView() { delete ui; }
+m_zaraView::~m_zaraView() = default;
+
+void m_zaraView::buildForm() {
+    ui->setupUi(this);
+    setUpZara(zaraFormOf(ui.get()));
+}

@@ -20,5 +20,8 @@ public:
     explicit m_zaraView(QWidget* parent = nullptr);
     ~m_zaraView() override;
 
-    Ui::m_zaraView* ui = nullptr;
+    ViewForm<Ui::m_zaraView> ui{this};
+
+protected:
+    void buildForm() override;
 };

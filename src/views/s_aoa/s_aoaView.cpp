@@ -35,21 +35,21 @@ enum Page { PageTrack, PageWave, PageConsole, PageNewAnchor, PageOldAnchor, Page
 s_aoaView::s_aoaView(QWidget* parent)
     : AoaView(
           {titleText(), "aoa", ProcessAOA_readData, ProtocolFromSettings | CloudFirmwareFrames, QString()},
-          s_aoa_cmd, 26, QStringLiteral("./config/maoa/BasePara_Config.xml"), parent),
-      ui(new Ui::s_aoaView) {
-    ui->setupUi(this);
-    bindForm(AoaForm::of(ui));
+          s_aoa_cmd, 26, QStringLiteral("./config/maoa/BasePara_Config.xml"), parent) {
     // The display shows registered tags only; the 360° choice keeps state for those alone.
     m_selection360.setTagFilter([this](quint16 addr16) { return tagForShortAddress(addr16) != nullptr; });
     setSerialProducts({QStringLiteral("AOA系列:开发板(验证级产品)"),
                        QStringLiteral("AOA系列:Lumo系列(消费级产品)"), FullAngleProduct});
-    setUpFormWindow(ui, serialButtonsOf(ui));
+}
+
+void s_aoaView::buildForm() {
+    ui->setupUi(this);
+    bindForm(AoaForm::of(ui.get()));
+    setUpFormWindow(ui.get(), serialButtonsOf(ui.get()));
 }
 
 // The settings file is written by AoaView's destructor, also when the view was never opened.
-s_aoaView::~s_aoaView() {
-    delete ui;
-}
+s_aoaView::~s_aoaView() = default;
 
 void s_aoaView::linkSettings(const QString& appName) {
     AoaView::linkSettings(appName);

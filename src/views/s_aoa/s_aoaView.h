@@ -35,7 +35,7 @@ public:
     // How many measurements a calibration run drops before it keeps as many again.
     static constexpr int CalibrationSamples = 200;
 
-    Ui::s_aoaView* ui = nullptr;
+    ViewForm<Ui::s_aoaView> ui{this};
 
     // The anchor antenna calibration of one tag standing at a known distance.
     struct {
@@ -94,6 +94,7 @@ private slots:
     void on_pushButton_restore_5_clicked();
 
 protected:
+    void buildForm() override;
     void analysFrame(const CommunicationData_t& data, const QString& client) override;
     void linkSettings(const QString& appName) override;
     void tabBarSettings() override;

@@ -22,24 +22,27 @@ s_twrView::s_twrView(QWidget* parent)
     : ProductView({QStringLiteral(" Brenlow[TWRv3.6.3]"), "twr", ProcessTwr_readData,
                    ProtocolFromSettings | OwnTranslator | AnchorDistanceFrames, QString()},
                   parent),
-      TwrPositionSteps(TwrLayout::Product, &m_twr_para, &m_smoothAxis_change), ui(new Ui::s_twrView) {
+      TwrPositionSteps(TwrLayout::Product, &m_twr_para, &m_smoothAxis_change) {
+    loadTwrSettings(m_twr_para, TwrLayout::Product, nullptr);
+    setSerialProducts({QStringLiteral("TWR系列:Kestro系列(开发板)"), QStringLiteral("TWR系列:Kestro系列(高性能产品)"),
+                       QStringLiteral("TWR系列:Kestro系列(Dask)")});
+}
+
+void s_twrView::buildForm() {
     ui->setupUi(this);
     // What a user or a device puts into these stays through a language switch.
     setContentFields({ui->lineEdit, ui->lineEdit_31, ui->lineEdit_16, ui->lineEdit_30, ui->label_map});
-    loadTwrSettings(m_twr_para, TwrLayout::Product, ui->graphicsView);
-    setSerialProducts({QStringLiteral("TWR系列:Kestro系列(开发板)"), QStringLiteral("TWR系列:Kestro系列(高性能产品)"),
-                       QStringLiteral("TWR系列:Kestro系列(Dask)")});
-    LinkPanel::Widgets link = serialRowOf(ui, ui->lineEdit_30);
+    giveMapFields(ui->graphicsView);
+    LinkPanel::Widgets link = serialRowOf(ui.get(), ui->lineEdit_30);
     link.udpConsole = ui->pushButton_server;
     link.udpPort = ui->lineEdit;
     link.udpOpen = ui->pushButton_open;
-    setUpFormWindow(ui, link);
+    setUpFormWindow(ui.get(), link);
 }
 
 // Also a view that was never shown writes its files.
 s_twrView::~s_twrView() {
     saveTwrConfigFiles(m_twr_para, TwrLayout::Product);
-    delete ui;
 }
 
 void s_twrView::linkSettings(const QString& appName) {

@@ -43,7 +43,7 @@ public:
     // sender inventing addresses cannot exhaust memory.
     static constexpr int MaxNetAnchors = 4096;
 
-    Ui::s_twrView* ui = nullptr;
+    ViewForm<Ui::s_twrView> ui{this};
 
     // The tag whose ranges the strip chart shows, and whether it runs.
     struct {
@@ -207,6 +207,7 @@ protected:
     // Reply keywords, matched in this order.
     static const char* const s_twr_cmd[25];
     void analysFrame(const CommunicationData_t& data, const QString& client) override;
+    void buildForm() override;
     // Device page set-up: the old page's channel and rate lists, with the old protocol.
     void tabBarNewUWBSettings();
     void tabBarOldUWBSettings();

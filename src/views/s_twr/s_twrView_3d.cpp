@@ -7,10 +7,8 @@
 #include "ui_s_twrView.h"
 
 void s_twrView::tabBar3DTrackSettings() {
-    const scatter3D_t& s = m_twr_para.base_para.scatter3D;
-    scatter3DSetUp(ui->stackedWidget_2, s);
-    twrFill3DFields(twrScatter3DWidgets(ui), s);
-    tabBar3DScatterUpdate(3);
+    scatter3DPageSetUp(twrScatter3DWidgets(ui), m_twr_para.base_para.scatter3D,
+                       [this] { tabBar3DScatterUpdate(3); });
 }
 
 void s_twrView::tabBar3DScatterUpdate(int index) {

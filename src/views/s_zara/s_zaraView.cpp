@@ -11,10 +11,11 @@ const char* const (&m_zara_cmd)[ZaraKeywordCount] = zara_cmd_keywords;
 
 s_zaraView::s_zaraView(QWidget* parent)
     : ZaraView(QStringLiteral("ZARA系列:Dask系列"), QStringLiteral("./config/zara/BasePara_Config.xml"), m_zara_cmd,
-               parent),
-      ui(new Ui::s_zaraView) {
-    ui->setupUi(this);
-    setUpZara(zaraFormOf(ui));
-}
+               parent) {}
 
-s_zaraView::~s_zaraView() { delete ui; }
+s_zaraView::~s_zaraView() = default;
+
+void s_zaraView::buildForm() {
+    ui->setupUi(this);
+    setUpZara(zaraFormOf(ui.get()));
+}

@@ -20,5 +20,8 @@ public:
     explicit s_zaraView(QWidget* parent = nullptr);
     ~s_zaraView() override;
 
-    Ui::s_zaraView* ui = nullptr;
+    ViewForm<Ui::s_zaraView> ui{this};
+
+protected:
+    void buildForm() override;
 };

@@ -16,7 +16,13 @@ t_deoView::t_deoView(QWidget* parent)
                    ProtocolFromSettings | NewProtocolDecoder, QString::fromLatin1(kConfigFile),
                    BaseParaLayout::Distance},
                   parent),
-      ui(new Ui::t_deoView), m_map(*this, base_para) {
+      m_map(*this, base_para) {
+    loadConfigFile();
+    setSerialProducts({QStringLiteral("DEO系列:Kestro系列(开发板)"), QString::fromUtf8(kHighPerformanceProduct),
+                       QStringLiteral("DEO系列:Varn系列(消费级产品)")});
+}
+
+void t_deoView::buildForm() {
     ui->setupUi(this);
     DistanceMap::Widgets w;
     w.map = ui->graphicsView;
@@ -30,16 +36,14 @@ t_deoView::t_deoView(QWidget* parent)
     w.gridShow = ui->checkBox_12;
     m_map.setWidgets(w);
     m_map.setFitMap([this](const QRectF& square) { emit centerRect(square); });
-    loadConfigFile();
-    // The map's scene and the table's columns exist from the start: a frame may come (a replay,
-    // a port opened from the Console) before the view is opened. The columns are fitted once,
-    // here.
+    // The map widget takes its share of the settings read at construction.
+    m_map.takeLoadedSettings();
+    // The map's scene and the table's columns exist before the view is opened: a frame may come
+    // (a replay, a test) before, and makes the form first. The columns are fitted once, here.
     m_map.makeScene();
     // "Device 10" needs more room than "设备10".
     m_map.setUpTable(distance::peerTableHeaders(), {interfaceIsEnglish() ? 120 : 100, 100, 60, 60, 70, 70});
-    setSerialProducts({QStringLiteral("DEO系列:Kestro系列(开发板)"), QString::fromUtf8(kHighPerformanceProduct),
-                       QStringLiteral("DEO系列:Varn系列(消费级产品)")});
-    setUpFormWindow(ui, serialButtonsOf(ui));
+    setUpFormWindow(ui.get(), serialButtonsOf(ui.get()));
 }
 
 // The records and the scene belong to the view; the settings file is written by the shared frame,
@@ -50,7 +54,6 @@ t_deoView::~t_deoView() {
     // The scene holds the labels and circles of the records.
     delete m_Positon_scene;
     m_Positon_scene = nullptr;
-    delete ui;
 }
 
 void t_deoView::loadConfigFile() {

@@ -35,7 +35,7 @@ public:
     static const char* const kHighPerformanceProduct; // "DEO系列:Kestro系列(高性能产品)"
     static const char* const kConfigFile;             // "./config/deo/BasePara_Config.xml"
 
-    Ui::t_deoView* ui = nullptr;
+    ViewForm<Ui::t_deoView> ui{this};
 
     struct {
         s_twr_para_t& base_para;                     // the shared frame's base settings (the configuration file)
@@ -81,6 +81,7 @@ private slots:
     void on_pushButton_restore_6_clicked();
 
 protected:
+    void buildForm() override;
     void linkSettings(const QString& appName) override;
     void tabBarSettings() override;
     void analysFrame(const CommunicationData_t& data, const QString& client) override;

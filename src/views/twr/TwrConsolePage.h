@@ -14,6 +14,7 @@
 #include "struct_def.h"
 #include "view_def.h"
 
+template <class Form> class ViewForm;
 class GraphicsView;
 class QCheckBox;
 class QComboBox;
@@ -113,6 +114,11 @@ template <typename Form> TwrConsoleWidgets twrConsoleWidgets(Form* ui) {
         w.kalman[i] = kalman[i];
     w.sysntag = ui->checkBox_18;
     return w;
+}
+
+// The same from a view's form handle, which makes the form first.
+template <typename Form> TwrConsoleWidgets twrConsoleWidgets(const ViewForm<Form>& ui) {
+    return twrConsoleWidgets(ui.get());
 }
 
 // The floor-plan label's text while no plan is chosen.

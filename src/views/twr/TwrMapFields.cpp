@@ -36,6 +36,10 @@ void TwrMapFields::takeFloorPlan(const s_twr_para_t& para, GraphicsView* map) {
     m_floorplanFlipY = plan.Y_turn;
     m_floorrplan_show = true;
     m_floorplanTransform = Console_PositionSettings_applyFloorPlanChanged();
+    giveFloorPlan(map);
+}
+
+void TwrMapFields::giveFloorPlan(GraphicsView* map) const {
     if (!map)
         return;
     map->m_floorrplan_show = m_floorrplan_show;
@@ -47,6 +51,10 @@ void TwrMapFields::takeGrid(const s_twr_para_t& para, GraphicsView* map) {
     m_grid_width = para.grid.grid_W;
     m_grid_height = para.grid.grid_H;
     m_grid_show = para.grid.gird_Show;
+    giveGrid(map);
+}
+
+void TwrMapFields::giveGrid(GraphicsView* map) const {
     if (!map)
         return;
     map->m_grid_width = mapgeometry::gridStep(m_grid_width);
@@ -62,6 +70,10 @@ void TwrMapFields::takeCoord(const s_twr_para_t& para, GraphicsView* map) {
     m_coord_height = rect.height();
     m_coord_show = para.coord.coord_Show;
     m_orgin_show = para.origin.origin_Show;
+    giveCoord(map);
+}
+
+void TwrMapFields::giveCoord(GraphicsView* map) const {
     if (!map)
         return;
     map->m_orgin_show = m_orgin_show;
@@ -78,6 +90,12 @@ void TwrMapFields::takeShow(const s_twr_para_t& para) {
     m_show_anchName = para.show.show_AncName;
     m_show_tagName = para.show.show_TagName;
     m_show_anchDist = para.show.show_AncDist;
+}
+
+void TwrMapFields::giveMapFields(GraphicsView* map) const {
+    giveFloorPlan(map);
+    giveGrid(map);
+    giveCoord(map);
 }
 
 void TwrMapFields::loadTwrSettings(TwrViewPara& para, TwrLayout layout, GraphicsView* map) {

@@ -55,4 +55,12 @@ struct TwrMapFields {
     void takeShow(const s_twr_para_t& para);
     // Reads a TWR view's settings files into its record, then applies the map settings.
     void loadTwrSettings(TwrViewPara& para, TwrLayout layout, GraphicsView* map);
+    // Hands the map widget its share of the fields as they stand (floor plan, grid steps,
+    // origin and coordinate switches), for a map made after the settings were taken.
+    void giveMapFields(GraphicsView* map) const;
+
+private:
+    void giveFloorPlan(GraphicsView* map) const;
+    void giveGrid(GraphicsView* map) const;
+    void giveCoord(GraphicsView* map) const;
 };

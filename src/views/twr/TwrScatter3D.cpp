@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QPointer>
 #include <QSlider>
 #include <QSpinBox>
@@ -29,6 +30,33 @@ void clearPoints(QScatter3DSeries* series) {
     if (proxy->itemCount() > 0)
         proxy->removeItems(0, proxy->itemCount());
 }
+
+// Runs an action once, after the widget it watches is first shown (from the event loop: a native
+// window embedded while its page is being shown is not laid out); lives as the widget's child.
+class OnFirstShow : public QObject {
+public:
+    OnFirstShow(QWidget* watched, std::function<void()> action) : QObject(watched), m_action(std::move(action)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_action();
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
 
 } // namespace
 
@@ -105,6 +133,21 @@ QValue3DAxis* TwrScatter3DFields::createValue3DAxis(QString axisTitle, bool titl
     axis->setTitleVisible(titleVisible);
     axis->setRange(min, max);
     return axis;
+}
+
+void TwrScatter3DFields::scatter3DPageSetUp(const TwrScatter3DWidgets& w, const scatter3D_t& s,
+                                            std::function<void()> update) {
+    twrFill3DFields(w, s);
+    // The settings are read when the graph is made: `s` is the view's stored record.
+    QStackedWidget* stack = w.stack;
+    auto makeGraph = [this, stack, &s, update = std::move(update)] {
+        scatter3DSetUp(stack, s);
+        update();
+    };
+    if (stack->isVisible())
+        makeGraph();
+    else
+        new OnFirstShow(stack, std::move(makeGraph));
 }
 
 void TwrScatter3DFields::scatter3DSetUp(QStackedWidget* stack, const scatter3D_t& s) {

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 #include <QtDataVisualization/Q3DScatter>
 #include <QtDataVisualization/Q3DTheme>
 #include <QtDataVisualization/QScatter3DSeries>
@@ -19,6 +21,7 @@
 #include "struct_def.h"
 #include "view_def.h"
 
+template <class Form> class ViewForm;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -69,6 +72,11 @@ template <typename Form> TwrScatter3DWidgets twrScatter3DWidgets(Form* ui) {
     return w;
 }
 
+// The same from a view's form handle, which makes the form first.
+template <typename Form> TwrScatter3DWidgets twrScatter3DWidgets(const ViewForm<Form>& ui) {
+    return twrScatter3DWidgets(ui.get());
+}
+
 // The stored settings into the fields, in the order the page sets them up. The fields' change
 // signals fire as values change and act at once (theme, angles, dot size, zoom).
 void twrFill3DFields(const TwrScatter3DWidgets& w, const scatter3D_t& s);
@@ -86,10 +94,11 @@ QtDataVisualization::Q3DTheme::Theme twr3DThemeOf(const QString& text);
 // The graph and its series, held by a TWR view to its end. The view keeps them under these names;
 // the tag series are made by the data path (scatter3DTagPoint) and belong to the graph.
 //
-// The graph is made when the page is set up as the view opens (or by a tag's first point, should
-// one come before): making one costs a good part of a second where OpenGL runs in software, and a
-// view that is never opened, like the ones the application builds for the products not chosen,
-// never shows it.
+// The graph is made when the page is first shown (or by a tag's first point, should one come
+// before): making one costs a good part of a second where OpenGL runs in software, the first one
+// of the process more (it loads the OpenGL driver), and a view opens on another page; a view that
+// is never opened, like the ones the application builds for the products not chosen, never makes
+// it.
 //
 // The fields must go before the page's stack, whose window container would otherwise delete the
 // graph and, with it, the anchor series held here: a view's form widgets, its children, go after
@@ -111,8 +120,12 @@ struct TwrScatter3DFields {
     static QtDataVisualization::QValue3DAxis* createValue3DAxis(QString axisTitle, bool titleVisible, float min,
                                                                  float max);
 
-    // Page set-up, first part: the graph in a window container made the stack's current page; the
-    // anchor series (smooth, red, the stored dot size) added to the graph.
+    // The page's set-up as the view opens: the fields show the stored settings; when the page is
+    // first shown (at once if it is visible), scatter3DSetUp() and then `update`, the view's full
+    // update (index 3) from its stored settings and anchors.
+    void scatter3DPageSetUp(const TwrScatter3DWidgets& w, const scatter3D_t& s, std::function<void()> update);
+    // The graph in a window container made the stack's current page; the anchor series (smooth,
+    // red, the stored dot size) added to the graph.
     void scatter3DSetUp(QStackedWidget* stack, const scatter3D_t& s);
     // Index 1: axes and anchor points; 2: theme, camera, background; any other: both, the look
     // first. New axes replace the ones in use, which are deleted.

@@ -233,6 +233,7 @@ public:
         QFETCH(QVariant, value);
         QFETCH(bool, enabled);
         std::unique_ptr<ZaraView> view(m_v.make());
+        view->ensureForm(); // the widgets are made when the view is first reached
         QWidget* w = view->findChild<QWidget*>(name);
         QVERIFY2(w, qPrintable(name));
         QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
@@ -287,6 +288,7 @@ public:
     // device page title, frameless and counting for quitting.
     void formOfTheView() {
         std::unique_ptr<ZaraView> view(m_v.make());
+        view->ensureForm(); // the widgets are made when the view is first reached
         QCOMPARE(view->objectName(), m_v.className);
         QCOMPARE(view->size(), m_v.size);
         QCOMPARE(view->windowTitle(), QStringLiteral("Form"));
@@ -335,6 +337,7 @@ public:
         QFETCH(QString, name);
         QFETCH(int, style);
         std::unique_ptr<ZaraView> view(m_v.make());
+        view->ensureForm(); // the widgets are made when the view is first reached
         QWidget* w = view->findChild<QWidget*>(name);
         QVERIFY2(w, qPrintable(name));
         QCOMPARE(w->styleSheet(), formstyles::styleSheet(formstyles::Style(style)));
@@ -343,6 +346,7 @@ public:
     // Only the named widgets and the grey strip carry a style sheet of their own.
     void noOtherStyles() {
         std::unique_ptr<ZaraView> view(m_v.make());
+        view->ensureForm(); // the widgets are made when the view is first reached
         QWidget* strip = view->findChild<QWidget*>(QStringLiteral("frame"));
         QVERIFY(strip->styleSheet().contains(QStringLiteral("rgb(200, 200, 200)")));
         for (QWidget* w : view->findChildren<QWidget*>()) {

@@ -234,8 +234,10 @@ void TestM_aoaView::cleanupTestCase() {
 }
 
 m_aoaView& TestM_aoaView::formView() {
-    if (!m_formView)
+    if (!m_formView) {
         m_formView = std::make_unique<m_aoaView>();
+        m_formView->ensureForm(); // the widgets are made when the view is first reached
+    }
     return *m_formView;
 }
 

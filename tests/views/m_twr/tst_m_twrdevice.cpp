@@ -278,6 +278,7 @@ void TestM_twrDevice::dispatch() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, expected);
     m_twrView view;
+    view.ensureForm(); // made first: only the frame's own lines are counted
     DebugLines debug;
     view.twr_analysData(dataOf(bytes));
     QCOMPARE(withoutPositionLines(debug.lines()), expected);

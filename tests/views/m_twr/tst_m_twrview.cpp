@@ -149,6 +149,7 @@ void TestM_twrView::formObjects() {
     QFETCH(double, maximum);
     QFETCH(QVariant, value);
     m_twrView view;
+    view.ensureForm(); // the widgets are made when the view is first reached
     QWidget* w = view.findChild<QWidget*>(name);
     QVERIFY2(w, qPrintable(name));
     QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);

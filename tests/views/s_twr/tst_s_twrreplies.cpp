@@ -213,6 +213,7 @@ void TestS_twrReplies::dispatch() {
     QFETCH(QStringList, expected);
     s_twrView view;
     view.m_newVersion = newProtocol;
+    view.ensureForm(); // made first: only the frame's own lines are counted
     DebugLines debug;
     view.twr_analysData(dataOf(bytes), QString());
     QCOMPARE(withoutPositionLines(debug.lines()), expected);

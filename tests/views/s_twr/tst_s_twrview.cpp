@@ -220,6 +220,7 @@ void TestS_twrView::formObjects() {
     QFETCH(double, maximum);
     QFETCH(QVariant, value);
     s_twrView view;
+    view.ensureForm(); // the widgets are made when the view is first reached
     QWidget* w = view.findChild<QWidget*>(name);
     QVERIFY2(w, qPrintable(name));
     QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);

@@ -348,6 +348,7 @@ void TestT_deoView::formObjects() {
     QFETCH(QVariant, value);
     QFETCH(bool, enabled);
     t_deoView view;
+    view.ensureForm(); // the widgets are made when the view is first reached
     QWidget* w = view.findChild<QWidget*>(name);
     QVERIFY2(w, qPrintable(name));
     QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
@@ -382,6 +383,7 @@ void TestT_deoView::formObjects() {
 // The frame around the pages: window, top bar, tabs, combo items, group boxes, style details.
 void TestT_deoView::formFrame() {
     t_deoView view;
+    view.ensureForm(); // the widgets are made when the view is first reached
     QCOMPARE(view.size(), QSize(1108, 825));
     QVERIFY(view.windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(view.testAttribute(Qt::WA_QuitOnClose));

@@ -821,6 +821,15 @@ public:
 
     // --- The 3D page through the view ---------------------------------------------------------------
 
+    // Brings the 3D page of an opened view to the front; its graph is made once the page shows.
+    static void show3DPage(View& view) {
+        QTabWidget* tabs = view.ui->tabWidget;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(view.ui->stackedWidget_2))
+                tabs->setCurrentIndex(i);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.m_graph3D.isNull(), 20000);
+    }
+
     static void page3DOpensWithStoredLook() {
         View view;
         // Nothing of the graph is made before the view opens, whatever the form's fields do.
@@ -835,6 +844,11 @@ public:
         a->y = 2;
         a->z = 3;
         view.showView();
+        // Nor when it opens on another page: the graph waits until its page is shown.
+        QVERIFY(!view.ui->tabWidget->currentWidget()->isAncestorOf(view.ui->stackedWidget_2));
+        QCoreApplication::processEvents();
+        QVERIFY(view.m_graph3D.isNull());
+        show3DPage(view);
         const TwrScatter3DWidgets w = twrScatter3DWidgets(view.ui);
         QCOMPARE(w.stack->currentWidget()->metaObject()->className(), "QWindowContainer");
         QVERIFY(!w.enable->isChecked());
@@ -874,6 +888,7 @@ public:
         View view;
         view.m_twr_para.anch_para.value(0)->is_Show = true;
         view.showView();
+        show3DPage(view);
         const TwrScatter3DWidgets w = twrScatter3DWidgets(view.ui);
         Q3DScatter& g = *view.m_graph3D;
         scatter3D_t expected = view.m_twr_para.base_para.scatter3D;
@@ -984,6 +999,7 @@ public:
         View next;
         QCOMPARE(snapshot(next.m_twr_para.base_para), stored);
         next.showView();
+        show3DPage(next);
         QCOMPARE(next.ui->doubleSpinBox_8->value(), 33.0);
         QCOMPARE(next.ui->comboBox->currentIndex(), 3);
         QCOMPARE(next.ui->lineEdit_thirdPort->text(), QStringLiteral("7070"));
