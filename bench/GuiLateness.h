@@ -87,11 +87,12 @@ private:
     long long m_count = 0;
 };
 
-// The goals of a streaming phase and what it measured.
+// The goals of a streaming phase (a bound of 0 is not judged) and what it measured.
 struct Goals {
     double worstMs = 50;
     double p99Ms = 16;
     double minFps = 30;
+    double maxFps = 0;
 };
 
 struct PhaseResult {
@@ -100,7 +101,10 @@ struct PhaseResult {
     double p99Ms = 0;
     double fps = 0;
 
-    bool meets(const Goals& g) const { return worstMs < g.worstMs && p99Ms < g.p99Ms && fps >= g.minFps; }
+    bool meets(const Goals& g) const {
+        return (g.worstMs <= 0 || worstMs < g.worstMs) && (g.p99Ms <= 0 || p99Ms < g.p99Ms) && fps >= g.minFps &&
+               (g.maxFps <= 0 || fps <= g.maxFps);
+    }
 };
 
 // Runs the event loop for `seconds` while `probe` measures and `painted` counts the frames.
@@ -120,16 +124,25 @@ inline PhaseResult measure(int seconds, QWidget* painted) {
     return r;
 }
 
-// One line: "<what>: worst 12.3 ms, p99 4.5 ms, 59.8 frames/s over 10 s (goals ...)".
+// One line: "<what>: worst GUI lateness 12.3 ms, p99 4.5 ms, 59.8 frames painted/s over 10 s
+// (goals: ...) met".
 inline void print(const char* what, const PhaseResult& r, const Goals* judged) {
-    if (judged)
-        std::printf("%s: worst GUI lateness %.1f ms, p99 %.1f ms, %.1f frames painted/s over %.0f s "
-                    "(goals: worst < %.0f ms, p99 < %.0f ms, >= %.0f frames/s) %s\n",
-                    what, r.worstMs, r.p99Ms, r.fps, r.seconds, judged->worstMs, judged->p99Ms, judged->minFps,
-                    r.meets(*judged) ? "met" : "MISSED");
-    else
-        std::printf("%s: worst GUI lateness %.1f ms, p99 %.1f ms, %.1f frames painted/s over %.0f s (not judged)\n",
-                    what, r.worstMs, r.p99Ms, r.fps, r.seconds);
+    std::printf("%s: worst GUI lateness %.1f ms, p99 %.1f ms, %.1f frames painted/s over %.0f s", what, r.worstMs,
+                r.p99Ms, r.fps, r.seconds);
+    if (!judged) {
+        std::printf(" (not judged)\n");
+    } else {
+        std::printf(" (goals:");
+        if (judged->worstMs > 0)
+            std::printf(" worst < %.0f ms", judged->worstMs);
+        if (judged->p99Ms > 0)
+            std::printf(", p99 < %.0f ms", judged->p99Ms);
+        if (judged->minFps > 0)
+            std::printf(", >= %.0f frames/s", judged->minFps);
+        if (judged->maxFps > 0)
+            std::printf(", <= %.0f frames/s", judged->maxFps);
+        std::printf(") %s\n", r.meets(*judged) ? "met" : "MISSED");
+    }
     std::fflush(stdout);
 }
 
