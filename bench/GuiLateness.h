@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
@@ -16,12 +17,12 @@
 
 namespace benchgui {
 
-// Runs the event loop for `ms` milliseconds.
+// Runs the event loop for `ms` milliseconds, sleeping while there is nothing to do as the
+// program's own loop does (a loop that polls would keep a core busy and crowd out the rest).
 inline void settle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // A 5 ms precise timer that notes how late each of its ticks comes.
