@@ -8,10 +8,11 @@
 // Measured, with track rings of the default length (10):
 //  - throughput: frames per second through that path, as a ratio to the frame rate of a
 //    460800-baud link (goal: at least 10x);
-//  - latency: the worst lateness of a 5 ms precise timer while frames arrive at the link's
-//    rate, read every 10 ms (goal: under 50 ms); then again with the range circles off (shown).
+//  - latency: while frames arrive at the link's rate, read every 10 ms, the lateness of a 5 ms
+//    precise timer (goals: worst under 50 ms, 99th percentile under 16 ms) and the frames the
+//    map paints per second (goal: at least 30); then again with the range circles off (shown).
 // With track rings of 1000:
-//  - latency as above (shown, not judged);
+//  - latency and painted frames as above, judged by the same goals;
 //  - memory: resident size after an hour of streaming at the link's rate (time compressed: the
 //    frames of an hour as fast as the view takes them), and its growth over the second half of
 //    that hour (goal: bounded, growth under 16 MB).
@@ -19,8 +20,10 @@
 // The position decoder, range filter and solver are not part of this path yet: the records come
 // precomputed (true positions, exact ranges).
 //
-// Plain program, stops by itself. Run under a display (xvfb-run). Optional arguments: the
-// seconds of each latency phase (default 5) and the hours of streaming (default 1).
+// Plain program, stops by itself. Run under a display (xvfb-run), pinned to two cores for the
+// figures that count (taskset -c 4,5). Arguments: [--long] [seconds] [hours]: the seconds of
+// each latency phase (default 10; --long makes it 600, the ten-minute run) and the hours of
+// streaming (default 1).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,6 +40,8 @@
 #include <vector>
 
 #include "FrameBuilder.h"
+#include "GraphicsView.h"
+#include "GuiLateness.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "s_twrView.h"
@@ -49,7 +54,6 @@ constexpr int kTrack = 1000;
 constexpr int kDefaultTrack = 10;
 constexpr int kBaud = 460800;
 constexpr double kRatioGoal = 10.0;
-constexpr qint64 kLatencyGoalMs = 50;
 constexpr qint64 kGrowthGoalKb = 16 * 1024;
 
 qint64 statusKb(const char* field) {
@@ -125,13 +129,6 @@ QByteArray lapBytes(std::vector<hd_twrpara_t>& records, int steps, int* frameSiz
     return bytes;
 }
 
-void settle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 struct Setup {
     QByteArray lap;
     double linkFps = 0;
@@ -164,7 +161,7 @@ Setup setUp(BenchView& view, int track) {
     // The waveform page follows tag 1.
     view.findChild<QSpinBox*>(QStringLiteral("spinBox_4"))->setValue(1);
     view.on_pushButton_lookwave_clicked();
-    settle(300);
+    benchgui::settle(300);
 
     Setup setup;
     int frameSize = 0;
@@ -177,7 +174,7 @@ Setup setUp(BenchView& view, int track) {
     const int laps = (track + 125) / 126;
     for (int l = 0; l < laps; ++l)
         feed(view, setup.lap, 4096);
-    settle(200);
+    benchgui::settle(200);
     std::fflush(stdout);
     return setup;
 }
@@ -199,8 +196,8 @@ bool throughput(BenchView& view, const Setup& setup) {
 
 // Frames at the link's rate: every 10 ms the bytes that the link carried since the start and
 // that are not delivered yet (a late tick delivers more, as a serial port's buffer would), while
-// a 5 ms precise timer measures how late the event loop serves it.
-bool latency(BenchView& view, const Setup& setup, int seconds, bool judged, const char* what = "") {
+// the GUI thread's lateness and the map's painted frames are measured.
+bool latency(BenchView& view, const Setup& setup, int seconds, bool judged, const char* what) {
     const int burstMs = 10;
     const QByteArray& lap = setup.lap;
     int at = 0;
@@ -219,28 +216,20 @@ bool latency(BenchView& view, const Setup& setup, int seconds, bool judged, cons
         }
         view.serial_readData(chunk);
     });
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    QElapsedTimer since;
-    qint64 worst = 0;
-    const int tickMs = 5;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        worst = std::max(worst, since.elapsed() - tickMs);
-        since.restart();
-    });
+    auto* map = view.findChild<GraphicsView*>(QStringLiteral("graphicsView"));
+    if (!map)
+        return false;
     const long long before = view.shown;
     clock.start();
     link.start(burstMs);
-    since.start();
-    probe.start(tickMs);
-    settle(seconds * 1000);
+    const benchgui::PhaseResult r = benchgui::measure(seconds, map->viewport());
     link.stop();
-    probe.stop();
-    std::printf("latency%s: worst GUI event lateness %lld ms over %d s at the link's rate, %lld frames shown%s\n",
-                what, (long long)worst, seconds, view.shown - before,
-                judged ? qPrintable(QStringLiteral(" (goal < %1 ms)").arg(kLatencyGoalMs)) : " (not judged)");
-    std::fflush(stdout);
-    return worst < kLatencyGoalMs;
+    const benchgui::Goals goals;
+    const QByteArray label = QByteArray("latency") + what +
+                             QByteArray(" (") + QByteArray::number((view.shown - before) / r.seconds, 'f', 0) +
+                             " frames/s shown)";
+    benchgui::print(label.constData(), r, judged ? &goals : nullptr);
+    return !judged || r.meets(goals);
 }
 
 // An hour of streaming, time compressed, logs off (their files grow by design).
@@ -271,8 +260,13 @@ bool memory(BenchView& view, const Setup& setup, double hours) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    const int latencySeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const double hours = argc > 2 ? std::max(0.01, std::atof(argv[2])) : 1.0;
+    QStringList args = app.arguments().mid(1);
+    int latencySeconds = 10;
+    if (args.removeAll(QStringLiteral("--long")) > 0)
+        latencySeconds = 600;
+    if (args.size() > 0)
+        latencySeconds = std::max(1, args[0].toInt());
+    const double hours = args.size() > 1 ? std::max(0.01, args[1].toDouble()) : 1.0;
     QTemporaryDir dir;
     if (!dir.isValid() || !QDir::setCurrent(dir.path()) || !QDir().mkpath(QStringLiteral("Logs")))
         return 2;
@@ -286,17 +280,16 @@ int main(int argc, char* argv[]) {
         BenchView view;
         const Setup setup = setUp(view, kDefaultTrack);
         ok &= throughput(view, setup);
-        ok &= latency(view, setup, latencySeconds, true);
+        ok &= latency(view, setup, latencySeconds, true, "");
         // What the range circles cost: 1024 circles across the map, redrawn at every report.
         view.m_show_anchDist = false;
-        latency(view, setup, latencySeconds, false, " (range circles off)");
+        latency(view, setup, std::min(latencySeconds, 10), false, " (range circles off)");
     }
-    // Tracks of 1000: latency (shown, not judged: every report repaints the whole map, and
-    // 64,000 visible track segments take their time to draw), then an hour of streaming.
+    // Tracks of 1000: latency, then an hour of streaming.
     {
         BenchView view;
         const Setup setup = setUp(view, kTrack);
-        latency(view, setup, latencySeconds, false);
+        ok &= latency(view, setup, latencySeconds, true, "");
         ok &= memory(view, setup, hours);
     }
     std::printf("%s\n", ok ? "all goals met" : "a goal was missed");

@@ -1,10 +1,13 @@
 #include "GraphicsView.h"
 
+#include <QDataStream>
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVector>
 #include <QWheelEvent>
+
+#include "FramePacer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,10 +74,52 @@ void GraphicsView::contextMenuEvent(QContextMenuEvent* event) { QGraphicsView::c
 void GraphicsView::showEvent(QShowEvent* event) {
     qDebug() << "show事件";
     QGraphicsView::showEvent(event);
+    FramePacer::pace(this);
     fitInView(_visibleRect, Qt::KeepAspectRatio);
 }
 
 void GraphicsView::drawBackground(QPainter* painter, const QRectF& rect) {
+    // A repaint of the viewport draws the decorations from a picture of the whole viewport,
+    // made again when they, the zoom or the size change; any other painter (a render to a
+    // printer or a picture) gets them drawn.
+    if (painter->device() != viewport() || painter->combinedTransform() != viewportTransform()) {
+        drawDecorations(painter, rect);
+        QGraphicsView::drawBackground(painter, rect);
+        return;
+    }
+    const qreal ratio = viewport()->devicePixelRatioF();
+    const QByteArray key = backgroundKey();
+    if (m_background.size() != viewport()->size() * ratio || m_backgroundKey != key) {
+        m_background = QImage(viewport()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_background.setDevicePixelRatio(ratio);
+        m_background.fill(Qt::transparent);
+        QPainter picture(&m_background);
+        picture.setRenderHints(painter->renderHints());
+        picture.setWorldTransform(viewportTransform());
+        drawDecorations(&picture, viewportTransform().inverted().mapRect(QRectF(viewport()->rect())));
+        m_backgroundKey = key;
+    }
+    const QRect exposed = mapFromScene(rect).boundingRect().adjusted(-1, -1, 1, 1) & viewport()->rect();
+    painter->save();
+    painter->resetTransform();
+    painter->drawImage(QRectF(exposed), m_background,
+                       QRectF(exposed.x() * ratio, exposed.y() * ratio, exposed.width() * ratio, exposed.height() * ratio));
+    painter->restore();
+    QGraphicsView::drawBackground(painter, rect);
+}
+
+QByteArray GraphicsView::backgroundKey() const {
+    QByteArray key;
+    QDataStream out(&key, QIODevice::WriteOnly);
+    out << viewportTransform() << m_grid_show << m_floorrplan_show << m_coord_show << m_orgin_show << m_grid_width
+        << m_grid_height << m_floorplan_pixmap.cacheKey() << m_floorplanTransform << m_sector_show << m_circle_show
+        << m_coord.Color << m_coord.hline << m_coord.vline << m_coord.sectorRect;
+    for (int i = 0; i < 3; ++i)
+        out << m_coord.hpoints[i] << m_coord.vpoints[i];
+    return key;
+}
+
+void GraphicsView::drawDecorations(QPainter* painter, const QRectF& rect) {
     if (m_sector_show)
         drawSector(painter, rect);
     if (m_grid_show)
@@ -85,7 +130,6 @@ void GraphicsView::drawBackground(QPainter* painter, const QRectF& rect) {
         drawCoord(painter, rect);
     if (m_orgin_show)
         drawOrigin(painter);
-    QGraphicsView::drawBackground(painter, rect);
 }
 
 void GraphicsView::drawForeground(QPainter* painter, const QRectF& rect) {

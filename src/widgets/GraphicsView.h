@@ -6,9 +6,15 @@
 // decorations (sector, grid, floor plan, axes, origin) in the background pass,
 // under the view's own items, and keeps a stored visible rectangle that it fits
 // into the widget at every show, resize and change of that rectangle.
+//
+// A live map repaints often: the decorations come from a picture of the viewport kept until
+// they, the zoom or the size change, and the map's window repaints no more often than its screen
+// shows frames (FramePacer). The decoration fields are read at every repaint as before.
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QGraphicsView>
 #include <QLineF>
 #include <QPixmap>
@@ -91,6 +97,13 @@ protected:
     void drawForeground(QPainter* painter, const QRectF& rect) override;
 
 private:
+    // The sector, grid, floor plan, axes and origin, as switched on.
+    void drawDecorations(QPainter* painter, const QRectF& rect);
+    // What the decorations look like at the present zoom: changes whenever they would change.
+    QByteArray backgroundKey() const;
+
     QRectF _visibleRect;
+    QImage m_background; // the decorations over the whole viewport, on a transparent picture
+    QByteArray m_backgroundKey;
     CoordDecoration m_coord;
 };

@@ -1,12 +1,15 @@
 // The map view: its geometry read back from the stored rectangle, the decoration
 // geometry and the view's transform, and what it draws in an offscreen render.
+#include "FramePacer.h"
 #include "GraphicsView.h"
 #include "testsupport.h"
 
+#include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QScreen>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -95,6 +98,9 @@ private slots:
     void renderSector_data();
     void renderSector();
     void renderAxesOriginFloorplan();
+    void decorationsFollowChanges_data();
+    void decorationsFollowChanges();
+    void heldRepaintIsNotLost();
 };
 
 void TestGraphicsView::freshMap() {
@@ -514,6 +520,84 @@ void TestGraphicsView::renderAxesOriginFloorplan() {
     view.m_floorplan_pixmap = QPixmap();
     const QImage noPlan = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(pixelAt(view, noPlan, QPointF(-3, -4)), QColor(Qt::white));
+}
+
+// The decorations come from a picture kept between repaints: after each change of a setting or
+// of the zoom, the map looks exactly as a new map with the same settings.
+void TestGraphicsView::decorationsFollowChanges_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("grid on") << "grid";
+    QTest::newRow("grid spacing") << "spacing";
+    QTest::newRow("axes moved") << "axes";
+    QTest::newRow("origin on") << "origin";
+    QTest::newRow("sector, full circle") << "sector";
+    QTest::newRow("zoomed and moved") << "zoom";
+    QTest::newRow("everything off") << "off";
+}
+
+void TestGraphicsView::decorationsFollowChanges() {
+    QFETCH(QString, change);
+    auto setUp = [](GraphicsView& v, const QString& what) {
+        v.m_grid_show = what != "off" && what != "before";
+        v.m_grid_width = v.m_grid_height = what == "spacing" ? 2.0 : 1.0;
+        v.m_coord_show = what != "off";
+        v.bottomTop(what == "axes" ? QRectF(-2, -1, 3, 4) : QRectF(-3, -3, 6, 6), -2.0);
+        v.m_orgin_show = what == "origin";
+        v.m_sector_show = what == "sector";
+        v.m_circle_show = what == "sector";
+    };
+    const QRectF visible(-4, -4, 8, 8);
+    const QRectF zoomed(-1.5, -2.5, 5, 5);
+
+    QGraphicsScene scene;
+    GraphicsView kept;
+    kept.setScene(&scene);
+    setUp(kept, QStringLiteral("before"));
+    const QImage before = renderMap(kept, visible);
+    QVERIFY(!before.isNull());
+    setUp(kept, change);
+    kept.setVisibleRect(change == "zoom" ? zoomed : visible);
+    const QImage after = kept.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    QGraphicsScene freshScene;
+    GraphicsView fresh;
+    fresh.setScene(&freshScene);
+    setUp(fresh, change);
+    const QImage expected = renderMap(fresh, change == "zoom" ? zoomed : visible);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(after.size(), expected.size());
+    QVERIFY(after == expected);
+    QVERIFY(after != before);
+}
+
+// A repaint asked for right after another one is held until the screen's next frame, then runs:
+// the screen shows the last change, never a stale picture.
+void TestGraphicsView::heldRepaintIsNotLost() {
+    QGraphicsScene scene;
+    scene.setItemIndexMethod(QGraphicsScene::NoIndex);
+    GraphicsView view;
+    view.setScene(&scene);
+    view.resize(400, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setVisibleRect(QRectF(-5, -5, 10, 10));
+    QVERIFY(FramePacer::of(view.window()));
+    QVERIFY(FramePacer::of(view.window())->frameNanoseconds() > 0);
+
+    const QColor colour(180, 90, 0);
+    auto* line = scene.addLine(-4, 0, 4, 0, QPen(QBrush(colour), 0.3));
+    auto onScreen = [&](QPointF p) {
+        const QPoint at = view.viewport()->mapTo(view.window(), view.mapFromScene(p));
+        return view.screen()->grabWindow(view.window()->winId()).toImage().pixelColor(at);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(QPointF(0, 0)), colour, 20000);
+    // Two moves in a row, the second well within a frame of the first's repaint.
+    line->setLine(-4, 2, 4, 2);
+    QCoreApplication::processEvents();
+    line->setLine(-4, -3, 4, -3);
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(QPointF(0, -3)), colour, 20000);
+    QCOMPARE(onScreen(QPointF(0, 2)), QColor(Qt::white));
+    QCOMPARE(onScreen(QPointF(0, 0)), QColor(Qt::white));
 }
 
 UWB_TEST_MAIN(TestGraphicsView)

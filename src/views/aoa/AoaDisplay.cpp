@@ -29,9 +29,14 @@ QString fixed(double v, int decimals) {
     return QString::number(v, 'f', decimals);
 }
 
+// Applying a style sheet restyles the label and its window even when the sheet is the same:
+// only a sheet that differs is applied.
 void setSheet(QLabel* label, bool on, const char* onSheet, const char* offSheet) {
-    if (label)
-        label->setStyleSheet(QString::fromLatin1(on ? onSheet : offSheet));
+    if (!label)
+        return;
+    const QString sheet = QString::fromLatin1(on ? onSheet : offSheet);
+    if (label->styleSheet() != sheet)
+        label->setStyleSheet(sheet);
 }
 
 bool isTicked(const QCheckBox* box) {

@@ -94,31 +94,23 @@ QGraphicsEllipseItem* makeRangeCircle(QGraphicsScene* scene, double radius, cons
     return circle;
 }
 
-QGraphicsEllipseItem* replaceRangeCircle(QGraphicsScene* scene, QGraphicsEllipseItem*& slot, double radius,
-                                         const QPointF& centre, bool shown) {
-    if (slot) {
-        slot->setOpacity(0.0);
-        if (QGraphicsScene* owner = slot->scene())
-            owner->removeItem(slot);
-        delete slot;
-        slot = nullptr;
-    }
-    slot = makeRangeCircle(scene, radius, centre, shown);
-    return slot;
+QGraphicsEllipseItem* updateRangeCircle(QGraphicsScene* scene, QGraphicsEllipseItem*& slot, double radius,
+                                        const QPointF& centre, bool shown) {
+    if (!slot)
+        return slot = makeRangeCircle(scene, radius, centre, shown);
+    QGraphicsEllipseItem* circle = slot;
+    const QRectF rect(-radius, -radius, 2 * radius, 2 * radius);
+    if (circle->rect() != rect)
+        circle->setRect(rect);
+    circle->setPos(centre);
+    circle->setOpacity(opacityFor(shown));
+    return circle;
 }
 
 QGraphicsEllipseItem* updateRangeCircleAt(QGraphicsScene* scene, QList<QGraphicsEllipseItem*>& circles, qint64 index,
                                           double radius, const QPointF& centre, bool shown) {
     QGraphicsEllipseItem** slot = bounded::slotFor(circles, index);
-    if (!slot)
-        return nullptr;
-    if (!*slot)
-        return *slot = makeRangeCircle(scene, radius, centre, shown);
-    QGraphicsEllipseItem* circle = *slot;
-    circle->setRect(-radius, -radius, 2 * radius, 2 * radius);
-    circle->setPos(centre);
-    circle->setOpacity(opacityFor(shown));
-    return circle;
+    return slot ? updateRangeCircle(scene, *slot, radius, centre, shown) : nullptr;
 }
 
 void makeAnchorItems(QGraphicsScene* scene, twr_Anch_t* anch, bool iconShown, bool nameShown) {

@@ -1,7 +1,7 @@
 // The items that the views put on their metre map (a y-up QGraphicsScene) and into their
 // tables, made and moved the same way in every view. A hidden item is never removed from the
-// scene: it is transparent (opacity 0) and shown again with opacity 1. Only range circles are
-// ever deleted, when they are replaced by the next one.
+// scene: it is transparent (opacity 0) and shown again with opacity 1. A range circle is made
+// once and then follows its range.
 #pragma once
 
 #include <QColor>
@@ -60,16 +60,14 @@ QGraphicsEllipseItem* makeDot(QGraphicsScene* scene, const QColor& colour, bool 
 QGraphicsPixmapItem* makeAnchorIcon(QGraphicsScene* scene, const QPointF& anchorAt, bool shown);
 // A range circle of `radius` metres around `centre`: cosmetic dark-green pen, no brush, z 5.
 QGraphicsEllipseItem* makeRangeCircle(QGraphicsScene* scene, double radius, const QPointF& centre, bool shown);
-// Replaces the circle in `slot` (hidden, taken off the scene and deleted when there is one)
-// by a new one; returns the new circle.
-QGraphicsEllipseItem* replaceRangeCircle(QGraphicsScene* scene, QGraphicsEllipseItem*& slot, double radius,
-                                         const QPointF& centre, bool shown);
+// Gives the circle in `slot` its new radius, centre and visibility, making it when the slot is
+// empty; returns the circle. The same circle serves every report: a map that takes hundreds of
+// reports a second adds and removes no items.
+QGraphicsEllipseItem* updateRangeCircle(QGraphicsScene* scene, QGraphicsEllipseItem*& slot, double radius,
+                                        const QPointF& centre, bool shown);
 
-// Gives the circle at `index` of an anchor's per-tag circle list its new radius, centre and
-// visibility, making it when the slot is empty; an index that the list does not hold makes
-// nothing and gives null. The same circle serves every report: a map that takes hundreds of
-// reports a second adds and removes no items, which would make the scene renumber and re-sort
-// all its items each time.
+// updateRangeCircle for the circle at `index` of an anchor's per-tag circle list; an index that
+// the list does not hold makes nothing and gives null.
 QGraphicsEllipseItem* updateRangeCircleAt(QGraphicsScene* scene, QList<QGraphicsEllipseItem*>& circles, qint64 index,
                                           double radius, const QPointF& centre, bool shown);
 

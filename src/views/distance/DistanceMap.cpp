@@ -91,6 +91,9 @@ QGraphicsScene* DistanceMap::makeScene() {
     if (m_f.m_Positon_scene)
         return m_f.m_Positon_scene;
     m_f.m_Positon_scene = new QGraphicsScene();
+    // Every report moves the peers' names and resizes their circles: a spatial index would be
+    // rebuilt all the time; the map's items are few enough to be found without one.
+    m_f.m_Positon_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     if (m_w.map)
         m_w.map->setScene(m_f.m_Positon_scene);
     viewitems::makeAnchorIcon(m_f.m_Positon_scene, QPointF(0, 0), m_f.m_show_anchIcon);
@@ -176,7 +179,7 @@ void DistanceMap::showPeer(int row, QGraphicsSimpleTextItem* label, QGraphicsEll
         label->setPos(viewitems::labelPos(QPointF(0, d)));
         viewitems::setShown(label, m_f.m_show_tagName);
     }
-    viewitems::replaceRangeCircle(m_f.m_Positon_scene, circle, d, QPointF(0, 0), true);
+    viewitems::updateRangeCircle(m_f.m_Positon_scene, circle, d, QPointF(0, 0), true);
 }
 
 void DistanceMap::clearTrackClicked(const QVector<PeerItems>& peers) {

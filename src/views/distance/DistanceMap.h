@@ -11,8 +11,8 @@
 //
 // A view describes its widgets once (Widgets), keeps its peer records itself, and hands the
 // map each peer's label and circle. Every map item is made without parent and belongs to the
-// scene; a hidden item is transparent (opacity 0), never removed; only a peer's circle is
-// replaced, at each report.
+// scene; a hidden item is transparent (opacity 0), never removed; a peer's circle is made at its
+// first report and follows its distance from then on.
 #pragma once
 
 #include <QRectF>
@@ -131,8 +131,8 @@ public:
     // peer's first report. Returns the row.
     int insertPeerRow(const QString& name, QGraphicsSimpleTextItem** label);
     // Shows a report of the peer in `row`: the row's texts, the label on top of the circle
-    // (shown as the name setting says) and a new circle of the reported radius in place of the
-    // last one.
+    // (shown as the name setting says) and the circle, made at the first report, shown with the
+    // reported radius.
     void showPeer(int row, QGraphicsSimpleTextItem* label, QGraphicsEllipseItem*& circle,
                   const distance::PeerReport& report);
 

@@ -155,8 +155,8 @@ QRectF TwrDisplay::coordRect() const {
 
 void TwrDisplay::makeScene(GraphicsView* map, QObject* owner) {
     auto* s = new QGraphicsScene(owner);
-    // Every report moves items and replaces the tag's circles: a spatial index would be rebuilt
-    // all the time; the map's items are few enough to be found without one.
+    // Every report moves items and resizes the tag's circles: a spatial index would be rebuilt
+    // all the time, and nothing on the map is looked up by place.
     s->setItemIndexMethod(QGraphicsScene::NoIndex);
     *m.scene = s;
     if (map)

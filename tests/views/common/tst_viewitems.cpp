@@ -55,7 +55,7 @@ private slots:
     void hideAndClearKeepTheRingPosition();
     void rangeCircle_data();
     void rangeCircle();
-    void rangeCircleReplacedNotAdded();
+    void rangeCircleFollowsItsRange();
     void rangeCircleAtRefusesMissingSlots_data();
     void rangeCircleAtRefusesMissingSlots();
     void rowCellsAndFlags();
@@ -361,17 +361,24 @@ void TestViewItems::rangeCircle() {
     QCOMPARE(circle->opacity(), shown ? 1.0 : 0.0);
 }
 
-void TestViewItems::rangeCircleReplacedNotAdded() {
+// The first report makes the circle; later ones move, resize and show or hide the same one.
+void TestViewItems::rangeCircleFollowsItsRange() {
     QGraphicsEllipseItem* slot = nullptr;
-    QGraphicsEllipseItem* first = replaceRangeCircle(m_scene, slot, 1.0, QPointF(0, 0), true);
+    QGraphicsEllipseItem* first = updateRangeCircle(m_scene, slot, 1.0, QPointF(0, 0), true);
     QCOMPARE(slot, first);
     QCOMPARE(m_scene->items().size(), 1);
 
-    QGraphicsEllipseItem* second = replaceRangeCircle(m_scene, slot, 3.0, QPointF(0, 0), true);
-    QCOMPARE(slot, second);
+    QGraphicsEllipseItem* again = updateRangeCircle(m_scene, slot, 3.0, QPointF(2, -1), false);
+    QCOMPARE(again, first);
+    QCOMPARE(slot, first);
     QCOMPARE(m_scene->items().size(), 1);
-    QCOMPARE(m_scene->items().first(), static_cast<QGraphicsItem*>(second));
-    QCOMPARE(second->rect(), QRectF(-3, -3, 6, 6));
+    QCOMPARE(first->rect(), QRectF(-3, -3, 6, 6));
+    QCOMPARE(first->pos(), QPointF(2, -1));
+    QCOMPARE(first->opacity(), 0.0);
+
+    updateRangeCircle(m_scene, slot, 0.5, QPointF(2, -1), true);
+    QCOMPARE(first->rect(), QRectF(-0.5, -0.5, 1, 1));
+    QCOMPARE(first->opacity(), 1.0);
 }
 
 void TestViewItems::rangeCircleAtRefusesMissingSlots_data() {

@@ -447,7 +447,7 @@ public:
     // --- Peers ---------------------------------------------------------------------------------------
 
     // The simulated device's peers appear as rows and as circles of their distance about the
-    // origin, with their names on the circles; a new report replaces each circle.
+    // origin, with their names on the circles; a new report resizes each circle.
     void peersFromTheDevice() {
         Rig rig;
         QVERIFY(rig.open(m_v, client()));

@@ -128,7 +128,7 @@ void TestDistanceMap::sceneMadeOnce() {
 }
 
 // A new peer: a row that cannot be edited or selected, a hidden label; each report sets the row's
-// texts, puts the label on the circle and replaces the circle.
+// texts, puts the label on the circle and gives the circle (made once) the new radius.
 void TestDistanceMap::peerRowLabelAndCircle() {
     Page page;
     page.distanceMap.makeScene();
@@ -168,7 +168,9 @@ void TestDistanceMap::peerRowLabelAndCircle() {
     QCOMPARE(page.table->item(0, ColumnOtherCHRG)->text(), QStringLiteral("正在充电"));
 
     report.distance = 3.0;
+    QGraphicsEllipseItem* const first = circle;
     page.distanceMap.showPeer(0, label, circle, report);
+    QCOMPARE(circle, first); // the same circle, with the new radius
     int circles = 0;
     for (QGraphicsItem* item : page.fields.m_Positon_scene->items())
         circles += qgraphicsitem_cast<QGraphicsEllipseItem*>(item) ? 1 : 0;

@@ -181,6 +181,7 @@ private slots:
     void positionsReachTableAndMap();
     void positionDisplay_data();
     void positionDisplay();
+    void statusPanelRestyledOnChange();
     void trackRingFromTheFile_data();
     void trackRingFromTheFile();
     void hostileFrames_data();
@@ -715,6 +716,36 @@ void TestM_aoaView::positionDisplay() {
     QCOMPARE(view.m_aoa_para.tag_para.size(), 1);
     QCOMPARE(cell(view.ui->tableWidget_tagTable, 0, AoaView::Column_TagLable), kind);
     QCOMPARE(view.ui->lineEdit_22->text(), battery);
+}
+
+// The status panel's icons are restyled when their state changes, not at every record: the same
+// record again restyles nothing, a new remote mode restyles the remote and follow icons.
+void TestM_aoaView::statusPanelRestyledOnChange() {
+    m_aoaView view;
+    view.showView();
+    view.aoa_InsertTag(kJoined, 0x22, true);
+    hd_aoapara_t hd = record(0x22);
+    view.aoa_processPositionData(hd, false);
+    struct Restyles : QObject {
+        QMap<QString, int> count;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::StyleChange)
+                ++count[o->objectName()];
+            return false;
+        }
+    } restyles;
+    const QStringList icons{"label_13", "label_15", "label_16", "label_18", "label_8",
+                            "label_7",  "label_11", "label_14", "label_27"};
+    for (const QString& name : icons)
+        view.findChild<QLabel*>(name)->installEventFilter(&restyles);
+    view.aoa_processPositionData(hd, false);
+    QVERIFY2(restyles.count.isEmpty(), qPrintable(restyles.count.keys().join(QLatin1Char(' '))));
+
+    hd.hw.remote.mode = 1;
+    view.aoa_processPositionData(hd, false);
+    QCOMPARE(restyles.count.keys(), (QStringList{"label_14", "label_7"}));
+    QCOMPARE(view.ui->label_7->styleSheet(), QStringLiteral("border-image: url(:/pic/remote_on.png);"));
+    QCOMPARE(view.ui->label_14->styleSheet(), QStringLiteral("border-image: url(:/pic/remote_follow_off.png);"));
 }
 
 void TestM_aoaView::trackRingFromTheFile_data() {

@@ -180,7 +180,7 @@ private slots:
     void reportBeforeOpening();
     void reportedSlot_data();
     void reportedSlot();
-    void circlesReplacedKeptAndCleared();
+    void circlesResizedKeptAndCleared();
     void nameDisplaySwitch();
     void displayButtons();
     void configFile_data();
@@ -573,9 +573,9 @@ void TestT_deoView::reportedSlot() {
     QCOMPARE(circleRadii(view.m_Positon_scene), QList<double>{2.5});
 }
 
-// The next report replaces a slot's circle; a report at distance 0 leaves row, name and circle;
+// The next report resizes a slot's circle; a report at distance 0 leaves row, name and circle;
 // clearing hides them until the slot's next report.
-void TestT_deoView::circlesReplacedKeptAndCleared() {
+void TestT_deoView::circlesResizedKeptAndCleared() {
     t_deoView view;
     view.showView();
     view.serial_readData(fullReport({peer(5, 2.5), peer(8, 4.0)}));

@@ -252,7 +252,7 @@ void TestTwrDisplay::solvedRecord() {
         QCOMPARE(c->brush().style(), Qt::NoBrush);
         ++k;
     }
-    // The circles are replaced, not piled up: per anchor one circle per tag on the scene.
+    // The circles follow the ranges, they do not pile up: per anchor one circle per tag on the scene.
     int circles = 0;
     for (QGraphicsItem* item : rig.scene->items())
         if (auto* e = qgraphicsitem_cast<QGraphicsEllipseItem*>(item); e && e->pen().color() == QColor(Qt::darkGreen))

@@ -1,0 +1,63 @@
+#include "FramePacer.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+FramePacer::FramePacer(QWidget* window) : QObject(window), m_window(window) {
+    setObjectName(QStringLiteral("FramePacer"));
+    m_due.setSingleShot(true);
+    m_due.setTimerType(Qt::PreciseTimer);
+    connect(&m_due, &QTimer::timeout, this, &FramePacer::release);
+    window->installEventFilter(this);
+}
+
+void FramePacer::pace(QWidget* widget) {
+    QWidget* window = widget ? widget->window() : nullptr;
+    if (window && !of(window))
+        new FramePacer(window);
+}
+
+FramePacer* FramePacer::of(const QWidget* window) {
+    return window ? window->findChild<FramePacer*>(QStringLiteral("FramePacer"), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+qint64 FramePacer::frameNanoseconds() const {
+    const QScreen* screen = m_window->screen();
+    double hz = screen ? screen->refreshRate() : 0.0;
+    // A screen that reports no sensible rate is taken as the common 60 Hz.
+    if (!(hz >= 20.0 && hz <= 500.0))
+        hz = 60.0;
+    return qint64(1e9 / hz);
+}
+
+bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_window || event->type() != QEvent::UpdateRequest || m_releasing)
+        return false;
+    const qint64 frame = frameNanoseconds();
+    if (m_lastFrame.isValid()) {
+        const qint64 since = m_lastFrame.nsecsElapsed();
+        if (since < frame) {
+            // Too soon: the window keeps what it asked to repaint (it asks no second time until it
+            // has repainted), and the repaint runs when the frame is due.
+            if (!m_due.isActive())
+                m_due.start(int(std::ceil((frame - since) / 1e6)));
+            return true;
+        }
+    }
+    m_lastFrame.restart();
+    return false;
+}
+
+void FramePacer::release() {
+    m_releasing = true;
+    m_lastFrame.restart();
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(m_window, &request);
+    m_releasing = false;
+}
