@@ -38,6 +38,18 @@ void setButtonColor(QPushButton* button, const QColor& color) {
     button->setFlat(true);
 }
 
+// As QCPAxis::rescale: a range without extent (one value, or all equal) keeps the axis's
+// span, centred on it.
+void fitAxis(QCPAxis* axis, double lower, double upper) {
+    QCPRange range(lower, upper);
+    if (!QCPRange::validRange(range)) {
+        const double centre = (range.lower + range.upper) * 0.5;
+        const double span = axis->range().size();
+        range = QCPRange(centre - span / 2.0, centre + span / 2.0);
+    }
+    axis->setRange(range);
+}
+
 } // namespace
 
 WidgetPlot2D::WidgetPlot2D(QWidget* parent) : QWidget(parent), ui(new Ui::WidgetPlot2D) {
@@ -95,7 +107,7 @@ void WidgetPlot2D::initQCP() {
     plot->xAxis->setTicker(ticker);
 
     plot->axisRect()->setupFullAxesBox(false);
-    connect(plot, &QCustomPlot::beforeReplot, this, &WidgetPlot2D::rescaleToData);
+    connect(plot, &QCustomPlot::beforeReplot, this, &WidgetPlot2D::prepareReplot);
     plot->replot(QCustomPlot::rpRefreshHint);
 }
 
@@ -176,6 +188,8 @@ void WidgetPlot2D::initGraphName(QStringList names) {
         QCPGraph* graph = plot->addGraph(plot->xAxis, plot->yAxis);
         graph->setPen(QPen(color));
         graph->setVisible(false);
+        m_history.emplace_back();
+        graph->setData(m_history.back().raw());
 
         nameToGraphMap[name] = index;
         valueVector.append(0);
@@ -188,7 +202,8 @@ void WidgetPlot2D::addData(QString name, double data) {
 
     QCustomPlot* plot = ui->customPlot;
     const auto found = nameToGraphMap.constFind(name);
-    if (found == nameToGraphMap.constEnd() || *found >= plot->graphCount() || *found >= valueVector.size()) {
+    if (found == nameToGraphMap.constEnd() || *found >= plot->graphCount() || *found >= valueVector.size() ||
+        *found >= int(m_history.size())) {
         qDebug() << "未注册的曲线" << name;
         return;
     }
@@ -215,7 +230,8 @@ void WidgetPlot2D::addData(QString name, double data) {
     ui->horizontalScrollBar->setPageStep(1);
     ui->horizontalScrollBar->setValue(int(key));
 
-    plot->graph(index)->addData(key, data);
+    m_history[size_t(index)].add(key, data);
+    ++m_valueCount;
     if (!std::isnan(data)) {
         m_valueMin = m_haveValues ? std::min(m_valueMin, data) : data;
         m_valueMax = m_haveValues ? std::max(m_valueMax, data) : data;
@@ -233,9 +249,7 @@ void WidgetPlot2D::addData(QString name, double data) {
     ++frameCount;
 
     if (key - lastFpsKey > 0.5) {
-        quint64 total = 0;
-        for (int i = 0; i < plot->graphCount(); ++i)
-            total += quint64(plot->graph(i)->data()->size());
+        const quint64 total = m_valueCount;
         ui->statusLabel->setText(QStringLiteral("%1 FPS, Total Data points: %2")
                                      .arg(frameCount / (key - lastFpsKey), 0, 'f', 0)
                                      .arg(total));
@@ -246,29 +260,56 @@ void WidgetPlot2D::addData(QString name, double data) {
     }
 }
 
+void WidgetPlot2D::prepareReplot() {
+    rescaleToData();
+    chooseSeries();
+}
+
 void WidgetPlot2D::rescaleToData() {
-    // As QCustomPlot's rescaleAxes(false) over all graphs, hidden ones included, without
-    // scanning the history: the value range is kept as the values come in, and the keys
-    // (times) are ordered, so their range is found at the ends of each graph.
     if (!m_rescalePending)
         return;
     m_rescalePending = false;
     const bool whole = ui->fullShowCheck->isChecked();
-    if (!whole && !ui->autoRangeCheck->isChecked())
-        return;
+    if (whole || ui->autoRangeCheck->isChecked())
+        fitToHistory(whole);
+}
+
+void WidgetPlot2D::fitToHistory(bool timeToo) {
+    // As QCustomPlot's rescaleAxes(false) over all graphs, hidden ones included, without
+    // scanning the history: the value range is kept as the values come in, and the time
+    // range runs from the first to the newest key of the curves' histories.
     QCustomPlot* plot = ui->customPlot;
-    if (m_haveValues) {
-        QCPRange range(m_valueMin, m_valueMax);
-        if (!QCPRange::validRange(range)) {
-            // No extent (one value, or all equal): keep the span, centred on the values.
-            const double centre = (range.lower + range.upper) * 0.5;
-            const double span = plot->yAxis->range().size();
-            range = QCPRange(centre - span / 2.0, centre + span / 2.0);
-        }
-        plot->yAxis->setRange(range);
+    if (m_haveValues)
+        fitAxis(plot->yAxis, m_valueMin, m_valueMax);
+    if (!timeToo)
+        return;
+    bool any = false;
+    double first = 0;
+    double last = 0;
+    for (const CurveHistory& history : m_history) {
+        if (history.isEmpty())
+            continue;
+        first = any ? std::min(first, history.firstKey()) : history.firstKey();
+        last = any ? std::max(last, history.lastKey()) : history.lastKey();
+        any = true;
     }
-    if (whole)
-        plot->xAxis->rescale(false);
+    if (any)
+        fitAxis(plot->xAxis, first, last);
+}
+
+void WidgetPlot2D::chooseSeries() {
+    // About two points per pixel column: where the raw values are that sparse the plot draws
+    // each of them; where they are denser it gets the smallest and largest value per bucket of
+    // about a pixel, which is what QCustomPlot would reduce them to while drawing, so the
+    // picture stays the same while a redraw no longer grows with the history.
+    QCustomPlot* plot = ui->customPlot;
+    const QCPRange range = plot->xAxis->range();
+    const int maxPoints = 2 * std::max(plot->axisRect()->width(), 100) + 2;
+    for (int i = 0; i < plot->graphCount() && i < int(m_history.size()); ++i) {
+        QSharedPointer<QCPGraphDataContainer> series = m_history[size_t(i)].seriesFor(range, maxPoints);
+        if (plot->graph(i)->data() != series)
+            plot->graph(i)->setData(series);
+    }
 }
 
 void WidgetPlot2D::horzScrollBarChanged(int value) {
@@ -356,14 +397,18 @@ void WidgetPlot2D::plotOperation() {
     if (from == ui->clearPBtn) {
         m_haveValues = false;
         m_rescalePending = false;
+        m_valueCount = 0;
         for (int i = 0; i < plot->graphCount(); ++i) {
-            plot->graph(i)->data()->clear();
+            if (i < int(m_history.size())) {
+                m_history[size_t(i)].clear();
+                plot->graph(i)->setData(m_history[size_t(i)].raw());
+            }
             plot->replot(QCustomPlot::rpRefreshHint);
             time = QTime::currentTime();
             qDebug() << "当前时间" << time;
         }
     } else if (from == ui->fullShowPBtn) {
-        plot->rescaleAxes(false);
+        fitToHistory(true);
         plot->replot(QCustomPlot::rpRefreshHint);
     } else if (from == ui->savePBtn) {
         savePlotPng();

@@ -13,6 +13,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
+
+#include "CurveHistory.h"
 
 class QCheckBox;
 class QLabel;
@@ -63,8 +66,13 @@ private:
     void savePlotPng();
     void setPaused(bool paused);
     // Before a replot: fits the axes to the data when "auto range" or "whole history"
-    // asked for it since the last replot.
+    // asked for it since the last replot, then hands each graph the series of its history
+    // that suits the time range in view.
+    void prepareReplot();
     void rescaleToData();
+    void chooseSeries();
+    // Fits the value axis to every value and, when `timeToo`, the time axis to the whole history.
+    void fitToHistory(bool timeToo);
 
     Ui::WidgetPlot2D* ui;
     QVector<QCheckBox*> isShowCheckBoxVector;
@@ -82,4 +90,7 @@ private:
     bool m_haveValues = false;
     double m_valueMin = 0;
     double m_valueMax = 0;
+    // One per graph: what the graph draws is one of its series.
+    std::vector<CurveHistory> m_history;
+    quint64 m_valueCount = 0; // values since the last Clear, for the status line
 };

@@ -86,6 +86,13 @@ public:
 
 QColor penColor(const ClockedPlot& chart, int graph) { return chart.plot()->graph(graph)->pen().color(); }
 
+// What graph `graph` draws at the next replot.
+QVector<QCPGraphData> drawn(ClockedPlot& chart, int graph) {
+    chart.plot()->replot();
+    const QSharedPointer<QCPGraphDataContainer> data = chart.plot()->graph(graph)->data();
+    return QVector<QCPGraphData>(data->constBegin(), data->constEnd());
+}
+
 } // namespace
 
 class TestWidgetPlot2D : public QObject {
@@ -107,6 +114,10 @@ private slots:
     void savePicture_data();
     void savePicture();
     void unregisteredAndRepeatedNames();
+    void recentValuesDrawnAsTheyCame_data();
+    void recentValuesDrawnAsTheyCame();
+    void longHistoryKeptInSummary_data();
+    void longHistoryKeptInSummary();
 };
 
 void TestWidgetPlot2D::colourSequenceAndRows() {
@@ -538,6 +549,115 @@ void TestWidgetPlot2D::unregisteredAndRepeatedNames() {
     QCOMPARE(chart.points(1), 0);
     QCOMPARE(chart.points(2), 1);
     QCOMPARE(chart.plot()->graph(2)->data()->begin()->value, 5.0);
+}
+
+void TestWidgetPlot2D::recentValuesDrawnAsTheyCame_data() {
+    QTest::addColumn<int>("rateHz");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<bool>("wholeHistory");
+    // Sparse: the plot draws every value, exactly as it came.
+    QTest::newRow("sparse, time window") << 10 << 5 << false;
+    QTest::newRow("sparse, whole history") << 10 << 5 << true;
+    // Denser than the plot's pixels: it draws the smallest and largest values of short
+    // stretches, every one of them a value that came in, the extremes of the window included.
+    QTest::newRow("dense, time window") << 100 << 30 << false;
+    QTest::newRow("dense, whole history") << 100 << 30 << true;
+}
+
+void TestWidgetPlot2D::recentValuesDrawnAsTheyCame() {
+    QFETCH(int, rateHz);
+    QFETCH(int, seconds);
+    QFETCH(bool, wholeHistory);
+    ClockedPlot chart;
+    chart.initGraphName({QStringLiteral("v")});
+    chart.check("fullShowCheck")->setChecked(wholeHistory);
+    QVector<QCPGraphData> fed;
+    for (int i = 0; i < rateHz * seconds; ++i) {
+        const double value = 10.0 * std::sin(i * 0.37) + ((i * 7919) % 13) - (i == rateHz * seconds - 50 ? 99 : 0);
+        chart.feed(qint64(i) * 1000 / rateHz, QStringLiteral("v"), value);
+        fed.append(QCPGraphData((chart.plot()->graph(0)->data()->end() - 1)->key, value));
+    }
+    const QVector<QCPGraphData> shown = drawn(chart, 0);
+    const QCPRange range = chart.plot()->xAxis->range();
+    QVector<QCPGraphData> inView;
+    for (const QCPGraphData& d : fed)
+        if (range.contains(d.key))
+            inView.append(d);
+    QVERIFY(!inView.isEmpty());
+    auto same = [](const QCPGraphData& a, const QCPGraphData& b) { return a.key == b.key && a.value == b.value; };
+
+    if (rateHz * seconds <= 100) {
+        QCOMPARE(shown.size(), fed.size());
+        QVERIFY(std::equal(shown.begin(), shown.end(), fed.begin(), same));
+        return;
+    }
+    QVERIFY2(shown.size() < fed.size(), "a dense history is drawn reduced");
+    for (const QCPGraphData& d : shown)
+        QVERIFY2(std::any_of(fed.begin(), fed.end(), [&](const QCPGraphData& f) { return same(f, d); }),
+                 qPrintable(QString("drawn (%1, %2) never came in").arg(d.key, 0, 'f', 3).arg(d.value)));
+    auto byValue = [](const QCPGraphData& a, const QCPGraphData& b) { return a.value < b.value; };
+    for (auto extreme : {std::max_element(inView.begin(), inView.end(), byValue),
+                         std::min_element(inView.begin(), inView.end(), byValue)})
+        QVERIFY2(std::any_of(shown.begin(), shown.end(), [&](const QCPGraphData& d) { return same(d, *extreme); }),
+                 qPrintable(QString("extreme %1 at %2 not drawn").arg(extreme->value).arg(extreme->key, 0, 'f', 3)));
+}
+
+void TestWidgetPlot2D::longHistoryKeptInSummary_data() {
+    QTest::addColumn<double>("peakAtSecond");
+    QTest::addColumn<double>("peak");
+    QTest::newRow("peak in the first minute") << 40.0 << 500.0;
+    QTest::newRow("dip an hour in") << 3600.5 << -500.0;
+    QTest::newRow("peak a minute before the end") << 2.0 * 3600 - 60 << 321.0;
+}
+
+void TestWidgetPlot2D::longHistoryKeptInSummary() {
+    // Two hours at 2 Hz with one short peak: the values of the first hours are no longer
+    // kept one by one, yet the whole-history view spans the run and shows the peak, and the
+    // automatic range covers it.
+    QFETCH(double, peakAtSecond);
+    QFETCH(double, peak);
+    ClockedPlot chart;
+    chart.initGraphName({QStringLiteral("v"), QStringLiteral("w")});
+    chart.check("autoRangeCheck")->setChecked(true);
+    const int steps = 2 * 3600 * 2;
+    QCPRange values(peak, peak);
+    for (int i = 0; i <= steps; ++i) {
+        const double s = i * 0.5;
+        chart.feed(qint64(i) * 500, QStringLiteral("v"), s == peakAtSecond ? peak : std::sin(s));
+        chart.feed(qint64(i) * 500 + 1, QStringLiteral("w"), std::cos(s));
+        values.expand(std::sin(s));
+        values.expand(std::cos(s));
+    }
+    chart.plot()->replot();
+    QCOMPARE(chart.plot()->yAxis->range(), values);
+
+    chart.check("fullShowCheck")->setChecked(true);
+    chart.feed(qint64(steps) * 500 + 2, QStringLiteral("v"), 0);
+    const QVector<QCPGraphData> shown = drawn(chart, 0);
+    QCOMPARE(chart.plot()->yAxis->range(), values);
+    const QCPRange time = chart.plot()->xAxis->range();
+    QVERIFY(std::abs(time.size() - (2 * 3600 + 0.002)) < 1e-6);
+    QVERIFY(!shown.isEmpty());
+    // The line runs from an extreme of the first bucket to one of the newest: within a
+    // bucket (two points) of the ends of the run.
+    const double bucket = 2.0 * time.size() / shown.size();
+    QVERIFY(shown.first().key - time.lower < bucket);
+    QVERIFY(time.upper - shown.last().key < bucket);
+    QVERIFY2(shown.size() < steps / 4, qPrintable(QString::number(shown.size())));
+    QVERIFY(std::any_of(shown.begin(), shown.end(),
+                        [&](const QCPGraphData& d) { return d.value == peak && std::abs(d.key - time.lower - peakAtSecond) < 1e-6; }));
+
+    // The status line still counts every value since the chart started.
+    chart.feed(qint64(steps) * 500 + 900, QStringLiteral("v"), 0);
+    QCOMPARE(chart.status()->text().section(QLatin1Char(' '), -1), QString::number(2 * (steps + 1) + 2));
+
+    // Zoomed into the first minutes, long after their values were reduced: the view is
+    // still drawn from the start of the run.
+    chart.check("fullShowCheck")->setChecked(false);
+    chart.plot()->xAxis->setRange(time.lower, time.lower + 120);
+    const QVector<QCPGraphData> early = drawn(chart, 0);
+    QVERIFY(!early.isEmpty());
+    QVERIFY(early.first().key <= time.lower + 1e-6);
 }
 
 UWB_TEST_MAIN(TestWidgetPlot2D)

@@ -1,0 +1,56 @@
+// The history of one strip-chart curve, kept so that a redraw costs the same and the memory
+// stays bounded however long the chart runs. The newest minutes are kept as the values came
+// in; besides them the curve keeps, for a ladder of time-bucket widths, the smallest and the
+// largest value of each bucket (at the times they came), so a peak stays visible at every
+// zoom. The fine buckets cover the newest minutes like the raw values, the coarse ones the
+// whole run. The chart hands the plot whichever series has about as many points in view as
+// the plot has pixels: the raw values where they are that sparse, a bucket series otherwise.
+#pragma once
+
+#include <qcustomplot.h>
+
+#include <vector>
+
+class CurveHistory {
+public:
+    // How long the raw values, and the buckets finer than kWholeRunBucket, are kept.
+    static constexpr double kRecentSeconds = 600.0;
+    // Buckets at least this wide are kept over the whole run.
+    static constexpr double kWholeRunBucket = 3.0;
+
+    CurveHistory();
+
+    // Keys are seconds and never decrease.
+    void add(double key, double value);
+    void clear();
+    bool isEmpty() const { return m_count == 0; }
+    // First and newest key since the last clear, raw values long dropped included.
+    double firstKey() const { return m_firstKey; }
+    double lastKey() const { return m_lastKey; }
+
+    // The series that shows `range` with at most `maxPoints` points in it, as finely as the
+    // history allows: the raw values if they cover the range that sparsely, else the finest
+    // bucket series that does (the coarsest one if none does).
+    QSharedPointer<QCPGraphDataContainer> seriesFor(const QCPRange& range, int maxPoints) const;
+    const QSharedPointer<QCPGraphDataContainer>& raw() const { return m_raw; }
+
+private:
+    struct Level {
+        double width = 0;
+        bool wholeRun = false;
+        QSharedPointer<QCPGraphDataContainer> data;
+        // The open bucket: its two points are the last two of `data`.
+        double bucket = -1;
+        double minKey = 0, minValue = 0, maxKey = 0, maxValue = 0;
+    };
+    void addToLevel(Level& level, double key, double value);
+    void dropOld(double newestKey);
+
+    QSharedPointer<QCPGraphDataContainer> m_raw;
+    std::vector<Level> m_levels; // finest first
+    bool m_dropped = false;      // raw values have been dropped since the last clear
+    double m_nextDrop = 0;
+    long long m_count = 0;
+    double m_firstKey = 0;
+    double m_lastKey = 0;
+};
