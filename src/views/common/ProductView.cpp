@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 
 #include "AnchPos.h"
 #include "CmdQueue.h"
@@ -43,6 +44,9 @@ void ProductView::setUpWindow(Title* title, Menu* menu) {
     m_menuBar = menu;
     setAttribute(Qt::WA_QuitOnClose, true);
     setWindowFlags(Qt::FramelessWindowHint);
+    // Pages scroll on a screen too small for them, before the window is fitted to the screen.
+    if (auto* tabs = findChild<QTabWidget*>(QStringLiteral("tabWidget")))
+        viewsupport::scrollPages(tabs);
     viewsupport::placeOnScreen(this);
     if (m_family.has(OwnTranslator)) {
         LocClient* client = Loc_CoreLayor::locClient();
@@ -158,6 +162,8 @@ void ProductView::language_change(QString file) {
     if (loaded) {
         QCoreApplication::installTranslator(&m_tran);
         retranslate();
+        if (m_titleBar)
+            m_titleBar->showTitleInWindow();
     }
     qDebug() << m_family.logName << loaded << file;
 }
