@@ -57,14 +57,10 @@ class TestWindowTitles : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<testsupport::TempWorkDir>();
-        m_services = std::make_unique<testsupport::ServicesFixture>();
-    }
+    void init() { m_case = std::make_unique<testsupport::ViewCase>(); }
     void cleanup() {
         m_owned.reset();
-        m_services.reset();
-        m_dir.reset();
+        m_case.reset();
     }
     void titleIsTheHeaders_data();
     void titleIsTheHeaders();
@@ -72,9 +68,8 @@ private slots:
     void viewKeepsItsTitleThroughALanguageSwitch();
 
 private:
-    std::unique_ptr<testsupport::TempWorkDir> m_dir;
-    std::unique_ptr<testsupport::ServicesFixture> m_services;
-    std::unique_ptr<QWidget> m_owned;
+    std::unique_ptr<testsupport::ViewCase> m_case;
+    std::unique_ptr<QWidget> m_owned; // the window of the case, where the test deletes it
 };
 
 void TestWindowTitles::titleIsTheHeaders_data() {
@@ -109,7 +104,7 @@ void TestWindowTitles::titleIsTheHeaders() {
     QFETCH(WindowFactory, make);
     QFETCH(QString, headerLabel);
     QFETCH(bool, owned);
-    QWidget* window = make(*m_services);
+    QWidget* window = make(m_case->services);
     QVERIFY(window);
     if (owned)
         m_owned.reset(window);
@@ -128,7 +123,7 @@ void TestWindowTitles::viewKeepsItsTitleThroughALanguageSwitch_data() {
 // These views retranslate their form on the menu's language switch.
 void TestWindowTitles::viewKeepsItsTitleThroughALanguageSwitch() {
     QFETCH(WindowFactory, make);
-    m_owned.reset(make(*m_services));
+    m_owned.reset(make(m_case->services));
     auto* v = qobject_cast<ProductView*>(m_owned.get());
     QVERIFY(v);
     const QString before = v->windowTitle();
