@@ -2,7 +2,8 @@
 // opens with its whole title bar on the screen, so it can be moved, maximised and closed, and
 // every page stays usable: the window fits the screen, its pages scroll instead of squeezing
 // their spin boxes and combo boxes below their size. CTest runs this program on an X server of
-// each size.
+// each size; the checks hold on any screen. With UWB_SHOT_DIR set, every page of every view is
+// saved as a picture, to look at.
 #include <QtTest>
 
 #include <QAbstractSpinBox>
@@ -89,9 +90,6 @@ private:
 };
 
 void TestSmallScreen::initTestCase() {
-    const QRect area = availableArea();
-    if (area.width() > 1366 || area.height() > 768)
-        QSKIP("needs a screen of at most 1366 by 768");
     // The application's fonts and style sheet: they decide the controls' sizes.
     installFontSubstitutes();
     QFile qss(QStringLiteral(":/style.qss"));
@@ -170,6 +168,11 @@ void TestSmallScreen::viewFitsTheScreen() {
                                 .arg(c->objectName()).arg(c->width()).arg(c->height())
                                 .arg(least.width()).arg(least.height());
         }
+        if (!qEnvironmentVariableIsEmpty("UWB_SHOT_DIR"))
+            w->grab().save(QStringLiteral("%1/%2x%3 %4 page%5.png")
+                               .arg(qEnvironmentVariable("UWB_SHOT_DIR"))
+                               .arg(area.width()).arg(area.height())
+                               .arg(QString::fromLatin1(QTest::currentDataTag())).arg(page));
         QVERIFY2(squeezed.isEmpty(), qPrintable(tabs->tabText(page) + QStringLiteral(": ") + squeezed.join(", ")));
     }
     if (ViewKind(kind) == STwr || ViewKind(kind) == MTwr)
