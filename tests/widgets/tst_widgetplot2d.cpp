@@ -207,24 +207,17 @@ void TestWidgetPlot2D::freshChart() {
     QVERIFY(chart.plot()->xAxis->ticker().dynamicCast<QCPAxisTickerTime>());
 }
 
-void TestWidgetPlot2D::headerCaptionsWholeAtLeastWidth_data() {
-    QTest::addColumn<QString>("translation"); // empty: the Chinese source texts
-    QTest::newRow("Chinese") << QString();
-    QTest::newRow("English") << QStringLiteral(UWB_QM_DIR "/en.qm");
-}
+void TestWidgetPlot2D::headerCaptionsWholeAtLeastWidth_data() { testsupport::addLanguageRows(); }
 
 // With the curve list at its least width, the name, value and colour captions all show whole
 // (the English colour caption was once cut to "Colou").
 void TestWidgetPlot2D::headerCaptionsWholeAtLeastWidth() {
     QFETCH(QString, translation);
-    QTranslator translator;
-    if (!translation.isEmpty()) {
-        QVERIFY(translator.load(translation));
-        QCoreApplication::installTranslator(&translator);
-    }
+    testsupport::InstalledTranslation translator(translation);
+    QVERIFY(translator.isValid());
     ClockedPlot chart;
     chart.initGraphName({QStringLiteral("A0"), QStringLiteral("A1")});
-    QCoreApplication::removeTranslator(&translator);
+    translator.remove();
     chart.resize(chart.minimumSizeHint());
     chart.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chart));

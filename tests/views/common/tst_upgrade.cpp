@@ -8,7 +8,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
-#include <QTranslator>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -192,25 +191,18 @@ QList<ParsedFrame> TestUpgrade::udpFrames(int timeoutMs) {
 }
 
 // The form shows the file name, the check as four hex digits and the size in the unit it names.
-void TestUpgrade::buttonsLeaveRoomAroundTheirText_data() {
-    QTest::addColumn<QString>("translation"); // empty: the form's own Chinese
-    QTest::newRow("Chinese") << QString();
-    QTest::newRow("English") << QStringLiteral(UWB_QM_DIR "/en.qm");
-}
+void TestUpgrade::buttonsLeaveRoomAroundTheirText_data() { testsupport::addLanguageRows(); }
 
 // Each button of the window shows its whole text with room on both sides (the English text
 // once touched the button's rounded edges).
 void TestUpgrade::buttonsLeaveRoomAroundTheirText() {
     QFETCH(QString, translation);
-    QTranslator translator;
-    if (!translation.isEmpty()) {
-        QVERIFY(translator.load(translation));
-        QCoreApplication::installTranslator(&translator);
-    }
+    testsupport::InstalledTranslation translator(translation);
+    QVERIFY(translator.isValid());
     delete m_upgrade;
     m_upgrade = new Upgrade;
     Loc_CoreLayor::registry().upgrade = m_upgrade;
-    QCoreApplication::removeTranslator(&translator);
+    translator.remove();
     m_upgrade->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_upgrade));
     const int room = 8; // at least, on each side
