@@ -1,6 +1,7 @@
 #include "SerialTool.h"
 
 #include <QDebug>
+#include <QDir>
 
 #include <poll.h>
 
@@ -9,6 +10,14 @@ SerialTool::SerialTool(QObject* parent)
     : QObject(parent), m_ConnectionState(Disconnected), m_serial(new QSerialPort(this)) {
     connect(m_serial, &QSerialPort::readyRead, this, &SerialTool::portReadyRead);
     connect(m_serial, &QSerialPort::errorOccurred, this, &SerialTool::portError);
+    // For trying the program without hardware: device paths the platform never enumerates (the
+    // device simulator's pseudo-terminal) are listed from the environment, separated as in PATH.
+    const QStringList extra =
+        qEnvironmentVariable(kExtraPortsVariable).split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    for (const QString& path : extra) {
+        if (!m_addedPorts.contains(path))
+            m_addedPorts.append(path);
+    }
     findSerialDevices();
 }
 

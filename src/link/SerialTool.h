@@ -18,6 +18,10 @@ class SerialTool : public QObject {
     Q_OBJECT
 
 public:
+    // The environment variable whose device paths every port list shows after the enumerated
+    // ports, as if added with addPortName().
+    static constexpr const char* kExtraPortsVariable = "UWB_EXTRA_PORTS";
+
     explicit SerialTool(QObject* parent = nullptr);
     ~SerialTool() override;
 

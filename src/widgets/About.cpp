@@ -6,6 +6,8 @@ About::About(QWidget* parent) : QWidget(parent), ui(new Ui::About) {
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
+    // Named in the task bar as in its header.
+    setWindowTitle(ui->label_4->text().trimmed());
     ui->label_6->setText(QStringLiteral("v3.6.3"));
 }
 

@@ -10,6 +10,8 @@ CMessageBox::CMessageBox(QString title, QString text, QWidget* parent) : QWidget
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
     ui->label_4->setText(title);
+    // Named in the task bar as in its header.
+    setWindowTitle(title.trimmed());
     ui->label_5->setText(text);
     show();
     activateWindow();

@@ -41,6 +41,13 @@ void Title::initConnections() {
 void Title::setTitleContent(QString text) {
     m_pTitleContent->setText(text);
     m_titleContent = text;
+    showTitleInWindow();
+}
+
+// The task bar and the window switcher name the window as its title bar does.
+void Title::showTitleInWindow() {
+    if (m_attachedWindow && !m_titleContent.trimmed().isEmpty())
+        m_attachedWindow->setWindowTitle(m_titleContent.trimmed());
 }
 
 // Only hides: a window chooses its button set once, right after building its form.
@@ -66,6 +73,7 @@ void Title::setAttachedWindow(QWidget* window) {
     m_attachedWindow = window;
     if (!window)
         return;
+    showTitleInWindow();
     connect(this, &Title::signalButtonMinClicked, window, &QWidget::showMinimized);
     connect(this, &Title::signalButtonMaxClicked, this, &Title::maximizeAttachedWindow);
     connect(this, &Title::signalButtonRestoreClicked, this, &Title::restoreAttachedWindow);

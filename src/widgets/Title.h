@@ -31,7 +31,11 @@ public:
     explicit Title(QWidget* parent = nullptr);
     ~Title() override;
 
+    // The bar's text, which also becomes the attached window's title (without the leading blank).
     void setTitleContent(QString text);
+    // Gives the attached window the bar's text as its title again (after a form retranslation
+    // reset it).
+    void showTitleInWindow();
     void setButtonType(ButtonType type);
     void setAttachedWindow(QWidget* window);
     void saveRestoreInfo(QPoint pos, QSize size);

@@ -142,8 +142,9 @@ void WidgetPlot2D::initGraphName(QStringList names) {
     tree->header()->setVisible(true);
     for (int c = 0; c < 3; ++c)
         tree->headerItem()->setTextAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
-    tree->setColumnWidth(0, 150);
-    tree->setColumnWidth(1, 90);
+    // Narrow enough that the last column's caption stays whole at the tree's least width (280).
+    tree->setColumnWidth(0, 130);
+    tree->setColumnWidth(1, 70);
     tree->setColumnWidth(2, 30);
     tree->header()->setCascadingSectionResizes(false);
     tree->header()->setHighlightSections(false);

@@ -27,6 +27,8 @@ RePlay::RePlay(QWidget* parent) : QWidget(parent), ui(new Ui::RePlay) {
     ui->setupUi(this);
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(Qt::FramelessWindowHint);
+    // Named in the task bar as in its header.
+    setWindowTitle(ui->label_4->text().trimmed());
     RePlay_SetAutoMode(true);
 }
 

@@ -50,6 +50,8 @@ Upgrade::Upgrade(QWidget* parent) : QWidget(parent), ui(new Ui::Upgrade) {
     ui->setupUi(this);
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    // Named in the task bar as in its header.
+    setWindowTitle(ui->label_8->text().trimmed());
     ui->comboBox->setCurrentIndex(m_firmware_dev);
 }
 

@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QTextLayout>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -339,6 +340,9 @@ void SelectViewTest::labelShowsTheWholeText_data() {
     QTest::newRow("English product") << "English"
                                      << QStringLiteral("UWB Products/TWR Series/Kestro Series (High Performance Product)")
                                      << QStringLiteral("UWB Products:TWR Series:Kestro Series (High Performance Product)");
+    QTest::newRow("English longest product")
+        << "English" << QStringLiteral("UWB Products/AOA Series/Development Board (Validation Product)")
+        << QStringLiteral("UWB Products:AOA Series:Development Board (Validation Product)");
     QTest::newRow("English RTK") << "English" << QStringLiteral("RTK Products/Device-Pirel")
                                  << QStringLiteral("Please contact us to download the RTK dedicated version!");
 }
@@ -365,6 +369,20 @@ void SelectViewTest::labelShowsTheWholeText() {
                             .arg(room.width())
                             .arg(room.height())));
     QVERIFY(m_select->rect().contains(QRect(label()->mapTo(m_select, QPoint(0, 0)), label()->size())));
+    // A product path wraps, if at all, after its series: a group or series name ("TWR Series")
+    // is never split over two lines.
+    const int lastColon = text.lastIndexOf(QLatin1Char(':'));
+    if (lastColon > 0) {
+        QTextLayout layout(text, label()->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(room.width());
+        layout.endLayout();
+        QVERIFY2(first.textLength() > lastColon, qPrintable(text.left(first.textLength())));
+    }
     if (!qEnvironmentVariableIsEmpty("UWB_SHOT_DIR"))
         m_select->grab().save(qEnvironmentVariable("UWB_SHOT_DIR") + QStringLiteral("/select_%1.png")
                                                                           .arg(QString::fromLatin1(QTest::currentDataTag())

@@ -109,4 +109,16 @@ void prepareProcess() {
     std::setlocale(LC_NUMERIC, "C");
 }
 
+void addLanguageRows() {
+    QTest::addColumn<QString>("translation");
+    QTest::newRow("Chinese") << QString();
+    QTest::newRow("English") << QStringLiteral(UWB_QM_DIR "/en.qm");
+}
+
+InstalledTranslation::InstalledTranslation(const QString& file) {
+    if (file.isEmpty())
+        return;
+    m_valid = m_translator.load(file) && QCoreApplication::installTranslator(&m_translator);
+}
+
 } // namespace testsupport

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 namespace testsupport {
@@ -82,6 +83,24 @@ template <typename T> QList<T> withoutRepeats(const QList<T>& list) {
             out << item;
     return out;
 }
+
+// The interface languages as test rows: a QString column "translation" holding the built
+// translation file to install, empty for the Chinese source texts.
+void addLanguageRows();
+
+// Installs the translation file (none for an empty path) until destroyed or removed; forms
+// built meanwhile take its texts.
+class InstalledTranslation {
+public:
+    explicit InstalledTranslation(const QString& file);
+    ~InstalledTranslation() { remove(); }
+    bool isValid() const { return m_valid; }
+    void remove() { QCoreApplication::removeTranslator(&m_translator); }
+
+private:
+    QTranslator m_translator;
+    bool m_valid = true;
+};
 
 // A local UDP port that nothing listens on right now.
 quint16 freeUdpPort();

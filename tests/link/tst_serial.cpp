@@ -30,6 +30,8 @@ private slots:
     void chunksConcatenateToTheBurst();
     void writeWhileClosedIsDropped();
     void farEndClosingEndsTheLink();
+    void portsFromEnvironment_data();
+    void portsFromEnvironment();
 
 private:
     QList<ConnectionState> states() const;
@@ -201,6 +203,44 @@ void TestSerial::farEndClosingEndsTheLink() {
     QVERIFY(again.write("back"));
     QSignalSpy data(m_tool, &SerialTool::ready_to_readData);
     QVERIFY(waitFor([&] { return data.count() > 0; }));
+}
+
+void TestSerial::portsFromEnvironment_data() {
+    QTest::addColumn<QString>("variable"); // %1 and %2 stand for two pseudo-terminals
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("one path") << "%1" << QStringList{"%1"};
+    QTest::newRow("two paths, empty entries, a repeat") << ":%1::%2:%1:" << QStringList{"%1", "%2"};
+}
+
+// Device paths named in UWB_EXTRA_PORTS (separated as in PATH) are listed after the enumerated
+// ports from the start, each once, and open like any listed port.
+void TestSerial::portsFromEnvironment() {
+    QFETCH(QString, variable);
+    QFETCH(QStringList, listed);
+    PtyPair first, second;
+    const auto fill = [&](QString text) {
+        return text.replace(QLatin1String("%1"), first.slavePath()).replace(QLatin1String("%2"), second.slavePath());
+    };
+    for (QString& name : listed)
+        name = fill(name);
+    QVERIFY(qputenv(SerialTool::kExtraPortsVariable, fill(variable).toLocal8Bit()));
+    SerialTool tool;
+    qunsetenv(SerialTool::kExtraPortsVariable);
+
+    const QStringList ports = tool.portsList();
+    QCOMPARE(ports.mid(ports.size() - listed.size()), listed);
+    QCOMPARE(ports.count(first.slavePath()), 1);
+    tool.findSerialDevices();
+    QCOMPARE(tool.portsList(), ports);
+
+    QSignalSpy stateSpy(&tool, &SerialTool::ready_to_connectState);
+    tool.connectSerialPort(listed.last());
+    QCOMPARE(tool.connectionState(), Connected);
+    QCOMPARE(stateSpy.count(), 1);
+    PtyPair& device = listed.last() == first.slavePath() ? first : second;
+    QVERIFY(device.write("hello"));
+    QSignalSpy data(&tool, &SerialTool::ready_to_readData);
+    QVERIFY(waitFor([&] { return data.count() > 0; }, 10000));
 }
 
 UWB_TEST_MAIN(TestSerial)

@@ -579,7 +579,7 @@ void TestGraphicsView::heldRepaintIsNotLost() {
     view.setScene(&scene);
     view.resize(400, 400);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(testsupport::waitExposed(&view));
     view.setVisibleRect(QRectF(-5, -5, 10, 10));
     QVERIFY(FramePacer::of(view.window()));
     QVERIFY(FramePacer::of(view.window())->frameNanoseconds() > 0);

@@ -9,10 +9,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTranslator>
 #include <QTreeWidget>
 #include <QtTest>
@@ -102,6 +104,8 @@ private slots:
     void colourSequenceAndRows();
     void statusLineAndValues();
     void freshChart();
+    void headerCaptionsWholeAtLeastWidth_data();
+    void headerCaptionsWholeAtLeastWidth();
     void graphVisibility();
     void pauseClearFit_data();
     void pauseClearFit();
@@ -212,6 +216,32 @@ void TestWidgetPlot2D::freshChart() {
     QVERIFY(!chart.check("fullShowCheck")->isChecked());
     // The bottom axis shows the time of day.
     QVERIFY(chart.plot()->xAxis->ticker().dynamicCast<QCPAxisTickerTime>());
+}
+
+void TestWidgetPlot2D::headerCaptionsWholeAtLeastWidth_data() { testsupport::addLanguageRows(); }
+
+// With the curve list at its least width, the name, value and colour captions all show whole
+// (the English colour caption was once cut to "Colou").
+void TestWidgetPlot2D::headerCaptionsWholeAtLeastWidth() {
+    QFETCH(QString, translation);
+    testsupport::InstalledTranslation translator(translation);
+    QVERIFY(translator.isValid());
+    ClockedPlot chart;
+    chart.initGraphName({QStringLiteral("A0"), QStringLiteral("A1")});
+    translator.remove();
+    chart.resize(chart.minimumSizeHint());
+    chart.show();
+    QVERIFY(testsupport::waitExposed(&chart));
+    QTreeWidget* tree = chart.tree();
+    QCOMPARE(tree->width(), tree->minimumWidth());
+    QHeaderView* header = tree->header();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int c = 0; c < 3; ++c) {
+        const QString caption = tree->headerItem()->text(c);
+        const int needed = header->fontMetrics().horizontalAdvance(caption) + 2 * margin;
+        const int shown = qMin(header->sectionSize(c), header->viewport()->width() - header->sectionViewportPosition(c));
+        QVERIFY2(shown >= needed, qPrintable(QStringLiteral("%1: %2 for %3").arg(caption).arg(shown).arg(needed)));
+    }
 }
 
 void TestWidgetPlot2D::graphVisibility() {

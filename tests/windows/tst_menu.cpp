@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -79,6 +82,8 @@ private slots:
     void upgradeAndHelpOpenTheirWindows();
     void dataExportStartsLogsOnce();
     void dataExportStaysAvailableWithoutLogFolder();
+    void entriesShowTheirWholeText_data();
+    void entriesShowTheirWholeText();
     void checkImagesFollowTheState_data();
     void checkImagesFollowTheState();
     void playback_data();
@@ -437,6 +442,40 @@ void MenuTest::dataExportStaysAvailableWithoutLogFolder() {
     QTest::mouseClick(button("pushButton_createLog"), Qt::LeftButton);
     QCOMPARE(spy.count(), 0);
     QVERIFY(button("pushButton_createLog")->isEnabled());
+}
+
+void MenuTest::entriesShowTheirWholeText_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("Chinese") << "Chinese";
+    QTest::newRow("English") << "English";
+}
+
+// Under the application's style sheet every entry of the drop-down and its sub-menus is wide
+// enough for its icon and its whole text (a fixed item width once cut "  New Version").
+void MenuTest::entriesShowTheirWholeText() {
+    QFETCH(QString, language);
+    QFile qss(QStringLiteral(":/style.qss"));
+    QVERIFY(qss.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromLatin1(qss.readAll()));
+    const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    build(language);
+    QStringList cut;
+    for (QMenu* menu : m_menu->findChildren<QMenu*>()) {
+        menu->popup(QPoint(0, 0));
+        QVERIFY(testsupport::waitExposed(menu));
+        const int icon = menu->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, menu);
+        const QFontMetrics metrics(menu->font());
+        for (QAction* a : menu->actions()) {
+            const int needed = metrics.horizontalAdvance(a->text()) + icon;
+            if (menu->actionGeometry(a).width() < needed)
+                cut << QStringLiteral("%1 %2 < %3").arg(a->text()).arg(menu->actionGeometry(a).width()).arg(needed);
+        }
+        if (!qEnvironmentVariableIsEmpty("UWB_SHOT_DIR"))
+            menu->grab().save(QStringLiteral("%1/menu_%2_%3.png")
+                                  .arg(qEnvironmentVariable("UWB_SHOT_DIR"), language, menu->title().trimmed()));
+        menu->hide();
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
 }
 
 void MenuTest::checkImagesFollowTheState_data() {

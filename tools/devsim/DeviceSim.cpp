@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QRegularExpression>
 #include <QNetworkDatagram>
 #include <QSocketNotifier>
 #include <QUdpSocket>
@@ -25,6 +27,22 @@ QByteArray le16(uint16_t v) {
 }
 uint16_t rd16(const QByteArray& b, int at) { return uint16_t(uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8)); }
 uint32_t rd32(const QByteArray& b, int at) { return uint32_t(rd16(b, at)) | (uint32_t(rd16(b, at + 2)) << 16); }
+
+// A word as the shell reads it back: quoted unless it holds only plain path characters.
+QString shellWord(const QString& word) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
+    if (plain.match(word).hasMatch())
+        return word;
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// The command that starts the desktop program with the pseudo-terminal in its port lists (the
+// program reads extra device paths from UWB_EXTRA_PORTS).
+QString startLine(const QString& ptyPath, const QString& program) {
+    return QStringLiteral("UWB_EXTRA_PORTS=%1 %2").arg(shellWord(ptyPath), shellWord(program));
+}
 
 void makeRaw(int fd) {
     termios tio{};
@@ -76,7 +94,13 @@ std::unique_ptr<PtyLink> PtyLink::openAnnouncedPair() {
         std::fprintf(stderr, "uwb-devsim: cannot open a pseudo-terminal\n");
         return nullptr;
     }
-    std::printf("%s\n", link->slavePath().toLocal8Bit().constData());
+    // The path alone on the first line, for scripts; then the line a user pastes.
+    const QString path = link->slavePath();
+    std::printf("%s\n", path.toLocal8Bit().constData());
+    std::printf("Start the program with this port in its port lists:\n  %s\n",
+                startLine(path, QCoreApplication::applicationDirPath() + QStringLiteral("/uwbassistant"))
+                    .toLocal8Bit()
+                    .constData());
     std::fflush(stdout);
     return link;
 }

@@ -50,8 +50,9 @@ public:
     ~PtyLink() override;
     // Opens a raw pair of its own (null on failure); the program opens slavePath().
     static PtyLink* openPair(QObject* parent = nullptr);
-    // For the simulator program: opens a pair and prints its path on standard output, for the
-    // user to give the desktop program; null (and a message on standard error) on failure.
+    // For the simulator program: opens a pair and prints its path on standard output, then the
+    // command line that starts the desktop program (built beside the simulator) with that path
+    // in its port lists; null (and a message on standard error) on failure.
     static std::unique_ptr<PtyLink> openAnnouncedPair();
 
     QString slavePath() const { return m_slavePath; }

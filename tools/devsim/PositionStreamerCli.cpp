@@ -153,6 +153,13 @@ int runPositionStreamer(int argc, char** argv) {
             return fail("cannot bind the anchors' UDP senders on 127.0.0.2 and up");
     }
 
+    // The program solves positions only for anchors it knows: the places to enter in its anchor
+    // table (Console page), in the order of the anchor numbers.
+    QStringList places;
+    for (int i = 0; i < anchors.size(); ++i)
+        places << QStringLiteral("%1: %2, %3, %4").arg(i).arg(anchors[i].at.x).arg(anchors[i].at.y).arg(anchors[i].at.z);
+    std::printf("Anchors (x, y, z in m): %s\n", places.join(QStringLiteral("; ")).toLocal8Bit().constData());
+    std::fflush(stdout);
     QObject::connect(&streamer, &PositionStreamer::finished, &app, &QCoreApplication::quit);
     QTimer::singleShot(timeout * 1000, &app, &QCoreApplication::quit);
     streamer.start(int(1000.0 / rate), rounds);

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 
 #include "AnchPos.h"
 #include "CmdQueue.h"
@@ -63,6 +64,9 @@ void ProductView::setUpThinWindow() {
 void ProductView::setUpWindow(Title* title, Menu* menu) {
     m_titleBar = title;
     m_menuBar = menu;
+    // Pages scroll on a screen too small for them, before the window is fitted to the screen.
+    if (auto* tabs = findChild<QTabWidget*>(QStringLiteral("tabWidget")))
+        viewsupport::scrollPages(tabs);
     viewsupport::placeOnScreen(this);
 }
 
@@ -176,6 +180,8 @@ void ProductView::language_change(QString file) {
         // device reported and the user has not edited stays kept.
         const RawValueKeeper::Filling filling;
         retranslate();
+        if (m_titleBar)
+            m_titleBar->showTitleInWindow();
     }
     qDebug() << m_family.logName << loaded << file;
 }

@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QLayout>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QScreen>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -76,6 +79,84 @@ void placeOnScreen(QWidget* view) {
     const QRect place = placeInArea(area, view->size(), minimum);
     view->resize(place.size());
     view->move(place.topLeft());
+}
+
+namespace {
+
+// A layout item taken from one layout and added to another: a nested layout follows it as a child
+// of the new layout (its widgets move when the new layout is set on a widget).
+void adopt(QLayoutItem* item, QLayout* to) {
+    if (QLayout* nested = item->layout())
+        nested->setParent(to);
+}
+
+// A new layout of the same kind as `from`, holding all of its items in the same places with the
+// same spacing, stretch and margins; `from` is left empty. None for another kind of layout.
+QLayout* moveItems(QLayout* from) {
+    QLayout* to = nullptr;
+    if (auto* grid = qobject_cast<QGridLayout*>(from)) {
+        auto* g = new QGridLayout;
+        g->setHorizontalSpacing(grid->horizontalSpacing());
+        g->setVerticalSpacing(grid->verticalSpacing());
+        g->setOriginCorner(grid->originCorner());
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            g->setRowStretch(r, grid->rowStretch(r));
+            g->setRowMinimumHeight(r, grid->rowMinimumHeight(r));
+        }
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            g->setColumnStretch(c, grid->columnStretch(c));
+            g->setColumnMinimumWidth(c, grid->columnMinimumWidth(c));
+        }
+        while (grid->count() > 0) {
+            int row = 0, column = 0, rowSpan = 1, columnSpan = 1;
+            grid->getItemPosition(0, &row, &column, &rowSpan, &columnSpan);
+            QLayoutItem* item = grid->takeAt(0);
+            g->addItem(item, row, column, rowSpan, columnSpan, item->alignment());
+            adopt(item, g);
+        }
+        to = g;
+    } else if (auto* box = qobject_cast<QBoxLayout*>(from)) {
+        auto* b = new QBoxLayout(box->direction());
+        b->setSpacing(box->spacing());
+        for (int i = 0; box->count() > 0; ++i) {
+            const int stretch = box->stretch(0);
+            QLayoutItem* item = box->takeAt(0);
+            b->addItem(item);
+            b->setStretch(i, stretch);
+            adopt(item, b);
+        }
+        to = b;
+    } else {
+        return nullptr;
+    }
+    to->setContentsMargins(from->contentsMargins());
+    to->setSizeConstraint(from->sizeConstraint());
+    to->setObjectName(from->objectName());
+    return to;
+}
+
+} // namespace
+
+void scrollPages(QTabWidget* tabs) {
+    for (int i = 0; i < tabs->count(); ++i) {
+        QWidget* page = tabs->widget(i);
+        QLayout* old = page->layout();
+        QLayout* moved = old ? moveItems(old) : nullptr;
+        if (!moved)
+            continue;
+        delete old;
+        auto* content = new QWidget;
+        content->setObjectName(page->objectName() + QStringLiteral("_content"));
+        content->setLayout(moved); // takes the page's widgets along
+        auto* area = new QScrollArea;
+        area->setObjectName(page->objectName() + QStringLiteral("_scroll"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setWidget(content);
+        auto* holder = new QVBoxLayout(page);
+        holder->setContentsMargins(0, 0, 0, 0);
+        holder->addWidget(area);
+    }
 }
 
 void reportInvalidFrame(const CommunicationData_t& data, bool newVersion, int frameType) {

@@ -14,6 +14,7 @@
 #include "struct_def.h"
 
 class Menu;
+class QTabWidget;
 class QWidget;
 class Title;
 
@@ -28,6 +29,10 @@ void buildFrame(QWidget* view, Title** title, Menu** menu);
 QRect placeInArea(const QRect& area, const QSize& size, const QSize& minimum);
 // Places the window so on the screen under the mouse pointer (else the primary screen).
 void placeOnScreen(QWidget* view);
+// Puts the contents of every page of the tab widget into a scroll area on that page: a screen
+// too small for a page's least size then scrolls the page instead of squeezing its controls
+// below their size. The pages stay the tab widget's pages; their widgets keep their places.
+void scrollPages(QTabWidget* tabs);
 
 // The debug line for a frame or line that no handler took; a frame type (0 to 255) given in
 // `frameType` closes the line.

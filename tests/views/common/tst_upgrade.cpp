@@ -70,6 +70,8 @@ private slots:
     void init();
     void cleanup();
 
+    void buttonsLeaveRoomAroundTheirText_data();
+    void buttonsLeaveRoomAroundTheirText();
     void loadShowsCheckAndSize_data();
     void loadShowsCheckAndSize();
     void unreadableFileChangesNothing();
@@ -234,6 +236,33 @@ QList<ParsedFrame> TestUpgrade::udpFrames(int timeoutMs) {
 }
 
 // The form shows the file name, the check as four hex digits and the size in the unit it names.
+void TestUpgrade::buttonsLeaveRoomAroundTheirText_data() { testsupport::addLanguageRows(); }
+
+// Each button of the window shows its whole text with room on both sides (the English text
+// once touched the button's rounded edges).
+void TestUpgrade::buttonsLeaveRoomAroundTheirText() {
+    QFETCH(QString, translation);
+    testsupport::InstalledTranslation translator(translation);
+    QVERIFY(translator.isValid());
+    delete m_upgrade;
+    m_upgrade = new Upgrade;
+    Loc_CoreLayor::registry().upgrade = m_upgrade;
+    translator.remove();
+    m_upgrade->show();
+    QVERIFY(testsupport::waitExposed(m_upgrade));
+    const int room = 8; // at least, on each side
+    for (QPushButton* button : m_upgrade->findChildren<QPushButton*>()) {
+        if (button->text().isEmpty())
+            continue;
+        const int text = button->fontMetrics().horizontalAdvance(button->text());
+        QVERIFY2(button->width() >= text + 2 * room,
+                 qPrintable(QStringLiteral("%1: %2 for %3").arg(button->text()).arg(button->width()).arg(text)));
+    }
+    if (!qEnvironmentVariableIsEmpty("UWB_SHOT_DIR"))
+        m_upgrade->grab().save(QStringLiteral("%1/upgrade_%2.png")
+                                   .arg(qEnvironmentVariable("UWB_SHOT_DIR"), QString::fromLatin1(QTest::currentDataTag())));
+}
+
 void TestUpgrade::loadShowsCheckAndSize_data() {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("check");
