@@ -172,7 +172,7 @@
 <context>
     <name>AoaView</name>
     <message>
-        <location filename="../../views/aoa/AoaDisplay.cpp" line="+51"/>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="+56"/>
         <source>自身基站-距离</source>
         <translation>自身基站-距离</translation>
     </message>
@@ -790,9 +790,9 @@
 <context>
     <name>MapButtons</name>
     <message>
-        <location filename="../../views/aoa/AoaView.cpp" line="+116"/>
-        <location filename="../../views/distance/ZaraView.cpp" line="+115"/>
-        <location filename="../../views/t_deo/t_deoView.cpp" line="+63"/>
+        <location filename="../../views/aoa/AoaView.cpp" line="+122"/>
+        <location filename="../../views/distance/ZaraView.cpp" line="+117"/>
+        <location filename="../../views/t_deo/t_deoView.cpp" line="+66"/>
         <location filename="../../views/twr/TwrViewSupport.cpp" line="+8"/>
         <source>清除轨迹</source>
         <translation>清除轨迹</translation>
@@ -830,7 +830,7 @@
         <location line="+19"/>
         <location line="+14"/>
         <location line="+11"/>
-        <location filename="../../views/distance/DistanceMap.cpp" line="+193"/>
+        <location filename="../../views/distance/DistanceMap.cpp" line="+196"/>
         <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+156"/>
         <location filename="../../views/twr/TwrConsolePage.cpp" line="+40"/>
         <source> 提示</source>
@@ -870,8 +870,8 @@
         <translation>地图参数导入成功!!!!</translation>
     </message>
     <message>
-        <location filename="../../views/m_twr/m_twrView_3d.cpp" line="+30"/>
-        <location filename="../../views/s_twr/s_twrView_3d.cpp" line="+30"/>
+        <location filename="../../views/m_twr/m_twrView_3d.cpp" line="+28"/>
+        <location filename="../../views/s_twr/s_twrView_3d.cpp" line="+28"/>
         <source>3D功能参数导入成功!!!!</source>
         <translation>3D功能参数导入成功!!!!</translation>
     </message>
@@ -888,8 +888,8 @@
         <translation>定位算法导入成功!!!!</translation>
     </message>
     <message>
-        <location line="+7"/>
-        <location filename="../../views/s_twr/s_twrView_console.cpp" line="+7"/>
+        <location line="+8"/>
+        <location filename="../../views/s_twr/s_twrView_console.cpp" line="+8"/>
         <source>第三方参数导入成功!!!!</source>
         <translation>第三方参数导入成功!!!!</translation>
     </message>
@@ -1003,7 +1003,7 @@
         <translation>未加载地图</translation>
     </message>
     <message>
-        <location line="+155"/>
+        <location line="+157"/>
         <source>加载地图</source>
         <translation>加载地图</translation>
     </message>
@@ -1194,7 +1194,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../windows/Upgrade.cpp" line="+181"/>
+        <location filename="../../windows/Upgrade.cpp" line="+183"/>
         <source>未加载升级固件...</source>
         <translation>未加载升级固件...</translation>
     </message>
@@ -1294,7 +1294,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+129"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+141"/>
         <source>颜色</source>
         <translation>颜色</translation>
     </message>
@@ -1395,7 +1395,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+248"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+282"/>
         <source>暂停</source>
         <translation>暂停</translation>
     </message>
@@ -1405,7 +1405,7 @@
         <translation>绘图状态</translation>
     </message>
     <message>
-        <location filename="../../widgets/widgetplot2d.cpp" line="-272"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="-306"/>
         <source>亮色</source>
         <translation>亮色</translation>
     </message>
@@ -1430,7 +1430,7 @@
         <translation>值</translation>
     </message>
     <message>
-        <location line="+248"/>
+        <location line="+282"/>
         <source>开始</source>
         <translation>开始</translation>
     </message>
