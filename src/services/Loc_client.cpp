@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <limits>
 
 #include "AtomicSave.h"
 #include "BoundedXml.h"
@@ -153,9 +154,28 @@ void LocClient::pThread_RePlayData_Init() {
 
 void LocClient::setClock(Clock clock) { clockFunction() = std::move(clock); }
 
+namespace {
+
+// The local time now. Asking the C library for local time re-reads the time zone file's state
+// at every call, and the logs ask for every frame; the offset from UTC is taken again once a
+// second instead, which also follows a change of summer time within a second.
+QDateTime localNow() {
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    thread_local qint64 offsetSecond = std::numeric_limits<qint64>::min();
+    thread_local int offset = 0;
+    if (second != offsetSecond) {
+        offset = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+        offsetSecond = second;
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
+}
+
+} // namespace
+
 QDateTime LocClient::currentTime() {
     const Clock& clock = clockFunction();
-    return clock ? clock() : QDateTime::currentDateTime();
+    return clock ? clock() : localNow();
 }
 
 FILE* LocClient::openLog(const char* pattern, const char* name) {

@@ -29,12 +29,16 @@ GraphicsView::GraphicsView(QWidget* parent) : QGraphicsView(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    // One rectangle around everything that changed, not the exact union of the changed items:
+    // a live map changes items all over it between two frames, and clipping each drawn span
+    // to such a patchwork cost more than drawing the whole rectangle.
+    setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
 
     // The scene is in metres with y pointing up.
     scale(1, -1);
     setVisibleRect(QRectF(-1, -1, 6, 6));
     // Bounds how far the user can pan.
-    setSceneRect(-500, -500, 1000, 1000);
+    setSceneRect(panBounds());
 }
 
 GraphicsView::~GraphicsView() = default;

@@ -60,6 +60,11 @@ public:
     static constexpr double kMinWheelFactor = 0.1;
     static constexpr double kMaxWheelFactor = 10.0;
 
+    // How far the user can pan, in metres. The maps' scenes take it as their fixed rectangle too:
+    // a scene without one works out the bounds of all its items after every change, which at
+    // tens of thousands of track segments cost more than drawing them.
+    static QRectF panBounds() { return QRectF(-500, -500, 1000, 1000); }
+
     void translateView(double dx, double dy);
     void scaleView(double sx, double sy);
     void scaleView(double sx, double sy, QPointF center);

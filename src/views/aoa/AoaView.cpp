@@ -37,6 +37,7 @@ AoaView::AoaView(Family family, const char* const* keywords, int keywordCount, Q
     // The scene, the queue's pump and the poll exist from here on, whatever reaches the view
     // before it is opened.
     m_Positon_scene = new QGraphicsScene(this);
+    m_Positon_scene->setSceneRect(GraphicsView::panBounds());
     m_timer = commandQueue()->timer();
     m_poll =
         new AoaTagListPoll([this](Cmd_Type_e type, const QByteArray& text) { sendNow(type, text); }, this);

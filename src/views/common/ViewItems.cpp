@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "BoundedIndex.h"
+#include "MapLayers.h"
 
 namespace viewitems {
 
@@ -38,6 +39,7 @@ void addTo(QGraphicsScene* scene, QGraphicsItem* item) {
     if (scene)
         scene->addItem(item);
 }
+
 
 } // namespace
 
@@ -81,7 +83,7 @@ QGraphicsPixmapItem* makeAnchorIcon(QGraphicsScene* scene, const QPointF& anchor
 }
 
 QGraphicsEllipseItem* makeRangeCircle(QGraphicsScene* scene, double radius, const QPointF& centre, bool shown) {
-    auto* circle = new QGraphicsEllipseItem();
+    auto* circle = new RangeCircleItem();
     circle->setRect(-radius, -radius, 2 * radius, 2 * radius);
     QPen pen;
     pen.setColor(Qt::darkGreen);
@@ -91,6 +93,8 @@ QGraphicsEllipseItem* makeRangeCircle(QGraphicsScene* scene, double radius, cons
     circle->setOpacity(opacityFor(shown));
     circle->setPos(centre);
     addTo(scene, circle);
+    if (CircleLayer* layer = CircleLayer::forScene(scene, ItemZ))
+        layer->add(circle);
     return circle;
 }
 
@@ -100,8 +104,10 @@ QGraphicsEllipseItem* updateRangeCircle(QGraphicsScene* scene, QGraphicsEllipseI
         return slot = makeRangeCircle(scene, radius, centre, shown);
     QGraphicsEllipseItem* circle = slot;
     const QRectF rect(-radius, -radius, 2 * radius, 2 * radius);
-    if (circle->rect() != rect)
+    if (circle->rect() != rect) {
         circle->setRect(rect);
+        rangeCircleChanged(circle);
+    }
     circle->setPos(centre);
     circle->setOpacity(opacityFor(shown));
     return circle;
@@ -168,12 +174,15 @@ void makeTrackRing(QGraphicsScene* scene, histTrack_t& track, int count, const Q
     const QPen pen(QBrush(colour, Qt::SolidPattern), TrackWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     track.line_idx = 0;
     track.line.resize(n);
+    TrackLayer* layer = n > 0 ? TrackLayer::forScene(scene, ItemZ) : nullptr;
     for (int i = 0; i < n; ++i) {
-        auto* line = new QGraphicsLineItem();
+        auto* line = new TrackLineItem();
         line->setPen(pen);
         line->setZValue(ItemZ);
         line->setOpacity(0.0);
         addTo(scene, line);
+        if (layer)
+            layer->add(line);
         track.line[i] = line;
     }
 }
@@ -191,6 +200,7 @@ bool advanceTrack(histTrack_t& track, double x, double y, double z, int trackNum
     const double fromY = track.pre_coord.valid ? track.pre_coord.y : y;
     line->setLine(fromX, fromY, x, y);
     line->setOpacity(opacityFor(shown));
+    trackLineChanged(line);
     track.pre_coord.valid = true;
     track.pre_coord.x = x;
     track.pre_coord.y = y;
@@ -205,8 +215,10 @@ bool advanceTrack(histTrack_t& track, double x, double y, double z, int trackNum
 
 void hideTrack(histTrack_t& track, int trackNum) {
     const int n = bounded::clampCount(trackNum, track.line.size());
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         setShown(track.line[i], false);
+        trackLineChanged(track.line[i]);
+    }
 }
 
 bool clearTag(QGraphicsEllipseItem* dot, QGraphicsSimpleTextItem* label, histTrack_t& track, int trackNum) {

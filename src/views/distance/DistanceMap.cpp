@@ -94,6 +94,7 @@ QGraphicsScene* DistanceMap::makeScene() {
     // Every report moves the peers' names and resizes their circles: a spatial index would be
     // rebuilt all the time; the map's items are few enough to be found without one.
     m_f.m_Positon_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    m_f.m_Positon_scene->setSceneRect(GraphicsView::panBounds());
     if (m_w.map)
         m_w.map->setScene(m_f.m_Positon_scene);
     viewitems::makeAnchorIcon(m_f.m_Positon_scene, QPointF(0, 0), m_f.m_show_anchIcon);

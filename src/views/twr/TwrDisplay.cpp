@@ -158,6 +158,7 @@ void TwrDisplay::makeScene(GraphicsView* map, QObject* owner) {
     // Every report moves items and resizes the tag's circles: a spatial index would be rebuilt
     // all the time, and nothing on the map is looked up by place.
     s->setItemIndexMethod(QGraphicsScene::NoIndex);
+    s->setSceneRect(GraphicsView::panBounds());
     *m.scene = s;
     if (map)
         map->setScene(s);

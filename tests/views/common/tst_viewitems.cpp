@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "ViewItems.h"
+#include "MapLayers.h"
 #include "testsupport.h"
 
 using namespace viewitems;
@@ -20,6 +21,15 @@ namespace {
 
 bool near(double a, double b, double eps = 1e-9) { return qAbs(a - b) <= eps; }
 bool near(const QPointF& a, const QPointF& b) { return near(a.x(), b.x()) && near(a.y(), b.y()); }
+
+// The scene's items apart from the layers that draw tracks and circles.
+int mapItems(const QGraphicsScene* scene) {
+    int n = 0;
+    for (QGraphicsItem* item : scene->items())
+        if (!dynamic_cast<TrackLayer*>(item) && !dynamic_cast<CircleLayer*>(item))
+            ++n;
+    return n;
+}
 
 // The ring's line items that are drawn visibly, by index.
 QList<int> shownLines(const histTrack_t& track) {
@@ -230,7 +240,7 @@ void TestViewItems::trackRingSize() {
     makeTrackRing(m_scene, track, count, colour);
     QCOMPARE(track.line.size(), lines);
     QCOMPARE(track.line_idx, 0);
-    QCOMPARE(m_scene->items().size(), lines);
+    QCOMPARE(mapItems(m_scene), lines);
     for (QGraphicsLineItem* line : qAsConst(track.line)) {
         QVERIFY(line && line->scene() == m_scene);
         QCOMPARE(line->opacity(), 0.0);
@@ -366,12 +376,12 @@ void TestViewItems::rangeCircleFollowsItsRange() {
     QGraphicsEllipseItem* slot = nullptr;
     QGraphicsEllipseItem* first = updateRangeCircle(m_scene, slot, 1.0, QPointF(0, 0), true);
     QCOMPARE(slot, first);
-    QCOMPARE(m_scene->items().size(), 1);
+    QCOMPARE(mapItems(m_scene), 1);
 
     QGraphicsEllipseItem* again = updateRangeCircle(m_scene, slot, 3.0, QPointF(2, -1), false);
     QCOMPARE(again, first);
     QCOMPARE(slot, first);
-    QCOMPARE(m_scene->items().size(), 1);
+    QCOMPARE(mapItems(m_scene), 1);
     QCOMPARE(first->rect(), QRectF(-3, -3, 6, 6));
     QCOMPARE(first->pos(), QPointF(2, -1));
     QCOMPARE(first->opacity(), 0.0);
@@ -405,10 +415,10 @@ void TestViewItems::rangeCircleAtRefusesMissingSlots() {
         QCOMPARE(circles.at(int(index)), circle);
         QCOMPARE(circle->rect(), QRectF(-2, -2, 4, 4));
         QCOMPARE(circle->pos(), QPointF(4, 4));
-        QCOMPARE(m_scene->items().size(), index == 0 ? 1 : 2);
+        QCOMPARE(mapItems(m_scene), index == 0 ? 1 : 2);
     } else {
         QCOMPARE(circles, before);
-        QCOMPARE(m_scene->items().size(), 1);
+        QCOMPARE(mapItems(m_scene), 1);
     }
 }
 

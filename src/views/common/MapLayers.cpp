@@ -1,0 +1,539 @@
+#include "MapLayers.h"
+
+#include <QGraphicsScene>
+#include <QHash>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPen>
+#include <QRegion>
+#include <QStyleOptionGraphicsItem>
+#include <QWidget>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// One layer of each kind per scene; looked up when a ring or a circle is made.
+template <class Layer>
+QHash<const QGraphicsScene*, Layer*>& layers() {
+    static QHash<const QGraphicsScene*, Layer*> all;
+    return all;
+}
+
+template <class Layer>
+Layer* layerOf(QGraphicsScene* scene, double z, Layer* (*make)(QGraphicsScene*)) {
+    if (!scene)
+        return nullptr;
+    auto& all = layers<Layer>();
+    if (Layer* layer = all.value(scene))
+        return layer;
+    Layer* layer = make(scene);
+    layer->setZValue(z);
+    layer->setAcceptedMouseButtons(Qt::NoButton);
+    scene->addItem(layer);
+    all.insert(scene, layer);
+    return layer;
+}
+
+template <class Layer>
+void dropLayer(const QGraphicsScene* scene, const Layer* layer) {
+    auto& all = layers<Layer>();
+    const auto it = all.find(scene);
+    if (it != all.end() && it.value() == layer)
+        all.erase(it);
+}
+
+// Whether the layer paints the map's own screen (where it may draw from its picture) rather
+// than a grab, a print or a picture of the scene.
+bool paintsScreen(const QPainter* painter, const QWidget* widget) {
+    return widget && painter->device() == widget && painter->paintEngine() &&
+           painter->paintEngine()->type() == QPaintEngine::Raster;
+}
+
+// Whether the change is one the layer draws differently after.
+bool seenChange(QGraphicsItem::GraphicsItemChange change) {
+    switch (change) {
+    case QGraphicsItem::ItemOpacityHasChanged:
+    case QGraphicsItem::ItemVisibleHasChanged:
+    case QGraphicsItem::ItemPositionHasChanged:
+    case QGraphicsItem::ItemTransformHasChanged:
+    case QGraphicsItem::ItemRotationHasChanged:
+    case QGraphicsItem::ItemScaleHasChanged:
+    case QGraphicsItem::ItemTransformOriginPointHasChanged:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Pixels around a segment's rectangle that its stroke may still touch (rounding of the ends).
+constexpr int kScreenMargin = 2;
+
+} // namespace
+
+// --- TrackLineItem -------------------------------------------------------------------------------
+
+TrackLineItem::TrackLineItem() = default;
+
+TrackLineItem::~TrackLineItem() {
+    if (m_layer)
+        m_layer->forget(this);
+}
+
+QRectF TrackLineItem::boundingRect() const {
+    const QLineF l = line();
+    const QPen p = pen();
+    const double half = p.isCosmetic() ? 0.0 : p.widthF() / 2.0;
+    return QRectF(l.p1(), l.p2()).normalized().adjusted(-half, -half, half, half);
+}
+
+void TrackLineItem::changed() {
+    if (m_layer)
+        m_layer->changed(this);
+}
+
+QVariant TrackLineItem::itemChange(GraphicsItemChange change, const QVariant& value) {
+    if (seenChange(change))
+        changed();
+    return QGraphicsLineItem::itemChange(change, value);
+}
+
+void trackLineChanged(QGraphicsLineItem* line) {
+    if (auto* track = dynamic_cast<TrackLineItem*>(line))
+        track->changed();
+}
+
+// --- TrackLayer ----------------------------------------------------------------------------------
+
+TrackLayer::TrackLayer(QGraphicsScene* scene) : m_scene(scene) {}
+
+TrackLayer::~TrackLayer() {
+    for (const Slot& slot : m_slots)
+        if (slot.item)
+            slot.item->m_layer = nullptr;
+    dropLayer(m_scene, this);
+}
+
+TrackLayer* TrackLayer::forScene(QGraphicsScene* scene, double z) {
+    return layerOf<TrackLayer>(scene, z, [](QGraphicsScene* s) { return new TrackLayer(s); });
+}
+
+void TrackLayer::add(TrackLineItem* line) {
+    if (!line || line->m_layer)
+        return;
+    line->m_layer = this;
+    line->m_slot = int(m_slots.size());
+    // The layer paints it; the scene has nothing to paint for it.
+    line->setFlag(QGraphicsItem::ItemHasNoContents, true);
+    m_slots.push_back(Slot{line, QRect(), false});
+    changed(line);
+}
+
+void TrackLayer::changed(TrackLineItem* line) {
+    if (!line || line->m_layer != this)
+        return;
+    markDirty(line->m_slot);
+    if (shownNow(line))
+        grow(line->sceneBoundingRect());
+    update();
+}
+
+void TrackLayer::forget(TrackLineItem* line) {
+    const int slot = line->m_slot;
+    if (slot < 0 || slot >= int(m_slots.size()) || m_slots[size_t(slot)].item != line)
+        return;
+    m_slots[size_t(slot)].item = nullptr;
+    markDirty(slot);
+    update();
+}
+
+void TrackLayer::markDirty(int slot) {
+    if (slot < 0 || slot >= int(m_slots.size()))
+        return;
+    Slot& s = m_slots[size_t(slot)];
+    if (s.dirty)
+        return;
+    s.dirty = true;
+    m_dirty.push_back(slot);
+}
+
+void TrackLayer::grow(const QRectF& rect) {
+    if (m_bounds.contains(rect))
+        return;
+    prepareGeometryChange();
+    m_bounds = m_bounds.isNull() ? rect : m_bounds.united(rect);
+}
+
+QRectF TrackLayer::boundingRect() const { return m_bounds; }
+
+bool TrackLayer::shownNow(const TrackLineItem* line) {
+    return line->isVisible() && line->opacity() > 0.0;
+}
+
+QRect TrackLayer::screenRect(const TrackLineItem* line) const {
+    const QRectF onScreen = (line->sceneTransform() * m_transform).mapRect(line->boundingRect());
+    const QPen pen = line->pen();
+    const int margin = kScreenMargin + (pen.isCosmetic() ? int(std::ceil(pen.widthF() / 2.0)) : 0);
+    return onScreen.toAlignedRect().adjusted(-margin, -margin, margin, margin);
+}
+
+void TrackLayer::drawLine(QPainter* painter, const TrackLineItem* line) const {
+    painter->setOpacity(line->effectiveOpacity());
+    painter->setPen(line->pen());
+    painter->drawLine(line->line());
+}
+
+void TrackLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+    Q_UNUSED(option)
+    if (!paintsScreen(painter, widget)) {
+        // A grab, a print or a scene rendered into a picture: every segment as its item.
+        const QTransform base = painter->worldTransform();
+        painter->save();
+        for (const Slot& slot : m_slots) {
+            if (!slot.item || slot.item->scene() != m_scene || !shownNow(slot.item))
+                continue;
+            painter->setWorldTransform(slot.item->sceneTransform() * base);
+            drawLine(painter, slot.item);
+        }
+        painter->restore();
+        return;
+    }
+    const QTransform transform = painter->worldTransform();
+    const qreal ratio = widget->devicePixelRatioF();
+    const QSize pixels = widget->size() * ratio;
+    if (m_whole || transform != m_transform || m_picture.size() != pixels || m_picture.devicePixelRatioF() != ratio ||
+        m_hints != int(painter->renderHints())) {
+        m_transform = transform;
+        m_hints = int(painter->renderHints());
+        rebuild(painter, pixels, ratio);
+    } else {
+        refresh(painter);
+    }
+    painter->save();
+    painter->resetTransform();
+    painter->setOpacity(1.0);
+    painter->drawImage(QPointF(0, 0), m_picture);
+    painter->restore();
+}
+
+void TrackLayer::rebuild(QPainter* painter, const QSize& pixels, qreal ratio) {
+    Q_UNUSED(painter)
+    // Lines that are gone leave their slots now; the others keep their order.
+    std::vector<Slot> kept;
+    kept.reserve(m_slots.size());
+    for (const Slot& slot : m_slots) {
+        if (!slot.item)
+            continue;
+        slot.item->m_slot = int(kept.size());
+        kept.push_back(Slot{slot.item, QRect(), false});
+    }
+    m_slots.swap(kept);
+    m_dirty.clear();
+
+    m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_picture.setDevicePixelRatio(ratio);
+    m_picture.fill(Qt::transparent);
+    const QRect area(QPoint(0, 0), pixels / ratio);
+    QPainter p(&m_picture);
+    p.setRenderHints(QPainter::RenderHints(m_hints));
+    for (Slot& slot : m_slots) {
+        if (slot.item->scene() != m_scene || !shownNow(slot.item))
+            continue;
+        slot.drawn = screenRect(slot.item) & area;
+        if (slot.drawn.isEmpty())
+            continue;
+        p.setWorldTransform(slot.item->sceneTransform() * m_transform);
+        drawLine(&p, slot.item);
+    }
+    m_whole = false;
+}
+
+void TrackLayer::refresh(QPainter* painter) {
+    Q_UNUSED(painter)
+    if (m_dirty.empty())
+        return;
+    const QRect area(QPoint(0, 0), m_picture.size() / m_picture.devicePixelRatioF());
+    // The places to draw again: where changed segments were, and where they are now.
+    QRegion dirty;
+    for (int index : m_dirty) {
+        Slot& slot = m_slots[size_t(index)];
+        slot.dirty = false;
+        if (!slot.drawn.isEmpty())
+            dirty += slot.drawn;
+        slot.drawn = QRect();
+        if (slot.item && slot.item->scene() == m_scene && shownNow(slot.item)) {
+            slot.drawn = screenRect(slot.item) & area;
+            if (!slot.drawn.isEmpty())
+                dirty += slot.drawn;
+        }
+    }
+    m_dirty.clear();
+    if (dirty.isEmpty())
+        return;
+
+    QPainter p(&m_picture);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : dirty)
+        p.fillRect(r, Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setRenderHints(QPainter::RenderHints(m_hints));
+    p.setClipRegion(dirty);
+    // Every segment that touches those places, in the rings' order, as a whole repaint would.
+    const QRect box = dirty.boundingRect();
+    for (const Slot& slot : m_slots) {
+        if (!slot.item || slot.drawn.isEmpty() || !slot.drawn.intersects(box) || !dirty.intersects(slot.drawn))
+            continue;
+        p.setWorldTransform(slot.item->sceneTransform() * m_transform);
+        drawLine(&p, slot.item);
+    }
+}
+
+// --- RangeCircleItem -----------------------------------------------------------------------------
+
+RangeCircleItem::RangeCircleItem() {
+    // Moves reach itemChange only with this flag; the layer draws the circle where it is now.
+    setFlag(QGraphicsItem::ItemSendsGeometryChanges, true);
+}
+
+RangeCircleItem::~RangeCircleItem() {
+    if (m_layer)
+        m_layer->forget(this);
+}
+
+void RangeCircleItem::changed() {
+    if (m_layer)
+        m_layer->changed(this);
+}
+
+QVariant RangeCircleItem::itemChange(GraphicsItemChange change, const QVariant& value) {
+    if (seenChange(change))
+        changed();
+    return QGraphicsEllipseItem::itemChange(change, value);
+}
+
+void RangeCircleItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+    // A one-pixel outline without antialiasing lands on whole pixels anyway, so the circle goes
+    // to the painter as a pixel-aligned rectangle, which the raster engine draws with its
+    // midpoint routine instead of flattening and stroking four Bezier curves.
+    const QTransform& t = painter->worldTransform();
+    const QPen& p = pen();
+    const bool plain = t.type() <= QTransform::TxScale && !painter->testRenderHint(QPainter::Antialiasing) &&
+                       p.style() == Qt::SolidLine && p.widthF() == 0.0 && brush().style() == Qt::NoBrush &&
+                       painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Raster &&
+                       !(option && (option->state & QStyle::State_Selected));
+    const QRectF onScreen = t.mapRect(rect());
+    const int left = qRound(onScreen.left());
+    const int top = qRound(onScreen.top());
+    const int right = qRound(onScreen.right());
+    const int bottom = qRound(onScreen.bottom());
+    // The engine's own bound for that routine; a circle under two pixels across goes the
+    // general way too.
+    constexpr int kLimit = 32767;
+    if (!plain || right - left < 2 || bottom - top < 2 || right - left >= kLimit || bottom - top >= kLimit) {
+        QGraphicsEllipseItem::paint(painter, option, widget);
+        return;
+    }
+    painter->save();
+    painter->resetTransform();
+    painter->setPen(p);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawEllipse(QRect(left, top, right - left, bottom - top));
+    painter->restore();
+}
+
+void rangeCircleChanged(QGraphicsEllipseItem* circle) {
+    if (auto* range = dynamic_cast<RangeCircleItem*>(circle))
+        range->changed();
+}
+
+// --- CircleLayer ---------------------------------------------------------------------------------
+
+namespace {
+
+// Radius in pixels past which the midpoint walk would take long for a circle that mostly lies
+// off the map; such a circle goes to the painter, which clips its outline first.
+constexpr double kMaxRasterRadius = 4096.0;
+
+// The midpoint circle: the pixels of the one-pixel outline of radius r around (cx, cy).
+void midpointCircle(QImage& image, int cx, int cy, int r, QRgb colour) {
+    const int w = image.width();
+    const int h = image.height();
+    uchar* bits = image.bits();
+    const qsizetype line = image.bytesPerLine();
+    auto at = [&](int x, int y) -> QRgb& { return reinterpret_cast<QRgb*>(bits + y * line)[x]; };
+    const bool inside = cx - r >= 0 && cx + r < w && cy - r >= 0 && cy + r < h;
+    auto put = [&](int x, int y) {
+        if (inside || (unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h)))
+            at(x, y) = colour;
+    };
+    int x = 0;
+    int y = r;
+    int d = 1 - r;
+    while (x <= y) {
+        put(cx + x, cy + y);
+        put(cx - x, cy + y);
+        put(cx + x, cy - y);
+        put(cx - x, cy - y);
+        put(cx + y, cy + x);
+        put(cx - y, cy + x);
+        put(cx + y, cy - x);
+        put(cx - y, cy - x);
+        ++x;
+        if (d < 0) {
+            d += 2 * x + 1;
+        } else {
+            --y;
+            d += 2 * (x - y) + 1;
+        }
+    }
+}
+
+} // namespace
+
+CircleLayer::CircleLayer(QGraphicsScene* scene) : m_scene(scene) {}
+
+CircleLayer::~CircleLayer() {
+    for (RangeCircleItem* circle : m_circles)
+        if (circle)
+            circle->m_layer = nullptr;
+    dropLayer(m_scene, this);
+}
+
+CircleLayer* CircleLayer::forScene(QGraphicsScene* scene, double z) {
+    return layerOf<CircleLayer>(scene, z, [](QGraphicsScene* s) { return new CircleLayer(s); });
+}
+
+void CircleLayer::add(RangeCircleItem* circle) {
+    if (!circle || circle->m_layer)
+        return;
+    circle->m_layer = this;
+    circle->m_slot = int(m_circles.size());
+    circle->setFlag(QGraphicsItem::ItemHasNoContents, true);
+    m_circles.push_back(circle);
+    changed(circle);
+}
+
+void CircleLayer::changed(RangeCircleItem* circle) {
+    if (!circle || circle->m_layer != this)
+        return;
+    if (shownNow(circle)) {
+        const QRectF rect = circle->sceneBoundingRect();
+        if (!m_bounds.contains(rect)) {
+            prepareGeometryChange();
+            m_bounds = m_bounds.isNull() ? rect : m_bounds.united(rect);
+        }
+    }
+    update();
+}
+
+void CircleLayer::forget(RangeCircleItem* circle) {
+    const int slot = circle->m_slot;
+    if (slot < 0 || slot >= int(m_circles.size()) || m_circles[size_t(slot)] != circle)
+        return;
+    m_circles[size_t(slot)] = nullptr;
+    // Slots of deleted circles are dropped once they are many; the others keep their order.
+    if (++m_deleted > 64 && m_deleted > int(m_circles.size()) / 2) {
+        std::vector<RangeCircleItem*> kept;
+        for (RangeCircleItem* c : m_circles)
+            if (c) {
+                c->m_slot = int(kept.size());
+                kept.push_back(c);
+            }
+        m_circles.swap(kept);
+        m_deleted = 0;
+    }
+    update();
+}
+
+QRectF CircleLayer::boundingRect() const { return m_bounds; }
+
+bool CircleLayer::shownNow(const RangeCircleItem* circle) const {
+    return circle->scene() == m_scene && circle->isVisible() && circle->opacity() > 0.0;
+}
+
+bool CircleLayer::rasterize(const RangeCircleItem* circle, const QTransform& toScreen, QRect* touched) {
+    const QPen pen = circle->pen();
+    const QColor colour = pen.color();
+    if (toScreen.type() > QTransform::TxScale || std::abs(toScreen.m11()) != std::abs(toScreen.m22()) ||
+        pen.style() != Qt::SolidLine || pen.widthF() != 0.0 || pen.brush().style() != Qt::SolidPattern ||
+        colour.alpha() != 255 || circle->brush().style() != Qt::NoBrush || circle->opacity() != 1.0 ||
+        circle->graphicsEffect())
+        return false;
+    const QRectF r = circle->rect();
+    if (r.width() != r.height())
+        return false;
+    const QPointF centre = toScreen.map(r.center());
+    const double radius = r.width() / 2.0 * std::abs(toScreen.m11());
+    if (!(radius >= 1.0) || radius > kMaxRasterRadius || !std::isfinite(centre.x()) || !std::isfinite(centre.y()))
+        return false;
+    // Whole pixels: within a pixel of where the painter's own midpoint routine puts the outline.
+    const int cx = int(std::floor(centre.x()));
+    const int cy = int(std::floor(centre.y()));
+    const int rad = int(std::lround(radius));
+    const QRect box(cx - rad, cy - rad, 2 * rad + 1, 2 * rad + 1);
+    const QRect area = box & m_picture.rect();
+    if (area.isEmpty())
+        return true;
+    midpointCircle(m_picture, cx, cy, rad, colour.rgba());
+    *touched |= area;
+    return true;
+}
+
+void CircleLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+    QStyleOptionGraphicsItem itemOption;
+    if (option)
+        itemOption = *option;
+    itemOption.state &= ~QStyle::State_Selected;
+    const QTransform base = painter->worldTransform();
+    const bool fast = paintsScreen(painter, widget) && widget->devicePixelRatioF() == 1.0 &&
+                      !painter->testRenderHint(QPainter::Antialiasing);
+    if (!fast) {
+        painter->save();
+        for (RangeCircleItem* circle : m_circles) {
+            if (!circle || !shownNow(circle))
+                continue;
+            painter->setWorldTransform(circle->sceneTransform() * base);
+            painter->setOpacity(circle->opacity());
+            circle->paint(painter, &itemOption, widget);
+        }
+        painter->restore();
+        return;
+    }
+    // The picture is the viewport's size; only what the last repaint drew on is cleared.
+    if (m_picture.size() != widget->size()) {
+        m_picture = QImage(widget->size(), QImage::Format_ARGB32_Premultiplied);
+        m_picture.fill(Qt::transparent);
+        m_drawn = QRect();
+    } else if (!m_drawn.isEmpty()) {
+        const qsizetype bytes = qsizetype(m_drawn.width()) * 4;
+        for (int y = m_drawn.top(); y <= m_drawn.bottom(); ++y)
+            std::memset(m_picture.scanLine(y) + m_drawn.left() * 4, 0, size_t(bytes));
+    }
+    QRect touched;
+    QPainter* other = nullptr; // for the circles the raster walk does not draw
+    for (RangeCircleItem* circle : m_circles) {
+        if (!circle || !shownNow(circle))
+            continue;
+        const QTransform toScreen = circle->sceneTransform() * base;
+        if (rasterize(circle, toScreen, &touched))
+            continue;
+        if (!other) {
+            other = new QPainter(&m_picture);
+            other->setRenderHints(painter->renderHints());
+        }
+        other->setWorldTransform(toScreen);
+        other->setOpacity(circle->opacity());
+        circle->paint(other, &itemOption, nullptr);
+        touched = m_picture.rect();
+    }
+    delete other;
+    m_drawn = touched;
+    if (touched.isEmpty())
+        return;
+    painter->save();
+    painter->resetTransform();
+    painter->setOpacity(1.0);
+    painter->drawImage(touched.topLeft(), m_picture, touched);
+    painter->restore();
+}

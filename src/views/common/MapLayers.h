@@ -1,0 +1,156 @@
+// The tracks and range circles of a map, each kind drawn by one layer item per scene.
+//
+// Tracks, from a kept picture.
+// A track ring holds up to a thousand line items per tag, and a live map repaints many times a
+// second while only a few segments change between two repaints: the newest segment of each tag
+// that reported, and the oldest one it replaces. Stroking every segment of every ring at every
+// repaint kept the map from following its tags. So the ring's lines (TrackLineItem) carry no
+// contents of their own for the scene to paint; one layer item per scene draws them all: on the
+// map's screen from a picture of the viewport in which only the places of changed segments are
+// cleared and drawn again (with every segment that crosses them, in the rings' order), and on
+// any other painter (a grab, a print) segment by segment, as the items would.
+//
+// The line items stay ordinary scene items: their line, pen, opacity and place in the scene are
+// what the views and tests read. Whoever changes a segment tells the layer (trackLineChanged);
+// a change of opacity or visibility tells it by itself.
+//
+// Range circles. A map with 64 tags and 16 anchors has 1024 of them and each report moves 16,
+// so they are drawn anew at every repaint, but not each through the painter's general path:
+// the one-pixel outline of an upright circle is rasterized straight into the layer's picture
+// (the same midpoint circle the painter draws, on whole pixels), which is then laid over the
+// map once. A circle the fast path cannot draw as the item would (a pen of another kind, a
+// rotated view, a partly transparent item, antialiasing) and any painter other than the map's
+// screen get the item's own painting.
+#pragma once
+
+#include <QGraphicsEllipseItem>
+#include <QGraphicsLineItem>
+#include <QImage>
+#include <QRect>
+#include <QTransform>
+
+#include <vector>
+
+class QGraphicsScene;
+class TrackLayer;
+class CircleLayer;
+
+class TrackLineItem : public QGraphicsLineItem {
+public:
+    TrackLineItem();
+    ~TrackLineItem() override;
+
+    // The line's extent with its pen, without building the stroke's outline for every query.
+    QRectF boundingRect() const override;
+    // Its layer draws the segment, pen and opacity the item has now at the next repaint.
+    void changed();
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
+private:
+    friend class TrackLayer;
+    TrackLayer* m_layer = nullptr;
+    int m_slot = -1;
+};
+
+class TrackLayer : public QGraphicsItem {
+public:
+    ~TrackLayer() override;
+
+    // The layer of `scene`, made and added at z `z` on first use; null without a scene.
+    static TrackLayer* forScene(QGraphicsScene* scene, double z);
+
+    // Draws `line` from now on (it must be in the layer's scene).
+    void add(TrackLineItem* line);
+    // A registered line's segment, pen or opacity changed: drawn again at the next repaint.
+    void changed(TrackLineItem* line);
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    friend class TrackLineItem;
+    struct Slot {
+        TrackLineItem* item = nullptr;
+        QRect drawn;        // where the picture holds it, in viewport pixels; empty when it does not
+        bool dirty = false; // listed in m_dirty
+    };
+
+    explicit TrackLayer(QGraphicsScene* scene);
+    void forget(TrackLineItem* line);
+    void markDirty(int slot);
+    QRect screenRect(const TrackLineItem* line) const;
+    static bool shownNow(const TrackLineItem* line);
+    void drawLine(QPainter* painter, const TrackLineItem* line) const;
+    void rebuild(QPainter* painter, const QSize& pixels, qreal ratio);
+    void refresh(QPainter* painter);
+    void grow(const QRectF& rect);
+
+    QGraphicsScene* m_scene;
+    std::vector<Slot> m_slots;
+    std::vector<int> m_dirty;
+    QRectF m_bounds;
+    QImage m_picture;
+    QTransform m_transform;
+    int m_hints = -1;
+    bool m_whole = true; // the picture must be drawn anew
+};
+
+// Tells the layer of a ring's line that its segment or opacity changed; any other line item (or
+// a line outside a scene) needs nothing.
+void trackLineChanged(QGraphicsLineItem* line);
+
+// A range circle: a cosmetic one-pixel outline around its position (the item's rectangle is
+// centred on the origin). Drawn by its scene's CircleLayer; painted on its own (in whole
+// pixels) when the layer hands it a painter.
+class RangeCircleItem : public QGraphicsEllipseItem {
+public:
+    RangeCircleItem();
+    ~RangeCircleItem() override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    // Its layer draws the rectangle the item has now at the next repaint.
+    void changed();
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
+private:
+    friend class CircleLayer;
+    CircleLayer* m_layer = nullptr;
+    int m_slot = -1;
+};
+
+class CircleLayer : public QGraphicsItem {
+public:
+    ~CircleLayer() override;
+
+    // The layer of `scene`, made and added at z `z` on first use; null without a scene.
+    static CircleLayer* forScene(QGraphicsScene* scene, double z);
+
+    // Draws `circle` from now on (it must be in the layer's scene).
+    void add(RangeCircleItem* circle);
+    // A registered circle moved, changed size or was shown or hidden.
+    void changed(RangeCircleItem* circle);
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    friend class RangeCircleItem;
+    explicit CircleLayer(QGraphicsScene* scene);
+    void forget(RangeCircleItem* circle);
+    bool shownNow(const RangeCircleItem* circle) const;
+    // Rasterizes the circle into the picture when it can; false when the item must paint it.
+    bool rasterize(const RangeCircleItem* circle, const QTransform& toScreen, QRect* touched);
+
+    QGraphicsScene* m_scene;
+    std::vector<RangeCircleItem*> m_circles; // null where a circle was deleted
+    int m_deleted = 0;
+    QRectF m_bounds;
+    QImage m_picture;
+    QRect m_drawn; // the part of the picture the last repaint drew on
+};
+
+// Tells the layer of a range circle that its rectangle changed; any other item needs nothing.
+void rangeCircleChanged(QGraphicsEllipseItem* circle);

@@ -1,0 +1,215 @@
+// The map's tracks and range circles are drawn by one layer item per scene from a kept picture
+// (tracks) or straight into a picture (circles). What the map's screen shows must be what the
+// items themselves would paint: no segment or circle left behind where one was, none missing
+// where one is, after rings wrap, tracks are cleared, circles move, shrink, hide or go away, and
+// after a zoom. The reference is the same view rendered into an image, where every item paints
+// itself.
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QtTest>
+
+#include "GraphicsView.h"
+#include "MapLayers.h"
+#include "ViewItems.h"
+#include "testsupport.h"
+
+using namespace viewitems;
+
+namespace {
+
+struct Map {
+    QGraphicsScene scene;
+    GraphicsView view;
+
+    Map() {
+        scene.setItemIndexMethod(QGraphicsScene::NoIndex);
+        view.setScene(&scene);
+        view.resize(320, 320);
+    }
+    bool show() {
+        view.show();
+        if (!testsupport::waitExposed(&view))
+            return false;
+        view.setVisibleRect(QRectF(-1, -1, 12, 12));
+        return true;
+    }
+    // What the map's screen shows now.
+    QImage screen() { return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    // What the items paint themselves, at the same place and zoom.
+    QImage items() {
+        QImage image(view.viewport()->size(), QImage::Format_RGB32);
+        image.fill(view.viewport()->palette().color(view.viewport()->backgroundRole()));
+        QPainter p(&image);
+        view.render(&p, QRectF(image.rect()), view.viewport()->rect());
+        p.end();
+        return image;
+    }
+};
+
+// Pixels of `colour` in `a` with none of it within two pixels in `b`. The map's screen draws a
+// circle on whole pixels by a walk of its own; the item's painting rounds its rectangle first,
+// so the two outlines may lie a pixel apart here and there, never more.
+int strayPixels(const QImage& a, const QImage& b, QRgb colour) {
+    int stray = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if ((a.pixel(x, y) & 0xFFFFFF) != (colour & 0xFFFFFF))
+                continue;
+            bool near = false;
+            for (int dy = -2; dy <= 2 && !near; ++dy)
+                for (int dx = -2; dx <= 2 && !near; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    near = u >= 0 && v >= 0 && u < b.width() && v < b.height() &&
+                           (b.pixel(u, v) & 0xFFFFFF) == (colour & 0xFFFFFF);
+                }
+            stray += near ? 0 : 1;
+        }
+    return stray;
+}
+
+int pixelsOf(const QImage& image, QRgb colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF) ? 1 : 0;
+    return n;
+}
+
+QPointF pathPoint(int i) { return QPointF(5 + 3 * std::cos(0.4 * i), 5 + 3 * std::sin(0.4 * i)); }
+
+} // namespace
+
+class TestMapLayers : public QObject {
+    Q_OBJECT
+private slots:
+    void tracksOnScreenAreTheItems_data();
+    void tracksOnScreenAreTheItems();
+    void circlesOnScreenAreTheItems_data();
+    void circlesOnScreenAreTheItems();
+    void itemsAndSceneGoInAnyOrder();
+};
+
+void TestMapLayers::tracksOnScreenAreTheItems_data() {
+    QTest::addColumn<int>("ring");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("then");
+    QTest::newRow("ring filling") << 10 << 6 << "";
+    QTest::newRow("ring wrapped twice") << 10 << 25 << "";
+    QTest::newRow("long ring wrapped") << 40 << 95 << "";
+    QTest::newRow("count lowered, rest hidden") << 10 << 12 << "hide";
+    QTest::newRow("cleared") << 10 << 14 << "clear";
+    QTest::newRow("zoomed, then on") << 10 << 8 << "zoom";
+}
+
+void TestMapLayers::tracksOnScreenAreTheItems() {
+    QFETCH(int, ring);
+    QFETCH(int, steps);
+    QFETCH(QString, then);
+    Map map;
+    QVERIFY(map.show());
+    histTrack_t a, b;
+    makeTrackRing(&map.scene, a, ring, QColor(200, 40, 40));
+    makeTrackRing(&map.scene, b, ring, QColor(40, 40, 200));
+    QGraphicsEllipseItem* dot = makeDot(&map.scene, Qt::black, true);
+    for (int i = 0; i < steps; ++i) {
+        const QPointF p = pathPoint(i);
+        advanceTrack(a, p.x(), p.y(), 0, ring, true);
+        advanceTrack(b, p.y(), p.x(), 0, ring, true); // the mirror path crosses the first
+        dot->setPos(p);
+        // Every other step is looked at, so changes pile up between two repaints too.
+        if (i % 2 == 0)
+            QCOMPARE(map.screen(), map.items());
+    }
+    QCOMPARE(map.screen(), map.items());
+    if (then == "hide") {
+        hideTrack(a, 5);
+    } else if (then == "clear") {
+        QVERIFY(clearTag(dot, nullptr, a, ring));
+        QVERIFY(!isShown(dot));
+    } else if (then == "zoom") {
+        map.view.scaleView(1.7, 1.7);
+        QCOMPARE(map.screen(), map.items());
+        for (int i = steps; i < steps + 7; ++i)
+            advanceTrack(a, pathPoint(i).x(), pathPoint(i).y(), 0, ring, true);
+    }
+    const QImage shown = map.screen();
+    QCOMPARE(shown, map.items());
+    if (then == "clear")
+        QCOMPARE(pixelsOf(shown, qRgb(200, 40, 40)), 0);
+    else
+        QVERIFY(pixelsOf(shown, qRgb(200, 40, 40)) > 0);
+}
+
+void TestMapLayers::circlesOnScreenAreTheItems_data() {
+    QTest::addColumn<QString>("then");
+    QTest::newRow("moved and resized") << "";
+    QTest::newRow("one hidden") << "hide";
+    QTest::newRow("one deleted") << "delete";
+    QTest::newRow("zoomed in past the map") << "zoom";
+}
+
+void TestMapLayers::circlesOnScreenAreTheItems() {
+    QFETCH(QString, then);
+    Map map;
+    QVERIFY(map.show());
+    const QRgb green = QColor(Qt::darkGreen).rgb();
+    QList<QGraphicsEllipseItem*> circles{nullptr, nullptr, nullptr};
+    const QPointF anchors[] = {{0, 0}, {10, 0}, {5, 10}};
+    for (int i = 0; i < 12; ++i) {
+        const QPointF p = pathPoint(i);
+        for (int k = 0; k < 3; ++k)
+            updateRangeCircleAt(&map.scene, circles, k, QLineF(anchors[k], p).length(), anchors[k], true);
+        if (i % 3 == 0) {
+            const QImage shown = map.screen();
+            const QImage painted = map.items();
+            QCOMPARE(strayPixels(shown, painted, green), 0);
+            QCOMPARE(strayPixels(painted, shown, green), 0);
+        }
+    }
+    if (then == "hide")
+        setShown(circles[1], false);
+    else if (then == "delete")
+        delete circles.takeAt(1);
+    else if (then == "zoom")
+        map.view.scaleView(40, 40);
+    const QImage shown = map.screen();
+    const QImage painted = map.items();
+    QCOMPARE(strayPixels(shown, painted, green), 0);
+    QCOMPARE(strayPixels(painted, shown, green), 0);
+    QVERIFY(pixelsOf(shown, green) > 0);
+}
+
+// A view's scene may go with its items in it, and items may go before their scene; neither may
+// leave a layer pointing at what is gone (the sanitizer build catches it).
+void TestMapLayers::itemsAndSceneGoInAnyOrder() {
+    for (int round = 0; round < 2; ++round) {
+        auto* scene = new QGraphicsScene;
+        GraphicsView view;
+        view.setScene(scene);
+        view.resize(200, 200);
+        view.show();
+        QVERIFY(testsupport::waitExposed(&view));
+        histTrack_t track;
+        makeTrackRing(scene, track, 5, Qt::red);
+        QGraphicsEllipseItem* circle = nullptr;
+        updateRangeCircle(scene, circle, 2, QPointF(1, 1), true);
+        for (int i = 0; i < 7; ++i)
+            advanceTrack(track, i, i, 0, 5, true);
+        view.viewport()->grab();
+        if (round == 0) {
+            delete track.line.takeLast();
+            delete circle;
+            view.viewport()->grab();
+        }
+        view.setScene(nullptr);
+        delete scene;
+        // A new scene at the same place gets layers of its own.
+        QGraphicsScene again;
+        histTrack_t next;
+        makeTrackRing(&again, next, 3, Qt::blue);
+        QCOMPARE(next.line.size(), 3);
+    }
+}
+
+QTEST_MAIN(TestMapLayers)
+#include "tst_maplayers.moc"
