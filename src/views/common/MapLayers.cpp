@@ -72,6 +72,46 @@ constexpr int kScreenMargin = 2;
 
 } // namespace
 
+// Segments with one pen, opacity and transform go to the painter together: one stroke and one
+// fill for a run of a ring instead of one per segment. Without antialiasing a pixel is drawn when
+// any segment covers it either way, so the picture is the same.
+class LineBatch {
+public:
+    explicit LineBatch(QPainter* painter) : m_painter(painter) {
+        m_together = !painter->testRenderHint(QPainter::Antialiasing);
+    }
+    ~LineBatch() { flush(); }
+    void add(const QGraphicsLineItem* item, const QTransform& transform) {
+        const QPen pen = item->pen();
+        const qreal opacity = item->effectiveOpacity();
+        if (!m_lines.isEmpty() && (opacity != m_opacity || transform != m_transform || pen != m_pen))
+            flush();
+        m_pen = pen;
+        m_opacity = opacity;
+        m_transform = transform;
+        m_lines.append(item->line());
+        if (!m_together)
+            flush();
+    }
+    void flush() {
+        if (m_lines.isEmpty())
+            return;
+        m_painter->setWorldTransform(m_transform);
+        m_painter->setOpacity(m_opacity);
+        m_painter->setPen(m_pen);
+        m_painter->drawLines(m_lines);
+        m_lines.clear();
+    }
+
+private:
+    QPainter* m_painter;
+    bool m_together = true;
+    QVector<QLineF> m_lines;
+    QPen m_pen;
+    qreal m_opacity = 1.0;
+    QTransform m_transform;
+};
+
 // --- TrackLineItem -------------------------------------------------------------------------------
 
 TrackLineItem::TrackLineItem() = default;
@@ -237,14 +277,15 @@ void TrackLayer::rebuild(QPainter* painter, const QSize& pixels, qreal ratio) {
     const QRect area(QPoint(0, 0), pixels / ratio);
     QPainter p(&m_picture);
     p.setRenderHints(QPainter::RenderHints(m_hints));
-    for (Slot& slot : m_slots) {
-        if (slot.item->scene() != m_scene || !shownNow(slot.item))
-            continue;
-        slot.drawn = screenRect(slot.item) & area;
-        if (slot.drawn.isEmpty())
-            continue;
-        p.setWorldTransform(slot.item->sceneTransform() * m_transform);
-        drawLine(&p, slot.item);
+    {
+        LineBatch batch(&p);
+        for (Slot& slot : m_slots) {
+            if (slot.item->scene() != m_scene || !shownNow(slot.item))
+                continue;
+            slot.drawn = screenRect(slot.item) & area;
+            if (!slot.drawn.isEmpty())
+                batch.add(slot.item, slot.item->sceneTransform() * m_transform);
+        }
     }
     m_whole = false;
 }
@@ -281,11 +322,11 @@ void TrackLayer::refresh(QPainter* painter) {
     p.setClipRegion(dirty);
     // Every segment that touches those places, in the rings' order, as a whole repaint would.
     const QRect box = dirty.boundingRect();
+    LineBatch batch(&p);
     for (const Slot& slot : m_slots) {
         if (!slot.item || slot.drawn.isEmpty() || !slot.drawn.intersects(box) || !dirty.intersects(slot.drawn))
             continue;
-        p.setWorldTransform(slot.item->sceneTransform() * m_transform);
-        drawLine(&p, slot.item);
+        batch.add(slot.item, slot.item->sceneTransform() * m_transform);
     }
 }
 
