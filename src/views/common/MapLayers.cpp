@@ -44,13 +44,6 @@ void dropLayer(const QGraphicsScene* scene, const Layer* layer) {
         all.erase(it);
 }
 
-// Whether the layer paints the map's own screen (where it may draw from its picture) rather
-// than a grab, a print or a picture of the scene.
-bool paintsScreen(const QPainter* painter, const QWidget* widget) {
-    return widget && painter->device() == widget && painter->paintEngine() &&
-           painter->paintEngine()->type() == QPaintEngine::Raster;
-}
-
 // Whether the change is one the layer draws differently after.
 bool seenChange(QGraphicsItem::GraphicsItemChange change) {
     switch (change) {
@@ -112,6 +105,20 @@ private:
     QTransform m_transform;
 };
 
+// --- MapLayer ----------------------------------------------------------------------------------
+
+void MapLayer::grow(const QRectF& rect) {
+    if (m_bounds.contains(rect))
+        return;
+    prepareGeometryChange();
+    m_bounds = m_bounds.isNull() ? rect : m_bounds.united(rect);
+}
+
+bool MapLayer::paintsScreen(const QPainter* painter, const QWidget* widget) {
+    return widget && painter->device() == widget && painter->paintEngine() &&
+           painter->paintEngine()->type() == QPaintEngine::Raster;
+}
+
 // --- TrackLineItem -------------------------------------------------------------------------------
 
 TrackLineItem::TrackLineItem() = default;
@@ -146,7 +153,7 @@ void trackLineChanged(QGraphicsLineItem* line) {
 
 // --- TrackLayer ----------------------------------------------------------------------------------
 
-TrackLayer::TrackLayer(QGraphicsScene* scene) : m_scene(scene) {}
+TrackLayer::TrackLayer(QGraphicsScene* scene) : MapLayer(scene) {}
 
 TrackLayer::~TrackLayer() {
     for (const Slot& slot : m_slots)
@@ -197,15 +204,6 @@ void TrackLayer::markDirty(int slot) {
     s.dirty = true;
     m_dirty.push_back(slot);
 }
-
-void TrackLayer::grow(const QRectF& rect) {
-    if (m_bounds.contains(rect))
-        return;
-    prepareGeometryChange();
-    m_bounds = m_bounds.isNull() ? rect : m_bounds.united(rect);
-}
-
-QRectF TrackLayer::boundingRect() const { return m_bounds; }
 
 bool TrackLayer::shownNow(const TrackLineItem* line) {
     return line->isVisible() && line->opacity() > 0.0;
@@ -432,7 +430,7 @@ void midpointCircle(QImage& image, int cx, int cy, int r, QRgb colour) {
 
 } // namespace
 
-CircleLayer::CircleLayer(QGraphicsScene* scene) : m_scene(scene) {}
+CircleLayer::CircleLayer(QGraphicsScene* scene) : MapLayer(scene) {}
 
 CircleLayer::~CircleLayer() {
     for (RangeCircleItem* circle : m_circles)
@@ -458,13 +456,8 @@ void CircleLayer::add(RangeCircleItem* circle) {
 void CircleLayer::changed(RangeCircleItem* circle) {
     if (!circle || circle->m_layer != this)
         return;
-    if (shownNow(circle)) {
-        const QRectF rect = circle->sceneBoundingRect();
-        if (!m_bounds.contains(rect)) {
-            prepareGeometryChange();
-            m_bounds = m_bounds.isNull() ? rect : m_bounds.united(rect);
-        }
-    }
+    if (shownNow(circle))
+        grow(circle->sceneBoundingRect());
     update();
 }
 
@@ -486,8 +479,6 @@ void CircleLayer::forget(RangeCircleItem* circle) {
     }
     update();
 }
-
-QRectF CircleLayer::boundingRect() const { return m_bounds; }
 
 bool CircleLayer::shownNow(const RangeCircleItem* circle) const {
     return circle->scene() == m_scene && circle->isVisible() && circle->opacity() > 0.0;

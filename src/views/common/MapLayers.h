@@ -35,6 +35,25 @@ class QGraphicsScene;
 class TrackLayer;
 class CircleLayer;
 
+// What both layers are: one item of the scene, as far as the shown items it draws reach.
+class MapLayer : public QGraphicsItem {
+public:
+    QRectF boundingRect() const override { return m_bounds; }
+
+protected:
+    explicit MapLayer(QGraphicsScene* scene) : m_scene(scene) {}
+    // Takes `rect` (scene metres) into the layer's extent.
+    void grow(const QRectF& rect);
+    // Whether the layer paints the map's own screen (where it may draw from its picture) rather
+    // than a grab, a print or a picture of the scene.
+    static bool paintsScreen(const QPainter* painter, const QWidget* widget);
+
+    QGraphicsScene* m_scene;
+
+private:
+    QRectF m_bounds;
+};
+
 class TrackLineItem : public QGraphicsLineItem {
 public:
     TrackLineItem();
@@ -54,7 +73,7 @@ private:
     int m_slot = -1;
 };
 
-class TrackLayer : public QGraphicsItem {
+class TrackLayer : public MapLayer {
 public:
     ~TrackLayer() override;
 
@@ -66,7 +85,6 @@ public:
     // A registered line's segment, pen or opacity changed: drawn again at the next repaint.
     void changed(TrackLineItem* line);
 
-    QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
@@ -85,12 +103,9 @@ private:
     void drawLine(QPainter* painter, const TrackLineItem* line) const;
     void rebuild(QPainter* painter, const QSize& pixels, qreal ratio);
     void refresh(QPainter* painter);
-    void grow(const QRectF& rect);
 
-    QGraphicsScene* m_scene;
     std::vector<Slot> m_slots;
     std::vector<int> m_dirty;
-    QRectF m_bounds;
     QImage m_picture;
     QTransform m_transform;
     int m_hints = -1;
@@ -121,7 +136,7 @@ private:
     int m_slot = -1;
 };
 
-class CircleLayer : public QGraphicsItem {
+class CircleLayer : public MapLayer {
 public:
     ~CircleLayer() override;
 
@@ -133,7 +148,6 @@ public:
     // A registered circle moved, changed size or was shown or hidden.
     void changed(RangeCircleItem* circle);
 
-    QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
@@ -144,10 +158,8 @@ private:
     // Rasterizes the circle into the picture when it can; false when the item must paint it.
     bool rasterize(const RangeCircleItem* circle, const QTransform& toScreen, QRect* touched);
 
-    QGraphicsScene* m_scene;
     std::vector<RangeCircleItem*> m_circles; // null where a circle was deleted
     int m_deleted = 0;
-    QRectF m_bounds;
     QImage m_picture;
     QRect m_drawn; // the part of the picture the last repaint drew on
 };
