@@ -35,13 +35,16 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 us = m_since.nsecsElapsed() / 1000 - TickMs * 1000;
             m_lateUs.push_back(std::max<qint64>(0, us));
+            m_atMs.push_back(m_clock.elapsed());
             m_since.restart();
         });
     }
 
     void start() {
         m_lateUs.clear();
+        m_atMs.clear();
         m_since.start();
+        m_clock.start();
         m_timer.start(TickMs);
     }
     void stop() { m_timer.stop(); }
@@ -59,11 +62,24 @@ public:
         return sorted[at] / 1000.0;
     }
     size_t ticks() const { return m_lateUs.size(); }
+    // Seconds from the start to the latest tick.
+    double worstAtSeconds() const {
+        if (m_lateUs.empty())
+            return 0.0;
+        const auto at = std::max_element(m_lateUs.begin(), m_lateUs.end()) - m_lateUs.begin();
+        return m_atMs[size_t(at)] / 1000.0;
+    }
+    // How many ticks came later than `ms`.
+    long long lateTicks(double ms) const {
+        return std::count_if(m_lateUs.begin(), m_lateUs.end(), [ms](qint64 us) { return us > ms * 1000.0; });
+    }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_since;
+    QElapsedTimer m_clock;
     std::vector<qint64> m_lateUs;
+    std::vector<qint64> m_atMs;
 };
 
 // Counts the paint events a widget gets (for a graphics view: its viewport).
@@ -99,6 +115,9 @@ struct Goals {
 struct PhaseResult {
     double seconds = 0;
     double worstMs = 0;
+    double worstAt = 0; // seconds into the phase
+    long long over16 = 0;
+    long long over50 = 0;
     double p99Ms = 0;
     double fps = 0;
 
@@ -120,16 +139,20 @@ inline PhaseResult measure(int seconds, QWidget* painted) {
     PhaseResult r;
     r.seconds = clock.nsecsElapsed() / 1e9;
     r.worstMs = probe.worstMs();
+    r.worstAt = probe.worstAtSeconds();
+    r.over16 = probe.lateTicks(16);
+    r.over50 = probe.lateTicks(50);
     r.p99Ms = probe.percentileMs(0.99);
     r.fps = frames.count() / r.seconds;
     return r;
 }
 
-// One line: "<what>: worst GUI lateness 12.3 ms, p99 4.5 ms, 59.8 frames painted/s over 10 s
-// (goals: ...) met".
+// One line: "<what>: worst GUI lateness 12.3 ms (at 4.2 s; ticks over 16/50 ms: 3/0), p99 4.5 ms,
+// 59.8 frames painted/s over 10 s (goals: ...) met".
 inline void print(const char* what, const PhaseResult& r, const Goals* judged) {
-    std::printf("%s: worst GUI lateness %.1f ms, p99 %.1f ms, %.1f frames painted/s over %.0f s", what, r.worstMs,
-                r.p99Ms, r.fps, r.seconds);
+    std::printf("%s: worst GUI lateness %.1f ms (at %.1f s; ticks over 16/50 ms: %lld/%lld), p99 %.1f ms, %.1f frames "
+                "painted/s over %.0f s",
+                what, r.worstMs, r.worstAt, r.over16, r.over50, r.p99Ms, r.fps, r.seconds);
     if (!judged) {
         std::printf(" (not judged)\n");
     } else {
