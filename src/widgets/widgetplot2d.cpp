@@ -190,6 +190,7 @@ void WidgetPlot2D::initGraphName(QStringList names) {
         GraphColorPushButtonVector.append(colorButton);
 
         QCPGraph* graph = new StripGraph(plot->xAxis, plot->yAxis, m_bands);
+        graph->setName(QStringLiteral("Graph %1").arg(plot->graphCount())); // as QCustomPlot names its own
         graph->setPen(QPen(color));
         graph->setVisible(false);
         m_history.emplace_back();
