@@ -10,6 +10,7 @@
 // the repaint), the cost of one addData, and the memory held at the end.
 //
 // Usage: bench_plot [simulated seconds, default 600] [curves ticked visible, default 16]
+//                   [picture of the chart at the end, PNG]
 // (the chart starts with every curve hidden; the user ticks the ones to draw). Typical:
 //   taskset -c 2,3 bench_plot 3600      one hour
 //   taskset -c 2,3 bench_plot 86400     one day
@@ -154,6 +155,8 @@ int main(int argc, char* argv[]) {
         }
     }
     measuring = nullptr;
+    if (argc > 3)
+        chart.grab().save(QString::fromLocal8Bit(argv[3]));
     const double wallS = total.nsecsElapsed() / 1e9;
 
     double rss = 0, peak = 0;

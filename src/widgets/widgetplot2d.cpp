@@ -2,6 +2,8 @@
 
 #include "ui_widgetplot2d.h"
 
+#include "StripGraph.h"
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -107,6 +109,7 @@ void WidgetPlot2D::initQCP() {
     plot->xAxis->setTicker(ticker);
 
     plot->axisRect()->setupFullAxesBox(false);
+    m_bands = new StripBands(plot);
     connect(plot, &QCustomPlot::beforeReplot, this, &WidgetPlot2D::prepareReplot);
     plot->replot(QCustomPlot::rpRefreshHint);
 }
@@ -186,7 +189,8 @@ void WidgetPlot2D::initGraphName(QStringList names) {
         tree->setItemWidget(item, 2, colorButton);
         GraphColorPushButtonVector.append(colorButton);
 
-        QCPGraph* graph = plot->addGraph(plot->xAxis, plot->yAxis);
+        QCPGraph* graph = new StripGraph(plot->xAxis, plot->yAxis, m_bands);
+        graph->setName(QStringLiteral("Graph %1").arg(plot->graphCount())); // as QCustomPlot names its own
         graph->setPen(QPen(color));
         graph->setVisible(false);
         m_history.emplace_back();

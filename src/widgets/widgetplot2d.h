@@ -17,6 +17,8 @@
 
 #include "CurveHistory.h"
 
+class StripBands;
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -92,5 +94,6 @@ private:
     double m_valueMax = 0;
     // One per graph: what the graph draws is one of its series.
     std::vector<CurveHistory> m_history;
+    StripBands* m_bands = nullptr; // owned by the plot
     quint64 m_valueCount = 0; // values since the last Clear, for the status line
 };

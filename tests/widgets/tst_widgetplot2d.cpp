@@ -3,6 +3,7 @@
 //
 // The chart keeps its colour sequence and its rate count process-wide, so the
 // first two cases rely on running first, in declaration order.
+#include "StripGraph.h"
 #include "widgetplot2d.h"
 #include "testsupport.h"
 
@@ -122,6 +123,10 @@ private slots:
     void recentValuesDrawnAsTheyCame();
     void longHistoryKeptInSummary_data();
     void longHistoryKeptInSummary();
+    void denseLineCoversItsColumns_data();
+    void denseLineCoversItsColumns();
+    void denseWholeHistoryOnScreen_data();
+    void denseWholeHistoryOnScreen();
 };
 
 void TestWidgetPlot2D::colourSequenceAndRows() {
@@ -688,6 +693,117 @@ void TestWidgetPlot2D::longHistoryKeptInSummary() {
     const QVector<QCPGraphData> early = drawn(chart, 0);
     QVERIFY(!early.isEmpty());
     QVERIFY(early.first().key <= time.lower + 1e-6);
+}
+
+void TestWidgetPlot2D::denseLineCoversItsColumns_data() {
+    QTest::addColumn<double>("spacing"); // pixels between points
+    QTest::addColumn<double>("zigzag");  // pixels up and down at every point
+    QTest::addColumn<double>("wave");    // pixels amplitude of a wave 25 pixels long
+    QTest::addColumn<bool>("asColumns");
+    QTest::newRow("full-height zigzag") << 0.6 << 150.0 << 0.0 << true;
+    QTest::newRow("tall zigzag on a wave") << 0.8 << 100.0 << 40.0 << true;
+    // Drawn as the line it is: the strokes hardly overlap, or the line would read differently.
+    QTest::newRow("zigzag with points apart") << 2.5 << 150.0 << 0.0 << false;
+    QTest::newRow("small ripple") << 0.6 << 4.0 << 0.0 << false;
+    QTest::newRow("steep smooth wave") << 0.5 << 0.0 << 190.0 << false;
+}
+
+void TestWidgetPlot2D::denseLineCoversItsColumns() {
+    // A line dense enough is filled column by column; each column must then cover every row
+    // the line passes through in it, its extremes and where it crosses into the neighbours.
+    QFETCH(double, spacing);
+    QFETCH(double, zigzag);
+    QFETCH(double, wave);
+    QFETCH(bool, asColumns);
+    const int left = 10;
+    const int right = 310;
+    QVector<QPointF> line;
+    for (double x = left - 3.3; x < right + 3; x += spacing) {
+        const int i = line.size();
+        line.append(QPointF(x, 200 + (i % 2 ? zigzag / 2 : -zigzag / 2) + wave * std::sin(x / 4.0)));
+    }
+    const QVector<QRect> columns = StripGraph::columnsOf(line, left, right);
+    QCOMPARE(!columns.isEmpty(), asColumns);
+    if (!asColumns)
+        return;
+    QCOMPARE(columns.size(), right - left);
+    for (int i = 0; i < columns.size(); ++i) {
+        const QRect& column = columns[i];
+        QCOMPARE(column.left(), left + i);
+        QCOMPARE(column.width(), 1);
+        // Sample the line finely within the column: every sample lies in the column's rows.
+        for (int k = 1; k < line.size(); ++k) {
+            const QPointF a = line[k - 1];
+            const QPointF b = line[k];
+            for (double t = 0; t <= 1.0; t += 1.0 / 64) {
+                const QPointF p = a + (b - a) * t;
+                if (std::floor(p.x()) != column.left())
+                    continue;
+                QVERIFY2(p.y() >= column.top() && p.y() < column.bottom() + 1,
+                         qPrintable(QString("column %1 rows %2..%3 miss %4")
+                                        .arg(column.left())
+                                        .arg(column.top())
+                                        .arg(column.bottom())
+                                        .arg(p.y())));
+            }
+        }
+    }
+}
+
+void TestWidgetPlot2D::denseWholeHistoryOnScreen_data() {
+    QTest::addColumn<double>("peakAtSecond");
+    QTest::newRow("peak early") << 600.0;
+    QTest::newRow("peak late") << 6600.0;
+}
+
+void TestWidgetPlot2D::denseWholeHistoryOnScreen() {
+    // Two hours of a value swinging between -10 and 10 at every sample, with one peak, seen
+    // whole: on screen the curve's colour covers the rows from -10 to 10 across the run (a
+    // column here and there only where the line runs flat along one edge), and the peak
+    // stands at its time.
+    QFETCH(double, peakAtSecond);
+    const double peak = 30;
+    ClockedPlot chart;
+    chart.initGraphName({QStringLiteral("v")});
+    qobject_cast<QCheckBox*>(chart.rowWidget(0, 0))->setChecked(true);
+    chart.check("autoRangeCheck")->setChecked(true);
+    chart.check("fullShowCheck")->setChecked(true);
+    chart.resize(1009, 531);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    const int steps = 2 * 3600 * 2;
+    for (int i = 0; i <= steps; ++i)
+        chart.feed(qint64(i) * 500, QStringLiteral("v"), i * 0.5 == peakAtSecond ? peak : (i % 2 ? 10.0 : -10.0));
+    QCustomPlot* plot = chart.plot();
+    plot->replot();
+    const QImage shown = plot->grab().toImage();
+    const QColor pen = penColor(chart, 0);
+    auto isPen = [&](double x, double y) {
+        // Antialiased strokes tint a pixel only in part: nearer the pen than the background.
+        auto distance = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        for (int dx : {-1, 0, 1}) {
+            const QColor c = shown.pixelColor(int(std::floor(x)) + dx, int(std::floor(y)));
+            if (distance(c, pen) < distance(c, Qt::white))
+                return true;
+        }
+        return false;
+    };
+    const QCPRange time = plot->xAxis->range();
+    for (double s = 60; s < time.size() - 60; s += 97) {
+        const double x = plot->xAxis->coordToPixel(time.lower + s);
+        for (double value : {-9.0, 0.0, 9.0})
+            QVERIFY2(isPen(x, plot->yAxis->coordToPixel(value)),
+                     qPrintable(QString("second %1, value %2 not drawn").arg(s).arg(value)));
+    }
+    const double peakX = plot->xAxis->coordToPixel(time.lower + peakAtSecond);
+    const double peakY = plot->yAxis->coordToPixel(peak - 1);
+    QVERIFY(isPen(peakX, peakY));
+    // Nowhere else does the curve reach that high.
+    for (double s = 60; s < time.size() - 60; s += 97)
+        if (std::abs(s - peakAtSecond) > 120)
+            QVERIFY(!isPen(plot->xAxis->coordToPixel(time.lower + s), peakY));
 }
 
 UWB_TEST_MAIN(TestWidgetPlot2D)
