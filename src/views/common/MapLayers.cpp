@@ -44,8 +44,9 @@ void dropLayer(const QGraphicsScene* scene, const Layer* layer) {
         all.erase(it);
 }
 
-// Whether the change is one the layer draws differently after.
-bool seenChange(QGraphicsItem::GraphicsItemChange change) {
+} // namespace
+
+bool layerSeesChange(QGraphicsItem::GraphicsItemChange change) {
     switch (change) {
     case QGraphicsItem::ItemOpacityHasChanged:
     case QGraphicsItem::ItemVisibleHasChanged:
@@ -59,6 +60,8 @@ bool seenChange(QGraphicsItem::GraphicsItemChange change) {
         return false;
     }
 }
+
+namespace {
 
 // Pixels around a segment's rectangle that its stroke may still touch (rounding of the ends).
 constexpr int kScreenMargin = 2;
@@ -121,29 +124,11 @@ bool MapLayer::paintsScreen(const QPainter* painter, const QWidget* widget) {
 
 // --- TrackLineItem -------------------------------------------------------------------------------
 
-TrackLineItem::TrackLineItem() = default;
-
-TrackLineItem::~TrackLineItem() {
-    if (m_layer)
-        m_layer->forget(this);
-}
-
 QRectF TrackLineItem::boundingRect() const {
     const QLineF l = line();
     const QPen p = pen();
     const double half = p.isCosmetic() ? 0.0 : p.widthF() / 2.0;
     return QRectF(l.p1(), l.p2()).normalized().adjusted(-half, -half, half, half);
-}
-
-void TrackLineItem::changed() {
-    if (m_layer)
-        m_layer->changed(this);
-}
-
-QVariant TrackLineItem::itemChange(GraphicsItemChange change, const QVariant& value) {
-    if (seenChange(change))
-        changed();
-    return QGraphicsLineItem::itemChange(change, value);
 }
 
 void trackLineChanged(QGraphicsLineItem* line) {
@@ -186,9 +171,8 @@ void TrackLayer::changed(TrackLineItem* line) {
     update();
 }
 
-void TrackLayer::forget(TrackLineItem* line) {
-    const int slot = line->m_slot;
-    if (slot < 0 || slot >= int(m_slots.size()) || m_slots[size_t(slot)].item != line)
+void TrackLayer::forget(int slot, const void* item) {
+    if (slot < 0 || slot >= int(m_slots.size()) || static_cast<const void*>(m_slots[size_t(slot)].item) != item)
         return;
     m_slots[size_t(slot)].item = nullptr;
     markDirty(slot);
@@ -335,22 +319,6 @@ RangeCircleItem::RangeCircleItem() {
     setFlag(QGraphicsItem::ItemSendsGeometryChanges, true);
 }
 
-RangeCircleItem::~RangeCircleItem() {
-    if (m_layer)
-        m_layer->forget(this);
-}
-
-void RangeCircleItem::changed() {
-    if (m_layer)
-        m_layer->changed(this);
-}
-
-QVariant RangeCircleItem::itemChange(GraphicsItemChange change, const QVariant& value) {
-    if (seenChange(change))
-        changed();
-    return QGraphicsEllipseItem::itemChange(change, value);
-}
-
 void RangeCircleItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
     // A one-pixel outline without antialiasing lands on whole pixels anyway, so the circle goes
     // to the painter as a pixel-aligned rectangle, which the raster engine draws with its
@@ -461,9 +429,8 @@ void CircleLayer::changed(RangeCircleItem* circle) {
     update();
 }
 
-void CircleLayer::forget(RangeCircleItem* circle) {
-    const int slot = circle->m_slot;
-    if (slot < 0 || slot >= int(m_circles.size()) || m_circles[size_t(slot)] != circle)
+void CircleLayer::forget(int slot, const void* item) {
+    if (slot < 0 || slot >= int(m_circles.size()) || static_cast<const void*>(m_circles[size_t(slot)]) != item)
         return;
     m_circles[size_t(slot)] = nullptr;
     // Slots of deleted circles are dropped once they are many; the others keep their order.

@@ -54,23 +54,44 @@ private:
     QRectF m_bounds;
 };
 
-class TrackLineItem : public QGraphicsLineItem {
-public:
-    TrackLineItem();
-    ~TrackLineItem() override;
+// Whether a change of an item is one its layer draws differently after (opacity, visibility,
+// position, transform).
+bool layerSeesChange(QGraphicsItem::GraphicsItemChange change);
 
-    // The line's extent with its pen, without building the stroke's outline for every query.
-    QRectF boundingRect() const override;
-    // Its layer draws the segment, pen and opacity the item has now at the next repaint.
-    void changed();
+// An item its scene's layer draws: it keeps its layer and its place in the layer's list, tells
+// the layer of its changes and of its end.
+template <class Self, class Shape, class Layer>
+class LayerItem : public Shape {
+public:
+    ~LayerItem() override {
+        // The item is no longer a Self here: the layer is told only where it was.
+        if (m_layer)
+            m_layer->forget(m_slot, this);
+    }
+    // Its layer draws the item as it is now at the next repaint.
+    void changed() {
+        if (m_layer)
+            m_layer->changed(static_cast<Self*>(this));
+    }
 
 protected:
-    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    QVariant itemChange(QGraphicsItem::GraphicsItemChange change, const QVariant& value) override {
+        if (layerSeesChange(change))
+            changed();
+        return Shape::itemChange(change, value);
+    }
 
 private:
-    friend class TrackLayer;
-    TrackLayer* m_layer = nullptr;
+    friend Layer;
+    Layer* m_layer = nullptr;
     int m_slot = -1;
+};
+
+// A segment of a track ring.
+class TrackLineItem : public LayerItem<TrackLineItem, QGraphicsLineItem, TrackLayer> {
+public:
+    // The line's extent with its pen, without building the stroke's outline for every query.
+    QRectF boundingRect() const override;
 };
 
 class TrackLayer : public MapLayer {
@@ -84,11 +105,12 @@ public:
     void add(TrackLineItem* line);
     // A registered line's segment, pen or opacity changed: drawn again at the next repaint.
     void changed(TrackLineItem* line);
+    // The line registered at `slot` goes away; `item` is its address, checked against the slot.
+    void forget(int slot, const void* item);
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
-    friend class TrackLineItem;
     struct Slot {
         TrackLineItem* item = nullptr;
         QRect drawn;        // where the picture holds it, in viewport pixels; empty when it does not
@@ -96,7 +118,6 @@ private:
     };
 
     explicit TrackLayer(QGraphicsScene* scene);
-    void forget(TrackLineItem* line);
     void markDirty(int slot);
     QRect screenRect(const TrackLineItem* line) const;
     static bool shownNow(const TrackLineItem* line);
@@ -119,21 +140,10 @@ void trackLineChanged(QGraphicsLineItem* line);
 // A range circle: a cosmetic one-pixel outline around its position (the item's rectangle is
 // centred on the origin). Drawn by its scene's CircleLayer; painted on its own (in whole
 // pixels) when the layer hands it a painter.
-class RangeCircleItem : public QGraphicsEllipseItem {
+class RangeCircleItem : public LayerItem<RangeCircleItem, QGraphicsEllipseItem, CircleLayer> {
 public:
     RangeCircleItem();
-    ~RangeCircleItem() override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-    // Its layer draws the rectangle the item has now at the next repaint.
-    void changed();
-
-protected:
-    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
-
-private:
-    friend class CircleLayer;
-    CircleLayer* m_layer = nullptr;
-    int m_slot = -1;
 };
 
 class CircleLayer : public MapLayer {
@@ -147,13 +157,13 @@ public:
     void add(RangeCircleItem* circle);
     // A registered circle moved, changed size or was shown or hidden.
     void changed(RangeCircleItem* circle);
+    // The circle registered at `slot` goes away; `item` is its address, checked against the slot.
+    void forget(int slot, const void* item);
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
-    friend class RangeCircleItem;
     explicit CircleLayer(QGraphicsScene* scene);
-    void forget(RangeCircleItem* circle);
     bool shownNow(const RangeCircleItem* circle) const;
     // Rasterizes the circle into the picture when it can; false when the item must paint it.
     bool rasterize(const RangeCircleItem* circle, const QTransform& toScreen, QRect* touched);
