@@ -1,7 +1,10 @@
 #include "ServicesFixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QTest>
 
 #include "AnchPos.h"
 #include "CMessageBox.h"
@@ -9,6 +12,7 @@
 #include "Guide.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
+#include "SerialTool.h"
 #include "Upgrade.h"
 #include "struct_def.h"
 
@@ -74,6 +78,12 @@ QStringList ViewCase::messageTexts() {
             if (auto* text = w->findChild<QLabel*>(QStringLiteral("label_5")))
                 texts << text->text();
     return texts;
+}
+
+bool connectSerial(LocClient* client, QComboBox* ports, QAbstractButton* connect, const QString& path) {
+    ports->setCurrentIndex(ports->findText(path));
+    QTest::mouseClick(connect, Qt::LeftButton);
+    return client->_serialtool->connectionState() == Connected;
 }
 
 } // namespace testsupport

@@ -10,6 +10,8 @@
 
 class AnchPos;
 class CMessageBox;
+class QAbstractButton;
+class QComboBox;
 class Console;
 class Guide;
 class LocClient;
@@ -38,6 +40,11 @@ public:
     AnchPos* anchPos = nullptr;
     Guide* guide = nullptr;
 };
+
+// Picks the serial port `path` in a view's port list and clicks the view's connect button, as a
+// user opening the link does; whether the client's serial link is connected then. The port must
+// have been added to the client's list before the view was shown.
+bool connectSerial(LocClient* client, QComboBox* ports, QAbstractButton* connect, const QString& path);
 
 // What a view test sets up around each case: a fresh working directory, the services with the
 // Chinese interface, and at the end no message box left open.

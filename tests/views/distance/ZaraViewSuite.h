@@ -122,10 +122,8 @@ struct Rig {
         client->global_para.app_name = variant.product;
         view.reset(variant.make());
         view->showView();
-        QComboBox* ports = view->form().comboBox_2;
-        ports->setCurrentIndex(ports->findText(pty.slavePath()));
-        QTest::mouseClick(view->form().pushButton_connect, Qt::LeftButton);
-        return client->_serialtool->connectionState() == Connected;
+        return testsupport::connectSerial(client, view->form().comboBox_2, view->form().pushButton_connect,
+                                          pty.slavePath());
     }
     // The command texts the device received, without their line ends.
     QList<QByteArray> commands() const { return device->commands(); }

@@ -145,9 +145,7 @@ struct AnchorLink {
         client->_serialtool->addPortName(pty.slavePath());
         client->global_para.app_name = QString::fromUtf8(kModule);
         view.showView();
-        view.ui->comboBox_2->setCurrentIndex(view.ui->comboBox_2->findText(pty.slavePath()));
-        QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
-        return client->_serialtool->connectionState() == Connected;
+        return testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect, pty.slavePath());
     }
 
     bool waitCommands(int n, int ms = testsupport::kEventWaitMs) {

@@ -111,9 +111,7 @@ public:
         client->_serialtool->addPortName(pty->slavePath());
         client->global_para.app_name = QString::fromUtf8(kModule);
         view.showView();
-        view.ui->comboBox_2->setCurrentIndex(view.ui->comboBox_2->findText(pty->slavePath()));
-        QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
-        QCOMPARE(client->_serialtool->connectionState(), Connected);
+        QVERIFY(testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect, pty->slavePath()));
         m_sim = std::make_unique<devsim::DeviceSim>(m_link.get(), kModuleAddr);
         module = m_sim->addRole(std::make_unique<TwrModuleRole>(settings));
         ready = true;

@@ -188,9 +188,7 @@ void TestM_twrView::serialLinkIntoRouting() {
     QVERIFY(!view.ui->Serial_frame->isHidden());
     QVERIFY(view.ui->Network_frame->isHidden());
     QCOMPARE(view.ui->lineEdit_20->text(), QStringLiteral("TTL通信"));
-    view.ui->comboBox_2->setCurrentIndex(view.ui->comboBox_2->findText(pty.slavePath()));
-    QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
-    QCOMPARE(client->_serialtool->connectionState(), Connected);
+    QVERIFY(testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect, pty.slavePath()));
     QVERIFY(!view.ui->comboBox_2->isEnabled());
 
     // Two frames in one chunk, then one split over three; the largest frame the decoder takes.

@@ -144,9 +144,8 @@ struct DeviceLink {
         client->global_para.app_name = product;
         client->global_para.adp_newVersion = newVersion;
         view.showView();
-        view.ui->comboBox_2->setCurrentIndex(view.ui->comboBox_2->findText(pty.slavePath()));
-        QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
-        return client->_serialtool->connectionState() == Connected && waitCommands(2);
+        return testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect, pty.slavePath()) &&
+               waitCommands(2);
     }
 
     bool waitCommands(int n, int ms = testsupport::kEventWaitMs) {

@@ -197,9 +197,7 @@ template <class Sim> struct DeviceLink {
         client->global_para.app_name = product;
         client->global_para.adp_newVersion = true;
         view.showView();
-        view.ui->comboBox_2->setCurrentIndex(view.ui->comboBox_2->findText(pty.slavePath()));
-        QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
-        return client->_serialtool->connectionState() == Connected;
+        return testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect, pty.slavePath());
     }
 
     bool waitTags(s_aoaView& view, int n) {

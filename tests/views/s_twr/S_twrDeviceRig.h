@@ -213,9 +213,8 @@ public:
             client->_serialtool->addPortName(pty->slavePath());
             client->global_para.app_name = QString::fromUtf8(kKestro);
             view.showView();
-            view.ui->comboBox_2->setCurrentIndex(view.ui->comboBox_2->findText(pty->slavePath()));
-            QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
-            QCOMPARE(client->_serialtool->connectionState(), Connected);
+            QVERIFY(testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect,
+                                               pty->slavePath()));
         } else {
             client->global_para.app_name = QString::fromUtf8(kVarn);
             view.showView();

@@ -1284,9 +1284,7 @@ void TestT_deoView::saveAndRestoreDirect() {
     client->_serialtool->addPortName(pty.slavePath());
     t_deoView view;
     view.showView();
-    view.ui->comboBox_2->setCurrentIndex(view.ui->comboBox_2->findText(pty.slavePath()));
-    QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
-    QCOMPARE(client->_serialtool->connectionState(), Connected);
+    QVERIFY(testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect, pty.slavePath()));
     QTest::mouseClick(view.ui->pushButton_save_6, Qt::LeftButton);
     QCOMPARE(pty.read(6), QByteArray("save\r\n"));
 }
