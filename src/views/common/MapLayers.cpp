@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -224,13 +225,13 @@ void TrackLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
     const QTransform transform = painter->worldTransform();
     const qreal ratio = widget->devicePixelRatioF();
     const QSize pixels = widget->size() * ratio;
-    if (m_whole || transform != m_transform || m_picture.size() != pixels || m_picture.devicePixelRatioF() != ratio ||
+    if (transform != m_transform || m_picture.size() != pixels || m_picture.devicePixelRatioF() != ratio ||
         m_hints != int(painter->renderHints())) {
         m_transform = transform;
         m_hints = int(painter->renderHints());
-        rebuild(painter, pixels, ratio);
+        rebuild(pixels, ratio);
     } else {
-        refresh(painter);
+        refresh();
     }
     painter->save();
     painter->resetTransform();
@@ -239,8 +240,7 @@ void TrackLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
     painter->restore();
 }
 
-void TrackLayer::rebuild(QPainter* painter, const QSize& pixels, qreal ratio) {
-    Q_UNUSED(painter)
+void TrackLayer::rebuild(const QSize& pixels, qreal ratio) {
     // Lines that are gone leave their slots now; the others keep their order.
     std::vector<Slot> kept;
     kept.reserve(m_slots.size());
@@ -269,11 +269,9 @@ void TrackLayer::rebuild(QPainter* painter, const QSize& pixels, qreal ratio) {
                 batch.add(slot.item, slot.item->sceneTransform() * m_transform);
         }
     }
-    m_whole = false;
 }
 
-void TrackLayer::refresh(QPainter* painter) {
-    Q_UNUSED(painter)
+void TrackLayer::refresh() {
     if (m_dirty.empty())
         return;
     const QRect area(QPoint(0, 0), m_picture.size() / m_picture.devicePixelRatioF());
@@ -510,7 +508,7 @@ void CircleLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
             std::memset(m_picture.scanLine(y) + m_drawn.left() * 4, 0, size_t(bytes));
     }
     QRect touched;
-    QPainter* other = nullptr; // for the circles the raster walk does not draw
+    std::unique_ptr<QPainter> other; // for the circles the raster walk does not draw
     for (RangeCircleItem* circle : m_circles) {
         if (!circle || !shownNow(circle))
             continue;
@@ -518,15 +516,15 @@ void CircleLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
         if (rasterize(circle, toScreen, &touched))
             continue;
         if (!other) {
-            other = new QPainter(&m_picture);
+            other = std::make_unique<QPainter>(&m_picture);
             other->setRenderHints(painter->renderHints());
         }
         other->setWorldTransform(toScreen);
         other->setOpacity(circle->opacity());
-        circle->paint(other, &itemOption, nullptr);
+        circle->paint(other.get(), &itemOption, nullptr);
         touched = m_picture.rect();
     }
-    delete other;
+    other.reset();
     m_drawn = touched;
     if (touched.isEmpty())
         return;

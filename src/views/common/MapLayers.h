@@ -11,8 +11,8 @@
 // any other painter (a grab, a print) segment by segment, as the items would.
 //
 // The line items stay ordinary scene items: their line, pen, opacity and place in the scene are
-// what the views and tests read. Whoever changes a segment tells the layer (trackLineChanged);
-// a change of opacity or visibility tells it by itself.
+// what the views and tests read. Whoever changes a segment's line tells the layer
+// (trackLineChanged); a change of opacity or visibility tells it by itself.
 //
 // Range circles. A map with 64 tags and 16 anchors has 1024 of them and each report moves 16,
 // so they are drawn anew at every repaint, but not each through the painter's general path:
@@ -122,15 +122,14 @@ private:
     QRect screenRect(const TrackLineItem* line) const;
     static bool shownNow(const TrackLineItem* line);
     void drawLine(QPainter* painter, const TrackLineItem* line) const;
-    void rebuild(QPainter* painter, const QSize& pixels, qreal ratio);
-    void refresh(QPainter* painter);
+    void rebuild(const QSize& pixels, qreal ratio);
+    void refresh();
 
     std::vector<Slot> m_slots;
     std::vector<int> m_dirty;
     QImage m_picture;
     QTransform m_transform;
-    int m_hints = -1;
-    bool m_whole = true; // the picture must be drawn anew
+    int m_hints = -1; // no hints yet: the first repaint draws the picture anew
 };
 
 // Tells the layer of a ring's line that its segment or opacity changed; any other line item (or

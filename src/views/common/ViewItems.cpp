@@ -40,7 +40,6 @@ void addTo(QGraphicsScene* scene, QGraphicsItem* item) {
         scene->addItem(item);
 }
 
-
 } // namespace
 
 QGraphicsSimpleTextItem* makeLabel(QGraphicsScene* scene, const QString& text, bool shown) {
@@ -215,10 +214,8 @@ bool advanceTrack(histTrack_t& track, double x, double y, double z, int trackNum
 
 void hideTrack(histTrack_t& track, int trackNum) {
     const int n = bounded::clampCount(trackNum, track.line.size());
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
         setShown(track.line[i], false);
-        trackLineChanged(track.line[i]);
-    }
 }
 
 bool clearTag(QGraphicsEllipseItem* dot, QGraphicsSimpleTextItem* label, histTrack_t& track, int trackNum) {
