@@ -7,7 +7,8 @@
 //   - the default 20 s time window on the newest data;
 //   - "auto range" and "whole history" ticked: the axes span every value of the run.
 // Reports the redraw time (QCustomPlot's own replot time, and the whole event-loop pass with
-// the repaint), the cost of one addData, and the memory held at the end.
+// the repaint), the processor time the replot took (without waits for the X server, which a
+// loaded machine stretches), the cost of one addData, and the memory held at the end.
 //
 // Usage: bench_plot [simulated seconds, default 600] [curves ticked visible, default 16]
 //                   [picture of the chart at the end, PNG]
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -57,6 +59,12 @@ void memoryMiB(double& rss, double& peak) {
     }
 }
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // A slow wave with a fast ripple, and once a simulated hour a short spike on each curve, so
 // the whole-history view has peaks to keep.
 double curveValue(int curve, double s) {
@@ -67,6 +75,7 @@ double curveValue(int curve, double s) {
 struct Redraws {
     std::vector<double> replotMs; // QCustomPlot's replot time
     std::vector<double> passMs;   // the event-loop pass: queued replot and repaint
+    std::vector<double> cpuMs;    // the GUI thread's processor time in the replot (waits for the X server left out)
     double mean(const std::vector<double>& v) const {
         double sum = 0;
         for (double x : v)
@@ -76,9 +85,9 @@ struct Redraws {
     double worst(const std::vector<double>& v) const { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
     void print(const char* what) const {
         std::printf("  redraw, %-34s %7.3f ms average, %7.3f ms median, %7.2f ms worst (replot); event-loop pass "
-                    "%7.3f ms average, %7.2f ms worst (%zu redraws)\n",
+                    "%7.3f ms average, %7.2f ms worst (%zu redraws); processor time in the replot %7.3f ms median\n",
                     what, mean(replotMs), plotbench::median(replotMs), worst(replotMs), mean(passMs), worst(passMs),
-                    replotMs.size());
+                    replotMs.size(), plotbench::median(cpuMs));
     }
 };
 
@@ -117,9 +126,13 @@ int main(int argc, char* argv[]) {
 
     QCustomPlot* plot = chart.findChild<QCustomPlot*>(QStringLiteral("customPlot"));
     Redraws* measuring = nullptr;
+    double cpuAtStart = 0;
+    QObject::connect(plot, &QCustomPlot::beforeReplot, [&] { cpuAtStart = threadCpuMs(); });
     QObject::connect(plot, &QCustomPlot::afterReplot, [&] {
-        if (measuring)
+        if (measuring) {
             measuring->replotMs.push_back(plot->replotTime(false));
+            measuring->cpuMs.push_back(threadCpuMs() - cpuAtStart);
+        }
     });
 
     Redraws window, whole;

@@ -16,6 +16,12 @@ constexpr double kMinBandFill = 0.5;
 
 bool isGap(const QPointF& p) { return std::isnan(p.x()) || std::isnan(p.y()) || std::isinf(p.y()); }
 
+// floor() without a call into the maths library, for values well within int's range.
+inline int floorInt(double v) {
+    const int i = int(v);
+    return i - (double(i) > v);
+}
+
 } // namespace
 
 QVector<QRect> StripGraph::columnsOf(const QVector<QPointF>& lines, int left, int right) {
@@ -49,8 +55,10 @@ QVector<QRect> StripGraph::columnsOf(const QVector<QPointF>& lines, int left, in
     // from the lowest to the highest of the points in the column and of the places where it
     // crosses the column's edges.
     const int count = right - left;
-    std::vector<double> low(size_t(count), std::numeric_limits<double>::infinity());
-    std::vector<double> high(size_t(count), -std::numeric_limits<double>::infinity());
+    // Kept from call to call: a replot asks for every graph's columns.
+    static thread_local std::vector<double> low, high;
+    low.assign(size_t(count), std::numeric_limits<double>::infinity());
+    high.assign(size_t(count), -std::numeric_limits<double>::infinity());
     auto extend = [&](int column, double y) {
         if (column < left || column >= right)
             return;
@@ -58,18 +66,22 @@ QVector<QRect> StripGraph::columnsOf(const QVector<QPointF>& lines, int left, in
         low[c] = std::min(low[c], y);
         high[c] = std::max(high[c], y);
     };
-    extend(int(std::floor(lines.first().x())), lines.first().y());
+    // Positions more than a view's width outside it count as just outside it.
+    auto column = [&](double x) {
+        return floorInt(std::clamp(x, double(left) - count - 1, double(right) + count + 1));
+    };
+    extend(column(lines.first().x()), lines.first().y());
     for (int i = 1; i < n; ++i) {
         const QPointF& a = lines[i - 1];
         const QPointF& b = lines[i];
-        const double fromEdge = std::max(std::floor(a.x()) + 1, double(left));
-        const double toEdge = std::min(std::floor(b.x()), double(right));
-        for (double edge = fromEdge; edge <= toEdge; ++edge) {
+        const int fromEdge = std::max(column(a.x()) + 1, left);
+        const int toEdge = std::min(column(b.x()), right);
+        for (int edge = fromEdge; edge <= toEdge; ++edge) {
             const double y = a.y() + (b.y() - a.y()) * (edge - a.x()) / (b.x() - a.x());
-            extend(int(edge) - 1, y);
-            extend(int(edge), y);
+            extend(edge - 1, y);
+            extend(edge, y);
         }
-        extend(int(std::floor(b.x())), b.y());
+        extend(column(b.x()), b.y());
     }
     QVector<QRect> columns;
     columns.reserve(count);
@@ -84,8 +96,8 @@ QVector<QRect> StripGraph::columnsOf(const QVector<QPointF>& lines, int left, in
             overlap += std::max(0.0, std::min(high[size_t(c)], high[size_t(previous)]) -
                                          std::max(low[size_t(c)], low[size_t(previous)]));
         previous = c;
-        const int top = int(std::floor(low[size_t(c)]));
-        const int bottom = int(std::floor(high[size_t(c)]));
+        const int top = floorInt(std::max(low[size_t(c)], -1e9));
+        const int bottom = floorInt(std::min(high[size_t(c)], 1e9));
         columns.append(QRect(left + c, top, 1, bottom - top + 1));
     }
     // Only where neighbouring columns cover mostly the same rows is the line a solid band to
@@ -100,13 +112,18 @@ StripBands::StripBands(QCustomPlot* plot) : QCPLayerable(plot) {
     setLayer(QStringLiteral("stripBands"));
 }
 
-bool StripBands::fill(const QCPPainter* painter, const QRect& area, const QVector<QRect>& columns,
-                      const QColor& color) {
+bool StripBands::serves(const QCPPainter* painter, const QColor& color) {
     // Only plain on-screen drawing at one device pixel per plot pixel: exports and scaled
     // painters draw the lines themselves.
-    if (color.alpha() != 255 || area.isEmpty() || painter->modes().testFlag(QCPPainter::pmNoCaching) ||
-        painter->modes().testFlag(QCPPainter::pmVectorized) || painter->transform().type() > QTransform::TxTranslate ||
-        !painter->device() || painter->device()->devicePixelRatioF() != 1.0)
+    return color.alpha() == 255 && !painter->modes().testFlag(QCPPainter::pmNoCaching) &&
+           !painter->modes().testFlag(QCPPainter::pmVectorized) &&
+           painter->transform().type() <= QTransform::TxTranslate && painter->device() &&
+           painter->device()->devicePixelRatioF() == 1.0;
+}
+
+bool StripBands::fill(const QCPPainter* painter, const QRect& area, const QVector<QRect>& columns,
+                      const QColor& color) {
+    if (area.isEmpty() || !serves(painter, color))
         return false;
     if (area != m_area) {
         m_area = area;
@@ -132,15 +149,324 @@ bool StripBands::fill(const QCPPainter* painter, const QRect& area, const QVecto
     return true;
 }
 
+namespace {
+
+// Each 8-bit channel of `pixel` times `alpha`/255.
+inline quint32 scaled(quint32 pixel, quint32 alpha) {
+    quint32 rb = (pixel & 0xff00ffu) * alpha;
+    rb = ((rb + ((rb >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    quint32 ag = ((pixel >> 8) & 0xff00ffu) * alpha;
+    ag = (ag + ((ag >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return ag | rb;
+}
+
+// The line picture while a graph is stroked into it.
+struct LineCanvas {
+    quint32* bits;
+    size_t stride; // pixels per row
+    int width, height;
+    const quint32* pen;   // the pen's colour at each coverage 0-255
+    int firstRow, endRow; // rows touched
+};
+
+// Positions in 1/256 of a pixel.
+constexpr int kSub = 256;
+// Stands for a position too far from the picture to be held so.
+constexpr int kFar = std::numeric_limits<int>::min();
+
+// Strokes from `a1` to `a2` (>= a1) along the major axis, starting `across` the other way at
+// `b1` and moving `slope` (16.16) across per pixel along. Along: rows when `Steep`, else
+// columns. Every position lies within a few thousand pixels of the picture.
+template <bool Steep> void strokeAlong(LineCanvas& canvas, int a1, int b1, int a2, qint64 slope) {
+    const int majorSize = Steep ? canvas.height : canvas.width;
+    const int minorSize = Steep ? canvas.width : canvas.height;
+    const int first = std::max(a1 >> 8, 0);
+    const int last = std::min((a2 - 1) >> 8, majorSize - 1);
+    if (first > last)
+        return;
+    // Where the line's centre lies across the middle of the first step, less half a pixel:
+    // the nearer of the two pixels it falls between, and how far on towards the other.
+    qint64 position = qint64(b1) * kSub + ((qint64(first) * kSub + kSub / 2 - a1) * slope) / kSub - 65536 / 2;
+    const int firstPixel = int(position >> 16);
+    const int lastPixel = int((position + qint64(last - first) * slope) >> 16);
+    const size_t along = Steep ? canvas.stride : 1;                // from one step to the next
+    const ptrdiff_t across = Steep ? 1 : ptrdiff_t(canvas.stride); // from one pixel to the next
+    const quint32* const pen = canvas.pen;
+    // Blends `coverage` (0-255) of the pen into `d`; none leaves it as it is. Most pixels a
+    // line touches are still empty.
+    auto blend = [pen](quint32& d, int coverage) {
+        const quint32 was = d;
+        d = pen[coverage];
+        if (was)
+            d += scaled(was, 255u - quint32(coverage));
+    };
+    // The end steps: the part of the step the segment covers, of 256, scales their ink.
+    auto end = [&](int step, qint64 at) {
+        const int w = std::min(a2, (step + 1) * kSub) - std::max(a1, step * kSub);
+        const int pixel = int(at >> 16);
+        const int share = int((at >> 8) & 0xff); // of the far pixel
+        quint32* p = canvas.bits + size_t(step) * along + ptrdiff_t(pixel) * across;
+        if (unsigned(pixel) < unsigned(minorSize))
+            blend(*p, ((255 - share) * w) >> 8);
+        if (unsigned(pixel + 1) < unsigned(minorSize))
+            blend(p[across], (share * w) >> 8);
+    };
+    end(first, position);
+    if (last > first)
+        end(last, position + qint64(last - first) * slope);
+    position += slope;
+    quint32* row = canvas.bits + size_t(first + 1) * along;
+    if (std::min(firstPixel, lastPixel) >= 0 && std::max(firstPixel, lastPixel) + 1 < minorSize) {
+        // Both pixels of every step lie in the picture.
+        for (int step = first + 1; step < last; ++step, position += slope, row += along) {
+            const int share = int((position >> 8) & 0xff);
+            quint32* p = row + ptrdiff_t(position >> 16) * across;
+            blend(p[0], 255 - share);
+            blend(p[across], share);
+        }
+    } else {
+        for (int step = first + 1; step < last; ++step, position += slope, row += along) {
+            const int pixel = int(position >> 16);
+            const int share = int((position >> 8) & 0xff);
+            quint32* p = row + ptrdiff_t(pixel) * across;
+            if (unsigned(pixel) < unsigned(minorSize))
+                blend(p[0], 255 - share);
+            if (unsigned(pixel + 1) < unsigned(minorSize))
+                blend(p[across], share);
+        }
+    }
+    int top, bottom;
+    if (Steep) {
+        top = first;
+        bottom = last;
+    } else {
+        top = std::min(firstPixel, lastPixel);
+        bottom = std::max(firstPixel, lastPixel) + 1;
+    }
+    top = std::max(top, 0);
+    bottom = std::min(bottom, canvas.height - 1);
+    if (top <= bottom) {
+        canvas.firstRow = std::min(canvas.firstRow, top);
+        canvas.endRow = std::max(canvas.endRow, bottom + 1);
+    }
+}
+
+// Cuts the segment from `p` to `q` to the part within `box`; false when none is.
+bool clipTo(const QRectF& box, QPointF& p, QPointF& q) {
+    double t0 = 0, t1 = 1;
+    const double d[2] = {q.x() - p.x(), q.y() - p.y()};
+    const double from[2] = {p.x(), p.y()};
+    const double low[2] = {box.left(), box.top()};
+    const double high[2] = {box.right(), box.bottom()};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (d[axis] == 0) {
+            if (from[axis] < low[axis] || from[axis] > high[axis])
+                return false;
+            continue;
+        }
+        double enter = (low[axis] - from[axis]) / d[axis];
+        double leave = (high[axis] - from[axis]) / d[axis];
+        if (enter > leave)
+            std::swap(enter, leave);
+        t0 = std::max(t0, enter);
+        t1 = std::min(t1, leave);
+    }
+    if (!(t0 <= t1))
+        return false;
+    const QPointF start = p;
+    p = start + t0 * (q - start);
+    q = start + t1 * (q - start);
+    return true;
+}
+
+// Strokes the segment from `from` to `to` (picture pixels). Along the major axis (rows for a
+// steep segment, columns for a flat one) each pixel step the segment covers in whole or in
+// part carries that much ink, split between the two pixels across it nearest the line's
+// centre. A square cap adds half a pixel.
+// Strokes the segment from (x1, y1) to (x2, y2) (picture pixels, in 1/256). Along the major
+// axis (rows for a steep segment, columns for a flat one) each pixel step the segment covers
+// in whole or in part carries that much ink, split between the two pixels across it nearest
+// the line's centre. A square cap adds half a pixel.
+inline void strokeFixed(LineCanvas& canvas, int x1, int y1, int x2, int y2, bool capStart, bool capEnd) {
+    const bool steep = std::abs(x2 - x1) < std::abs(y2 - y1);
+    int a1 = steep ? y1 : x1, b1 = steep ? x1 : y1;
+    int a2 = steep ? y2 : x2, b2 = steep ? x2 : y2;
+    if (a1 > a2) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
+        std::swap(capStart, capEnd);
+    }
+    // (A floating division: a 64-bit integer one costs several times as much.)
+    const qint64 slope = a2 > a1 ? qint64(double(b2 - b1) * 65536.0 / double(a2 - a1)) : 0;
+    if (capStart) {
+        a1 -= kSub / 2;
+        b1 -= int(slope * (kSub / 2) / 65536);
+    }
+    if (capEnd)
+        a2 += kSub / 2;
+    if (steep)
+        strokeAlong<true>(canvas, a1, b1, a2, slope);
+    else
+        strokeAlong<false>(canvas, a1, b1, a2, slope);
+}
+
+// Positions this far outside the picture are cut off before they are drawn.
+constexpr double kMargin = 4096;
+
+bool isNear(const LineCanvas& canvas, double x, double y) { // false for NaN too
+    return x >= -kMargin && x <= canvas.width + kMargin && y >= -kMargin && y <= canvas.height + kMargin;
+}
+
+// As strokeFixed, for a segment that may reach far outside the picture (a value way off the
+// axis): only the part near the picture is drawn.
+void strokeSegment(LineCanvas& canvas, QPointF from, QPointF to, bool capStart, bool capEnd) {
+    if (!isNear(canvas, from.x(), from.y()) || !isNear(canvas, to.x(), to.y())) {
+        if (!std::isfinite(from.x()) || !std::isfinite(from.y()) || !std::isfinite(to.x()) ||
+            !std::isfinite(to.y()))
+            return;
+        const QPointF wasFrom = from, wasTo = to;
+        const QRectF box(QPointF(1 - kMargin, 1 - kMargin),
+                         QPointF(canvas.width + kMargin - 1, canvas.height + kMargin - 1));
+        if (!clipTo(box, from, to))
+            return;
+        capStart = capStart && from == wasFrom;
+        capEnd = capEnd && to == wasTo;
+    }
+    strokeFixed(canvas, qRound(from.x() * kSub), qRound(from.y() * kSub), qRound(to.x() * kSub),
+                qRound(to.y() * kSub), capStart, capEnd);
+}
+
+} // namespace
+
+bool StripBands::stroke(const QCPPainter* painter, const QRect& area, const QVector<QPointF>& points) {
+    const QPen& pen = painter->pen();
+    if (area.isEmpty() || points.isEmpty() || !painter->antialiasing() || pen.style() != Qt::SolidLine ||
+        pen.brush().style() != Qt::SolidPattern || pen.widthF() > 1.0 || !serves(painter, pen.color()))
+        return false;
+    // The picture holds device pixels: the plot draws antialiased lines half a pixel off its
+    // own grid, and clips them where it set the clip, not necessarily to `area`.
+    const QTransform& t = painter->transform();
+    QRect clip = painter->hasClipping() ? t.mapRect(painter->clipBoundingRect()).toAlignedRect()
+                                        : t.mapRect(QRectF(area)).toAlignedRect();
+    clip &= QRect(0, 0, painter->device()->width(), painter->device()->height());
+    if (clip.isEmpty())
+        return true;
+    if (clip != m_lineArea) {
+        if (m_firstLine < m_endLine)
+            return false; // another graph of this replot filled the picture for another clip
+        m_lineArea = clip;
+        m_lines = QImage(clip.size(), QImage::Format_ARGB32_Premultiplied);
+        m_lines.fill(Qt::transparent);
+        m_firstLine = m_lines.height();
+        m_endLine = 0;
+    }
+    m_lineBits = reinterpret_cast<quint32*>(m_lines.bits());
+    m_lineStride = size_t(m_lines.bytesPerLine()) / sizeof(quint32);
+    const quint32 color = pen.color().rgba();
+    for (quint32 c = 0; c < 256; ++c)
+        m_penTable[c] = scaled(color, c);
+    const bool caps = pen.capStyle() == Qt::SquareCap;
+    LineCanvas canvas{m_lineBits, m_lineStride, m_lines.width(), m_lines.height(),
+                      m_penTable, m_firstLine,  m_endLine};
+    // From plot pixels to the picture's, in 1/256 of a pixel where they lie near it.
+    const QPointF shift(t.dx() - clip.left(), t.dy() - clip.top());
+    const int n = points.size();
+    m_fixed.resize(size_t(n));
+    // Rounded to the nearest 1/256 as positive numbers, which need no care for the sign.
+    const double lift = double(1 << 22);
+    for (int i = 0; i < n; ++i) {
+        const double x = points[i].x() + shift.x(), y = points[i].y() + shift.y();
+        m_fixed[size_t(i)] = isNear(canvas, x, y) ? std::make_pair(int(x * kSub + 0.5 + lift) - (1 << 22),
+                                                                   int(y * kSub + 0.5 + lift) - (1 << 22))
+                                                  : std::make_pair(kFar, kFar);
+    }
+    if (n == 1)
+        strokeSegment(canvas, points[0] + shift, points[0] + shift, caps, caps);
+    for (int i = 1; i < n; ++i) {
+        const auto& [x1, y1] = m_fixed[size_t(i - 1)];
+        const auto& [x2, y2] = m_fixed[size_t(i)];
+        const bool capStart = caps && i == 1, capEnd = caps && i == n - 1;
+        if (x1 != kFar && x2 != kFar)
+            strokeFixed(canvas, x1, y1, x2, y2, capStart, capEnd);
+        else
+            strokeSegment(canvas, points[i - 1] + shift, points[i] + shift, capStart, capEnd);
+    }
+    m_firstLine = canvas.firstRow;
+    m_endLine = canvas.endRow;
+    return true;
+}
+
 void StripBands::draw(QCPPainter* painter) {
+    if (m_firstLine < m_endLine) {
+        painter->save();
+        painter->resetTransform();
+        painter->drawImage(QPoint(m_lineArea.left(), m_lineArea.top() + m_firstLine), m_lines,
+                           QRect(0, m_firstLine, m_lines.width(), m_endLine - m_firstLine));
+        painter->restore();
+        // Left empty for the next replot.
+        for (int row = m_firstLine; row < m_endLine; ++row)
+            std::fill_n(reinterpret_cast<quint32*>(m_lines.scanLine(row)), m_lines.width(), 0u);
+        m_firstLine = m_lines.height();
+        m_endLine = 0;
+    }
     if (m_firstRow >= m_endRow)
         return;
-    painter->drawImage(m_area.topLeft(), m_sideways.transformed(QTransform().rotate(90)));
-    // Left empty for the next replot.
+    // Turned upright into a picture kept from replot to replot (a new one at every replot
+    // costs more in fresh memory than the turning), the filled columns only.
+    const int width = m_area.width(), height = m_area.height();
+    if (m_upright.size() != m_area.size())
+        m_upright = QImage(m_area.size(), QImage::Format_ARGB32_Premultiplied);
+    auto* upright = reinterpret_cast<quint32*>(m_upright.bits());
+    const size_t stride = size_t(m_upright.bytesPerLine()) / sizeof(quint32);
+    for (int row = m_firstRow; row < m_endRow; ++row) {
+        const auto* from = reinterpret_cast<const quint32*>(m_sideways.constScanLine(row));
+        quint32* to = upright + (width - 1 - row);
+        for (int y = 0; y < height; ++y, to += stride)
+            *to = from[y];
+    }
+    const int left = width - m_endRow;
+    painter->drawImage(QPoint(m_area.left() + left, m_area.top()), m_upright,
+                       QRect(left, 0, m_endRow - m_firstRow, height));
     for (int row = m_firstRow; row < m_endRow; ++row)
         std::fill_n(reinterpret_cast<quint32*>(m_sideways.scanLine(row)), m_sideways.width(), 0u);
     m_firstRow = m_sideways.height();
     m_endRow = 0;
+}
+
+void StripGraph::draw(QCPPainter* painter) {
+    // The chart's graphs are plain lines with nothing selected, on linear axes: their points
+    // go to pixels by the axes' own formula, without a call per coordinate. Anything else is
+    // drawn as any graph.
+    QCPAxis* key = keyAxis();
+    QCPAxis* value = valueAxis();
+    if (!key || !value || lineStyle() != lsLine || !scatterStyle().isNone() ||
+        brush().style() != Qt::NoBrush || channelFillGraph() || !selection().isEmpty() ||
+        key->orientation() != Qt::Horizontal || key->scaleType() != QCPAxis::stLinear ||
+        value->scaleType() != QCPAxis::stLinear || key->rangeReversed() || value->rangeReversed() ||
+        !key->axisRect() || !value->axisRect()) {
+        QCPGraph::draw(painter);
+        return;
+    }
+    if (key->range().size() <= 0 || mDataContainer->isEmpty())
+        return;
+    QCPGraphDataContainer::const_iterator begin, end;
+    getVisibleDataBounds(begin, end, QCPDataRange(0, dataCount()).adjusted(-1, 1));
+    if (begin == end)
+        return;
+    m_lineData.clear(); // the graph's reduction appends to it
+    getOptimizedLineData(&m_lineData, begin, end);
+    const QCPRange keys = key->range();
+    const QCPRange values = value->range();
+    // As QCPAxis::coordToPixel on a linear axis.
+    const double left = key->axisRect()->left(), xScale = key->axisRect()->width() / keys.size();
+    const double bottom = value->axisRect()->bottom(), yScale = value->axisRect()->height() / values.size();
+    m_lines.resize(m_lineData.size());
+    QPointF* out = m_lines.data();
+    for (const QCPGraphData& d : qAsConst(m_lineData))
+        *out++ = QPointF((d.key - keys.lower) * xScale + left, bottom - (d.value - values.lower) * yScale);
+    painter->setPen(pen());
+    painter->setBrush(Qt::NoBrush);
+    drawLinePlot(painter, m_lines);
 }
 
 void StripGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const {
@@ -162,9 +488,14 @@ void StripGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines
         while (end < lines.size() && !isGap(lines[end]))
             ++end;
         if (end > start) {
-            const QVector<QPointF> run = start == 0 && end == lines.size() ? lines : lines.mid(start, end - start);
-            const QVector<QRect> columns = !m_bands ? QVector<QRect>() : columnsOf(run, clip.left(), clip.right() + 1);
-            if (columns.isEmpty() || !m_bands || !m_bands->fill(painter, clip, columns, painter->pen().color()))
+            const QVector<QPointF> run =
+                start == 0 && end == lines.size() ? lines : lines.mid(start, end - start);
+            const QVector<QRect> columns =
+                !m_bands ? QVector<QRect>() : columnsOf(run, clip.left(), clip.right() + 1);
+            const bool drawn = m_bands && (columns.isEmpty() ? m_bands->stroke(painter, clip, run)
+                                                             : m_bands->fill(painter, clip, columns,
+                                                                             painter->pen().color()));
+            if (!drawn)
                 drawPolyline(painter, run);
         }
         start = end;

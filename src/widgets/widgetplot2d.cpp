@@ -109,6 +109,9 @@ void WidgetPlot2D::initQCP() {
     plot->xAxis->setTicker(ticker);
 
     plot->axisRect()->setupFullAxesBox(false);
+    // The chart shows no legend; entries in the hidden one would still be measured, text
+    // and all, at every replot.
+    plot->setAutoAddPlottableToLegend(false);
     m_bands = new StripBands(plot);
     connect(plot, &QCustomPlot::beforeReplot, this, &WidgetPlot2D::prepareReplot);
     plot->replot(QCustomPlot::rpRefreshHint);

@@ -127,6 +127,8 @@ private slots:
     void denseLineCoversItsColumns();
     void denseWholeHistoryOnScreen_data();
     void denseWholeHistoryOnScreen();
+    void linesOnScreenAsThePainterDrawsThem_data();
+    void linesOnScreenAsThePainterDrawsThem();
 };
 
 void TestWidgetPlot2D::colourSequenceAndRows() {
@@ -804,6 +806,102 @@ void TestWidgetPlot2D::denseWholeHistoryOnScreen() {
     for (double s = 60; s < time.size() - 60; s += 97)
         if (std::abs(s - peakAtSecond) > 120)
             QVERIFY(!isPen(plot->xAxis->coordToPixel(time.lower + s), peakY));
+}
+
+enum class Shape { RippledWave, SlowRamps, FarSpikes, Gaps, SteepWave };
+Q_DECLARE_METATYPE(Shape)
+
+void TestWidgetPlot2D::linesOnScreenAsThePainterDrawsThem_data() {
+    QTest::addColumn<Shape>("shape");
+    QTest::addColumn<int>("rateHz");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<bool>("wholeHistory");
+    QTest::newRow("sparse points, time window") << Shape::RippledWave << 5 << 20 << false;
+    // More values than pixels: the graph reduces them to each pixel's smallest and largest
+    // (a ripple small enough that the line is not yet a solid band, filled as columns).
+    QTest::newRow("dense ripple, time window") << Shape::RippledWave << 100 << 30 << false;
+    QTest::newRow("dense ripple, whole history") << Shape::RippledWave << 100 << 90 << true;
+    QTest::newRow("dense ripple, history shorter than the window") << Shape::RippledWave << 100 << 12 << false;
+    QTest::newRow("steep wave, whole history") << Shape::SteepWave << 20 << 600 << true;
+    QTest::newRow("nearly flat lines") << Shape::SlowRamps << 10 << 20 << false;
+    // Lines to values a million times the axis's range, cut at the plot's edge.
+    QTest::newRow("values far off the axis") << Shape::FarSpikes << 10 << 20 << false;
+    QTest::newRow("gaps in the line") << Shape::Gaps << 10 << 20 << false;
+}
+
+void TestWidgetPlot2D::linesOnScreenAsThePainterDrawsThem() {
+    // The chart on screen strokes its lines itself; they must look as the painter draws them
+    // in an export of the same chart: the same pixels inked, as strongly, in the same colours.
+    QFETCH(Shape, shape);
+    QFETCH(int, rateHz);
+    QFETCH(int, seconds);
+    QFETCH(bool, wholeHistory);
+    ClockedPlot chart;
+    const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    chart.initGraphName(names);
+    for (int i = 0; i < names.size(); ++i)
+        qobject_cast<QCheckBox*>(chart.rowWidget(i, 0))->setChecked(true);
+    chart.check("fullShowCheck")->setChecked(wholeHistory);
+    chart.resize(1009, 531);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    auto value = [&](int curve, int i) {
+        const double t = double(i) / rateHz;
+        switch (shape) {
+        case Shape::RippledWave:
+            return 12.0 * std::sin(0.7 * t + curve) + 0.6 * std::sin(37.0 * t * (curve + 1));
+        case Shape::SteepWave:
+            return 15.0 * std::sin(2.0 * t + curve);
+        case Shape::SlowRamps:
+            return -15.0 + 10.0 * curve + std::fmod(t, 7.0) * (curve - 1) * 0.8;
+        case Shape::FarSpikes:
+            return i % 23 == 11 ? (curve % 2 ? -1e7 : 1e7) : 5.0 * std::sin(t + curve);
+        case Shape::Gaps:
+            return i % 17 < 3 ? std::nan("") : 8.0 * std::sin(t * (curve + 1)) + 4.0 * curve;
+        }
+        return 0.0;
+    };
+    for (int i = 0; i < rateHz * seconds; ++i)
+        for (int c = 0; c < names.size(); ++c)
+            chart.feed(qint64(i) * 1000 / rateHz, names[c], value(c, i));
+    QCustomPlot* plot = chart.plot();
+    // Drawn more than once, as the running chart does: nothing may pile up from one to the next.
+    plot->replot();
+    const QImage first = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int i = 0; i < 3; ++i)
+        plot->replot();
+    const QImage shown = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(shown == first);
+    const QImage painted =
+        plot->toPixmap(plot->width(), plot->height()).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), painted.size());
+
+    const QRect area = plot->axisRect()->rect();
+    qint64 inkShown = 0, inkPainted = 0;
+    int inked = 0, unlike = 0, differing = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb a = shown.pixel(x, y), b = painted.pixel(x, y);
+            auto ink = [](QRgb c) { return 765 - qRed(c) - qGreen(c) - qBlue(c); };
+            inkShown += ink(a);
+            inkPainted += ink(b);
+            const int apart = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+            if (ink(a) > 24 || ink(b) > 24)
+                ++inked;
+            if (apart > 48)
+                ++unlike;
+            if (apart > 0)
+                ++differing;
+        }
+    QVERIFY2(inked > 500, "the lines are drawn");
+    const double inkRatio = double(inkShown) / double(inkPainted);
+    const QString figures =
+        QString("ink %1 of the painter's, %2 of %3 inked pixels unlike").arg(inkRatio, 0, 'f', 4).arg(unlike).arg(inked);
+    QVERIFY2(std::abs(inkRatio - 1.0) < 0.01, qPrintable(figures));
+    QVERIFY2(unlike <= inked / 50, qPrintable(figures));
+    // And the screen was drawn by the chart's own strokes, which round otherwise here and there.
+    QVERIFY(differing > 0);
 }
 
 UWB_TEST_MAIN(TestWidgetPlot2D)
