@@ -279,10 +279,6 @@ bool clipTo(const QRectF& box, QPointF& p, QPointF& q) {
     return true;
 }
 
-// Strokes the segment from `from` to `to` (picture pixels). Along the major axis (rows for a
-// steep segment, columns for a flat one) each pixel step the segment covers in whole or in
-// part carries that much ink, split between the two pixels across it nearest the line's
-// centre. A square cap adds half a pixel.
 // Strokes the segment from (x1, y1) to (x2, y2) (picture pixels, in 1/256). Along the major
 // axis (rows for a steep segment, columns for a flat one) each pixel step the segment covers
 // in whole or in part carries that much ink, split between the two pixels across it nearest
