@@ -356,14 +356,17 @@ bool StripBands::stroke(const QCPPainter* painter, const QRect& area, const QVec
         m_firstLine = m_lines.height();
         m_endLine = 0;
     }
-    m_lineBits = reinterpret_cast<quint32*>(m_lines.bits());
-    m_lineStride = size_t(m_lines.bytesPerLine()) / sizeof(quint32);
     const quint32 color = pen.color().rgba();
     for (quint32 c = 0; c < 256; ++c)
         m_penTable[c] = scaled(color, c);
     const bool caps = pen.capStyle() == Qt::SquareCap;
-    LineCanvas canvas{m_lineBits, m_lineStride, m_lines.width(), m_lines.height(),
-                      m_penTable, m_firstLine,  m_endLine};
+    LineCanvas canvas{reinterpret_cast<quint32*>(m_lines.bits()),
+                      size_t(m_lines.bytesPerLine()) / sizeof(quint32),
+                      m_lines.width(),
+                      m_lines.height(),
+                      m_penTable,
+                      m_firstLine,
+                      m_endLine};
     // From plot pixels to the picture's, in 1/256 of a pixel where they lie near it.
     const QPointF shift(t.dx() - clip.left(), t.dy() - clip.top());
     const int n = points.size();

@@ -50,8 +50,6 @@ private:
     QRect m_lineArea;                 // the device pixels the line picture covers
     QImage m_lines;
     int m_firstLine = 0, m_endLine = 0; // rows of m_lines touched since the last draw
-    quint32* m_lineBits = nullptr;      // m_lines' pixels and row length, while stroking
-    size_t m_lineStride = 0;
     std::vector<std::pair<int, int>> m_fixed; // the points being stroked, in picture pixels
     quint32 m_penTable[256] = {};             // the colour being stroked, premultiplied, at each coverage
 };

@@ -830,8 +830,9 @@ void TestWidgetPlot2D::linesOnScreenAsThePainterDrawsThem_data() {
 }
 
 void TestWidgetPlot2D::linesOnScreenAsThePainterDrawsThem() {
-    // The chart on screen strokes its lines itself; they must look as the painter draws them
-    // in an export of the same chart: the same pixels inked, as strongly, in the same colours.
+    // The chart on screen turns its points to pixels and strokes its lines itself; they must
+    // look as QCustomPlot's own graphs with the same points and pens draw them through the
+    // painter: the same pixels inked, as strongly, in the same colours.
     QFETCH(Shape, shape);
     QFETCH(int, rateHz);
     QFETCH(int, seconds);
@@ -872,6 +873,13 @@ void TestWidgetPlot2D::linesOnScreenAsThePainterDrawsThem() {
         plot->replot();
     const QImage shown = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QVERIFY(shown == first);
+    const int charted = plot->graphCount();
+    for (int i = 0; i < charted; ++i) {
+        QCPGraph* own = plot->addGraph();
+        own->setData(plot->graph(i)->data());
+        own->setPen(plot->graph(i)->pen());
+        plot->graph(i)->setVisible(false);
+    }
     const QImage painted =
         plot->toPixmap(plot->width(), plot->height()).toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.size(), painted.size());
