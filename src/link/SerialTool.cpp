@@ -70,16 +70,16 @@ void SerialTool::connectSerialPort(QString portName) {
     }
     if (!found && m_addedPorts.contains(portName) && m_ports.contains(portName)) {
         m_serial->setPortName(portName);
-        openPort();
+        openPort(portName);
     }
 }
 
 void SerialTool::openSerialPort(QSerialPortInfo x) {
     m_serial->setPort(x);
-    openPort();
+    openPort(x.portName());
 }
 
-void SerialTool::openPort() {
+void SerialTool::openPort(const QString& listedName) {
     if (m_serial->isOpen()) {
         qDebug() << "串口连接已经打开";
         return;
@@ -96,6 +96,7 @@ void SerialTool::openPort() {
     m_serial->setParity(QSerialPort::NoParity);
     m_serial->setStopBits(QSerialPort::OneStop);
     m_serial->setFlowControl(QSerialPort::NoFlowControl);
+    m_openName = listedName;
     stateConnect(Connected);
     qDebug() << "串口连接正常";
 }
@@ -103,6 +104,7 @@ void SerialTool::openPort() {
 void SerialTool::closeSerialPort() {
     if (m_serial && m_serial->isOpen()) {
         m_serial->close();
+        m_openName.clear();
         stateConnect(Disconnected);
     }
 }

@@ -44,6 +44,9 @@ public:
     void addPortName(const QString& name);
 
     ConnectionState connectionState() const { return m_ConnectionState; }
+    // The listed name of the open port (as portsList() gives it and connectSerialPort() took
+    // it); empty while no port is open. Set before Connected is announced.
+    QString openPortName() const { return m_openName; }
 
     // Where the baud rate of the next open comes from (the Console's setting); 115200 without one.
     void setBaudRateSource(std::function<qint32()> source) { m_baudRateSource = std::move(source); }
@@ -54,7 +57,8 @@ signals:
     void ready_to_readData(QByteArray data);
 
 private:
-    void openPort();
+    // Opens the port object's port, listed as `listedName`.
+    void openPort(const QString& listedName);
     void portReadyRead();
     void portError(QSerialPort::SerialPortError error);
 
@@ -63,5 +67,6 @@ private:
     QSerialPort* m_serial;
     QStringList m_ports;
     QStringList m_addedPorts;
+    QString m_openName;
     std::function<qint32()> m_baudRateSource;
 };

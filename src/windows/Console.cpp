@@ -13,6 +13,7 @@
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "NetworkTool.h"
+#include "SerialPortList.h"
 #include "SerialTool.h"
 #include "Title.h"
 #include "UiLanguage.h"
@@ -182,21 +183,14 @@ QString Console::QString_to_HexQString(const QString& text) {
 // ---------------------------------------------------------------------------
 
 void Console::serial_connectState(ConnectionState state) {
-    if (state == Connected) {
+    if (state == Connected)
         m_console_mode = console_serial;
-        ui->pushButton_connect->setIcon(QIcon(QStringLiteral(":/pic/stop.png")));
-        ui->comboBox->setEnabled(false);
-    } else {
-        ui->pushButton_connect->setIcon(QIcon(QStringLiteral(":/pic/start.png")));
-        ui->comboBox->setEnabled(true);
-    }
+    ui->pushButton_connect->setIcon(
+        QIcon(state == Connected ? QStringLiteral(":/pic/stop.png") : QStringLiteral(":/pic/start.png")));
+    portlist::showState(ui->comboBox, serialTool(), state);
 }
 
-void Console::serial_portFresh() {
-    ui->comboBox->clear();
-    if (SerialTool* serial = serialTool())
-        ui->comboBox->addItems(serial->portsList());
-}
+void Console::serial_portFresh() { portlist::refill(ui->comboBox, serialTool()); }
 
 void Console::serial_readData(QByteArray data) { queueReceived(data); }
 

@@ -84,9 +84,15 @@ void TestSerial::addedPortIsListedAfterEnumeration() {
 void TestSerial::toggleOpensAndClosesOnce() {
     PtyPair other;
     m_tool->addPortName(other.slavePath());
+    // The port lists show the open port as they hear of the new state: its name is known by then.
+    QStringList namedAtAnnouncement;
+    connect(m_tool, &SerialTool::ready_to_connectState, m_tool,
+            [&] { namedAtAnnouncement << m_tool->openPortName(); });
+    QCOMPARE(m_tool->openPortName(), QString());
     m_tool->connectSerialPort(other.slavePath());
     QCOMPARE(states(), QList<ConnectionState>{Connected});
     QCOMPARE(m_tool->connectionState(), Connected);
+    QCOMPARE(m_tool->openPortName(), other.slavePath());
 
     // Only the named port opened: the other pty sees the bytes.
     char ping[] = "ping";
@@ -97,6 +103,7 @@ void TestSerial::toggleOpensAndClosesOnce() {
     // A second open while connected would be a close: the name is not looked at.
     m_tool->connectSerialPort(QStringLiteral("whatever"));
     QCOMPARE(states(), (QList<ConnectionState>{Connected, Disconnected}));
+    QCOMPARE(namedAtAnnouncement, (QStringList{other.slavePath(), QString()}));
     m_tool->closeSerialPort();
     QCOMPARE(m_stateSpy->count(), 2);
 }
@@ -195,6 +202,7 @@ void TestSerial::farEndClosingEndsTheLink() {
     QVERIFY(waitFor([&] { return m_stateSpy->count() == 2; }));
     QCOMPARE(states(), (QList<ConnectionState>{Connected, Disconnected}));
     QCOMPARE(m_tool->connectionState(), Disconnected);
+    QCOMPARE(m_tool->openPortName(), QString());
 
     PtyPair again;
     m_tool->addPortName(again.slavePath());

@@ -11,6 +11,7 @@
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "NetworkTool.h"
+#include "SerialPortList.h"
 #include "SerialTool.h"
 #include "UiLanguage.h"
 
@@ -119,17 +120,13 @@ void LinkPanel::serial_connectState(ConnectionState state) {
     if (m_w.serialConnect)
         m_w.serialConnect->setIcon(QIcon(iconFor(state)));
     if (m_w.portCombo)
-        m_w.portCombo->setEnabled(state != Connected);
+        portlist::showState(m_w.portCombo, serialTool(), state);
     emit serialStateShown(state);
 }
 
 void LinkPanel::serial_portFresh() {
-    if (!m_w.portCombo)
-        return;
-    while (m_w.portCombo->count() > 0)
-        m_w.portCombo->removeItem(0);
-    if (SerialTool* tool = serialTool())
-        m_w.portCombo->addItems(tool->portsList());
+    if (m_w.portCombo)
+        portlist::refill(m_w.portCombo, serialTool());
 }
 
 void LinkPanel::network_openState(ConnectionState state) {

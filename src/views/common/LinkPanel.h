@@ -67,9 +67,10 @@ public slots:
     // Shows the Console in serial (true) or network (false) mode, which makes that the transport.
     void openConsole(bool serial);
 
-    // Connected: stop icon, port list locked; otherwise start icon, port list usable.
+    // Connected: stop icon, port list locked on the port that is open, whichever window opened
+    // it; otherwise start icon, port list usable.
     void serial_connectState(ConnectionState state);
-    // Refills the port list from the serial link's last enumeration.
+    // Refills the port list from the serial link's last enumeration, naming the open port.
     void serial_portFresh();
     // Connected: stop icon, port field locked; otherwise start icon, port field usable.
     void network_openState(ConnectionState state);

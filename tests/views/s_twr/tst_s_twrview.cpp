@@ -77,6 +77,20 @@ QString pageOf(QWidget* w, QTabWidget* tabs) {
 
 QByteArray oldLine(const char* text) { return QByteArray(text); }
 
+bool showsIcon(const QPushButton* button, const char* path) {
+    return button->icon().pixmap(16).toImage() == QIcon(QString::fromLatin1(path)).pixmap(16).toImage();
+}
+
+// What a serial row shows: the port its list names, whether the list is locked, the connect
+// button's icon.
+QString serialRowShown(const QComboBox* ports, const QPushButton* connect) {
+    const QString icon = showsIcon(connect, ":/pic/stop.png")    ? QStringLiteral("stop")
+                         : showsIcon(connect, ":/pic/start.png") ? QStringLiteral("start")
+                                                                 : QStringLiteral("other icon");
+    return QStringLiteral("%1, %2, %3")
+        .arg(ports->currentText(), ports->isEnabled() ? QStringLiteral("usable") : QStringLiteral("locked"), icon);
+}
+
 
 } // namespace
 
@@ -92,6 +106,8 @@ private slots:
     void pageSet_data();
     void pageSet();
     void serialLinkIntoRouting();
+    void serialRowsShowTheOpenPort_data();
+    void serialRowsShowTheOpenPort();
     void udpLinkAnchorListAndChoice();
     void udpOldProtocolSendersDoNotMix();
     void udpUnknownSenderDropped();
@@ -293,6 +309,83 @@ void TestS_twrView::serialLinkIntoRouting() {
     QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
     QCOMPARE(client->_serialtool->connectionState(), Disconnected);
     QVERIFY(view.ui->comboBox_2->isEnabled());
+}
+
+// The view's serial row and the Assistant's drive the one serial link. Whichever window opens a
+// port, every port list shows the port that is open, so closing and opening again from either
+// window reopens that port and its bytes reach the view; the view's row shows the port and the
+// link's state throughout. The port is the second of two: a list left at its first entry, or
+// refilled to it by a search while the port is open, names the wrong one.
+void TestS_twrView::serialRowsShowTheOpenPort_data() {
+    QTest::addColumn<bool>("openFromView");
+    QTest::addColumn<bool>("reopenFromView");
+    QTest::addColumn<bool>("searchWhileOpen");
+    QTest::newRow("view opens, Assistant reopens") << true << false << false;
+    QTest::newRow("Assistant opens, view reopens") << false << true << false;
+    QTest::newRow("search while open, view reopens") << true << true << true;
+    QTest::newRow("search while open, Assistant reopens") << false << false << true;
+}
+
+void TestS_twrView::serialRowsShowTheOpenPort() {
+    QFETCH(bool, openFromView);
+    QFETCH(bool, reopenFromView);
+    QFETCH(bool, searchWhileOpen);
+    testsupport::PtyPair first;
+    testsupport::PtyPair second;
+    QVERIFY(first.isValid() && second.isValid());
+    LocClient* client = m_services->client;
+    client->_serialtool->addPortName(first.slavePath());
+    client->_serialtool->addPortName(second.slavePath());
+    client->global_para.app_name = QString::fromUtf8(kKestro);
+    ProbeView view;
+    view.showView();
+    QVERIFY(testsupport::waitExposed(&view));
+    // The Assistant as the user opens it, from the view's row.
+    Console* console = m_services->console;
+    QTest::mouseClick(view.ui->pushButton_serial, Qt::LeftButton);
+    QVERIFY(testsupport::waitExposed(console));
+    auto* consolePorts = console->findChild<QComboBox*>(QStringLiteral("comboBox"));
+    auto* consoleConnect = console->findChild<QPushButton*>(QStringLiteral("pushButton_connect"));
+    auto* consoleSearch = console->findChild<QPushButton*>(QStringLiteral("pushButton_search"));
+    QVERIFY(consolePorts && consoleConnect && consoleSearch);
+
+    const QString port = second.slavePath();
+    QComboBox* openPorts = openFromView ? view.ui->comboBox_2 : consolePorts;
+    QComboBox* otherPorts = openFromView ? consolePorts : view.ui->comboBox_2;
+    QVERIFY(otherPorts->currentText() != port);
+    QVERIFY(testsupport::connectSerial(client, openPorts, openFromView ? view.ui->pushButton_connect : consoleConnect,
+                                       port));
+
+    // Both rows, the view's and the Assistant's, as the link is.
+    const auto rows = [&] {
+        return QStringList{serialRowShown(view.ui->comboBox_2, view.ui->pushButton_connect),
+                           serialRowShown(consolePorts, consoleConnect)};
+    };
+    const QString open = port + QStringLiteral(", locked, stop");
+    const QString closed = port + QStringLiteral(", usable, start");
+    QCOMPARE(rows(), QStringList({open, open}));
+    if (searchWhileOpen) {
+        QTest::mouseClick(consoleSearch, Qt::LeftButton);
+        QCOMPARE(rows(), QStringList({open, open}));
+    }
+
+    QPushButton* toggle = reopenFromView ? view.ui->pushButton_connect : consoleConnect;
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QCOMPARE(client->_serialtool->connectionState(), Disconnected);
+    QCOMPARE(rows(), QStringList({closed, closed}));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QCOMPARE(client->_serialtool->connectionState(), Connected);
+    QCOMPARE(rows(), QStringList({open, open}));
+
+    // The reopened port is the device's: its frame reaches the view and the link writes to it.
+    const QByteArray frame = devsim::deviceFrame(Cmd_Type_uwb_anccfg, 0x1122, QByteArray("GETVER v1\r\n"));
+    QVERIFY(second.write(frame));
+    QVERIFY(waitFor([&] { return view.frames.size() == 1; }));
+    QCOMPARE(view.frames[0].bytes, frame);
+    char ping[] = "ping";
+    client->_serialtool->writeData(ping, 4);
+    QCOMPARE(second.read(4), QByteArray("ping"));
+    QCOMPARE(first.read(1, 100), QByteArray());
 }
 
 // The Varn product: the UDP row, the server toggle, anchors learnt from their frames, and the
