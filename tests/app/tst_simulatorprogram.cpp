@@ -9,11 +9,11 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QSpinBox>
-#include <QTemporaryFile>
 #include <QTreeWidget>
 
 #include <memory>
 
+#include "../views/twr/TwrDeviceChecks.h"
 #include "CmdQueue.h"
 #include "Console.h"
 #include "Loc_client.h"
@@ -258,8 +258,9 @@ void TestSimulatorProgram::openPage(PageRig* rig, ViewMaker maker, const QString
     rig->sim = std::make_unique<Simulator>(arguments << QStringLiteral("--udp") << QString::number(port));
     auto* anchors = rig->child<QTreeWidget>(QStringLiteral("treeWidget_anchTable_4"));
     QVERIFY(anchors);
-    QVERIFY(waitFor([&] { return anchors->topLevelItemCount() > udpAnchor; }));
-    // The list is sorted by address, and the simulator's anchors' addresses follow their numbers.
+    // All four anchors of the default layout, so that the list is built for the last time; it is
+    // sorted by address, and the simulator's anchors' addresses follow their numbers.
+    QVERIFY(waitFor([&] { return anchors->topLevelItemCount() == 4; }));
     QTreeWidgetItem* item = anchors->topLevelItem(udpAnchor);
     anchors->scrollToItem(item);
     QTest::mouseClick(anchors->viewport(), Qt::LeftButton, {}, anchors->visualItemRect(item).center());
@@ -372,18 +373,10 @@ void TestSimulatorProgram::twrSettingsReachTheDevice() {
 
     // Read all: the device's settings fill the page.
     QCOMPARE(rig.runBatch(button("read")), kDone);
-    for (const QString& shown : read) {
-        auto* w = rig.child<QWidget>(shown.section(QLatin1Char('='), 0, 0));
-        QVERIFY2(w, qPrintable(shown));
-        QString text;
-        if (auto* line = qobject_cast<QLineEdit*>(w))
-            text = line->text();
-        else if (auto* spin = qobject_cast<QSpinBox*>(w))
-            text = QString::number(spin->value());
-        else if (auto* combo = qobject_cast<QComboBox*>(w))
-            text = QString::number(combo->currentIndex());
-        QCOMPARE(text, shown.section(QLatin1Char('='), 1));
-    }
+    QStringList names;
+    for (const QString& shown : read)
+        names << shown.section(QLatin1Char('='), 0, 0);
+    QCOMPARE(twrdevice::shownAll(rig.view.get(), names), read);
     QCOMPARE(box->value(), factory);
 
     // Write all with a changed field, then read back what the device holds.
