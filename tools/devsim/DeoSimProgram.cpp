@@ -29,8 +29,7 @@ QList<QCommandLineOption> deoDeviceOptions() {
         {QStringLiteral("peers"), QStringLiteral("Devices reported (1 to 20)."), QStringLiteral("n"), QStringLiteral("5")},
         {QStringLiteral("interval"), QStringLiteral("Milliseconds between reports."), QStringLiteral("ms"),
          QStringLiteral("500")},
-        {QStringLiteral("address"), QStringLiteral("Device address in hex."), QStringLiteral("hex"),
-         QStringLiteral("0102030405060708")},
+        addressOption(),
         timeoutOption(),
     };
 }

@@ -17,6 +17,11 @@ QCommandLineOption ptyOnlyOption() {
     return ptyOption(QStringLiteral("Open a pseudo-terminal (the only link, so it may be left out)."));
 }
 
+QCommandLineOption addressOption() {
+    return QCommandLineOption(QStringLiteral("address"), QStringLiteral("Device address in hex."), QStringLiteral("hex"),
+                              QStringLiteral("0102030405060708"));
+}
+
 QCommandLineOption timeoutOption(const QString& description) {
     return QCommandLineOption(QStringLiteral("timeout"), description, QStringLiteral("s"));
 }

@@ -18,6 +18,9 @@ QCommandLineOption ptyOption(const QString& description = QStringLiteral("Open a
 // --pty for a role that plays on nothing else, so that it may be left out.
 QCommandLineOption ptyOnlyOption();
 
+// --address <hex>: the device's 64-bit address, the source of its frames.
+QCommandLineOption addressOption();
+
 // --timeout <s>: the role stops by itself after that many seconds. It has no default: a device
 // plays until it is stopped, as a real one does.
 QCommandLineOption timeoutOption(const QString& description = QStringLiteral("Stop after this many seconds."));

@@ -44,11 +44,6 @@ QCommandLineOption udpOption() {
     return {QStringLiteral("udp"), QStringLiteral("The program's UDP port on 127.0.0.1."), QStringLiteral("port")};
 }
 
-QCommandLineOption addressOption() {
-    return {QStringLiteral("address"), QStringLiteral("Device address in hex."), QStringLiteral("hex"),
-            QStringLiteral("0102030405060708")};
-}
-
 QList<QCommandLineOption> firmwareOptions() {
     return {
         {QStringLiteral("firmware"), QStringLiteral("The .bin image the program serves."), QStringLiteral("file")},
