@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "SimProgram.h"
+
 namespace devsim {
 
 namespace {
@@ -116,7 +118,7 @@ bool Aoa360Sim::updating() const {
                           m_firmware->state() == FirmwareUpdateRole::Receiving);
 }
 
-int runAoa360Program(uint64_t address) {
+int runAoa360Program(uint64_t address, int timeout) {
     std::unique_ptr<PtyLink> link = PtyLink::openAnnouncedPair();
     if (!link)
         return 2;
@@ -143,6 +145,7 @@ int runAoa360Program(uint64_t address) {
         device->sendPositions();
     });
     walk.start(200);
+    scheduleStop(timeout);
     return QCoreApplication::exec();
 }
 

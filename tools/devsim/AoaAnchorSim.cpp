@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "SimProgram.h"
+
 namespace devsim {
 
 namespace {
@@ -375,7 +377,7 @@ void AoaAnchorSim::stream(int ms, bool rssi) {
         m_stream->stop();
 }
 
-int runAoaAnchorProgram(uint64_t address) {
+int runAoaAnchorProgram(uint64_t address, int timeout) {
     std::unique_ptr<PtyLink> link = PtyLink::openAnnouncedPair();
     if (!link)
         return 2;
@@ -399,6 +401,7 @@ int runAoaAnchorProgram(uint64_t address) {
         anchor->sendPositions(false);
     });
     walk.start(200);
+    scheduleStop(timeout);
     return QCoreApplication::exec();
 }
 

@@ -189,7 +189,7 @@ private:
 
 // uwb-devsim --aoa-anchor: opens a pseudo-terminal, prints the path the program opens as its
 // serial port, and plays an AOA anchor with three tags (two joined, one heard) that move slowly
-// around it. Runs until killed.
-int runAoaAnchorProgram(uint64_t address);
+// around it. Runs until it is stopped, or for `timeout` seconds (0: no limit).
+int runAoaAnchorProgram(uint64_t address, int timeout = 0);
 
 } // namespace devsim

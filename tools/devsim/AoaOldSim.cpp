@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "SimProgram.h"
+
 namespace devsim {
 
 namespace {
@@ -109,7 +111,7 @@ void AoaOldSim::reportNewTag(uint64_t addr64) {
                      : "NewTag " + hex64(addr64) + "\r\n");
 }
 
-int runAoaOldProgram() {
+int runAoaOldProgram(int timeout) {
     std::unique_ptr<PtyLink> link = PtyLink::openAnnouncedPair();
     if (!link)
         return 2;
@@ -131,6 +133,7 @@ int runAoaOldProgram() {
         anchor.sendPositions(false);
     });
     walk.start(200);
+    scheduleStop(timeout);
     return QCoreApplication::exec();
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "DeoDeviceSim.h"
+#include "SimProgram.h"
 
 namespace devsim {
 
@@ -20,43 +21,44 @@ bool wantsDeoDevice(const QStringList& arguments) {
     return false;
 }
 
+QList<QCommandLineOption> deoDeviceOptions() {
+    return {
+        {QStringLiteral("deo"), QStringLiteral("The device: anchor, tag or high (the high-performance product)."),
+         QStringLiteral("kind")},
+        ptyOnlyOption(),
+        {QStringLiteral("peers"), QStringLiteral("Devices reported (1 to 20)."), QStringLiteral("n"), QStringLiteral("5")},
+        {QStringLiteral("interval"), QStringLiteral("Milliseconds between reports."), QStringLiteral("ms"),
+         QStringLiteral("500")},
+        addressOption(),
+        timeoutOption(),
+    };
+}
+
 int runDeoDevice(QCoreApplication& app) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Plays a DEO device over a pseudo-terminal."));
-    parser.addHelpOption();
-    const QCommandLineOption deoOpt(QStringLiteral("deo"), QStringLiteral("anchor, tag or high."),
-                                    QStringLiteral("kind"));
-    const QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal (the only link, so accepted for the other modes' sake)."));
-    const QCommandLineOption peersOpt(QStringLiteral("peers"), QStringLiteral("Devices reported (1 to 20)."),
-                                      QStringLiteral("n"), QStringLiteral("5"));
-    const QCommandLineOption intervalOpt(QStringLiteral("interval"), QStringLiteral("Milliseconds between reports."),
-                                         QStringLiteral("ms"), QStringLiteral("500"));
-    const QCommandLineOption addrOpt(QStringLiteral("address"), QStringLiteral("Device address in hex."),
-                                     QStringLiteral("hex"), QStringLiteral("0102030405060708"));
-    const QCommandLineOption timeoutOpt(QStringLiteral("timeout"), QStringLiteral("Stop after this many seconds."),
-                                        QStringLiteral("s"), QStringLiteral("600"));
-    parser.addOptions({deoOpt, ptyOpt, peersOpt, intervalOpt, addrOpt, timeoutOpt});
+    parser.addOptions(deoDeviceOptions());
     parser.process(app);
+    const auto value = [&parser](const char* name) { return parser.value(QString::fromLatin1(name)); };
 
     const auto fail = [](const char* why) {
         std::fprintf(stderr, "uwb-devsim: %s\n", why);
         return 2;
     };
-    const QString kind = parser.value(deoOpt);
+    const QString kind = value("deo");
     if (kind != QLatin1String("anchor") && kind != QLatin1String("tag") && kind != QLatin1String("high"))
         return fail("--deo must be anchor, tag or high");
     bool ok = false;
-    const int peerCount = parser.value(peersOpt).toInt(&ok);
+    const int peerCount = value("peers").toInt(&ok);
     if (!ok || peerCount < 1 || peerCount > DEO_HPOSITION_ENTRIES)
         return fail("--peers must be 1 to 20");
-    const int interval = parser.value(intervalOpt).toInt(&ok);
+    const int interval = value("interval").toInt(&ok);
     if (!ok || interval < 10)
         return fail("--interval must be at least 10 ms");
-    const uint64_t address = parser.value(addrOpt).toULongLong(&ok, 16);
+    const uint64_t address = value("address").toULongLong(&ok, 16);
     if (!ok)
         return fail("bad --address");
-    const int timeout = parser.value(timeoutOpt).toInt(&ok);
-    if (!ok || timeout < 1)
+    int timeout = 0;
+    if (!readTimeout(parser, &timeout))
         return fail("--timeout must be a positive number of seconds");
 
     std::unique_ptr<PtyLink> link = PtyLink::openAnnouncedPair();
@@ -96,7 +98,7 @@ int runDeoDevice(QCoreApplication& app) {
             device->sendFullReport(sim, peers);
     });
     report.start(interval);
-    QTimer::singleShot(timeout * 1000, &app, [&] { app.quit(); });
+    scheduleStop(timeout);
     app.exec();
     return 0;
 }

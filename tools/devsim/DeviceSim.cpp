@@ -152,12 +152,17 @@ void PtyLink::readReady() {
 // ---------------------------------------------------------------------------
 
 UdpLink::UdpLink(quint16 programPort, const QHostAddress& program, QObject* parent)
+    : UdpLink(QHostAddress(QHostAddress::LocalHost), programPort, program, parent) {}
+
+UdpLink::UdpLink(const QHostAddress& local, quint16 programPort, const QHostAddress& program, QObject* parent)
     : DeviceLink(parent), m_socket(new QUdpSocket(this)), m_program(program), m_programPort(programPort) {
-    m_socket->bind(QHostAddress(QHostAddress::LocalHost), 0);
+    m_socket->bind(local, 0);
     connect(m_socket, &QUdpSocket::readyRead, this, &UdpLink::readReady);
 }
 
 bool UdpLink::isValid() const { return m_socket->state() == QAbstractSocket::BoundState; }
+
+QHostAddress UdpLink::localAddress() const { return m_socket->localAddress(); }
 
 quint16 UdpLink::localPort() const { return m_socket->localPort(); }
 

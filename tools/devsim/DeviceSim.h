@@ -75,7 +75,10 @@ class UdpLink : public DeviceLink {
 public:
     explicit UdpLink(quint16 programPort, const QHostAddress& program = QHostAddress::LocalHost,
                      QObject* parent = nullptr);
+    // Sending from a local address of its own (127.0.0.2, ...), as one of several devices.
+    UdpLink(const QHostAddress& local, quint16 programPort, const QHostAddress& program, QObject* parent = nullptr);
     bool isValid() const;
+    QHostAddress localAddress() const;
     quint16 localPort() const;
     // One datagram per call.
     bool send(const QByteArray& bytes) override;

@@ -1,7 +1,5 @@
 #include "PositionStreamer.h"
 
-#include <QUdpSocket>
-
 #include <algorithm>
 #include <cmath>
 
@@ -96,24 +94,6 @@ int anchorSlots(PositionFrameKind kind) {
 }
 
 uint64_t streamAnchorAddress(int index) { return 0xA5A5000000000000ull | uint64_t(uint16_t(index)); }
-
-// ---------------------------------------------------------------------------
-// UdpAnchorLink
-// ---------------------------------------------------------------------------
-
-UdpAnchorLink::UdpAnchorLink(const QHostAddress& local, quint16 programPort, const QHostAddress& program,
-                             QObject* parent)
-    : DeviceLink(parent), m_socket(new QUdpSocket(this)), m_program(program), m_programPort(programPort) {
-    m_socket->bind(local, 0);
-}
-
-bool UdpAnchorLink::isValid() const { return m_socket->state() == QAbstractSocket::BoundState; }
-
-QHostAddress UdpAnchorLink::localAddress() const { return m_socket->localAddress(); }
-
-bool UdpAnchorLink::send(const QByteArray& bytes) {
-    return m_socket->writeDatagram(bytes, m_program, m_programPort) == bytes.size();
-}
 
 // ---------------------------------------------------------------------------
 // PositionStreamer
@@ -239,7 +219,7 @@ void PositionStreamer::setLink(DeviceLink* link) { m_link = link; }
 bool PositionStreamer::useUdpAnchors(quint16 programPort, const QHostAddress& program) {
     m_udp.clear();
     for (int i = 0; i < m_anchors.size(); ++i) {
-        auto link = std::make_unique<UdpAnchorLink>(anchorSenderAddress(i), programPort, program);
+        auto link = std::make_unique<UdpLink>(anchorSenderAddress(i), programPort, program);
         if (!link->isValid()) {
             m_udp.clear();
             return false;
@@ -275,5 +255,40 @@ void PositionStreamer::start(int periodMs, int rounds) {
 }
 
 void PositionStreamer::stop() { m_timer.stop(); }
+
+void PositionStreamer::answerSettings(bool asTag) {
+    QList<DeviceLink*> links;
+    if (m_udp.empty())
+        links << m_link;
+    for (const auto& udp : m_udp)
+        links << udp.get();
+    for (int i = 0; i < links.size(); ++i) {
+        if (!links[i])
+            continue;
+        const uint64_t address = i < m_anchors.size() ? m_anchors[i].address : streamAnchorAddress(i);
+        std::unique_ptr<TextCommandRole> role;
+        if (m_opt.kind == PositionFrameKind::Module) {
+            TwrModuleSettings settings;
+            settings.id = i;
+            role = std::make_unique<TwrModuleRole>(settings);
+        } else {
+            TwrDeviceSettings settings;
+            settings.id = i;
+            settings.role = asTag ? 0 : 1;
+            auto device = std::make_unique<TwrDeviceRole>(settings);
+            device->replyType = asTag ? Cmd_Type_uwb_tagcfg : Cmd_Type_uwb_anccfg;
+            role = std::move(device);
+        }
+        m_settingsDevices << role.get();
+        if (m_opt.kind == PositionFrameKind::Old) {
+            role->serveOldProtocol(links[i]);
+            m_lineDevices.push_back(std::move(role));
+        } else {
+            auto device = std::make_unique<DeviceSim>(links[i], address);
+            device->addRole(std::move(role));
+            m_frameDevices.push_back(std::move(device));
+        }
+    }
+}
 
 } // namespace devsim

@@ -13,6 +13,10 @@
 // tag sent by the anchor that reports it, since the program keys its UDP clients by address.
 // Without a link the rounds are only built (nextRound()), for tests that feed the program's
 // decoder directly.
+//
+// The device on a link may also answer the settings commands of the TWR views, as the TWR
+// settings roles do (answerSettings()): the product line's device in frames (or, for the old
+// protocol, in lines), the module in frames; over UDP every anchor answers on its own sender.
 #pragma once
 
 #include <QByteArray>
@@ -27,8 +31,7 @@
 #include <vector>
 
 #include "DeviceSim.h"
-
-class QUdpSocket;
+#include "TwrSettingsSim.h"
 
 namespace devsim {
 
@@ -105,22 +108,6 @@ struct StreamFrame {
 // The default address of anchor i: a fixed prefix and the index.
 uint64_t streamAnchorAddress(int index);
 
-// One anchor as a UDP sender of its own, bound to a local address of its own.
-class UdpAnchorLink : public DeviceLink {
-    Q_OBJECT
-
-public:
-    UdpAnchorLink(const QHostAddress& local, quint16 programPort, const QHostAddress& program, QObject* parent = nullptr);
-    bool isValid() const;
-    QHostAddress localAddress() const;
-    bool send(const QByteArray& bytes) override;
-
-private:
-    QUdpSocket* m_socket;
-    QHostAddress m_program;
-    quint16 m_programPort;
-};
-
 class PositionStreamer : public QObject {
     Q_OBJECT
 
@@ -147,6 +134,14 @@ public:
     void start(int periodMs, int rounds = 0);
     void stop();
 
+    // From now on the device on every link answers the settings commands of its frame kind's
+    // view, holding settings of its own: the single link's device as anchor 0 (as a tag with
+    // `asTag`: role tag, answers in frames of type 3), each UDP anchor as the anchor it is.
+    // Call it once, after setLink() or useUdpAnchors().
+    void answerSettings(bool asTag = false);
+    // The answering devices, one per link, in the order of the links.
+    const QList<TextCommandRole*>& settingsDevices() const { return m_settingsDevices; }
+
     int framesSent() const { return m_sent; }
     int roundsBuilt() const { return m_round; }
     const QVector<StreamAnchor>& anchors() const { return m_anchors; }
@@ -168,7 +163,11 @@ private:
     int m_sent = 0;
     int m_roundsLeft = 0;
     DeviceLink* m_link = nullptr;
-    std::vector<std::unique_ptr<UdpAnchorLink>> m_udp;
+    std::vector<std::unique_ptr<UdpLink>> m_udp;
+    // Frame devices carry their roles; an old-protocol device is its role alone.
+    std::vector<std::unique_ptr<DeviceSim>> m_frameDevices;
+    std::vector<std::unique_ptr<TextCommandRole>> m_lineDevices;
+    QList<TextCommandRole*> m_settingsDevices;
     QTimer m_timer;
 };
 

@@ -2,13 +2,13 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "PositionStreamer.h"
+#include "SimProgram.h"
 
 namespace devsim {
 
@@ -38,47 +38,44 @@ bool positionStreamerRequested(int argc, char** argv) {
     return false;
 }
 
+QList<QCommandLineOption> positionStreamerOptions() {
+    return {
+        {QStringLiteral("positions"), QStringLiteral("The frames: product, module or old."), QStringLiteral("kind")},
+        ptyOption(),
+        {QStringLiteral("udp"), QStringLiteral("The program's UDP port on 127.0.0.1; the anchors send from 127.0.0.2 on."),
+         QStringLiteral("port")},
+        {QStringLiteral("anchors"), QStringLiteral("Anchor places, \"x,y,z;x,y,z;...\"."), QStringLiteral("list"),
+         QStringLiteral("0,0,2.5;10,0,2.5;10,8,2.5;0,8,2.5")},
+        {QStringLiteral("tags"), QStringLiteral("Number of tags."), QStringLiteral("n"), QStringLiteral("1")},
+        {QStringLiteral("rate"), QStringLiteral("Frames a second per tag."), QStringLiteral("hz"), QStringLiteral("10")},
+        {QStringLiteral("noise"), QStringLiteral("Range noise, metres."), QStringLiteral("m"), QStringLiteral("0.02")},
+        {QStringLiteral("dropout"), QStringLiteral("Chance of a missing range."), QStringLiteral("p"), QStringLiteral("0")},
+        {QStringLiteral("dropout-keeps-bit"), QStringLiteral("A missing range keeps its mask bit with a range of 0.")},
+        {QStringLiteral("seed"), QStringLiteral("Random seed."), QStringLiteral("n"), QStringLiteral("1")},
+        {QStringLiteral("rounds"), QStringLiteral("Stop after this many rounds (0: never)."), QStringLiteral("n"),
+         QStringLiteral("0")},
+        {QStringLiteral("device"),
+         QStringLiteral("Which product device answers the settings pages: anchor, or tag (for the tag page)."),
+         QStringLiteral("kind"), QStringLiteral("anchor")},
+        timeoutOption(),
+    };
+}
+
 int runPositionStreamer(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("uwb-devsim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Streams TWR position frames of moving tags."));
-    parser.addHelpOption();
-    const QCommandLineOption kindOpt(QStringLiteral("positions"), QStringLiteral("product, module or old."),
-                                     QStringLiteral("kind"));
-    const QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal; print its path."));
-    const QCommandLineOption udpOpt(QStringLiteral("udp"), QStringLiteral("The program's UDP port on 127.0.0.1."),
-                                    QStringLiteral("port"));
-    const QCommandLineOption anchorsOpt(QStringLiteral("anchors"), QStringLiteral("Anchor places, \"x,y,z;x,y,z;...\"."),
-                                        QStringLiteral("list"),
-                                        QStringLiteral("0,0,2.5;10,0,2.5;10,8,2.5;0,8,2.5"));
-    const QCommandLineOption tagsOpt(QStringLiteral("tags"), QStringLiteral("Number of tags (default 1)."),
-                                     QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption rateOpt(QStringLiteral("rate"), QStringLiteral("Frames a second per tag (default 10)."),
-                                     QStringLiteral("hz"), QStringLiteral("10"));
-    const QCommandLineOption noiseOpt(QStringLiteral("noise"), QStringLiteral("Range noise, metres (default 0.02)."),
-                                      QStringLiteral("m"), QStringLiteral("0.02"));
-    const QCommandLineOption dropOpt(QStringLiteral("dropout"), QStringLiteral("Chance of a missing range (default 0)."),
-                                     QStringLiteral("p"), QStringLiteral("0"));
-    const QCommandLineOption keepOpt(QStringLiteral("dropout-keeps-bit"),
-                                     QStringLiteral("A missing range keeps its mask bit with a range of 0."));
-    const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Random seed (default 1)."),
-                                     QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("Stop after this many rounds (0: never)."),
-                                       QStringLiteral("n"), QStringLiteral("0"));
-    const QCommandLineOption timeoutOpt(QStringLiteral("timeout"), QStringLiteral("Stop after this many seconds."),
-                                        QStringLiteral("s"), QStringLiteral("600"));
-    parser.addOptions({kindOpt, ptyOpt, udpOpt, anchorsOpt, tagsOpt, rateOpt, noiseOpt, dropOpt, keepOpt, seedOpt,
-                       roundsOpt, timeoutOpt});
+    parser.addOptions(positionStreamerOptions());
     parser.process(app);
+    const auto value = [&parser](const char* name) { return parser.value(QString::fromLatin1(name)); };
 
     const auto fail = [](const char* why) {
         std::fprintf(stderr, "uwb-devsim: %s\n", why);
         return 2;
     };
     StreamOptions options;
-    const QString kind = parser.value(kindOpt);
+    const QString kind = value("positions");
     if (kind == QLatin1String("product"))
         options.kind = PositionFrameKind::Product;
     else if (kind == QLatin1String("module"))
@@ -87,35 +84,42 @@ int runPositionStreamer(int argc, char** argv) {
         options.kind = PositionFrameKind::Old;
     else
         return fail("--positions must be product, module or old");
-    if (parser.isSet(ptyOpt) == parser.isSet(udpOpt))
+    const bool pty = parser.isSet(QStringLiteral("pty"));
+    if (pty == parser.isSet(QStringLiteral("udp")))
         return fail("choose one of --pty and --udp");
+    const QString device = value("device");
+    if (device != QLatin1String("anchor") && device != QLatin1String("tag"))
+        return fail("--device must be anchor or tag");
+    const bool asTag = device == QLatin1String("tag");
+    if (asTag && options.kind != PositionFrameKind::Product)
+        return fail("--device tag is for --positions product");
 
     QVector<StreamAnchor> anchors;
-    if (!parseAnchors(parser.value(anchorsOpt), &anchors))
+    if (!parseAnchors(value("anchors"), &anchors))
         return fail("bad --anchors");
     bool ok = false;
-    const int tagCount = parser.value(tagsOpt).toInt(&ok);
+    const int tagCount = value("tags").toInt(&ok);
     if (!ok || tagCount < 1 || tagCount > 65535)
         return fail("bad --tags");
-    const double rate = parser.value(rateOpt).toDouble(&ok);
+    const double rate = value("rate").toDouble(&ok);
     if (!ok || rate <= 0 || rate > 1000)
         return fail("bad --rate");
     options.interval = 1.0 / rate;
-    options.noise = parser.value(noiseOpt).toDouble(&ok);
+    options.noise = value("noise").toDouble(&ok);
     if (!ok || options.noise < 0)
         return fail("bad --noise");
-    options.dropout = parser.value(dropOpt).toDouble(&ok);
+    options.dropout = value("dropout").toDouble(&ok);
     if (!ok || options.dropout < 0 || options.dropout > 1)
         return fail("bad --dropout");
-    options.dropoutKeepsBit = parser.isSet(keepOpt);
-    options.seed = parser.value(seedOpt).toUInt(&ok);
+    options.dropoutKeepsBit = parser.isSet(QStringLiteral("dropout-keeps-bit"));
+    options.seed = value("seed").toUInt(&ok);
     if (!ok)
         return fail("bad --seed");
-    const int rounds = parser.value(roundsOpt).toInt(&ok);
+    const int rounds = value("rounds").toInt(&ok);
     if (!ok || rounds < 0)
         return fail("bad --rounds");
-    const int timeout = parser.value(timeoutOpt).toInt(&ok);
-    if (!ok || timeout < 1)
+    int timeout = 0;
+    if (!readTimeout(parser, &timeout))
         return fail("--timeout must be a positive number of seconds");
 
     // Tags circle the middle of the anchors' floor, each on its own radius and pace.
@@ -138,20 +142,29 @@ int runPositionStreamer(int argc, char** argv) {
         tags.append(tag);
     }
 
-    PositionStreamer streamer(anchors, tags, options);
-    std::unique_ptr<PtyLink> pty;
-    if (parser.isSet(ptyOpt)) {
-        pty = PtyLink::openAnnouncedPair();
-        if (!pty)
+    // The link first, so that the devices on it go before it.
+    std::unique_ptr<PtyLink> ptyLink;
+    if (pty) {
+        ptyLink = PtyLink::openAnnouncedPair();
+        if (!ptyLink)
             return 2;
-        streamer.setLink(pty.get());
+    }
+    PositionStreamer streamer(anchors, tags, options);
+    if (pty) {
+        streamer.setLink(ptyLink.get());
     } else {
-        const int port = parser.value(udpOpt).toInt(&ok);
+        const int port = value("udp").toInt(&ok);
         if (!ok || port <= 0 || port > 65535)
             return fail("bad --udp port");
         if (!streamer.useUdpAnchors(quint16(port)))
             return fail("cannot bind the anchors' UDP senders on 127.0.0.2 and up");
     }
+    streamer.answerSettings(asTag);
+    for (TextCommandRole* settings : streamer.settingsDevices())
+        settings->onCommand = [](const QByteArray& command) {
+            std::printf("command: %s\n", command.trimmed().constData());
+            std::fflush(stdout);
+        };
 
     // The program solves positions only for anchors it knows: the places to enter in its anchor
     // table (Console page), in the order of the anchor numbers.
@@ -161,7 +174,7 @@ int runPositionStreamer(int argc, char** argv) {
     std::printf("Anchors (x, y, z in m): %s\n", places.join(QStringLiteral("; ")).toLocal8Bit().constData());
     std::fflush(stdout);
     QObject::connect(&streamer, &PositionStreamer::finished, &app, &QCoreApplication::quit);
-    QTimer::singleShot(timeout * 1000, &app, &QCoreApplication::quit);
+    scheduleStop(timeout);
     streamer.start(int(1000.0 / rate), rounds);
     app.exec();
     std::printf("frames sent: %d\n", streamer.framesSent());

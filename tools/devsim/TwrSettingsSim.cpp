@@ -61,6 +61,8 @@ void TextCommandRole::serveOldProtocol(DeviceLink* link) {
 
 QByteArray TextCommandRole::reply(const QByteArray& command, bool newProtocol) {
     m_commands.append(command);
+    if (onCommand)
+        onCommand(command);
     if (silent)
         return QByteArray();
     const QList<QByteArray> words = command.simplified().split(' ');

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 #include "DeviceSim.h"
 
@@ -30,6 +31,8 @@ public:
     uint8_t replyType = Cmd_Type_uwb_anccfg;
     // Answers nothing at all.
     bool silent = false;
+    // Called with every command received (as sent), before it is answered.
+    std::function<void(const QByteArray&)> onCommand;
 
     bool onFrame(DeviceSim& sim, const ParsedFrame& frame) override;
     // Plays the old protocol on the link: reads command lines, writes answer lines.

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "SimProgram.h"
+
 namespace devsim {
 
 ZaraDeviceRole::ZaraDeviceRole(uint32_t ownId, QObject* parent) : QObject(parent), m_ownId(ownId) {
@@ -144,51 +146,58 @@ bool parsePeers(const QString& text, QVector<ZaraPeer>* peers) {
 
 } // namespace
 
+QList<QCommandLineOption> zaraDeviceOptions() {
+    return {
+        ptyOption(),
+        {QStringLiteral("id"), QStringLiteral("The device's own id."), QStringLiteral("n"), QStringLiteral("1")},
+        {QStringLiteral("peers"), QStringLiteral("Peers as id:cm[:type[:mode]], separated by commas."),
+         QStringLiteral("list"), QStringLiteral("5:250:1:0,9:1000:0:1")},
+        {QStringLiteral("interval"), QStringLiteral("Milliseconds between reports."), QStringLiteral("ms"),
+         QStringLiteral("500")},
+        {QStringLiteral("silent"), QStringLiteral("Never answer a command.")},
+        timeoutOption(),
+    };
+}
+
 int runZaraDevice(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Plays a ZARA device over a pseudo-terminal."));
-    parser.addHelpOption();
-    const QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal; print its path."));
-    const QCommandLineOption idOpt(QStringLiteral("id"), QStringLiteral("The device's own id."), QStringLiteral("n"),
-                                   QStringLiteral("1"));
-    const QCommandLineOption peersOpt(QStringLiteral("peers"),
-                                      QStringLiteral("Peers as id:cm[:type[:mode]], separated by commas."),
-                                      QStringLiteral("list"), QStringLiteral("5:250:1:0,9:1000:0:1"));
-    const QCommandLineOption intervalOpt(QStringLiteral("interval"), QStringLiteral("Milliseconds between reports."),
-                                         QStringLiteral("ms"), QStringLiteral("500"));
-    const QCommandLineOption silentOpt(QStringLiteral("silent"), QStringLiteral("Never answer a command."));
-    parser.addOptions({ptyOpt, idOpt, peersOpt, intervalOpt, silentOpt});
+    parser.addOptions(zaraDeviceOptions());
     parser.process(arguments);
+    const auto value = [&parser](const char* name) { return parser.value(QString::fromLatin1(name)); };
 
     const auto fail = [](const char* why) {
         std::fprintf(stderr, "uwb-devsim zara: %s\n", why);
         return 2;
     };
-    if (!parser.isSet(ptyOpt))
+    if (!parser.isSet(QStringLiteral("pty")))
         return fail("--pty is needed");
     bool ok = false;
-    const uint32_t id = parser.value(idOpt).toUInt(&ok);
+    const uint32_t id = value("id").toUInt(&ok);
     if (!ok)
         return fail("bad --id");
     QVector<ZaraPeer> peers;
-    if (!parsePeers(parser.value(peersOpt), &peers))
+    if (!parsePeers(value("peers"), &peers))
         return fail("bad --peers");
-    const int interval = parser.value(intervalOpt).toInt(&ok);
+    const int interval = value("interval").toInt(&ok);
     if (!ok || interval <= 0)
         return fail("bad --interval");
+    int timeout = 0;
+    if (!readTimeout(parser, &timeout))
+        return fail("--timeout must be a positive number of seconds");
 
     const std::unique_ptr<PtyLink> pty = PtyLink::openAnnouncedPair();
     if (!pty)
         return 2;
     DeviceSim sim(pty.get(), 0x0102030405060708ull);
     ZaraDeviceRole* device = sim.addRole(std::make_unique<ZaraDeviceRole>(id));
-    device->answering = !parser.isSet(silentOpt);
+    device->answering = !parser.isSet(QStringLiteral("silent"));
     device->setPeers(peers);
     QObject::connect(device, &ZaraDeviceRole::commandReceived, [](const QByteArray& command) {
         std::printf("command: %s\n", command.constData());
         std::fflush(stdout);
     });
     device->startReports(sim, interval);
+    scheduleStop(timeout);
     return QCoreApplication::exec();
 }
 

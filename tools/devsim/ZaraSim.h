@@ -20,6 +20,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCommandLineOption>
 #include <QList>
 #include <QObject>
 #include <QVector>
@@ -104,9 +105,10 @@ private:
 };
 
 // The device as a program: "uwb-devsim zara --pty [--id N] [--peers id:cm[:type[:mode]],...]
-// [--interval ms] [--silent]". Prints the path of the pseudo-terminal the program opens as its
-// serial port, reports the peers' distances every interval and answers the settings commands
-// until it is stopped. Returns the exit status.
+// [--interval ms] [--silent] [--timeout S]". Prints the path of the pseudo-terminal the program
+// opens as its serial port, reports the peers' distances every interval and answers the settings
+// commands until it is stopped or the time given has passed. Returns the exit status.
+QList<QCommandLineOption> zaraDeviceOptions();
 int runZaraDevice(const QStringList& arguments);
 
 } // namespace devsim

@@ -1,29 +1,30 @@
 // uwb-devsim: plays a UWB device for the desktop program, over a pseudo-terminal or UDP.
+// `uwb-devsim --help` lists every role and its options:
 //
-//   uwb-devsim --pty --firmware image.bin [--packets normal|extended|large|mixed] [--type 16]
-//       opens a pseudo-terminal and prints the path of the side the program opens as its
-//       serial port; then waits for the program's firmware update.
+//   uwb-devsim --firmware image.bin (--pty | --udp 8080) [--packets ...] [--type 16]
+//       the device side of a firmware update (DeviceSim.h): the device waits for the reset
+//       request, asks for the image and finally compares what it received with the given .bin
+//       file. Exit status: 0 the image arrived whole and equal, 1 the update failed, the image
+//       differs or the time given ran out, 2 bad arguments or no link. Over UDP it announces
+//       itself once a second until the update starts.
+//   uwb-devsim --positions product|module|old ...
+//       TWR anchors streaming tag positions and answering the settings pages (PositionStreamerCli.h).
 //   uwb-devsim zara --pty ...
-//       plays a ZARA device (see ZaraSim.h).
-//   uwb-devsim --pty --aoa-anchor
-//       plays an AOA anchor module with tags moving in front of it (AoaAnchorSim.h).
-//   uwb-devsim --pty --aoa-360
-//       plays the 360° AOA product with tags circling it; takes firmware on frame type 99 (Aoa360Sim.h).
-//   uwb-devsim --pty --aoa-old
-//       plays an old-protocol AOA anchor: bare text lines and JSON lines (AoaOldSim.h).
-//   uwb-devsim --udp 8080 --firmware image.bin ...
-//       sends from 127.0.0.1 to the program's UDP port (announcing itself once a second
-//       until the update starts).
+//       a ZARA device (ZaraSim.h).
+//   uwb-devsim --deo anchor|tag|high ...
+//       a DEO device (DeoSimProgram.h).
+//   uwb-devsim --aoa-anchor | --aoa-360 | --aoa-old
+//       an AOA anchor module (AoaAnchorSim.h), the 360° AOA product, which also takes firmware on
+//       frame type 99 (Aoa360Sim.h), an old-protocol AOA anchor (AoaOldSim.h).
 //
-// The device waits for the reset request, asks for the image and finally compares what it
-// received with the given .bin file. Exit status: 0 the image arrived whole and equal,
-// 1 the update failed or the image differs, 2 bad arguments or no link.
+// Every role plays until it is stopped, unless --timeout gives it a time.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "DeoSimProgram.h"
@@ -32,11 +33,107 @@
 #include "AoaOldSim.h"
 #include "DeviceSim.h"
 #include "PositionStreamerCli.h"
+#include "SimProgram.h"
 #include "ZaraSim.h"
 
 using namespace devsim;
 
+namespace {
+
+QCommandLineOption udpOption() {
+    return {QStringLiteral("udp"), QStringLiteral("The program's UDP port on 127.0.0.1."), QStringLiteral("port")};
+}
+
+QList<QCommandLineOption> firmwareOptions() {
+    return {
+        {QStringLiteral("firmware"), QStringLiteral("The .bin image the program serves."), QStringLiteral("file")},
+        ptyOption(),
+        udpOption(),
+        {QStringLiteral("packets"), QStringLiteral("How the device asks: normal, extended, large or mixed."),
+         QStringLiteral("kind"), QStringLiteral("normal")},
+        {QStringLiteral("type"), QStringLiteral("Firmware frame type: 16, 48 or 99."), QStringLiteral("type"),
+         QStringLiteral("16")},
+        addressOption(),
+        timeoutOption(QStringLiteral("Give up after this many seconds.")),
+    };
+}
+
+QCommandLineOption aoaOption(const char* name, const char* description) {
+    return {QString::fromLatin1(name), QString::fromLatin1(description)};
+}
+
+QList<QCommandLineOption> aoaAnchorOptions() {
+    return {aoaOption("aoa-anchor", "Play an AOA anchor module."), ptyOnlyOption(), addressOption(), timeoutOption()};
+}
+
+QList<QCommandLineOption> aoa360Options() {
+    return {aoaOption("aoa-360", "Play the 360-degree AOA product."), ptyOnlyOption(), addressOption(), timeoutOption()};
+}
+
+QList<QCommandLineOption> aoaOldOptions() {
+    return {aoaOption("aoa-old", "Play an old-protocol AOA anchor."), ptyOnlyOption(), timeoutOption()};
+}
+
+struct RoleHelp {
+    const char* usage;
+    const char* summary;
+    QList<QCommandLineOption> options;
+};
+
+void printHelp() {
+    const RoleHelp roles[] = {
+        {"--firmware FILE (--pty | --udp PORT) [options]",
+         "The device side of a firmware update: waits for the program to send the image and compares it with\n"
+         "the file. Exit status 0 when they are equal, 1 when the update failed, the image differs or the\n"
+         "time given ran out.",
+         firmwareOptions()},
+        {"--positions product|module|old (--pty | --udp PORT) [options]",
+         "TWR anchors reporting the positions of tags that walk circles among them, as the product line's\n"
+         "new protocol, the module or the old protocol sends them. The device answers the settings pages of\n"
+         "the TWR views (read, write, save, restore); over UDP every anchor answers on its own address.",
+         positionStreamerOptions()},
+        {"zara --pty [options]",
+         "A ZARA device reporting its distances to its peers and answering the settings page.",
+         zaraDeviceOptions()},
+        {"--deo anchor|tag|high [options]",
+         "A DEO device reporting the devices around it and answering the settings pages.", deoDeviceOptions()},
+        {"--aoa-anchor [options]",
+         "An AOA anchor module with three tags (two joined) moving in front of it; answers its settings\n"
+         "pages.",
+         aoaAnchorOptions()},
+        {"--aoa-360 [options]",
+         "The 360-degree AOA product with tags circling it; answers its settings pages and takes a firmware\n"
+         "update on frame type 99.",
+         aoa360Options()},
+        {"--aoa-old [options]", "An old-protocol AOA anchor: bare text lines and JSON lines.", aoaOldOptions()},
+    };
+    std::printf("uwb-devsim plays a UWB device for the desktop program, on a pseudo-terminal (the program\n"
+                "opens the path it prints) or on UDP on 127.0.0.1. Choose one role. Every role plays until it is\n"
+                "stopped (Ctrl+C) unless --timeout gives it a time.\n");
+    for (const RoleHelp& role : roles) {
+        QString summary = QString::fromUtf8(role.summary);
+        summary.replace(QLatin1Char('\n'), QStringLiteral("\n    "));
+        std::printf("\nuwb-devsim %s\n    %s\n%s", role.usage, summary.toLocal8Bit().constData(),
+                    describeOptions(role.options).toLocal8Bit().constData());
+    }
+    std::printf("\nuwb-devsim -h, --help\n    This text.\n");
+}
+
+bool helpRequested(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        for (const char* h : {"-h", "--help", "-?", "--help-all"})
+            if (std::strcmp(argv[i], h) == 0)
+                return true;
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    if (helpRequested(argc, argv)) {
+        printHelp();
+        return 0;
+    }
     if (devsim::positionStreamerRequested(argc, argv))
         return devsim::runPositionStreamer(argc, argv);
     QCoreApplication app(argc, argv);
@@ -46,53 +143,44 @@ int main(int argc, char* argv[]) {
     if (wantsDeoDevice(app.arguments()))
         return runDeoDevice(app);
 
+    // The firmware role and the AOA roles share one parser: an option of the one is no error
+    // with the other.
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Plays a UWB device over a pseudo-terminal or UDP."));
-    parser.addHelpOption();
-    const QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal; print its path."));
-    const QCommandLineOption udpOpt(QStringLiteral("udp"), QStringLiteral("The program's UDP port on 127.0.0.1."),
-                                    QStringLiteral("port"));
-    const QCommandLineOption fwOpt(QStringLiteral("firmware"), QStringLiteral("The .bin image the program serves."),
-                                   QStringLiteral("file"));
-    const QCommandLineOption packetsOpt(QStringLiteral("packets"),
-                                        QStringLiteral("normal, extended, large or mixed (default normal)."),
-                                        QStringLiteral("kind"), QStringLiteral("normal"));
-    const QCommandLineOption typeOpt(QStringLiteral("type"), QStringLiteral("Firmware frame type: 16, 48 or 99."),
-                                     QStringLiteral("type"), QStringLiteral("16"));
-    const QCommandLineOption addrOpt(QStringLiteral("address"), QStringLiteral("Device address in hex."),
-                                     QStringLiteral("hex"), QStringLiteral("0102030405060708"));
-    const QCommandLineOption timeoutOpt(QStringLiteral("timeout"), QStringLiteral("Give up after this many seconds."),
-                                        QStringLiteral("s"), QStringLiteral("600"));
-    const QCommandLineOption aoaOpt(QStringLiteral("aoa-anchor"),
-                                    QStringLiteral("Play an AOA anchor module (with --pty)."));
-    const QCommandLineOption aoa360Opt(QStringLiteral("aoa-360"),
-                                       QStringLiteral("Play the 360-degree AOA product (with --pty)."));
-    const QCommandLineOption aoaOldOpt(QStringLiteral("aoa-old"),
-                                       QStringLiteral("Play an old-protocol AOA anchor (with --pty)."));
-    parser.addOptions({ptyOpt, udpOpt, fwOpt, packetsOpt, typeOpt, addrOpt, timeoutOpt, aoaOpt, aoa360Opt, aoaOldOpt});
+    QList<QCommandLineOption> accepted = firmwareOptions();
+    accepted << aoaAnchorOptions().first() << aoa360Options().first() << aoaOldOptions().first();
+    parser.addOptions(accepted);
     parser.process(app);
-    if (parser.isSet(aoaOpt))
-        return runAoaAnchorProgram(parser.value(addrOpt).toULongLong(nullptr, 16));
-    if (parser.isSet(aoa360Opt))
-        return runAoa360Program(parser.value(addrOpt).toULongLong(nullptr, 16));
-    if (parser.isSet(aoaOldOpt))
-        return runAoaOldProgram();
-
+    const auto value = [&parser](const char* name) { return parser.value(QString::fromLatin1(name)); };
     const auto fail = [](const char* why) {
         std::fprintf(stderr, "uwb-devsim: %s\n", why);
         return 2;
     };
-    if (parser.isSet(ptyOpt) == parser.isSet(udpOpt))
+    int timeout = 0;
+    if (!readTimeout(parser, &timeout))
+        return fail("--timeout must be a positive number of seconds");
+    bool ok = false;
+    const uint64_t address = value("address").toULongLong(&ok, 16);
+    if (!ok)
+        return fail("bad --address");
+    if (parser.isSet(QStringLiteral("aoa-anchor")))
+        return runAoaAnchorProgram(address, timeout);
+    if (parser.isSet(QStringLiteral("aoa-360")))
+        return runAoa360Program(address, timeout);
+    if (parser.isSet(QStringLiteral("aoa-old")))
+        return runAoaOldProgram(timeout);
+
+    const bool pty = parser.isSet(QStringLiteral("pty"));
+    if (pty == parser.isSet(QStringLiteral("udp")))
         return fail("choose one of --pty and --udp");
-    if (!parser.isSet(fwOpt))
+    if (!parser.isSet(QStringLiteral("firmware")))
         return fail("--firmware is needed");
-    QFile binFile(parser.value(fwOpt));
+    QFile binFile(value("firmware"));
     if (!binFile.open(QIODevice::ReadOnly))
         return fail("cannot read the firmware file");
     const QByteArray bin = binFile.readAll();
 
     FirmwareOptions options;
-    const QString kind = parser.value(packetsOpt);
+    const QString kind = value("packets");
     if (kind == QLatin1String("normal"))
         options.kind = PacketKind::Normal;
     else if (kind == QLatin1String("extended"))
@@ -103,25 +191,18 @@ int main(int argc, char* argv[]) {
         options.kind = PacketKind::Mixed;
     else
         return fail("unknown --packets kind");
-    bool ok = false;
-    const int type = parser.value(typeOpt).toInt(&ok);
+    const int type = value("type").toInt(&ok);
     if (!ok || (type != 16 && type != 48 && type != 99))
         return fail("--type must be 16, 48 or 99");
     options.frameType = uint8_t(type);
-    const uint64_t address = parser.value(addrOpt).toULongLong(&ok, 16);
-    if (!ok)
-        return fail("bad --address");
-    const int timeout = parser.value(timeoutOpt).toInt(&ok);
-    if (!ok || timeout < 1)
-        return fail("--timeout must be a positive number of seconds");
 
     std::unique_ptr<DeviceLink> link;
-    if (parser.isSet(ptyOpt)) {
+    if (pty) {
         link = PtyLink::openAnnouncedPair();
         if (!link)
             return 2;
     } else {
-        const int port = parser.value(udpOpt).toInt(&ok);
+        const int port = value("udp").toInt(&ok);
         if (!ok || port <= 0 || port > 65535)
             return fail("bad --udp port");
         auto* udp = new UdpLink(quint16(port));
@@ -150,7 +231,7 @@ int main(int argc, char* argv[]) {
 
     // A UDP program learns the device from its datagrams: announce until the reset comes.
     QTimer announce;
-    if (parser.isSet(udpOpt)) {
+    if (!pty) {
         QObject::connect(&announce, &QTimer::timeout, &app, [&] {
             if (update->resetsSeen() == 0)
                 sim.announce();
@@ -158,10 +239,7 @@ int main(int argc, char* argv[]) {
         announce.start(1000);
         sim.announce();
     }
-    QTimer::singleShot(timeout * 1000, &app, [&] {
-        std::printf("timed out\n");
-        app.quit();
-    });
+    scheduleStop(timeout, [] { std::printf("timed out\n"); });
     app.exec();
     return status;
 }

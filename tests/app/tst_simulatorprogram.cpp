@@ -1,0 +1,400 @@
+// The device simulator program as a new user meets it: its help names every role with the
+// options it takes, a role plays until it is stopped unless it is given a time, and every
+// settings page of every view, opened on the simulator's link as a user opens it, reads its
+// device's settings; on the TWR pages a write, a save and a restore reach the device as well.
+#include <QtTest>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include <memory>
+
+#include "../views/twr/TwrDeviceChecks.h"
+#include "CmdQueue.h"
+#include "Console.h"
+#include "Loc_client.h"
+#include "NetworkTool.h"
+#include "SerialTool.h"
+#include "ServicesFixture.h"
+#include "m_aoaView.h"
+#include "m_twrView.h"
+#include "m_zaraView.h"
+#include "s_aoaView.h"
+#include "s_twrView.h"
+#include "s_zaraView.h"
+#include "t_deoView.h"
+#include "testsupport.h"
+
+using testsupport::waitFor;
+
+namespace {
+
+const QString kProgram = QStringLiteral(UWB_BINARY_DIR "/bin/uwb-devsim");
+const QString kDone = QStringLiteral("操作完成");
+const QString kUntilStopped = QStringLiteral("Runs until stopped (Ctrl+C).");
+
+using ViewMaker = ProductView* (*)();
+template <typename View> ProductView* make() { return new View; }
+
+// The simulator as a child process, with what it printed so far, line by line.
+class Simulator {
+public:
+    explicit Simulator(const QStringList& arguments) {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(kProgram, arguments);
+    }
+    ~Simulator() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    QProcess& process() { return m_process; }
+    const QStringList& lines() {
+        while (m_process.canReadLine())
+            m_lines << QString::fromLocal8Bit(m_process.readLine()).trimmed();
+        return m_lines;
+    }
+    // Waits until it printed this line.
+    bool waitForLine(const QString& line) {
+        return waitFor([&] { return lines().contains(line); });
+    }
+    // The pseudo-terminal it opened: the first line it prints.
+    QString ptyPath() {
+        if (!waitFor([&] { return !lines().isEmpty(); }))
+            return QString();
+        return m_lines.first();
+    }
+    bool finished() const { return m_process.state() == QProcess::NotRunning; }
+
+private:
+    QProcess m_process;
+    QStringList m_lines;
+};
+
+// Each role as the help is to show it: how it is chosen, and every option it takes.
+struct RoleOptions {
+    const char* selector;
+    QStringList options;
+};
+
+const RoleOptions kRoles[] = {
+    {"--firmware", {"--pty", "--udp", "--packets", "--type", "--address", "--timeout"}},
+    {"--positions",
+     {"--pty", "--udp", "--anchors", "--tags", "--rate", "--noise", "--dropout", "--dropout-keeps-bit", "--seed",
+      "--rounds", "--device", "--timeout"}},
+    {"zara", {"--pty", "--id", "--peers", "--interval", "--silent", "--timeout"}},
+    {"--deo", {"--pty", "--peers", "--interval", "--address", "--timeout"}},
+    {"--aoa-anchor", {"--pty", "--address", "--timeout"}},
+    {"--aoa-360", {"--pty", "--address", "--timeout"}},
+    {"--aoa-old", {"--pty", "--timeout"}},
+};
+
+// A settings page of a view, opened on the simulator's link.
+struct PageRig {
+    std::unique_ptr<Simulator> sim;
+    std::unique_ptr<ProductView> view;
+
+    template <typename T> T* child(const QString& name) const { return view->findChild<T*>(name); }
+
+    // Clicks a page button that starts a batch and waits for the batch's end: its result, as the
+    // page's tip line shows it.
+    QString runBatch(const QString& button) {
+        auto* b = child<QAbstractButton>(button);
+        if (!b)
+            return QStringLiteral("no button ") + button;
+        CmdQueue* queue = view->commandQueue();
+        QTest::mouseClick(b, Qt::LeftButton);
+        if (!queue->timer()->isActive())
+            return QStringLiteral("no batch started");
+        if (!waitFor([&] { return !queue->timer()->isActive(); }))
+            return QStringLiteral("the batch did not end");
+        return queue->tipLine() ? queue->tipLine()->text() : QStringLiteral("no tip line");
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ViewMaker)
+
+class TestSimulatorProgram : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void helpListsEveryRole_data();
+    void helpListsEveryRole();
+    void playsUntilStopped_data();
+    void playsUntilStopped();
+    void settingsPageReads_data();
+    void settingsPageReads();
+    void twrSettingsReachTheDevice_data();
+    void twrSettingsReachTheDevice();
+
+private:
+    // Opens the view of the product on the simulator started with `arguments`: over its
+    // pseudo-terminal, or (`udpAnchor` 0 or more) on the view's UDP port, talking to that anchor.
+    void openPage(PageRig* rig, ViewMaker maker, const QString& product, bool newProtocol, QStringList arguments,
+                  int udpAnchor);
+
+    std::unique_ptr<testsupport::ViewCase> m_case;
+};
+
+void TestSimulatorProgram::initTestCase() { QVERIFY2(QFileInfo::exists(kProgram), qPrintable(kProgram)); }
+
+void TestSimulatorProgram::init() { m_case = std::make_unique<testsupport::ViewCase>(); }
+
+void TestSimulatorProgram::cleanup() { m_case.reset(); }
+
+void TestSimulatorProgram::helpListsEveryRole_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--help") << QStringList{"--help"};
+    QTest::newRow("-h") << QStringList{"-h"};
+    QTest::newRow("asked with the positions role") << QStringList{"--positions", "product", "--help"};
+    QTest::newRow("asked with the ZARA role") << QStringList{"zara", "--help"};
+    QTest::newRow("asked with the DEO role") << QStringList{"--deo", "anchor", "--help"};
+    QTest::newRow("asked with an AOA role") << QStringList{"--aoa-360", "--help"};
+}
+
+void TestSimulatorProgram::helpListsEveryRole() {
+    QFETCH(QStringList, arguments);
+    Simulator sim(arguments);
+    QVERIFY(waitFor([&] { return sim.finished(); }));
+    QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.process().exitCode(), 0);
+    const QString help = sim.lines().join(QLatin1Char('\n'));
+
+    // Each role has its own section, from its usage line "uwb-devsim <selector> ..." to the next
+    // usage line, naming each of the role's options.
+    QStringList sections = help.split(QStringLiteral("\nuwb-devsim "));
+    for (const RoleOptions& role : kRoles) {
+        const QString selector = QString::fromLatin1(role.selector);
+        QString section;
+        for (const QString& s : sections)
+            if (s.startsWith(selector + QLatin1Char(' ')))
+                section = s;
+        QVERIFY2(!section.isEmpty(), qPrintable(selector + QStringLiteral(" is missing from:\n") + help));
+        for (const QString& option : role.options)
+            QVERIFY2(section.contains(QRegularExpression(QStringLiteral("(^|[ ,])%1([ ,]|$)")
+                                                            .arg(QRegularExpression::escape(option)),
+                                                        QRegularExpression::MultilineOption)),
+                     qPrintable(selector + QStringLiteral(" without ") + option + QStringLiteral(":\n") + section));
+    }
+}
+
+void TestSimulatorProgram::playsUntilStopped_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("timed");
+
+    const QStringList firmware{"--firmware", QStringLiteral(UWB_SOURCE_DIR "/README.md"), "--pty"};
+    const QStringList positions{"--positions", "product", "--pty"};
+    const QStringList udp{"--positions", "old", "--udp", QString::number(testsupport::freeUdpPort())};
+    const QStringList deo{"--deo", "anchor"};
+    const QStringList zara{"zara", "--pty"};
+    const QStringList aoa{"--aoa-anchor"};
+    const QStringList seconds{"--timeout", "1"};
+    QTest::newRow("firmware") << firmware << false;
+    QTest::newRow("positions") << positions << false;
+    QTest::newRow("positions over UDP") << udp << false;
+    QTest::newRow("DEO") << deo << false;
+    QTest::newRow("ZARA") << zara << false;
+    QTest::newRow("AOA") << aoa << false;
+    QTest::newRow("firmware, 1 s") << firmware + seconds << true;
+    QTest::newRow("positions, 1 s") << positions + seconds << true;
+    QTest::newRow("DEO, 1 s") << deo + seconds << true;
+    QTest::newRow("ZARA, 1 s") << zara + seconds << true;
+    QTest::newRow("AOA, 1 s") << aoa + seconds << true;
+}
+
+void TestSimulatorProgram::playsUntilStopped() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, timed);
+    Simulator sim(arguments);
+    // It says how its run ends; given a time, it ends then by itself.
+    QVERIFY2(sim.waitForLine(timed ? QStringLiteral("Stops after 1 s.") : kUntilStopped),
+             qPrintable(sim.lines().join(QLatin1Char('\n'))));
+    if (timed) {
+        QVERIFY(waitFor([&] { return sim.finished(); }));
+        QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
+    } else {
+        QVERIFY(!sim.finished());
+    }
+}
+
+void TestSimulatorProgram::openPage(PageRig* rig, ViewMaker maker, const QString& product, bool newProtocol,
+                                    QStringList arguments, int udpAnchor) {
+    LocClient* client = m_case->services.client;
+    client->global_para.app_name = product;
+    client->global_para.adp_newVersion = newProtocol;
+    if (udpAnchor < 0) {
+        rig->sim = std::make_unique<Simulator>(arguments);
+        const QString path = rig->sim->ptyPath();
+        QVERIFY2(path.startsWith(QLatin1String("/dev/")), qPrintable(path));
+        client->_serialtool->addPortName(path);
+        rig->view.reset(maker());
+        rig->view->showView();
+        QVERIFY(testsupport::waitExposed(rig->view.get()));
+        QVERIFY(testsupport::connectSerial(client, rig->child<QComboBox>(QStringLiteral("comboBox_2")),
+                                           rig->child<QAbstractButton>(QStringLiteral("pushButton_connect")), path));
+        return;
+    }
+    // The UDP product: its port opened first, then the anchors send to it; the user picks one
+    // of them in the anchor list.
+    rig->view.reset(maker());
+    rig->view->showView();
+    QVERIFY(testsupport::waitExposed(rig->view.get()));
+    const quint16 port = testsupport::freeUdpPort();
+    rig->child<QLineEdit>(QStringLiteral("lineEdit"))->setText(QString::number(port));
+    QTest::mouseClick(rig->child<QAbstractButton>(QStringLiteral("pushButton_open")), Qt::LeftButton);
+    QCOMPARE(client->_networktool->connectionState(), Connected);
+    rig->sim = std::make_unique<Simulator>(arguments << QStringLiteral("--udp") << QString::number(port));
+    auto* anchors = rig->child<QTreeWidget>(QStringLiteral("treeWidget_anchTable_4"));
+    QVERIFY(anchors);
+    // All four anchors of the default layout, so that the list is built for the last time; it is
+    // sorted by address, and the simulator's anchors' addresses follow their numbers.
+    QVERIFY(waitFor([&] { return anchors->topLevelItemCount() == 4; }));
+    QTreeWidgetItem* item = anchors->topLevelItem(udpAnchor);
+    anchors->scrollToItem(item);
+    QTest::mouseClick(anchors->viewport(), Qt::LeftButton, {}, anchors->visualItemRect(item).center());
+    QCOMPARE(m_case->services.console->m_clinet, QStringLiteral("127.0.0.%1").arg(2 + udpAnchor));
+}
+
+namespace {
+
+const char kKestro[] = "TWR系列:Kestro系列(开发板)";
+const char kVarn[] = "TWR系列:Varn系列(消费级产品)";
+const char kTwrModule[] = "Dask模组:TWR应用";
+
+} // namespace
+
+void TestSimulatorProgram::settingsPageReads_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<ViewMaker>("maker");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<bool>("newProtocol");
+    QTest::addColumn<QString>("read");
+
+    const QString aoaBoard = QStringLiteral("AOA系列:开发板(验证级产品)");
+    const QString deo = QStringLiteral("DEO系列:Kestro系列(开发板)");
+    const QStringList aoaAnchor{"--aoa-anchor"};
+    const QStringList aoa360{"--aoa-360"};
+
+    auto row = [](const char* name, const QStringList& arguments, ViewMaker maker, const QString& product,
+                  bool newProtocol, const char* read) {
+        QTest::newRow(name) << arguments << maker << product << newProtocol << QString::fromLatin1(read);
+    };
+    row("AOA product, anchor page", aoaAnchor, &make<s_aoaView>, aoaBoard, true, "pushButton_read");
+    row("AOA product, tag page", aoaAnchor, &make<s_aoaView>, aoaBoard, true, "pushButton_read_4");
+    row("AOA 360, anchor page", aoa360, &make<s_aoaView>, s_aoaView::FullAngleProduct, true, "pushButton_read");
+    row("AOA 360, tag page", aoa360, &make<s_aoaView>, s_aoaView::FullAngleProduct, true, "pushButton_read_4");
+    row("AOA 360, 360 page", aoa360, &make<s_aoaView>, s_aoaView::FullAngleProduct, true, "pushButton_read_5");
+    row("AOA product, old protocol", {"--aoa-old"}, &make<s_aoaView>, aoaBoard, false, "pushButton_read_3");
+    row("AOA module, anchor page", aoaAnchor, &make<m_aoaView>, QStringLiteral("Dask模组:AOA应用"), true,
+        "pushButton_read");
+    row("AOA module, tag page", aoaAnchor, &make<m_aoaView>, QStringLiteral("Dask模组:AOA应用"), true,
+        "pushButton_read_4");
+    row("DEO, anchor page", {"--deo", "anchor"}, &make<t_deoView>, deo, true, "pushButton_read");
+    row("DEO, tag page", {"--deo", "tag"}, &make<t_deoView>, deo, true, "pushButton_read_4");
+    row("DEO high performance", {"--deo", "high"}, &make<t_deoView>, QStringLiteral("DEO系列:Kestro系列(高性能产品)"),
+        true, "pushButton_read_6");
+    row("ZARA module", {"zara", "--pty"}, &make<m_zaraView>, QStringLiteral("Dask模组:ZARA应用"), true,
+        "pushButton_read");
+    row("ZARA product", {"zara", "--pty"}, &make<s_zaraView>, QStringLiteral("ZARA系列:Dask系列"), true,
+        "pushButton_read");
+}
+
+void TestSimulatorProgram::settingsPageReads() {
+    QFETCH(QStringList, arguments);
+    QFETCH(ViewMaker, maker);
+    QFETCH(QString, product);
+    QFETCH(bool, newProtocol);
+    QFETCH(QString, read);
+    PageRig rig;
+    openPage(&rig, maker, product, newProtocol, arguments, -1);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(rig.runBatch(read), kDone);
+}
+
+void TestSimulatorProgram::twrSettingsReachTheDevice_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<ViewMaker>("maker");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<bool>("newProtocol");
+    QTest::addColumn<int>("udpAnchor"); // -1: over the pseudo-terminal
+    QTest::addColumn<QString>("page");  // the suffix of the page's button names
+    QTest::addColumn<QStringList>("read"); // "field=text" the first read shows
+    QTest::addColumn<QString>("field");    // a field the test writes
+    QTest::addColumn<int>("factory");      // its value in a device as it leaves the factory
+
+    QTest::newRow("product, anchor page")
+        << QStringList{"--positions", "product", "--pty"} << &make<s_twrView> << QString::fromUtf8(kKestro) << true
+        << -1 << "_4" << QStringList{"lineEdit_27=V3.6.1"} << "spinBox_24" << 16418;
+    QTest::newRow("product, tag page")
+        << QStringList{"--positions", "product", "--pty", "--device", "tag"} << &make<s_twrView>
+        << QString::fromUtf8(kKestro) << true << -1 << "_2" << QStringList{"lineEdit_4=V3.6.1", "comboBox_10=0"}
+        << "spinBox_11" << 90;
+    QTest::newRow("product, old protocol")
+        << QStringList{"--positions", "old", "--pty"} << &make<s_twrView> << QString::fromUtf8(kKestro) << false << -1
+        << "" << QStringList{"lineEdit_2=V3.6.1"} << "spinBox_8" << 16418;
+    QTest::newRow("product over UDP, anchor 2")
+        << QStringList{"--positions", "product"} << &make<s_twrView> << QString::fromUtf8(kVarn) << true << 2 << "_4"
+        << QStringList{"lineEdit_27=V3.6.1", "spinBox_23=2"} << "spinBox_24" << 16418;
+    QTest::newRow("module") << QStringList{"--positions", "module", "--pty"} << &make<m_twrView>
+                            << QString::fromUtf8(kTwrModule) << true << -1 << ""
+                            << QStringList{"lineEdit_4=M2.1.0"} << "spinBox_9" << 3070;
+}
+
+void TestSimulatorProgram::twrSettingsReachTheDevice() {
+    QFETCH(QStringList, arguments);
+    QFETCH(ViewMaker, maker);
+    QFETCH(QString, product);
+    QFETCH(bool, newProtocol);
+    QFETCH(int, udpAnchor);
+    QFETCH(QString, page);
+    QFETCH(QStringList, read);
+    QFETCH(QString, field);
+    QFETCH(int, factory);
+    PageRig rig;
+    openPage(&rig, maker, product, newProtocol, arguments, udpAnchor);
+    if (QTest::currentTestFailed())
+        return;
+    const auto button = [&page](const char* action) { return QStringLiteral("pushButton_%1%2").arg(action, page); };
+    auto* box = rig.child<QSpinBox>(field);
+    QVERIFY(box);
+
+    // Read all: the device's settings fill the page.
+    QCOMPARE(rig.runBatch(button("read")), kDone);
+    QStringList names;
+    for (const QString& shown : read)
+        names << shown.section(QLatin1Char('='), 0, 0);
+    QCOMPARE(twrdevice::shownAll(rig.view.get(), names), read);
+    QCOMPARE(box->value(), factory);
+
+    // Write all with a changed field, then read back what the device holds.
+    const int written = factory + 7;
+    box->setValue(written);
+    QCOMPARE(rig.runBatch(button("write")), kDone);
+    box->setValue(factory + 1);
+    QCOMPARE(rig.runBatch(button("read")), kDone);
+    QCOMPARE(box->value(), written);
+
+    // Save reaches the device; restore brings its factory settings back.
+    QTest::mouseClick(rig.child<QAbstractButton>(button("save")), Qt::LeftButton);
+    QVERIFY2(rig.sim->waitForLine(QStringLiteral("command: save")), qPrintable(rig.sim->lines().join('\n')));
+    QTest::mouseClick(rig.child<QAbstractButton>(button("restore")), Qt::LeftButton);
+    QVERIFY2(rig.sim->waitForLine(QStringLiteral("command: restore")), qPrintable(rig.sim->lines().join('\n')));
+    QCOMPARE(rig.runBatch(button("read")), kDone);
+    QCOMPARE(box->value(), factory);
+}
+
+UWB_TEST_MAIN(TestSimulatorProgram)
+#include "tst_simulatorprogram.moc"

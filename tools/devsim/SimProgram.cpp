@@ -1,0 +1,79 @@
+#include "SimProgram.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace devsim {
+
+QCommandLineOption ptyOption(const QString& description) {
+    return QCommandLineOption(QStringLiteral("pty"), description);
+}
+
+QCommandLineOption ptyOnlyOption() {
+    return ptyOption(QStringLiteral("Open a pseudo-terminal (the only link, so it may be left out)."));
+}
+
+QCommandLineOption addressOption() {
+    return QCommandLineOption(QStringLiteral("address"), QStringLiteral("Device address in hex."), QStringLiteral("hex"),
+                              QStringLiteral("0102030405060708"));
+}
+
+QCommandLineOption timeoutOption(const QString& description) {
+    return QCommandLineOption(QStringLiteral("timeout"), description, QStringLiteral("s"));
+}
+
+bool readTimeout(const QCommandLineParser& parser, int* seconds) {
+    *seconds = 0;
+    if (!parser.isSet(QStringLiteral("timeout")))
+        return true;
+    bool ok = false;
+    const int value = parser.value(QStringLiteral("timeout")).toInt(&ok);
+    if (!ok || value < 1)
+        return false;
+    *seconds = value;
+    return true;
+}
+
+void scheduleStop(int seconds, const std::function<void()>& onTimeout) {
+    if (seconds <= 0) {
+        std::printf("Runs until stopped (Ctrl+C).\n");
+    } else {
+        std::printf("Stops after %d s.\n", seconds);
+        QTimer::singleShot(qint64(seconds) * 1000, QCoreApplication::instance(), [onTimeout] {
+            if (onTimeout)
+                onTimeout();
+            QCoreApplication::quit();
+        });
+    }
+    std::fflush(stdout);
+}
+
+QString describeOptions(const QList<QCommandLineOption>& options) {
+    QStringList heads;
+    int width = 0;
+    for (const QCommandLineOption& o : options) {
+        QStringList names;
+        for (const QString& n : o.names())
+            names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+        QString head = names.join(QStringLiteral(", "));
+        if (!o.valueName().isEmpty())
+            head += QStringLiteral(" <%1>").arg(o.valueName());
+        heads << head;
+        width = qMax(width, int(head.size()));
+    }
+    QString out;
+    for (int i = 0; i < options.size(); ++i) {
+        QString line = QStringLiteral("    ") + heads[i].leftJustified(width + 2) + options[i].description();
+        const QStringList defaults = options[i].defaultValues();
+        if (!defaults.isEmpty())
+            line += QStringLiteral(" Default: %1.").arg(defaults.join(QLatin1Char(',')));
+        out += line + QLatin1Char('\n');
+    }
+    return out;
+}
+
+} // namespace devsim

@@ -1,0 +1,40 @@
+// What the roles of the uwb-devsim program share on their command lines: how long a role plays
+// (until it is stopped, unless --timeout gives a time) and how its options read in the help.
+#pragma once
+
+#include <QCommandLineOption>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QCommandLineParser;
+
+namespace devsim {
+
+// --pty: the role plays on a pseudo-terminal and prints its path, and the line that starts the
+// program with it.
+QCommandLineOption ptyOption(const QString& description = QStringLiteral("Open a pseudo-terminal; print its path."));
+// --pty for a role that plays on nothing else, so that it may be left out.
+QCommandLineOption ptyOnlyOption();
+
+// --address <hex>: the device's 64-bit address, the source of its frames.
+QCommandLineOption addressOption();
+
+// --timeout <s>: the role stops by itself after that many seconds. It has no default: a device
+// plays until it is stopped, as a real one does.
+QCommandLineOption timeoutOption(const QString& description = QStringLiteral("Stop after this many seconds."));
+
+// The seconds --timeout gives, 0 when it is not given; false for anything but a positive whole
+// number.
+bool readTimeout(const QCommandLineParser& parser, int* seconds);
+
+// Says on standard output how the run ends and, for a time other than 0, quits the running
+// application after it, calling onTimeout first.
+void scheduleStop(int seconds, const std::function<void()>& onTimeout = {});
+
+// The options as the help lists them: one line each, names and value, what it does and its
+// default.
+QString describeOptions(const QList<QCommandLineOption>& options);
+
+} // namespace devsim
