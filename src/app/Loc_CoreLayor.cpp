@@ -116,6 +116,10 @@ QString Loc_CoreLayor::translationFileFor(const QString& language) {
                                                 : QStringLiteral("./transport/en.qm");
 }
 
+bool Loc_CoreLayor::loadTranslation(QTranslator& translator, const QString& language) {
+    return translator.load(translationFileFor(language));
+}
+
 void Loc_CoreLayor::load_Tavoqss() {
     QFile qss(QStringLiteral(":/style.qss"));
     if (!qss.exists())
@@ -128,7 +132,7 @@ void Loc_CoreLayor::load_Tavoqss() {
 
 void Loc_CoreLayor::load_Tavots() {
     const QString language = _client->global_para.language;
-    const bool loaded = _tran.load(translationFileFor(language));
+    const bool loaded = loadTranslation(_tran, language);
     qDebug() << language << "翻译完成" << loaded;
     installTranslator(&_tran);
 }
