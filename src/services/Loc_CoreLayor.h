@@ -67,8 +67,8 @@ public:
     // The translation file chosen at start-up for a configured language, under the working
     // directory.
     static QString translationFileFor(const QString& language);
-    // Loads the start-up translation of a configured language into `translator`; whether a file
-    // loaded.
+    // Loads the start-up translation of a configured language into `translator`: the file under
+    // the working directory, or else the same file beside the program; whether one loaded.
     static bool loadTranslation(QTranslator& translator, const QString& language);
 
 private:
