@@ -483,6 +483,14 @@ void savePictures(ProductView* view, const QString& prefix) {
                                        .arg(dir, prefix).arg(n++).arg(QLatin1String(w->metaObject()->className()))));
 }
 
+// Every window shown now: a view or tool window and what it opened (message boxes, the anchor
+// self-positioning window).
+void walkVisibleWindows(Walker* walker) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            walker->walk(w);
+}
+
 // The start-up translator of `language`, loaded as the program loads it, installed while it lives.
 class StartUpTranslation {
 public:
@@ -516,10 +524,7 @@ void runView(const QString& language, Kind kind, const QString& product, bool ne
         openAndFeed(kind, view.get(), device, services.client, newProtocol, udp);
         if (!seen->shotPrefix.isEmpty())
             savePictures(view.get(), seen->shotPrefix);
-        // The view and every window it opened: message boxes, the anchor self-positioning window.
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible())
-                seen->walker.walk(w);
+        walkVisibleWindows(&seen->walker);
         seen->messages = testsupport::ViewCase::messageTexts();
         testsupport::ViewCase::closeMessageBoxes();
         if (device.streamer)
@@ -590,12 +595,6 @@ void addToolRows() {
     row("message: invalid port", Tool::InvalidPortMessage, "OK", "确定");
     row("message: firmware too large", Tool::ImageTooLargeMessage, "OK", "确定");
     row("message: protocol notice", Tool::ProtocolNotice, "OK", "确定");
-}
-
-void walkVisibleWindows(Walker* walker) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            walker->walk(w);
 }
 
 // Opens the tool window in services started for `language` and walks every window then open.
