@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QSplashScreen>
 
@@ -13,6 +14,7 @@
 #include "Guide.h"
 #include "Loc_client.h"
 #include "SelectView.h"
+#include "UiLanguage.h"
 #include "Upgrade.h"
 #include "m_aoaView.h"
 #include "m_twrView.h"
@@ -116,6 +118,15 @@ QString Loc_CoreLayor::translationFileFor(const QString& language) {
                                                 : QStringLiteral("./transport/en.qm");
 }
 
+bool Loc_CoreLayor::loadTranslation(QTranslator& translator, const QString& language) {
+    const QString inWorkDir = translationFileFor(language);
+    if (translator.load(inWorkDir))
+        return true;
+    // Started from another folder (the one meant to hold ./config and ./Logs), the program still
+    // finds its translations: in its own folder, where a language switch loads them from too.
+    return translator.load(programTranslationFolder() + QLatin1Char('/') + QFileInfo(inWorkDir).fileName());
+}
+
 void Loc_CoreLayor::load_Tavoqss() {
     QFile qss(QStringLiteral(":/style.qss"));
     if (!qss.exists())
@@ -128,7 +139,7 @@ void Loc_CoreLayor::load_Tavoqss() {
 
 void Loc_CoreLayor::load_Tavots() {
     const QString language = _client->global_para.language;
-    const bool loaded = _tran.load(translationFileFor(language));
+    const bool loaded = loadTranslation(_tran, language);
     qDebug() << language << "翻译完成" << loaded;
     installTranslator(&_tran);
 }

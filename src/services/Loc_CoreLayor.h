@@ -64,8 +64,12 @@ public:
     static AnchPos* anchPos();
     static Guide* guide();
 
-    // The translation file chosen at start-up for a configured language.
+    // The translation file chosen at start-up for a configured language, under the working
+    // directory.
     static QString translationFileFor(const QString& language);
+    // Loads the start-up translation of a configured language into `translator`: the file under
+    // the working directory, or else the same file beside the program; whether one loaded.
+    static bool loadTranslation(QTranslator& translator, const QString& language);
 
 private:
     void load_Tavoqss();

@@ -10,6 +10,10 @@ bool interfaceIsEnglish() {
     return client && client->global_para.language == QLatin1String("English");
 }
 
+QString programTranslationFolder() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../transport");
+}
+
 QString uiText(const char* context, const char* chinese) {
     return interfaceIsEnglish() ? QCoreApplication::translate(context, chinese) : QString::fromUtf8(chinese);
 }

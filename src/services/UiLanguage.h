@@ -6,6 +6,11 @@
 
 bool interfaceIsEnglish();
 
+// The folder of the translation files (ch.qm, en.qm) that belongs to the program itself,
+// <program dir>/../transport: a language switch loads from it, and start-up does when the
+// working directory holds no translation of its own.
+QString programTranslationFolder();
+
 // A text the program builds in code, written in Chinese: the Chinese text itself, or, when the
 // interface is English, its translation in `context` through the installed translators (the
 // start-up translator, a TWR view's own, the one a language switch installs). The Chinese is

@@ -170,8 +170,7 @@ void Menu::on_Menu_triggered(QAction* action) {
 }
 
 bool Menu::on_Menu_changeLanguage(bool chinese) {
-    const QString dir =
-        s_translationDir.isEmpty() ? QCoreApplication::applicationDirPath() + "/../transport" : s_translationDir;
+    const QString dir = s_translationDir.isEmpty() ? programTranslationFolder() : s_translationDir;
     const QString path = dir + (chinese ? "/ch.qm" : "/en.qm");
 
     // Try the file on a spare translator first: a failed load would empty m_tran, which may

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QThread>
+#include <QTranslator>
 
 #include <clocale>
 #include <functional>
@@ -242,24 +243,46 @@ private slots:
     void translatorPath_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("file");
-        QTest::newRow("Chinese") << QStringLiteral("Chinese") << QStringLiteral("./transport/ch.qm");
-        QTest::newRow("English") << QStringLiteral("English") << QStringLiteral("./transport/en.qm");
-        QTest::newRow("empty") << QString() << QStringLiteral("./transport/en.qm");
-        QTest::newRow("lower case") << QStringLiteral("chinese") << QStringLiteral("./transport/en.qm");
-        QTest::newRow("other") << QStringLiteral("Deutsch") << QStringLiteral("./transport/en.qm");
+        QTest::addColumn<QString>("workDirFile"); // copied to ./transport/<file>; none: no ./transport
+        QTest::addColumn<QString>("shown");       // a form text as the start-up translation gives it
+        const QString en = QStringLiteral("Product Series");
+        const QString ch = QStringLiteral("产品系列选择");
+        QTest::newRow("Chinese") << QStringLiteral("Chinese") << QStringLiteral("./transport/ch.qm")
+                                 << QStringLiteral("ch.qm") << ch;
+        QTest::newRow("English") << QStringLiteral("English") << QStringLiteral("./transport/en.qm")
+                                 << QStringLiteral("en.qm") << en;
+        QTest::newRow("empty") << QString() << QStringLiteral("./transport/en.qm") << QStringLiteral("en.qm") << en;
+        QTest::newRow("lower case") << QStringLiteral("chinese") << QStringLiteral("./transport/en.qm")
+                                    << QStringLiteral("en.qm") << en;
+        QTest::newRow("other") << QStringLiteral("Deutsch") << QStringLiteral("./transport/en.qm")
+                               << QStringLiteral("en.qm") << en;
+        // Started from a folder without translations: the program's own are found beside it.
+        QTest::newRow("English, no ./transport") << QStringLiteral("English") << QStringLiteral("./transport/en.qm")
+                                                 << QString() << en;
+        QTest::newRow("Chinese, no ./transport") << QStringLiteral("Chinese") << QStringLiteral("./transport/ch.qm")
+                                                 << QString() << ch;
+        // The working directory's file comes first: here an en.qm that leaves the forms Chinese.
+        QTest::newRow("./transport first") << QStringLiteral("English") << QStringLiteral("./transport/en.qm")
+                                           << QStringLiteral("ch.qm") << ch;
     }
-    // Only the chosen file is present, so the start-up load succeeds exactly when the right
-    // file was asked for.
+    // The start-up translator loads the chosen file, and the application object says so.
     void translatorPath() {
         QFETCH(QString, language);
         QFETCH(QString, file);
+        QFETCH(QString, workDirFile);
+        QFETCH(QString, shown);
         QCOMPARE(Loc_CoreLayor::translationFileFor(language), file);
-        QDir().mkpath(QStringLiteral("transport"));
-        QVERIFY(QFile::copy(QStringLiteral(UWB_QM_DIR "/") + QFileInfo(file).fileName(), file));
+        if (!workDirFile.isEmpty()) {
+            QDir().mkpath(QStringLiteral("transport"));
+            QVERIFY(QFile::copy(QStringLiteral(UWB_QM_DIR "/") + workDirFile, file));
+        }
         writeGlobal(QStringLiteral("0"), QString(), language);
         qInstallMessageHandler(captureMessage);
         {
             Loc_CoreLayor app(g_argc, g_argv);
+            QTranslator startUp;
+            QVERIFY(Loc_CoreLayor::loadTranslation(startUp, language));
+            QCOMPARE(startUp.translate("SelectView", "产品系列选择"), shown);
         }
         qInstallMessageHandler(nullptr);
         const int at = indexOfMessage(QStringLiteral("翻译完成"));

@@ -1,10 +1,12 @@
-// Each product view in English, started as the program starts it (fresh settings, the language
-// "English" in the global settings file, the start-up translator from ./transport), opened for
-// its product and fed by the device simulator over a real link: no text that the program shows
-// holds a Chinese character. Walked are the labels, buttons, group titles, tabs, combo entries,
-// table and tree headers and cells, line edits, tool tips, window titles, the map's text items,
-// the strip chart's curves and the message boxes that came up. The simulated devices report
-// ASCII texts only, so whatever Chinese turns up was made by the program.
+// Each product view and each tool window in English, started as the program starts it (fresh
+// settings, the language "English" in the global settings file, the start-up translator loaded
+// as the program loads it, from a working directory without ./transport), opened for its product
+// and fed by the device simulator over a real link: no text that the program shows holds a
+// Chinese character. Walked are the labels, buttons, group titles, tabs, combo entries, table
+// and tree headers and cells, line edits, tool tips, window titles, the map's text items, the
+// strip chart's curves and the message boxes that came up. The simulated devices report ASCII
+// texts only, so whatever Chinese turns up was made by the program. In Chinese, started from such
+// a folder, the tool windows show the same Chinese texts as started from one that holds ./transport.
 #include <QtTest>
 
 #include <QAbstractButton>
@@ -28,24 +30,34 @@
 #include <QTextEdit>
 #include <QTranslator>
 #include <QTreeWidget>
+#include <QUdpSocket>
 
 #include <memory>
 
 #include <qcustomplot.h>
 
 #include "../views/twr/TwrPositionChecks.h"
+#include "About.h"
+#include "AnchPos.h"
 #include "Aoa360Sim.h"
 #include "AoaAnchorSim.h"
 #include "AoaOldSim.h"
 #include "CMessageBox.h"
+#include "Console.h"
 #include "DeoDeviceSim.h"
 #include "DeviceSim.h"
+#include "Guide.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
+#include "Menu.h"
 #include "NetworkTool.h"
 #include "PositionStreamer.h"
+#include "RePlay.h"
+#include "SelectView.h"
 #include "SerialTool.h"
 #include "ServicesFixture.h"
+#include "UiLanguage.h"
+#include "Upgrade.h"
 #include "ZaraSim.h"
 #include "m_aoaView.h"
 #include "m_twrView.h"
@@ -55,6 +67,7 @@
 #include "s_zaraView.h"
 #include "t_deoView.h"
 #include "testsupport.h"
+#include "view_def.h"
 
 using testsupport::waitFor;
 
@@ -67,6 +80,15 @@ constexpr quint64 kDevice = 0x1122334455667788ull;
 const QRegularExpression& chineseCharacter() {
     static const QRegularExpression re(QStringLiteral("[\\x{3000}-\\x{303f}\\x{4e00}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
     return re;
+}
+
+// Whether a text holds Chinese. The English notice of a protocol change keeps the lenticular
+// brackets of the Chinese one ("Adapted to 【New Version Protocol】"), as the program words it
+// in both languages: that punctuation is not Chinese left untranslated.
+bool holdsChinese(QString text) {
+    for (const char* phrase : {"【New Version Protocol】", "【Old Version Protocol】"})
+        text.remove(QString::fromUtf8(phrase));
+    return text.contains(chineseCharacter());
 }
 
 // The object path of a widget below (and including) the root: object names, or class names where
@@ -92,9 +114,15 @@ public:
     QStringList chinese() const {
         QStringList out;
         for (const Text& t : texts)
-            if (t.text.contains(chineseCharacter()))
+            if (holdsChinese(t.text))
                 out << QStringLiteral("%1 [%2]: %3").arg(t.path, t.kind, t.text);
         return out;
+    }
+    bool shows(const QString& text) const {
+        for (const Text& t : texts)
+            if (t.text == text)
+                return true;
+        return false;
     }
     QStringList textsOf(const QString& kind) const {
         QStringList out;
@@ -455,15 +483,39 @@ void savePictures(ProductView* view, const QString& prefix) {
                                        .arg(dir, prefix).arg(n++).arg(QLatin1String(w->metaObject()->className()))));
 }
 
-// Starts as the program starts in `language` (the global settings file, the start-up translator
-// from ./transport), opens the view for its product and feeds it, then walks the windows.
+// Every window shown now: a view or tool window and what it opened (message boxes, the anchor
+// self-positioning window).
+void walkVisibleWindows(Walker* walker) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            walker->walk(w);
+}
+
+// The start-up translator of `language`, loaded as the program loads it, installed while it lives.
+class StartUpTranslation {
+public:
+    explicit StartUpTranslation(const QString& language) {
+        m_loaded = Loc_CoreLayor::loadTranslation(m_translator, language);
+        if (m_loaded)
+            QCoreApplication::installTranslator(&m_translator);
+    }
+    ~StartUpTranslation() { QCoreApplication::removeTranslator(&m_translator); }
+    bool loaded() const { return m_loaded; }
+
+private:
+    QTranslator m_translator;
+    bool m_loaded = false;
+};
+
+// Starts as the program starts in `language` (the global settings file, the start-up translator)
+// from a folder without ./transport, opens the view for its product and feeds it, then walks
+// the windows.
 void runView(const QString& language, Kind kind, const QString& product, bool newProtocol, bool udp, Seen* seen) {
     testsupport::TempWorkDir dir;
-    dir.installTranslations();
+    QVERIFY(!QFileInfo::exists(QStringLiteral("transport")));
     QVERIFY(writeGlobalSettings(language, product, newProtocol));
-    QTranslator startUp;
-    QVERIFY(startUp.load(Loc_CoreLayor::translationFileFor(language)));
-    QCoreApplication::installTranslator(&startUp);
+    StartUpTranslation startUp(language);
+    QVERIFY2(startUp.loaded(), qPrintable(language));
     {
         testsupport::ServicesFixture services;
         QCOMPARE(services.client->global_para.language, language);
@@ -472,17 +524,13 @@ void runView(const QString& language, Kind kind, const QString& product, bool ne
         openAndFeed(kind, view.get(), device, services.client, newProtocol, udp);
         if (!seen->shotPrefix.isEmpty())
             savePictures(view.get(), seen->shotPrefix);
-        // The view and every window it opened: message boxes, the anchor self-positioning window.
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible())
-                seen->walker.walk(w);
+        walkVisibleWindows(&seen->walker);
         seen->messages = testsupport::ViewCase::messageTexts();
         testsupport::ViewCase::closeMessageBoxes();
         if (device.streamer)
             device.streamer->stop();
         view.reset();
     }
-    QCoreApplication::removeTranslator(&startUp);
 }
 
 void addViewRows() {
@@ -506,6 +554,192 @@ void addViewRows() {
     row("ZARA product", Kind::SZara, "ZARA系列:Dask系列", true);
 }
 
+// The tool windows, each reached the way a user reaches it and given something to show.
+enum class Tool {
+    Selection,
+    AssistantSerial,
+    AssistantNetwork,
+    Upgrade,
+    UpgradeOverNetwork,
+    Help,
+    Replay,
+    About,
+    AnchorSelfPositioning,
+    InvalidPortMessage,
+    ImageTooLargeMessage,
+    ProtocolNotice,
+};
+
+// Rows: the tool, the product remembered in the settings, and a form text the window shows in
+// English and in Chinese, which tells that the window was walked and the translator used.
+void addToolRows() {
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("chinese");
+    auto row = [](const char* name, Tool tool, const char* english, const char* chinese,
+                  const char* product = "TWR系列:Kestro系列(开发板)") {
+        QTest::newRow(name) << int(tool) << QString::fromUtf8(product) << QString::fromUtf8(english)
+                            << QString::fromUtf8(chinese);
+    };
+    row("selection window", Tool::Selection, "Product Series", "产品系列选择");
+    row("Assistant, serial", Tool::AssistantSerial, "Baud rate:", "波特率：");
+    row("Assistant, network", Tool::AssistantNetwork, "Server port:", "服务器端口：");
+    row("firmware update", Tool::Upgrade, "TTL serial", "TTL通信");
+    row("firmware update over UDP", Tool::UpgradeOverNetwork, "Network ", "网络通信",
+        "TWR系列:Varn系列(消费级产品)");
+    row("help", Tool::Help, "Current page", "当前页");
+    row("replay window", Tool::Replay, "Read mode:", "日志读模式：");
+    row("About", Tool::About, "Manufacturer:", "制造商：");
+    row("anchor self-positioning", Tool::AnchorSelfPositioning, "Anchor antenna delay:", "基站定位天线延迟：");
+    row("message: invalid port", Tool::InvalidPortMessage, "OK", "确定");
+    row("message: firmware too large", Tool::ImageTooLargeMessage, "OK", "确定");
+    row("message: protocol notice", Tool::ProtocolNotice, "OK", "确定");
+}
+
+// Opens the tool window in services started for `language` and walks every window then open.
+void openAndWalkTool(Tool tool, testsupport::ServicesFixture& services, Walker* walker) {
+    std::unique_ptr<SelectView> select;
+    std::unique_ptr<Menu> menu;
+    testsupport::PtyPair pty;
+    QUdpSocket sender;
+    LocClient* client = services.client;
+    Console* console = services.console;
+    switch (tool) {
+    case Tool::Selection: {
+        select = std::make_unique<SelectView>();
+        select->openView();
+        auto* tree = child<QTreeWidget>(select.get(), "treeWidget");
+        QVERIFY(tree && tree->topLevelItemCount() > 0 && tree->topLevelItem(0)->childCount() > 0);
+        // A product clicked: its name shows below the tree.
+        emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
+        break;
+    }
+    case Tool::AssistantSerial: {
+        QVERIFY(pty.isValid());
+        client->_serialtool->addPortName(pty.slavePath());
+        console->Console_openView(true);
+        QVERIFY(testsupport::connectSerial(client, child<QComboBox>(console, "comboBox"),
+                                           child<QAbstractButton>(console, "pushButton_connect"), pty.slavePath()));
+        QVERIFY(pty.write("uwb\r\n"));
+        auto* received = child<QPlainTextEdit>(console, "plainTextEdit");
+        QVERIFY(waitFor([&] { return received->toPlainText().contains(QLatin1String("uwb")); }));
+        break;
+    }
+    case Tool::AssistantNetwork: {
+        console->Console_openView(false);
+        child<QLineEdit>(console, "lineEdit")->setText(QString::number(testsupport::freeUdpPort()));
+        QTest::mouseClick(child<QAbstractButton>(console, "pushButton_connect"), Qt::LeftButton);
+        QCOMPARE(client->_networktool->connectionState(), Connected);
+        QCOMPARE(sender.writeDatagram("uwb", QHostAddress::LocalHost, client->_networktool->localPort()), qint64(3));
+        auto* clients = child<QTreeWidget>(console, "treeWidget");
+        QVERIFY(waitFor([&] { return clients->topLevelItemCount() == 1; }));
+        break;
+    }
+    case Tool::Upgrade:
+    case Tool::UpgradeOverNetwork:
+        services.upgrade->showView();
+        break;
+    case Tool::Help:
+        services.guide->show();
+        break;
+    case Tool::Replay: {
+        QFile log(QStringLiteral("frames.log"));
+        QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Text));
+        log.write("打印时间:2024-05-01 14:03:07.125,data:2a 01 23 \n打印时间:2024-05-01 14:03:07.125,data:2a 01 24 \n");
+        log.close();
+        const auto previous = Menu::s_openFileName;
+        Menu::s_openFileName = [](QWidget*, const QString&, const QString&) {
+            return QDir::current().absoluteFilePath(QStringLiteral("frames.log"));
+        };
+        menu = std::make_unique<Menu>();
+        QTest::mouseClick(child<QAbstractButton>(menu.get(), "pushButton_replayLog"), Qt::LeftButton);
+        Menu::s_openFileName = previous;
+        RePlay* replay = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<RePlay*>(w) && w->isVisible())
+                replay = static_cast<RePlay*>(w);
+        QVERIFY(replay);
+        auto* progress = child<QLabel>(replay, "labelProgress");
+        QVERIFY(waitFor([&] { return progress->text() == QLatin1String("2/2"); }));
+        // Both read modes: the automatic one as the window opens, then the manual one.
+        walkVisibleWindows(walker);
+        QTest::mouseClick(child<QAbstractButton>(replay, "pushButton_mode"), Qt::LeftButton);
+        break;
+    }
+    case Tool::About:
+        menu = std::make_unique<Menu>();
+        QTest::mouseClick(child<QAbstractButton>(menu.get(), "pushButton_about"), Qt::LeftButton);
+        break;
+    case Tool::AnchorSelfPositioning:
+        break; // below, with anchors that outlive the window's use of them
+    case Tool::InvalidPortMessage:
+        console->Console_openView(false);
+        child<QLineEdit>(console, "lineEdit")->setText(QStringLiteral("99999"));
+        QTest::mouseClick(child<QAbstractButton>(console, "pushButton_connect"), Qt::LeftButton);
+        break;
+    case Tool::ImageTooLargeMessage: {
+        QFile image(QStringLiteral("huge.bin"));
+        QVERIFY(image.open(QIODevice::WriteOnly) && image.resize(Upgrade::MaxImageBytes + 1));
+        image.close();
+        const auto previous = Upgrade::s_openFileName;
+        Upgrade::s_openFileName = [](QWidget*, const QString&, const QString&) {
+            return QDir::current().absoluteFilePath(QStringLiteral("huge.bin"));
+        };
+        services.upgrade->showView();
+        QTest::mouseClick(child<QAbstractButton>(services.upgrade, "toolButton"), Qt::LeftButton);
+        Upgrade::s_openFileName = previous;
+        break;
+    }
+    case Tool::ProtocolNotice: {
+        menu = std::make_unique<Menu>();
+        menu->pass_parameter();
+        for (QAction* a : menu->findChildren<QAction*>())
+            if (a->text().contains(interfaceIsEnglish() ? QStringLiteral("Old Version") : QStringLiteral("老版本协议")))
+                a->trigger();
+        QCOMPARE(testsupport::ViewCase::messageBoxes().size(), 1);
+        break;
+    }
+    }
+    if (QTest::currentTestFailed())
+        return;
+    if (tool == Tool::AnchorSelfPositioning) {
+        twr_Anch_t anchors[3];
+        for (int i = 0; i < 3; ++i) {
+            anchors[i].is_Show = true;
+            anchors[i].anchName = QStringLiteral("A%1").arg(i);
+            anchors[i].x = i;
+            services.anchPos->m_anchPos_para.anch_para.insert(i, &anchors[i]);
+        }
+        services.anchPos->AnchPos_openView();
+        // Started: the button offers to stop.
+        QTest::mouseClick(child<QAbstractButton>(services.anchPos, "pushButton"), Qt::LeftButton);
+        walkVisibleWindows(walker);
+        services.anchPos->m_anchPos_para.anch_para.clear();
+    } else {
+        walkVisibleWindows(walker);
+    }
+}
+
+// Starts as the program starts in `language` (the global settings file, the start-up translator)
+// in the working directory, opens the tool window and walks what shows. Whether the start-up
+// translation loaded goes to *loaded.
+void runTool(const QString& language, Tool tool, const QString& product, Walker* walker, bool* loaded) {
+    QVERIFY(writeGlobalSettings(language, product, true));
+    StartUpTranslation startUp(language);
+    *loaded = startUp.loaded();
+    {
+        testsupport::ServicesFixture services;
+        QCOMPARE(services.client->global_para.language, language);
+        openAndWalkTool(tool, services, walker);
+    }
+    // The windows that delete themselves on close, or that their opener never deletes.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<CMessageBox*>(w) || qobject_cast<About*>(w) || qobject_cast<RePlay*>(w))
+            w->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace
 
 class TestEnglishInterface : public QObject {
@@ -516,6 +750,10 @@ private slots:
     void viewShowsNoChinese();
     void chineseInterfaceKeepsItsTexts_data();
     void chineseInterfaceKeepsItsTexts();
+    void toolWindowShowsNoChinese_data() { addToolRows(); }
+    void toolWindowShowsNoChinese();
+    void chineseToolWindowKeepsItsTexts_data() { addToolRows(); }
+    void chineseToolWindowKeepsItsTexts();
     void renderPages_data();
     void renderPages();
 };
@@ -575,6 +813,57 @@ void TestEnglishInterface::chineseInterfaceKeepsItsTexts() {
         all << t.text;
     for (const QString& text : texts)
         QVERIFY2(all.contains(text), qPrintable(text));
+}
+
+void TestEnglishInterface::toolWindowShowsNoChinese() {
+    QFETCH(int, tool);
+    QFETCH(QString, product);
+    QFETCH(QString, english);
+    testsupport::TempWorkDir dir;
+    QVERIFY(!QFileInfo::exists(QStringLiteral("transport")));
+    Walker walker;
+    bool loaded = false;
+    runTool(QStringLiteral("English"), Tool(tool), product, &walker, &loaded);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList offenders = walker.chinese();
+    for (const QString& o : offenders)
+        qWarning("%s", qPrintable(o));
+    QVERIFY2(offenders.isEmpty(), qPrintable(QStringLiteral("%1 texts hold Chinese (listed above)").arg(offenders.size())));
+    QVERIFY(loaded);
+    QVERIFY2(walker.shows(english), qPrintable(english));
+}
+
+// In Chinese, started from a folder without ./transport, the windows show exactly the Chinese
+// texts they show when started from a folder that holds the translations.
+void TestEnglishInterface::chineseToolWindowKeepsItsTexts() {
+    QFETCH(int, tool);
+    QFETCH(QString, product);
+    QFETCH(QString, chinese);
+    const QString language = QStringLiteral("Chinese");
+    Walker withTransport;
+    {
+        testsupport::TempWorkDir dir;
+        dir.installTranslations();
+        bool loaded = false;
+        runTool(language, Tool(tool), product, &withTransport, &loaded);
+        QVERIFY(loaded);
+    }
+    Walker elsewhere;
+    {
+        testsupport::TempWorkDir dir;
+        QVERIFY(!QFileInfo::exists(QStringLiteral("transport")));
+        bool loaded = false;
+        runTool(language, Tool(tool), product, &elsewhere, &loaded);
+        QVERIFY(loaded);
+    }
+    QVERIFY2(elsewhere.shows(chinese), qPrintable(chinese));
+    // The windows are walked in no particular order.
+    QStringList expected = withTransport.chinese();
+    QStringList seen = elsewhere.chinese();
+    expected.sort();
+    seen.sort();
+    QCOMPARE(seen, expected);
 }
 
 // With UWB_SHOT_DIR set, saves every page of every view, fed, in both languages, for a look at
