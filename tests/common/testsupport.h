@@ -102,6 +102,22 @@ private:
     bool m_valid = true;
 };
 
+// What can stand at a path the program reads or writes instead of a regular file, set up as a
+// user or anyone with write access to the folder can.
+enum class SpecialFile {
+    Fifo,         // a FIFO: opening it for reading waits for a writer
+    LinkToDevice, // a link to a character device that reads as endless zeros
+    LinkToFifo,   // a link to a FIFO beside it
+    Folder,       // a folder
+};
+
+// Sets one up at `path`, making its folder. What a link leads to stands beside it as
+// "<path>.node"; the device is a node of the test's own, made with mknod (the system's devices
+// are never at stake), which only root may make. False, with the reason in *why, when it cannot.
+bool makeSpecialFile(SpecialFile kind, const QString& path, QString* why);
+// Whether what makeSpecialFile set up at `path` stands there still, of the same kind.
+bool specialFileIntact(SpecialFile kind, const QString& path);
+
 // A local UDP port that nothing listens on right now.
 quint16 freeUdpPort();
 
@@ -109,6 +125,8 @@ quint16 freeUdpPort();
 void prepareProcess();
 
 } // namespace testsupport
+
+Q_DECLARE_METATYPE(testsupport::SpecialFile)
 
 // QTRY_VERIFY and QTRY_COMPARE with the generous limit instead of Qt's 5 s.
 #define UWB_TRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, testsupport::kEventWaitMs)
