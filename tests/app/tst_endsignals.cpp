@@ -112,9 +112,8 @@ private slots:
         dir.installTranslations();
         const QString global = QStringLiteral("config/global_Config.xml");
         const QString deo = QStringLiteral("config/deo/BasePara_Config.xml");
-        QString why;
-        if (!testsupport::makeSpecialFile(kind, global, &why) || !testsupport::makeSpecialFile(kind, deo, &why))
-            QSKIP(qPrintable(why));
+        UWB_MAKE_SPECIAL_FILE(kind, global);
+        UWB_MAKE_SPECIAL_FILE(kind, deo);
 
         runAndSignal(dir.path(), signo);
         if (QTest::currentTestFailed())

@@ -88,6 +88,31 @@ bool specialFileIntact(SpecialFile kind, const QString& path) {
     return false;
 }
 
+QByteArray fileContent(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void addSpecialFileRows(std::initializer_list<SpecialFile> kinds) {
+    QTest::addColumn<SpecialFile>("kind");
+    for (SpecialFile kind : kinds) {
+        switch (kind) {
+        case SpecialFile::Fifo:
+            QTest::newRow("FIFO") << kind;
+            break;
+        case SpecialFile::LinkToDevice:
+            QTest::newRow("link to a device") << kind;
+            break;
+        case SpecialFile::LinkToFifo:
+            QTest::newRow("link to a FIFO") << kind;
+            break;
+        case SpecialFile::Folder:
+            QTest::newRow("folder") << kind;
+            break;
+        }
+    }
+}
+
 TempWorkDir::TempWorkDir() : m_previous(QDir::currentPath()) {
     QDir::setCurrent(m_dir.path());
 }

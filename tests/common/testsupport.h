@@ -10,6 +10,8 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <initializer_list>
+
 namespace testsupport {
 
 // How long a test waits for something that is to happen: long enough for a loaded machine
@@ -117,6 +119,12 @@ enum class SpecialFile {
 bool makeSpecialFile(SpecialFile kind, const QString& path, QString* why);
 // Whether what makeSpecialFile set up at `path` stands there still, of the same kind.
 bool specialFileIntact(SpecialFile kind, const QString& path);
+// The whole content of a file; empty when it cannot be read.
+QByteArray fileContent(const QString& path);
+
+// Test rows of these kinds in a column "kind", each named as its kind ("FIFO", "link to a
+// device", ...).
+void addSpecialFileRows(std::initializer_list<SpecialFile> kinds);
 
 // A local UDP port that nothing listens on right now.
 quint16 freeUdpPort();
@@ -127,6 +135,14 @@ void prepareProcess();
 } // namespace testsupport
 
 Q_DECLARE_METATYPE(testsupport::SpecialFile)
+
+// Sets up a SpecialFile at a path, or skips the test row with the reason it cannot be made.
+#define UWB_MAKE_SPECIAL_FILE(kind, path)                                                                     \
+    do {                                                                                                     \
+        QString why_;                                                                                        \
+        if (!testsupport::makeSpecialFile(kind, path, &why_))                                                \
+            QSKIP(qPrintable(why_));                                                                         \
+    } while (false)
 
 // QTRY_VERIFY and QTRY_COMPARE with the generous limit instead of Qt's 5 s.
 #define UWB_TRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, testsupport::kEventWaitMs)

@@ -13,11 +13,6 @@ using testsupport::SpecialFile;
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
@@ -32,20 +27,15 @@ private slots:
     void cleanup() { m_dir.reset(); }
 
     void specialFilesLeftAlone_data() {
-        QTest::addColumn<SpecialFile>("kind");
-        QTest::newRow("FIFO") << SpecialFile::Fifo;
-        QTest::newRow("link to a FIFO") << SpecialFile::LinkToFifo;
-        // Once replaced by a file of settings text: /dev/zero, for the whole system.
-        QTest::newRow("link to a device") << SpecialFile::LinkToDevice;
-        QTest::newRow("folder") << SpecialFile::Folder;
+        // A link to a device: /dev/zero was once replaced by a file of settings text.
+        testsupport::addSpecialFileRows(
+            {SpecialFile::Fifo, SpecialFile::LinkToFifo, SpecialFile::LinkToDevice, SpecialFile::Folder});
     }
     // The save is skipped, nothing is kept aside, and no temporary file stays behind.
     void specialFilesLeftAlone() {
         QFETCH(SpecialFile, kind);
         const QString path = QStringLiteral("config/global_Config.xml");
-        QString why;
-        if (!testsupport::makeSpecialFile(kind, path, &why))
-            QSKIP(qPrintable(why));
+        UWB_MAKE_SPECIAL_FILE(kind, path);
         const QStringList before = filesIn(QStringLiteral("config"));
         QVERIFY(keepUnreadableCopy(path));
         QVERIFY(!saveFileAtomically(path, "<config/>\n"));
@@ -77,11 +67,11 @@ private slots:
         QVERIFY(QFile::link(kept, path));
 
         QVERIFY(keepUnreadableCopy(path));
-        QCOMPARE(readAll(path + QStringLiteral(".unreadable")), QByteArray("old"));
+        QCOMPARE(testsupport::fileContent(path + QStringLiteral(".unreadable")), QByteArray("old"));
         QVERIFY(saveFileAtomically(path, "new"));
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(QFileInfo(path).symLinkTarget(), kept);
-        QCOMPARE(readAll(kept), QByteArray("new"));
+        QCOMPARE(testsupport::fileContent(kept), QByteArray("new"));
         QCOMPARE(QFile::permissions(kept), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                                                QFileDevice::WriteUser);
         QCOMPARE(filesIn(QStringLiteral("elsewhere")), QStringList{"global.xml"});

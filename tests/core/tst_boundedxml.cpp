@@ -183,19 +183,14 @@ private slots:
     // opening for ever, a device would read without end.
     void onlyRegularFilesRead_data() {
         using testsupport::SpecialFile;
-        QTest::addColumn<SpecialFile>("kind");
-        QTest::newRow("FIFO") << SpecialFile::Fifo;
-        QTest::newRow("link to a FIFO") << SpecialFile::LinkToFifo;
-        QTest::newRow("link to a device") << SpecialFile::LinkToDevice;
-        QTest::newRow("folder") << SpecialFile::Folder;
+        testsupport::addSpecialFileRows(
+            {SpecialFile::Fifo, SpecialFile::LinkToFifo, SpecialFile::LinkToDevice, SpecialFile::Folder});
     }
     void onlyRegularFilesRead() {
         QFETCH(testsupport::SpecialFile, kind);
         testsupport::TempWorkDir dir;
         const QString path = QStringLiteral("config/global_Config.xml");
-        QString why;
-        if (!testsupport::makeSpecialFile(kind, path, &why))
-            QSKIP(qPrintable(why));
+        UWB_MAKE_SPECIAL_FILE(kind, path);
         QDomDocument doc;
         QCOMPARE(boundedxml::readFile(path, &doc).status, ReadStatus::NotRegular);
         QVERIFY(doc.isNull());

@@ -165,23 +165,17 @@ private slots:
             client.global_para.language = QStringLiteral("Chinese");
         }
         QCOMPARE(parsedGlobalCfg(kGlobalFile).attribute(QStringLiteral("language")), QStringLiteral("Chinese"));
-        QFile copy(kGlobalFile + QStringLiteral(".unreadable"));
-        QVERIFY(copy.open(QIODevice::ReadOnly));
-        QVERIFY(copy.readAll() == content);
+        QVERIFY(testsupport::fileContent(kGlobalFile + QStringLiteral(".unreadable")) == content);
     }
 
     void specialFileLeftAlone_data() {
-        QTest::addColumn<testsupport::SpecialFile>("kind");
-        QTest::newRow("FIFO") << testsupport::SpecialFile::Fifo;
-        QTest::newRow("link to a device") << testsupport::SpecialFile::LinkToDevice;
+        testsupport::addSpecialFileRows({testsupport::SpecialFile::Fifo, testsupport::SpecialFile::LinkToDevice});
     }
     // A FIFO is not waited on at start, a device behind a link is not written at exit: the
     // defaults are used and the thing stays as it is, with no copy of it.
     void specialFileLeftAlone() {
         QFETCH(testsupport::SpecialFile, kind);
-        QString why;
-        if (!testsupport::makeSpecialFile(kind, kGlobalFile, &why))
-            QSKIP(qPrintable(why));
+        UWB_MAKE_SPECIAL_FILE(kind, kGlobalFile);
         {
             LocClient client;
             QCOMPARE(client.global_para.adp_newVersion, true);

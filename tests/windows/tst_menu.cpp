@@ -560,9 +560,8 @@ void MenuTest::playback() {
         log.write("打印时间:2024-05-01 14:03:07.125,data:2a 01 23 \n");
     }
     answer.replace(QStringLiteral("<dir>"), m_dir->path());
-    QString why;
-    if (special >= 0 && !testsupport::makeSpecialFile(testsupport::SpecialFile(special), answer, &why))
-        QSKIP(qPrintable(why));
+    if (special >= 0)
+        UWB_MAKE_SPECIAL_FILE(testsupport::SpecialFile(special), answer);
     m_fileAnswer = answer;
     build("Chinese");
     QSignalSpy spy(m_client, &LocClient::Start_ReplayLog);

@@ -424,19 +424,15 @@ void TestReplay::modeFollowsTheField() {
 }
 
 void TestReplay::specialFilesNotReplayed_data() {
-    QTest::addColumn<testsupport::SpecialFile>("kind");
-    QTest::newRow("FIFO") << testsupport::SpecialFile::Fifo;
-    QTest::newRow("link to a device") << testsupport::SpecialFile::LinkToDevice;
-    QTest::newRow("folder") << testsupport::SpecialFile::Folder;
+    using testsupport::SpecialFile;
+    testsupport::addSpecialFileRows({SpecialFile::Fifo, SpecialFile::LinkToDevice, SpecialFile::Folder});
 }
 
 // What is not a regular file is not replayed and does not hold the worker: a FIFO would keep it
 // in the opening for ever, a device would never end. The replay asked for next plays.
 void TestReplay::specialFilesNotReplayed() {
     QFETCH(testsupport::SpecialFile, kind);
-    QString why;
-    if (!testsupport::makeSpecialFile(kind, QStringLiteral("special.log"), &why))
-        QSKIP(qPrintable(why));
+    UWB_MAKE_SPECIAL_FILE(kind, QStringLiteral("special.log"));
     writeFile(QStringLiteral("after.log"), logLine(kStart, "a"));
     open(QStringLiteral("special.log"));
     open(QStringLiteral("after.log"));

@@ -535,17 +535,13 @@ private slots:
     }
 
     void specialFileLeftAlone_data() {
-        QTest::addColumn<testsupport::SpecialFile>("kind");
-        QTest::newRow("FIFO") << testsupport::SpecialFile::Fifo;
-        QTest::newRow("link to a device") << testsupport::SpecialFile::LinkToDevice;
+        testsupport::addSpecialFileRows({testsupport::SpecialFile::Fifo, testsupport::SpecialFile::LinkToDevice});
     }
     // A view's settings file that is no regular file: read at once as no file, the record kept;
     // the save skipped, the thing left as it is and never copied aside.
     void specialFileLeftAlone() {
         QFETCH(testsupport::SpecialFile, kind);
-        QString why;
-        if (!testsupport::makeSpecialFile(kind, kBase, &why))
-            QSKIP(qPrintable(why));
+        UWB_MAKE_SPECIAL_FILE(kind, kBase);
         s_twr_para_t para;
         para.grid.grid_H = 2.5;
         const QStringList before = stored(para);

@@ -384,9 +384,7 @@ void TestUpgrade::imageNotReadWholeRefused() {
     QString path = QStringLiteral("/proc/self/status");
     if (special >= 0) {
         path = QDir::current().absoluteFilePath(QStringLiteral("special.bin"));
-        QString why;
-        if (!testsupport::makeSpecialFile(testsupport::SpecialFile(special), path, &why))
-            QSKIP(qPrintable(why));
+        UWB_MAKE_SPECIAL_FILE(testsupport::SpecialFile(special), path);
     }
     choose(path);
     messages[1] = messages[1].arg(QFileInfo(path).fileName());
