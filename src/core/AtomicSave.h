@@ -1,4 +1,5 @@
-// Saving a settings file so that a crash or a full disk never leaves it empty or cut short.
+// Saving a settings file so that a crash or a full disk never leaves it empty or cut short, and
+// so that nothing but a regular file is ever written.
 #pragma once
 
 #include <QByteArray>
@@ -8,8 +9,16 @@
 // go to a temporary file beside the target, which replaces the target only once it is
 // complete, so `path` holds either its old content or all of `bytes`. Returns false when
 // the folder cannot be made or any step of writing fails; the old file is then untouched.
+//
+// Only a regular file is replaced. A link to a regular file stays and the file it leads to is
+// replaced (settings kept elsewhere stay there); a path where anything else stands (a FIFO, a
+// device, a folder, a link to one of those or to nothing) is left as it is: a debug line, and
+// false.
 bool saveFileAtomically(const QString& path, const QByteArray& bytes);
 
-// Copies the file `from` to `to` the same way: `to` holds either its old content or the whole
-// of `from`. The file is read a piece at a time, so its size does not matter.
-bool copyFileAtomically(const QString& from, const QString& to);
+// Keeps the file at `path`, which is about to be replaced by a save although it did not read,
+// beside it as "<path>.unreadable" (replacing an older copy, written as saveFileAtomically
+// writes). True when the copy is made or there is nothing that could be lost: no file, an empty
+// one, or anything that is not a regular file (a device is never copied). False when the file is
+// there but cannot be copied: it must then stay as it is.
+bool keepUnreadableCopy(const QString& path);

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include "RegularFile.h"
+
 namespace boundedxml {
 
 namespace {
@@ -119,9 +121,12 @@ ReadResult readBytes(const QByteArray& bytes, QDomDocument* doc) {
 ReadResult readFile(const QString& path, QDomDocument* doc) {
     if (doc)
         *doc = QDomDocument();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(ReadStatus::NoFile, file.errorString());
+    QFile file;
+    const regularfile::OpenResult opened = regularfile::openForReading(file, path);
+    if (opened.status == regularfile::Status::NotRegular)
+        return failure(ReadStatus::NotRegular, opened.error);
+    if (!opened.ok())
+        return failure(ReadStatus::NoFile, opened.error);
     // Refused by its size before any of it is read.
     if (file.size() > MaxFileBytes)
         return tooLargeFile(file.size());

@@ -9,7 +9,8 @@
 // size bound (which is also where entities that expand, or attribute defaults that the
 // document type adds, stop). Only bytes that pass are given to QDomDocument, through the same
 // stream reader with the same settings, so the tree is built from exactly the nodes that were
-// counted. A file past a bound is refused like a malformed one.
+// counted. A file past a bound is refused like a malformed one. What is not a regular file is
+// never read: a FIFO would block the reader and a device would never end.
 #pragma once
 
 #include <QByteArray>
@@ -30,10 +31,11 @@ constexpr qint64 MaxNodes = 128 * 1024;
 
 enum class ReadStatus {
     Ok,
-    NoFile,    // cannot be opened
-    TooLarge,  // the file or the tree it would give is past the size bounds
-    TooDeep,   // an element past the depth bound
-    Malformed, // not well-formed XML (an empty file included)
+    NoFile,     // cannot be opened
+    NotRegular, // a FIFO, a device, a socket or a folder: not opened at all (RegularFile.h)
+    TooLarge,   // the file or the tree it would give is past the size bounds
+    TooDeep,    // an element past the depth bound
+    Malformed,  // not well-formed XML (an empty file included)
 };
 
 struct ReadResult {

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
+
+#include "RegularFile.h"
 
 namespace {
 
@@ -31,17 +34,20 @@ constexpr qint64 kMaxOffsetMs = 100LL * 366 * 24 * 3600 * 1000;
 
 void sleepNs(qint64 ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
 
-// The lines of a file, each at most MaxLineBytes long; a longer one is read past in pieces and
-// reported without its content. A line ends at "\n", a "\r" before it is dropped, and the text
-// after the last line end, when there is any, is a line too.
+// The lines of the first `limit` bytes of a file, each at most MaxLineBytes long; a longer one
+// is read past in pieces and reported without its content. A line ends at "\n", a "\r" before
+// it is dropped, and the text after the last line end, when there is any, is a line too. What the
+// file gains beyond the limit is never read; once `stopped` holds, the file reads as ended.
 class LineReader {
 public:
     enum Result { Line, TooLong, End };
 
-    explicit LineReader(QFile& file) : m_file(file) {}
+    LineReader(QFile& file, qint64 limit, std::function<bool()> stopped)
+        : m_file(file), m_limit(limit), m_stopped(std::move(stopped)) {}
 
     void rewind() {
         m_file.seek(0);
+        m_read = 0;
         m_buffer.clear();
         m_pos = 0;
         m_searched = 0;
@@ -103,15 +109,21 @@ private:
         m_buffer.remove(0, m_pos);
         m_searched = qMax(0, m_searched - m_pos);
         m_pos = 0;
-        const QByteArray piece = m_file.read(kPieceBytes);
+        if (m_read >= m_limit || m_stopped())
+            return false;
+        const QByteArray piece = m_file.read(std::min(kPieceBytes, m_limit - m_read));
         if (piece.isEmpty())
             return false;
+        m_read += piece.size();
         m_buffer += piece;
         return true;
     }
 
     static constexpr qint64 kPieceBytes = 64 * 1024;
     QFile& m_file;
+    const qint64 m_limit;
+    const std::function<bool()> m_stopped;
+    qint64 m_read = 0; // bytes of the file read so far
     QByteArray m_buffer;
     int m_pos = 0;      // start of what is not yet taken
     int m_searched = 0; // end of what is known to hold no line end
@@ -178,11 +190,16 @@ void Pthread_ReplayLog::ReplayLog_loopdevnt(const QString& path) {
         qDebug() << "回放线程: 回放已取消" << path;
         return;
     }
-    const auto stopped = [&] { return !m_replay || m_stopEpoch.load() != epoch; };
+    // Closing the window and the end of the program stop everything, the reading of the file
+    // included; m_replay is set for the replay only once the file has been counted.
+    const auto cancelled = [&] { return m_stopEpoch.load() != epoch; };
+    const auto stopped = [&] { return !m_replay || cancelled(); };
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "回放线程: 无法打开日志文件";
+    // Only a regular file: a FIFO would hold the worker in the opening, a device never ends.
+    QFile file;
+    const regularfile::OpenResult opened = regularfile::openForReading(file, path);
+    if (!opened.ok()) {
+        qDebug() << "回放线程: 无法打开日志文件" << opened.error;
         return;
     }
 
@@ -200,11 +217,15 @@ void Pthread_ReplayLog::ReplayLog_loopdevnt(const QString& path) {
         }
     } countOut{m_feeding};
 
-    LineReader in(file);
+    // The file as it is now: the lines counted are the lines replayed, however it grows
+    // meanwhile (a frame log that the replayed frames are logged into again).
+    LineReader in(file, file.size(), cancelled);
     QByteArray raw;
     qint64 total = 0;
     while (in.next(&raw) != LineReader::End)
         ++total;
+    if (cancelled())
+        return;
     m_totalLines = total;
     in.rewind();
     emit progressChanged(0, int(total));

@@ -7,7 +7,11 @@
 // window seeks to a line, which goes out at once.
 //
 // Lines are read with a bound on their length, so that no file (a log without line ends, a
-// file that is no log at all) makes the worker hold more than a bounded piece of it.
+// file that is no log at all) makes the worker hold more than a bounded piece of it. Only a
+// regular file is replayed, and only as much of it as it held when the replay began: the lines
+// then counted are the lines replayed, however the file grows meanwhile (a frame log that the
+// replayed frames are logged into again). A stop ends the counting and the seeking too, between
+// any two pieces read.
 //
 // The worker waits in short sleeps and re-reads its controls between them, so stopping,
 // switching to manual mode or seeking takes effect within ControlStepMs, even in the middle

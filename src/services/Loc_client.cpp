@@ -23,6 +23,8 @@ const char kGlobalConfigFile[] = "./config/global_Config.xml";
 const char kLogDir[] = "./Logs";
 // The position log keeps its message limit: at most 1023 bytes of message.
 constexpr int kPositionMessageMax = 1024;
+// Longest wait at exit for the replay worker to stop.
+constexpr unsigned long kReplayStopWaitMs = 3000;
 // Logs of one kind started within the same minute; beyond this many no further one is made.
 constexpr int kMaxLogsPerName = 1000;
 
@@ -62,14 +64,20 @@ LocClient::~LocClient() {
     // Stop the replay worker and join its thread before anything it talks to goes away. The
     // running replay ends and the requests queued behind it are dropped: the thread's event
     // loop would otherwise play each of them in full before it sees the quit.
+    // The worker looks at its stop flag between any two pieces it reads; should it still not
+    // be back after a moment (a file system that does not answer), it is left to the end of
+    // the process rather than holding up the end of the program and the saving of the views.
     if (m_replayThread) {
         if (t_ReplayLog)
             t_ReplayLog->stopAll();
         m_replayThread->quit();
-        m_replayThread->wait();
-        delete t_ReplayLog;
+        if (m_replayThread->wait(kReplayStopWaitMs)) {
+            delete t_ReplayLog;
+            delete m_replayThread;
+        } else {
+            qDebug() << "回放线程未及时结束, 不再等待";
+        }
         t_ReplayLog = nullptr;
-        delete m_replayThread;
         m_replayThread = nullptr;
     }
     // Close the links (their ports and sockets close with them).
@@ -96,8 +104,8 @@ void LocClient::loadGlobalPara_ConfigFile(QString filename) {
     // Read within the bounds of every settings file: a hostile file is refused, not parsed.
     QDomDocument doc;
     const boundedxml::ReadResult read = boundedxml::readFile(filename, &doc);
-    if (read.status == boundedxml::ReadStatus::NoFile) {
-        qDebug() << "【逻辑层】/读取配置文件/(全局)参数文件 错误\n";
+    if (read.status == boundedxml::ReadStatus::NoFile || read.status == boundedxml::ReadStatus::NotRegular) {
+        qDebug() << "【逻辑层】/读取配置文件/(全局)参数文件 错误\n" << read.error;
         return;
     }
     if (!read.ok()) {
@@ -132,6 +140,16 @@ void LocClient::saveGlobalPara_ConfigFile(QString filename) {
                      global_para.adp_newVersion ? QStringLiteral("1") : QStringLiteral("0"));
     cfg.setAttribute(QStringLiteral("language"), boundedxml::writableText(global_para.language));
     root.appendChild(cfg);
+    // A file there that does not read as these settings may hold the user's choices in a form
+    // this program does not read (cut short, past the bounds): it is kept beside the new one, as
+    // the views keep theirs, and stays as it is when it cannot be copied.
+    QDomDocument previous;
+    const boundedxml::ReadResult read = boundedxml::readFile(filename, &previous);
+    const bool readable = read.ok() && previous.documentElement().tagName() == QLatin1String("config");
+    if (!readable && !keepUnreadableCopy(filename)) {
+        qDebug() << "【逻辑层】/写入配置文件/(全局)参数文件\n";
+        return;
+    }
     // Creates the directory on first save, so the first run's choices are kept; a failed
     // save leaves the previous file whole.
     if (!saveFileAtomically(filename, doc.toByteArray(1))) {

@@ -34,7 +34,8 @@ public:
     void loadGlobalPara_ConfigFile(QString filename);
     void saveGlobalPara_ConfigFile(QString filename);
 
-    // Creates the replay worker on a thread of its own (stopped and joined in the destructor).
+    // Creates the replay worker on a thread of its own (stopped and, unless it fails to stop
+    // within a moment, joined in the destructor).
     void pThread_RePlayData_Init();
 
     // Debug logs under ./Logs. The family name is "twr", "aoa", "deo" or "zara".

@@ -7,6 +7,7 @@
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "RePlay.h"
+#include "RegularFile.h"
 #include "UiLanguage.h"
 #include "Upgrade.h"
 
@@ -215,9 +216,24 @@ void Menu::on_pushButton_createLog_clicked() {
 
 void Menu::on_pushButton_replayLog_clicked() {
     const QString path = s_openFileName(this, tr("加载日志"), QStringLiteral("Image (*.log)"));
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (path.isEmpty()) {
         qDebug() << "无法打开日志文件";
+        return;
+    }
+    // Opened without blocking: a FIFO chosen here would otherwise hold the window for ever.
+    QFile file;
+    const regularfile::OpenResult opened = regularfile::openForReading(file, path);
+    if (!opened.ok()) {
+        qDebug() << "无法打开日志文件" << opened.error;
+        if (opened.status == regularfile::Status::NotRegular) {
+            const bool en = english();
+            const QString name = QFileInfo(path).fileName();
+            new CMessageBox(pick(en, " Warning", " 警告"),
+                            pick(en, " The log \"%1\" is not a regular file and cannot be played back",
+                                 " 日志\"%1\"不是普通文件, 无法回放")
+                                .arg(name),
+                            nullptr);
+        }
         return;
     }
     file.close();

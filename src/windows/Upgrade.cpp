@@ -15,6 +15,7 @@
 #include "Console.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
+#include "RegularFile.h"
 #include "UiLanguage.h"
 
 namespace {
@@ -103,10 +104,17 @@ QString Upgrade::sizeText(quint32 bytes) {
 }
 
 bool Upgrade::load_FirmwareFile(QString filePath) {
-    QFile file(filePath);
     const QString name = QFileInfo(filePath).fileName();
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "文件读取失败" << name;
+    // Only a regular file: a FIFO would hold the window for ever, a device reads without end.
+    QFile file;
+    const regularfile::OpenResult opened = regularfile::openForReading(file, filePath);
+    if (opened.status == regularfile::Status::NotRegular) {
+        qDebug() << "文件读取失败" << name << opened.error;
+        warnImage(tr(" 固件\"%1\"无法完整读取").arg(name));
+        return false;
+    }
+    if (!opened.ok()) {
+        qDebug() << "文件读取失败" << name << opened.error;
         return false;
     }
     // Refused by its size before any of it is read: a larger image cannot be sent whole, and
@@ -117,7 +125,8 @@ bool Upgrade::load_FirmwareFile(QString filePath) {
         warnImage(tr(" 固件\"%1\"过大(%2字节), 升级最多可传送%3字节").arg(name).arg(size).arg(MaxImageBytes));
         return false;
     }
-    const QByteArray data = file.readAll();
+    // One byte more than its size: a file that grew meanwhile is not read whole, nor without end.
+    const QByteArray data = file.read(size + 1);
     if (file.error() != QFileDevice::NoError || data.size() != size) {
         qDebug() << "文件读取失败" << name << "读出" << data.size() << "文件大小" << size << file.errorString();
         warnImage(tr(" 固件\"%1\"无法完整读取").arg(name));

@@ -1,7 +1,8 @@
 // The program ended from outside: a kill (SIGTERM), Ctrl+C in its terminal (SIGINT) and the end
-// of the desktop session (SIGHUP) end it the way closing its window does. The built program runs
-// as a child process in the case's own working directory on the test's X display; what its exit
-// writes (the global settings and every view's settings) must be there afterwards.
+// of the desktop session (SIGHUP) end it the way closing its window does, also when its settings
+// files are FIFOs or links to a device, which it neither waits on nor writes. The built program
+// runs as a child process in the case's own working directory on the test's X display; what its
+// exit writes (the global settings and every view's settings) must be there afterwards.
 #include <QtTest>
 
 #include <QDir>
@@ -78,9 +79,62 @@ private slots:
         if (!product.isEmpty())
             writeGlobal(QStringLiteral("1"), product);
 
+        runAndSignal(dir.path(), signo);
+        if (QTest::currentTestFailed())
+            return;
+
+        const QDomElement global =
+            rootOf(QStringLiteral("config/global_Config.xml")).firstChildElement(QStringLiteral("global_cfg"));
+        QVERIFY2(!global.isNull(), "the global settings were not written");
+        QCOMPARE(global.attribute(QStringLiteral("app_name")), product);
+        for (const char* view : kViewFiles) {
+            const QString path = QStringLiteral("config/%1/BasePara_Config.xml").arg(QLatin1String(view));
+            QVERIFY2(!rootOf(path).isNull(), qPrintable(path));
+        }
+    }
+
+    void specialSettingsFiles_data() {
+        QTest::addColumn<testsupport::SpecialFile>("kind");
+        QTest::addColumn<int>("signo");
+        // Once the program waited for a writer before any window, and no signal ended it.
+        QTest::newRow("FIFOs, SIGTERM") << testsupport::SpecialFile::Fifo << int(SIGTERM);
+        QTest::newRow("FIFOs, SIGINT") << testsupport::SpecialFile::Fifo << int(SIGINT);
+        // Once the exit replaced the device with a file of settings text.
+        QTest::newRow("links to a device, SIGTERM") << testsupport::SpecialFile::LinkToDevice << int(SIGTERM);
+    }
+    // The global settings file and a view's settings file are no regular files: the program
+    // starts with their defaults, ends on a signal like closing its window, leaves both as they
+    // are and writes the other views' settings.
+    void specialSettingsFiles() {
+        QFETCH(testsupport::SpecialFile, kind);
+        QFETCH(int, signo);
+        testsupport::TempWorkDir dir;
+        dir.installTranslations();
+        const QString global = QStringLiteral("config/global_Config.xml");
+        const QString deo = QStringLiteral("config/deo/BasePara_Config.xml");
+        UWB_MAKE_SPECIAL_FILE(kind, global);
+        UWB_MAKE_SPECIAL_FILE(kind, deo);
+
+        runAndSignal(dir.path(), signo);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(testsupport::specialFileIntact(kind, global));
+        QVERIFY(testsupport::specialFileIntact(kind, deo));
+        for (const char* view : kViewFiles) {
+            const QString path = QStringLiteral("config/%1/BasePara_Config.xml").arg(QLatin1String(view));
+            if (path != deo)
+                QVERIFY2(!rootOf(path).isNull(), qPrintable(path));
+        }
+    }
+
+private:
+    // Starts the built program in `folder`, waits until its first window is up and sends it the
+    // signal; it must end as closing the window ends it.
+    void runAndSignal(const QString& folder, int signo) {
         Program program;
         program.setProgram(QStringLiteral(UWB_PROGRAM));
-        program.setWorkingDirectory(dir.path());
+        program.setWorkingDirectory(folder);
         QByteArray output;
         connect(&program, &QProcess::readyReadStandardError, [&] { output += program.readAllStandardError(); });
         program.start();
@@ -98,15 +152,6 @@ private slots:
         output += program.readAllStandardError();
         QVERIFY2(program.exitStatus() == QProcess::NormalExit, output.constData());
         QCOMPARE(program.exitCode(), 0);
-
-        const QDomElement global =
-            rootOf(QStringLiteral("config/global_Config.xml")).firstChildElement(QStringLiteral("global_cfg"));
-        QVERIFY2(!global.isNull(), "the global settings were not written");
-        QCOMPARE(global.attribute(QStringLiteral("app_name")), product);
-        for (const char* view : kViewFiles) {
-            const QString path = QStringLiteral("config/%1/BasePara_Config.xml").arg(QLatin1String(view));
-            QVERIFY2(!rootOf(path).isNull(), qPrintable(path));
-        }
     }
 };
 

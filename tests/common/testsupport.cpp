@@ -4,12 +4,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <clocale>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,6 +26,92 @@ quint16 freeUdpPort() {
     return probe.localPort();
 }
 
+namespace {
+
+QString errorText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+bool isKind(const QByteArray& path, mode_t kind, bool follow) {
+    struct stat st;
+    return (follow ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st)) == 0 &&
+           (st.st_mode & S_IFMT) == kind;
+}
+
+} // namespace
+
+bool makeSpecialFile(SpecialFile kind, const QString& path, QString* why) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray at = QFile::encodeName(path);
+    const QByteArray node = QFile::encodeName(QFileInfo(path).absoluteFilePath() + QStringLiteral(".node"));
+    switch (kind) {
+    case SpecialFile::Fifo:
+        if (::mkfifo(at.constData(), 0644) == 0)
+            return true;
+        *why = QStringLiteral("mkfifo: ") + errorText();
+        return false;
+    case SpecialFile::Folder:
+        if (QDir().mkpath(path))
+            return true;
+        *why = QStringLiteral("cannot make the folder");
+        return false;
+    case SpecialFile::LinkToDevice:
+        // The node of /dev/zero, but a node of the test's own.
+        if (::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 5)) != 0) {
+            *why = QStringLiteral("a device node cannot be made here (%1); mknod needs root").arg(errorText());
+            return false;
+        }
+        break;
+    case SpecialFile::LinkToFifo:
+        if (::mkfifo(node.constData(), 0644) != 0) {
+            *why = QStringLiteral("mkfifo: ") + errorText();
+            return false;
+        }
+        break;
+    }
+    if (::symlink(node.constData(), at.constData()) == 0)
+        return true;
+    *why = QStringLiteral("symlink: ") + errorText();
+    return false;
+}
+
+bool specialFileIntact(SpecialFile kind, const QString& path) {
+    const QByteArray at = QFile::encodeName(path);
+    switch (kind) {
+    case SpecialFile::Fifo:
+        return isKind(at, S_IFIFO, false);
+    case SpecialFile::Folder:
+        return isKind(at, S_IFDIR, false);
+    case SpecialFile::LinkToDevice:
+        return isKind(at, S_IFLNK, false) && isKind(at, S_IFCHR, true);
+    case SpecialFile::LinkToFifo:
+        return isKind(at, S_IFLNK, false) && isKind(at, S_IFIFO, true);
+    }
+    return false;
+}
+
+QByteArray fileContent(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void addSpecialFileRows(std::initializer_list<SpecialFile> kinds) {
+    QTest::addColumn<SpecialFile>("kind");
+    for (SpecialFile kind : kinds) {
+        switch (kind) {
+        case SpecialFile::Fifo:
+            QTest::newRow("FIFO") << kind;
+            break;
+        case SpecialFile::LinkToDevice:
+            QTest::newRow("link to a device") << kind;
+            break;
+        case SpecialFile::LinkToFifo:
+            QTest::newRow("link to a FIFO") << kind;
+            break;
+        case SpecialFile::Folder:
+            QTest::newRow("folder") << kind;
+            break;
+        }
+    }
+}
 
 TempWorkDir::TempWorkDir() : m_previous(QDir::currentPath()) {
     QDir::setCurrent(m_dir.path());

@@ -10,6 +10,8 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <initializer_list>
+
 namespace testsupport {
 
 // How long a test waits for something that is to happen: long enough for a loaded machine
@@ -102,6 +104,28 @@ private:
     bool m_valid = true;
 };
 
+// What can stand at a path the program reads or writes instead of a regular file, set up as a
+// user or anyone with write access to the folder can.
+enum class SpecialFile {
+    Fifo,         // a FIFO: opening it for reading waits for a writer
+    LinkToDevice, // a link to a character device that reads as endless zeros
+    LinkToFifo,   // a link to a FIFO beside it
+    Folder,       // a folder
+};
+
+// Sets one up at `path`, making its folder. What a link leads to stands beside it as
+// "<path>.node"; the device is a node of the test's own, made with mknod (the system's devices
+// are never at stake), which only root may make. False, with the reason in *why, when it cannot.
+bool makeSpecialFile(SpecialFile kind, const QString& path, QString* why);
+// Whether what makeSpecialFile set up at `path` stands there still, of the same kind.
+bool specialFileIntact(SpecialFile kind, const QString& path);
+// The whole content of a file; empty when it cannot be read.
+QByteArray fileContent(const QString& path);
+
+// Test rows of these kinds in a column "kind", each named as its kind ("FIFO", "link to a
+// device", ...).
+void addSpecialFileRows(std::initializer_list<SpecialFile> kinds);
+
 // A local UDP port that nothing listens on right now.
 quint16 freeUdpPort();
 
@@ -109,6 +133,16 @@ quint16 freeUdpPort();
 void prepareProcess();
 
 } // namespace testsupport
+
+Q_DECLARE_METATYPE(testsupport::SpecialFile)
+
+// Sets up a SpecialFile at a path, or skips the test row with the reason it cannot be made.
+#define UWB_MAKE_SPECIAL_FILE(kind, path)                                                                     \
+    do {                                                                                                     \
+        QString why_;                                                                                        \
+        if (!testsupport::makeSpecialFile(kind, path, &why_))                                                \
+            QSKIP(qPrintable(why_));                                                                         \
+    } while (false)
 
 // QTRY_VERIFY and QTRY_COMPARE with the generous limit instead of Qt's 5 s.
 #define UWB_TRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, testsupport::kEventWaitMs)

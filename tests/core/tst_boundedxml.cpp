@@ -1,8 +1,10 @@
 // The settings files' bounded reader: each bound at its edge and just past it, files that
-// would expand past the bounds, a huge file refused unread, malformed files, and values with
-// characters XML cannot hold written so that they read back.
+// would expand past the bounds, a huge file refused unread, malformed files, what is not a
+// regular file refused unopened, and values with characters XML cannot hold written so that
+// they read back.
 #include <QtTest>
 
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 
@@ -175,6 +177,40 @@ private slots:
         QDomDocument doc;
         QCOMPARE(boundedxml::readFile(QStringLiteral("huge.xml"), &doc).status, ReadStatus::TooLarge);
         QCOMPARE(boundedxml::readFile(QStringLiteral("missing.xml"), &doc).status, ReadStatus::NoFile);
+    }
+
+    // What is not a regular file is refused at once, unread: a FIFO would hold the reader in its
+    // opening for ever, a device would read without end.
+    void onlyRegularFilesRead_data() {
+        using testsupport::SpecialFile;
+        testsupport::addSpecialFileRows(
+            {SpecialFile::Fifo, SpecialFile::LinkToFifo, SpecialFile::LinkToDevice, SpecialFile::Folder});
+    }
+    void onlyRegularFilesRead() {
+        QFETCH(testsupport::SpecialFile, kind);
+        testsupport::TempWorkDir dir;
+        const QString path = QStringLiteral("config/global_Config.xml");
+        UWB_MAKE_SPECIAL_FILE(kind, path);
+        QDomDocument doc;
+        QCOMPARE(boundedxml::readFile(path, &doc).status, ReadStatus::NotRegular);
+        QVERIFY(doc.isNull());
+        QVERIFY(testsupport::specialFileIntact(kind, path));
+    }
+
+    // Settings kept elsewhere, behind a link, read as ever.
+    void linkToRegularFileReads() {
+        testsupport::TempWorkDir dir;
+        QVERIFY(QDir().mkpath(QStringLiteral("elsewhere")) && QDir().mkpath(QStringLiteral("config")));
+        QFile f(QStringLiteral("elsewhere/kept.xml"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<config><global_cfg language=\"English\"/></config>");
+        f.close();
+        const QString path = QStringLiteral("config/global_Config.xml");
+        QVERIFY(QFile::link(QFileInfo(f).absoluteFilePath(), path));
+        QDomDocument doc;
+        QVERIFY(boundedxml::readFile(path, &doc).ok());
+        QCOMPARE(doc.documentElement().firstChildElement().attribute(QStringLiteral("language")),
+                 QStringLiteral("English"));
     }
 
     // Values set through writableText are written so that the file reads back: those that

@@ -1,5 +1,6 @@
-// Global settings file (round trip, missing and malformed files) and the service client's
-// shutdown: settings written, replay worker stopped and joined, links released.
+// Global settings file (round trip, missing, malformed and special files, the copy of a file
+// that does not read) and the service client's shutdown: settings written, replay worker stopped
+// and joined, links released.
 #include <QtTest>
 
 #include <QDir>
@@ -141,6 +142,48 @@ private slots:
         QCOMPARE(client.global_para.app_name, appName);
         QCOMPARE(client.global_para.adp_newVersion, newVersion);
         QCOMPARE(client.global_para.language, language);
+    }
+
+    // A file that does not read is kept beside the one the exit writes, as the views keep
+    // theirs: the language, protocol and start choices it held are not lost.
+    void unreadableFileKeptAside_data() {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray good = "<config><global_cfg app_auto=\"1\" app_name=\"A\" language=\"English\"/>";
+        QTest::newRow("cut short") << QByteArray(good + "<x");
+        QTest::newRow("nested too deep")
+            << good + QByteArray("<x>").repeated(100) + QByteArray("</x>").repeated(100) + "</config>";
+        QTest::newRow("too large") << good + QByteArray(int(boundedxml::MaxFileBytes), ' ') + "</config>";
+        QTest::newRow("not UTF-8") << QByteArray(good + "<x v=\"\xff\xfe\"/></config>");
+        QTest::newRow("other root") << QByteArray("<settings><global_cfg app_auto=\"1\"/></settings>");
+    }
+    void unreadableFileKeptAside() {
+        QFETCH(QByteArray, content);
+        writeFile(kGlobalFile, content);
+        {
+            LocClient client;
+            QCOMPARE(client.global_para.app_auto, false);
+            client.global_para.language = QStringLiteral("Chinese");
+        }
+        QCOMPARE(parsedGlobalCfg(kGlobalFile).attribute(QStringLiteral("language")), QStringLiteral("Chinese"));
+        QVERIFY(testsupport::fileContent(kGlobalFile + QStringLiteral(".unreadable")) == content);
+    }
+
+    void specialFileLeftAlone_data() {
+        testsupport::addSpecialFileRows({testsupport::SpecialFile::Fifo, testsupport::SpecialFile::LinkToDevice});
+    }
+    // A FIFO is not waited on at start, a device behind a link is not written at exit: the
+    // defaults are used and the thing stays as it is, with no copy of it.
+    void specialFileLeftAlone() {
+        QFETCH(testsupport::SpecialFile, kind);
+        UWB_MAKE_SPECIAL_FILE(kind, kGlobalFile);
+        {
+            LocClient client;
+            QCOMPARE(client.global_para.adp_newVersion, true);
+            QVERIFY(client.global_para.app_name.isEmpty());
+            client.global_para.app_name = QStringLiteral("TWR系列:Kestro系列(开发板)");
+        }
+        QVERIFY(testsupport::specialFileIntact(kind, kGlobalFile));
+        QVERIFY(!QFileInfo::exists(kGlobalFile + QStringLiteral(".unreadable")));
     }
 
     // A file that cannot be written (a directory in its place) is reported and skipped.

@@ -537,20 +537,31 @@ void MenuTest::checkImagesFollowTheState() {
 void MenuTest::playback_data() {
     QTest::addColumn<QString>("answer"); // "<dir>" stands for the test's working directory
     QTest::addColumn<bool>("starts");
-    QTest::newRow("cancelled") << QString() << false;
-    QTest::newRow("missing file") << "<dir>/none.log" << false;
-    QTest::newRow("readable log") << "<dir>/frames.log" << true;
+    QTest::addColumn<int>("special"); // a SpecialFile set up at the answer's path; -1: none
+    QTest::addColumn<QString>("warning"); // the message shown; empty: none
+    QTest::newRow("cancelled") << QString() << false << -1 << QString();
+    QTest::newRow("missing file") << "<dir>/none.log" << false << -1 << QString();
+    QTest::newRow("readable log") << "<dir>/frames.log" << true << -1 << QString();
+    // Opened by the window thread to check it: a FIFO held the window for ever.
+    QTest::newRow("FIFO") << "<dir>/live.log" << false << int(testsupport::SpecialFile::Fifo)
+                          << QStringLiteral(" 日志\"live.log\"不是普通文件, 无法回放");
+    QTest::newRow("link to a device") << "<dir>/zero.log" << false << int(testsupport::SpecialFile::LinkToDevice)
+                                      << QStringLiteral(" 日志\"zero.log\"不是普通文件, 无法回放");
 }
 
 void MenuTest::playback() {
     QFETCH(QString, answer);
     QFETCH(bool, starts);
+    QFETCH(int, special);
+    QFETCH(QString, warning);
     {
         QFile log(QStringLiteral("frames.log"));
         QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Text));
         log.write("打印时间:2024-05-01 14:03:07.125,data:2a 01 23 \n");
     }
     answer.replace(QStringLiteral("<dir>"), m_dir->path());
+    if (special >= 0)
+        UWB_MAKE_SPECIAL_FILE(testsupport::SpecialFile(special), answer);
     m_fileAnswer = answer;
     build("Chinese");
     QSignalSpy spy(m_client, &LocClient::Start_ReplayLog);
@@ -562,6 +573,12 @@ void MenuTest::playback() {
     QCOMPARE(visibleTopLevels<RePlay>().size(), starts ? 1 : 0);
     if (starts)
         QCOMPARE(spy.at(0).at(0).toString(), answer);
+    const QList<Message> shown = openMessages();
+    QCOMPARE(shown.size(), warning.isEmpty() ? 0 : 1);
+    if (!warning.isEmpty()) {
+        QCOMPARE(shown.first().title, QStringLiteral(" 警告"));
+        QCOMPARE(shown.first().text, warning);
+    }
 }
 
 void MenuTest::aboutOpensOneWindowPerClick() {

@@ -1,6 +1,7 @@
 // Log replay: the worker on its own thread replays frame logs written by the debug log
 // functions, with their timing; lines past the length bound are skipped; the control window
-// switches modes, seeks and stops.
+// switches modes, seeks and stops; only regular files are replayed, a file without end stops
+// when asked, and a log that grows while it is played ends at the lines it had.
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -83,6 +84,10 @@ private slots:
     void secondReplayWaitsForTheFirst();
     void manualModeAndSeek();
     void modeFollowsTheField();
+    void specialFilesNotReplayed_data();
+    void specialFilesNotReplayed();
+    void endlessFileStoppedByExit();
+    void growingLogEndsAtItsCountedLines();
 
 private:
     void writeFile(const QString& name, const QByteArray& content);
@@ -416,6 +421,77 @@ void TestReplay::modeFollowsTheField() {
     QTest::mouseClick(child<QPushButton>("pushButton_mode"), Qt::LeftButton);
     QCOMPARE(field->text(), QStringLiteral("手动模式读取"));
     QCOMPARE(worker()->m_autoPlayMode.load(), false);
+}
+
+void TestReplay::specialFilesNotReplayed_data() {
+    using testsupport::SpecialFile;
+    testsupport::addSpecialFileRows({SpecialFile::Fifo, SpecialFile::LinkToDevice, SpecialFile::Folder});
+}
+
+// What is not a regular file is not replayed and does not hold the worker: a FIFO would keep it
+// in the opening for ever, a device would never end. The replay asked for next plays.
+void TestReplay::specialFilesNotReplayed() {
+    QFETCH(testsupport::SpecialFile, kind);
+    UWB_MAKE_SPECIAL_FILE(kind, QStringLiteral("special.log"));
+    writeFile(QStringLiteral("after.log"), logLine(kStart, "a"));
+    open(QStringLiteral("special.log"));
+    open(QStringLiteral("after.log"));
+    QVERIFY(waitFor([&] { return m_progress == qMakePair(1, 1) && m_arrivals.size() == 1; }));
+    QCOMPARE(bytesReceived(), QList<QByteArray>{"a"});
+    QVERIFY(testsupport::specialFileIntact(kind, QStringLiteral("special.log")));
+}
+
+// A file without end as far as the worker can tell (1 TB without a line end, sparse): the
+// window's Exit ends its counting at once, and the next replay plays.
+void TestReplay::endlessFileStoppedByExit() {
+    QFile endless(QStringLiteral("endless.log"));
+    QVERIFY(endless.open(QIODevice::WriteOnly));
+    if (!endless.resize(qint64(1) << 40))
+        QSKIP("the file system cannot hold a sparse file of 1 TB");
+    endless.close();
+    open(QStringLiteral("endless.log"));
+    QVERIFY(waitFor([&] { return worker()->isFeeding(); }));
+    QTest::mouseClick(child<QPushButton>("pushButton_close"), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return !worker()->isFeeding(); }));
+    QCOMPARE(m_progress, qMakePair(-1, -1)); // never counted to its end
+
+    writeFile(QStringLiteral("after.log"), logLine(kStart, "a"));
+    open(QStringLiteral("after.log"));
+    QVERIFY(waitFor([&] { return m_progress == qMakePair(1, 1) && m_arrivals.size() == 1; }));
+}
+
+// Playing the frame log of the running session with data export on: every replayed line is
+// logged into the file again. The replay ends at the lines it counted, at n/n; started again,
+// it plays the file as it has grown.
+void TestReplay::growingLogEndsAtItsCountedLines() {
+    const int lines = 20;
+    QByteArray content;
+    for (int i = 0; i < lines; ++i)
+        content += logLine(kStart, QByteArray(1, char(i)));
+    writeFile(QStringLiteral("frames.log"), content);
+    // Appended by the worker's thread as each line goes out, before the next one is read.
+    QObject logger;
+    connect(worker(), &Pthread_ReplayLog::Signal_add_log_msg, &logger,
+            [](QByteArray bytes) {
+                QFile f(QStringLiteral("frames.log"));
+                if (f.open(QIODevice::Append))
+                    f.write(logLine(kStart, bytes));
+            },
+            Qt::DirectConnection);
+    int highest = 0;
+    connect(worker(), &Pthread_ReplayLog::progressChanged, m_window,
+            [&](int value, int) { highest = qMax(highest, value); }, Qt::QueuedConnection);
+
+    open(QStringLiteral("frames.log"));
+    QVERIFY(waitFor([&] { return m_progress == qMakePair(lines, lines) && !worker()->isFeeding(); }));
+    QCOMPARE(m_arrivals.size(), lines);
+    QCOMPARE(highest, lines);
+    QCOMPARE(child<QLabel>("labelProgress")->text(), QStringLiteral("%1/%1").arg(lines));
+
+    open(QStringLiteral("frames.log"));
+    QVERIFY(waitFor([&] { return m_progress == qMakePair(2 * lines, 2 * lines) && !worker()->isFeeding(); }));
+    QCOMPARE(m_arrivals.size(), 3 * lines);
+    QCOMPARE(highest, 2 * lines);
 }
 
 UWB_TEST_MAIN(TestReplay)

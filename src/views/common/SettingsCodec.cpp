@@ -147,22 +147,6 @@ void updateLists(QDomDocument& doc, QDomElement& root, const SettingsTable& tabl
     }
 }
 
-// A file that is there but cannot be the starting point of a save (not well-formed, past the
-// reader's bounds, another root, not readable) may still hold the user's settings in a form this
-// program does not read: a copy of it is kept beside it, "<name>.unreadable" (replacing an older
-// copy), before it is replaced. False when the copy cannot be made; the file must then stay as
-// it is.
-bool keepUnreadable(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0)
-        return true; // nothing that could be lost
-    const QString copy = path + QStringLiteral(".unreadable");
-    if (!copyFileAtomically(path, copy))
-        return false;
-    qDebug() << "settings: the file that could not be read is kept as" << copy;
-    return true;
-}
-
 // A document holding only the table's root.
 QDomDocument newDocument(const SettingsTable& table) {
     QDomDocument doc;
@@ -211,8 +195,8 @@ LoadResult loadSettings(const QString& path, const SettingsTable& table) {
     const SettingsMessages& msg = table.messages;
     QDomDocument doc;
     const boundedxml::ReadResult read = boundedxml::readFile(path, &doc);
-    if (read.status == boundedxml::ReadStatus::NoFile) {
-        qDebug() << msg.openFailed << path;
+    if (read.status == boundedxml::ReadStatus::NoFile || read.status == boundedxml::ReadStatus::NotRegular) {
+        qDebug() << msg.openFailed << read.error << path;
         return LoadResult::NoFile;
     }
     if (!read.ok()) {
@@ -245,7 +229,10 @@ bool saveSettings(const QString& path, const SettingsTable& table) {
     // One tree per save: the current file when it reads with the table's root, else a new one.
     QDomDocument doc;
     const bool keep = readPrevious(path, table.root, &doc);
-    if (!keep && !keepUnreadable(path)) {
+    // A file that is there but cannot be the starting point of a save (not well-formed, past the
+    // reader's bounds, another root, not readable) may still hold the user's settings in a form
+    // this program does not read: it is kept beside the new one unless it cannot be copied.
+    if (!keep && !keepUnreadableCopy(path)) {
         qDebug() << msg.writeFailed << path;
         return false;
     }
@@ -258,7 +245,7 @@ bool saveSettings(const QString& path, const SettingsTable& table) {
     // them. The check builds no tree.
     if (keep && !boundedxml::readBytes(bytes, nullptr).ok()) {
         qDebug() << "settings: the file's other content cannot be kept" << path;
-        if (!keepUnreadable(path)) {
+        if (!keepUnreadableCopy(path)) {
             qDebug() << msg.writeFailed << path;
             return false;
         }

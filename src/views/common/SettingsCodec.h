@@ -102,7 +102,7 @@ struct SettingsTable {
 enum class LoadResult {
     Loaded,    // the root matched and its elements were read
     OtherRoot, // well-formed, but the root has another name: nothing was read
-    NoFile,    // could not be opened: nothing changed
+    NoFile,    // could not be opened, or not a regular file (a FIFO, a device): nothing changed
     Malformed, // not well-formed XML (an empty file included), or past the reader's bounds: nothing changed
 };
 
@@ -121,7 +121,7 @@ LoadResult loadSettings(const QString& path, const SettingsTable& table);
 // nothing is written. Should the kept content make a file past the reader's bounds, the new
 // document is written alone, the old file copied the same way. Returns false (after a debug
 // line) when the folder cannot be made or the file cannot be written; the old file is then
-// untouched.
+// untouched. What is not a regular file is neither copied nor written (AtomicSave.h).
 bool saveSettings(const QString& path, const SettingsTable& table);
 
 } // namespace settings

@@ -8,7 +8,6 @@
 #include <QGraphicsEllipseItem>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsSimpleTextItem>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -18,6 +17,7 @@
 #include "GraphicsView.h"
 #include "InvalidPort.h"
 #include "NetworkTool.h"
+#include "RegularFile.h"
 #include "TwrConfigFiles.h"
 #include "TwrMapFields.h"
 #include "UiLanguage.h"
@@ -194,7 +194,7 @@ void TwrConsolePage::takeFloorPlan(const QString& file) {
         m_w.mapLabel->setText(QString());
         return;
     }
-    if (QImage(file).isNull()) {
+    if (regularfile::readPicture(file).isNull()) {
         twrWarnFloorPlan(file);
         return;
     }

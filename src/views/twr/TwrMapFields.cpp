@@ -2,6 +2,7 @@
 
 #include "GraphicsView.h"
 #include "MapGeometry.h"
+#include "RegularFile.h"
 
 QTransform TwrMapFields::Console_PositionSettings_applyFloorPlanChanged() const {
     QTransform t;
@@ -27,7 +28,9 @@ void TwrMapFields::applyLoadedMapSettings(const s_twr_para_t& para, GraphicsView
 
 void TwrMapFields::takeFloorPlan(const s_twr_para_t& para, GraphicsView* map) {
     const map_t plan = mapgeometry::floorPlan(para.map);
-    m_floorplan_pixmap = plan.path.isEmpty() ? QPixmap() : QPixmap(plan.path);
+    // Read only from a regular file: the path comes from the settings file.
+    m_floorplan_pixmap =
+        plan.path.isEmpty() ? QPixmap() : QPixmap::fromImage(regularfile::readPicture(plan.path));
     m_floorplanXOffset = plan.X_offset;
     m_floorplanYOffset = plan.Y_offset;
     m_floorplanXScale = plan.X_scale;

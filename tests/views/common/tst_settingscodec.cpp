@@ -1,7 +1,8 @@
 // The views' settings files: the base file's groups written and read back in their notations,
 // the reading rules for odd values, content the table does not know kept through a save,
-// missing or broken files and files past the reader's bounds, the size of what a save writes,
-// saves that fail part-way (base file and global file), and keyed lists of elements.
+// missing or broken files, files past the reader's bounds and files that are not regular files,
+// the size of what a save writes, saves that fail part-way (base file and global file), and keyed
+// lists of elements.
 #include <QtTest>
 
 #include <QDir>
@@ -531,6 +532,24 @@ private slots:
             QVERIFY(copy.open(QIODevice::ReadOnly));
             QVERIFY(copy.readAll() == content);
         }
+    }
+
+    void specialFileLeftAlone_data() {
+        testsupport::addSpecialFileRows({testsupport::SpecialFile::Fifo, testsupport::SpecialFile::LinkToDevice});
+    }
+    // A view's settings file that is no regular file: read at once as no file, the record kept;
+    // the save skipped, the thing left as it is and never copied aside.
+    void specialFileLeftAlone() {
+        QFETCH(testsupport::SpecialFile, kind);
+        UWB_MAKE_SPECIAL_FILE(kind, kBase);
+        s_twr_para_t para;
+        para.grid.grid_H = 2.5;
+        const QStringList before = stored(para);
+        QCOMPARE(settings::loadSettings(kBase, baseParaTable(para)), settings::LoadResult::NoFile);
+        QCOMPARE(stored(para), before);
+        QVERIFY(!saveBasePara(para, kBase));
+        QVERIFY(testsupport::specialFileIntact(kind, kBase));
+        QVERIFY(!QFileInfo::exists(kBase + ".unreadable"));
     }
 
     void savedSizeFollowsContent_data() {

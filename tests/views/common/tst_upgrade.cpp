@@ -2,6 +2,7 @@
 // answers are read from the device side of a pseudo-terminal, the network responder's from a
 // UDP socket on 127.0.0.1 that the UDP link knows as a client.
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -353,27 +354,40 @@ void TestUpgrade::imagesPastTheProtocolRefused() {
 }
 
 void TestUpgrade::imageNotReadWholeRefused_data() {
+    QTest::addColumn<int>("special"); // a SpecialFile set up as the image; -1: /proc/self/status
     QTest::addColumn<bool>("english");
-    QTest::addColumn<QStringList>("messages");
-    QTest::newRow("Chinese") << false
-                             << QStringList{QStringLiteral(" 警告"),
-                                            QStringLiteral(" 固件\"status\"无法完整读取")};
-    QTest::newRow("English") << true
+    QTest::addColumn<QStringList>("messages"); // title and text, %1 standing for the file name
+    const QStringList chinese{QStringLiteral(" 警告"), QStringLiteral(" 固件\"%1\"无法完整读取")};
+    QTest::newRow("Chinese") << -1 << false << chinese;
+    QTest::newRow("English") << -1 << true
                              << QStringList{QStringLiteral(" Warning"),
-                                            QStringLiteral(" The firmware \"status\" cannot be read whole")};
+                                            QStringLiteral(" The firmware \"%1\" cannot be read whole")};
+    // Once: a FIFO froze the window for ever, a device behind a link for seconds while it
+    // grew to 2 GB.
+    QTest::newRow("FIFO") << int(testsupport::SpecialFile::Fifo) << false << chinese;
+    QTest::newRow("link to a device") << int(testsupport::SpecialFile::LinkToDevice) << false << chinese;
+    QTest::newRow("folder") << int(testsupport::SpecialFile::Folder) << false << chinese;
 }
 
-// A file that does not read as the size it reports (here one the system writes as it is read,
-// reporting no size) is refused with a message, not loaded as part of itself.
+// A file that does not read as the size it reports (one the system writes as it is read,
+// reporting no size) is refused with a message, not loaded as part of itself; what is not a
+// regular file is refused so, unread.
 void TestUpgrade::imageNotReadWholeRefused() {
+    QFETCH(int, special);
     QFETCH(bool, english);
     QFETCH(QStringList, messages);
-    if (!QFileInfo::exists(QStringLiteral("/proc/self/status")))
+    if (special < 0 && !QFileInfo::exists(QStringLiteral("/proc/self/status")))
         QSKIP("no /proc");
     if (english)
         useEnglish();
     load(makeImage(1000, 0x5a));
-    choose(QStringLiteral("/proc/self/status"));
+    QString path = QStringLiteral("/proc/self/status");
+    if (special >= 0) {
+        path = QDir::current().absoluteFilePath(QStringLiteral("special.bin"));
+        UWB_MAKE_SPECIAL_FILE(testsupport::SpecialFile(special), path);
+    }
+    choose(path);
+    messages[1] = messages[1].arg(QFileInfo(path).fileName());
     QCOMPARE(takeMessages(), messages);
     firstImageStays();
 }

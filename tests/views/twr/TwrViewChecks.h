@@ -575,7 +575,8 @@ public:
 
     static void floorPlan_data() {
         QTest::addColumn<QString>("stored");     // map.path before opening ("@cwd": a picture in the working directory)
-        QTest::addColumn<QString>("choose");     // "": no choice; "cancel"; "@far": a picture elsewhere; "@bad": not a picture
+        QTest::addColumn<QString>("choose");     // "": no choice; "cancel"; "@far": a picture elsewhere; "@bad": not a
+                                                 // picture; "@fifo": a FIFO
         QTest::addColumn<QString>("label");      // label_map after the choice
         QTest::addColumn<QString>("path");       // map.path after the apply
         QTest::addColumn<bool>("loaded");        // a picture is drawn
@@ -589,6 +590,9 @@ public:
         QTest::newRow("chosen file is no picture") << "@cwd" << "@bad" << "cwdplan.png" << "cwdplan.png" << true
                                                    << false;
         QTest::newRow("stored picture gone") << "@gone" << "" << "gone.png" << "@gone" << false << true;
+        // A FIFO held the window for ever, when chosen and when stored.
+        QTest::newRow("chosen file is a FIFO") << "@cwd" << "@fifo" << "cwdplan.png" << "cwdplan.png" << true << false;
+        QTest::newRow("stored picture is a FIFO") << "@fifo" << "" << "fifo.png" << "@fifo" << false << true;
     }
 
     static void floorPlan(QString stored, const QString& choose, const QString& label, QString path, bool loaded,
@@ -597,6 +601,9 @@ public:
         const QString far = writePicture(elsewhere.path() + QStringLiteral("/far.png"));
         const QString bad = elsewhere.path() + QStringLiteral("/bad.png");
         const QString gone = elsewhere.path() + QStringLiteral("/gone.png");
+        const QString fifo = elsewhere.path() + QStringLiteral("/fifo.png");
+        QString why;
+        QVERIFY2(testsupport::makeSpecialFile(testsupport::SpecialFile::Fifo, fifo, &why), qPrintable(why));
         QFile notPicture(bad);
         QVERIFY(notPicture.open(QIODevice::WriteOnly));
         notPicture.write("not a picture");
@@ -606,7 +613,8 @@ public:
             return s.replace(QStringLiteral("@cwd"), QStringLiteral("cwdplan.png"))
                 .replace(QStringLiteral("@far"), far)
                 .replace(QStringLiteral("@bad"), bad)
-                .replace(QStringLiteral("@gone"), gone);
+                .replace(QStringLiteral("@gone"), gone)
+                .replace(QStringLiteral("@fifo"), fifo);
         };
         View view;
         view.m_twr_para.base_para.map.path = resolve(stored);
@@ -617,7 +625,7 @@ public:
         else if (!choose.isEmpty())
             answerFileDialog(resolve(choose), [&] { view.ui->toolButton_map->click(); });
         QCOMPARE(view.ui->label_map->text(), label);
-        const bool badChoice = choose == QLatin1String("@bad");
+        const bool badChoice = choose == QLatin1String("@bad") || choose == QLatin1String("@fifo");
         QCOMPARE(messageTexts().size(), badChoice ? 1 : 0);
         closeMessages();
         view.ui->pushButton_map->click();
@@ -627,7 +635,7 @@ public:
         const QStringList shown = messageTexts();
         QCOMPARE(shown.size(), 1);
         if (warned)
-            QVERIFY2(shown.first().contains(QStringLiteral("gone.png")), qPrintable(shown.first()));
+            QVERIFY2(shown.first().contains(QFileInfo(resolve(stored)).fileName()), qPrintable(shown.first()));
         else
             QCOMPARE(shown.first(), QStringLiteral("地图参数导入成功!!!!"));
         closeMessages();

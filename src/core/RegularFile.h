@@ -1,0 +1,48 @@
+// Opening a file that a user or a folder names, for reading or to be replaced by a save, without
+// ever blocking on something that is not a plain file.
+//
+// Such a path can name a FIFO (opening it waits for a writer, for ever), a device (it reads
+// without end, or its opening does something: a serial port drops its control lines), a socket
+// or a folder. Every file the program reads by such a path is checked here: it must be a regular
+// file after following links. The path is looked at before anything is opened, so nothing else
+// is ever opened; it is opened without waiting for a peer, and the opened descriptor is looked at
+// again, so a file swapped in between is refused as well.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+class QFile;
+
+namespace regularfile {
+
+enum class Status {
+    Ok,
+    Missing,    // nothing at the path (a dangling link included)
+    Unopenable, // there, but it cannot be opened (no permission, ...)
+    NotRegular, // a FIFO, a device, a socket, a folder
+};
+
+struct OpenResult {
+    Status status = Status::Ok;
+    QString error; // what was wrong, for a debug line
+    bool ok() const { return status == Status::Ok; }
+};
+
+// Opens the regular file at `path` read-only into `file`, which must not be open; on any result
+// but Ok `file` stays closed. Never blocks on the file's kind.
+OpenResult openForReading(QFile& file, const QString& path);
+
+// What a save may do at `path`.
+enum class SaveTarget {
+    Absent,  // nothing there: the file is created
+    Regular, // a regular file, directly or through links: that file is replaced, the links stay
+    Other,   // anything else (a FIFO, a device, a folder, a link to nothing): left as it is
+};
+// `target` receives the file to replace: the path itself, or for a link the file it leads to.
+SaveTarget saveTarget(const QString& path, QString* target);
+
+// The picture in the regular file at `path`; a null image when it is not one or does not read.
+QImage readPicture(const QString& path);
+
+} // namespace regularfile
