@@ -1,9 +1,11 @@
 // Strip chart under a steady load: 16 curves fed at 100 Hz each over a simulated history of
-// any length (24 hours included), the chart on screen. The chart's clock is simulated, so the
-// history is filled as fast as the work allows ("compressed"), with one event-loop pass, and
-// so one replot, per simulated second. Then two stretches of two simulated seconds each, with
-// an event-loop pass after every 10 ms tick as the running program would do, measure what a
-// redraw costs at that history length:
+// any length (a day or a week included), the chart on screen. The chart's clock is simulated, so
+// the history is filled as fast as the work allows ("compressed"), with one event-loop pass, and
+// so one replot, per simulated second. History older than the last hour is fed thinned, one
+// value per curve and simulated second with "whole history" ticked and a replot per simulated
+// minute: the chart keeps it as buckets of 3.2 s and wider, as many as at the full rate. Then two stretches of two simulated
+// seconds each, with an event-loop pass after every 10 ms tick as the running program would
+// do, measure what a redraw costs at that history length:
 //   - the default 20 s time window on the newest data;
 //   - "auto range" and "whole history" ticked: the axes span every value of the run.
 // Reports the redraw time (QCustomPlot's own replot time, and the whole event-loop pass with
@@ -15,6 +17,7 @@
 // (the chart starts with every curve hidden; the user ticks the ones to draw). Typical:
 //   taskset -c 2,3 bench_plot 3600      one hour
 //   taskset -c 2,3 bench_plot 86400     one day
+//   taskset -c 2,3 bench_plot 604800    one week
 #include "plot_bench_plan.h"
 #include "widgetplot2d.h"
 
@@ -140,11 +143,19 @@ int main(int argc, char* argv[]) {
     total.start();
     QElapsedTimer t;
     std::vector<double> addUs;     // one value, in the measured stretches
-    qint64 fillAddNs = 0;          // every value of the fill
-    for (qint64 tick = 0; tick < plan.ticks; ++tick) {
+    qint64 fillAddNs = 0;          // every value of the full-rate fill
+    QCheckBox* wholeHistory = chart.findChild<QCheckBox*>(QStringLiteral("fullShowCheck"));
+    // A new second moves the scroll bar, which replots the time window at once; the whole-history
+    // view stays where it is, so the thinned part, a new second at every value, is fed with it
+    // ticked and replots only at the event-loop pass.
+    wholeHistory->setChecked(plan.thinned.size() > 0);
+    for (qint64 tick = 0; tick < plan.ticks; tick += tick < plan.thinned.end ? rateHz : 1) {
+        const bool thinned = tick < plan.thinned.end;
+        if (tick == plan.thinned.end)
+            wholeHistory->setChecked(false);
         if (tick == plan.wholeHistory.begin) {
             chart.findChild<QCheckBox*>(QStringLiteral("autoRangeCheck"))->setChecked(true);
-            chart.findChild<QCheckBox*>(QStringLiteral("fullShowCheck"))->setChecked(true);
+            wholeHistory->setChecked(true);
         }
         const bool inFill = tick < plan.fill.end;
         measuring = inFill ? nullptr : (tick < plan.window.end ? &window : &whole);
@@ -155,12 +166,12 @@ int main(int argc, char* argv[]) {
             t.start();
             chart.addData(names[c], value);
             const qint64 ns = t.nsecsElapsed();
-            if (inFill)
-                fillAddNs += ns;
-            else
+            if (!inFill)
                 addUs.push_back(ns / 1e3);
+            else if (!thinned)
+                fillAddNs += ns;
         }
-        if (!inFill || tick % rateHz == 0) {
+        if (!inFill || (thinned ? tick % (60 * rateHz) == 0 : tick % rateHz == 0)) {
             t.start();
             app.processEvents();
             if (measuring)
@@ -177,8 +188,10 @@ int main(int argc, char* argv[]) {
 
     const double hours = double(seconds) / 3600.0;
     std::printf("strip chart: %d curves (%d drawn) x %d Hz, %lld s of history (%.2f h, %lld ticks, filled "
-                "compressed: one replot per simulated second)\n",
-                curves, visible, rateHz, seconds, hours, static_cast<long long>(plan.ticks));
+                "compressed: one replot per simulated second; the %lld s before the last hour thinned to a value "
+                "per second and a replot per minute)\n",
+                curves, visible, rateHz, seconds, hours, static_cast<long long>(plan.ticks),
+                static_cast<long long>(plan.thinned.size() / rateHz));
     window.print("20 s window on the newest data:");
     whole.print("auto range + whole history:");
     std::printf("  addData:               %8.3f us average over the fill, %6.3f us median at the end\n",

@@ -17,7 +17,7 @@ private slots:
 
 void TestPlotBenchPlan::stretches_data() {
     QTest::addColumn<long long>("seconds");
-    for (long long s : {1LL, 2LL, 5LL, 10LL, 11LL, 12LL, 60LL, 600LL, 3600LL, 86400LL})
+    for (long long s : {1LL, 2LL, 5LL, 10LL, 11LL, 12LL, 60LL, 600LL, 3600LL, 3601LL, 86400LL, 7 * 86400LL})
         QTest::addRow("%lld s", s) << s;
 }
 
@@ -25,7 +25,12 @@ void TestPlotBenchPlan::stretches() {
     QFETCH(long long, seconds);
     const plotbench::Plan p = plotbench::plan(seconds, 100);
     QCOMPARE(p.ticks, seconds * 100);
-    QCOMPARE(p.fill.begin, 0LL);
+    // The thinned part is stepped through a simulated second at a time, so it ends on one;
+    // the last hour (or the whole of a shorter run) is fed at the full rate.
+    QCOMPARE(p.thinned.begin, 0LL);
+    QCOMPARE(p.thinned.end % 100, 0LL);
+    QCOMPARE(p.ticks - p.thinned.end, std::min(seconds, plotbench::kFullRateSeconds) * 100);
+    QCOMPARE(p.fill.begin, p.thinned.end);
     QVERIFY(p.fill.size() >= 0);
     QVERIFY(p.window.size() > 0);
     QVERIFY(p.wholeHistory.size() > 0);
