@@ -5,6 +5,7 @@
 // after a zoom. The reference is the same view rendered into an image, where every item paints
 // itself.
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QPainter>
 #include <QtTest>
 
@@ -86,6 +87,8 @@ private slots:
     void tracksOnScreenAreTheItems();
     void circlesOnScreenAreTheItems_data();
     void circlesOnScreenAreTheItems();
+    void dotAndNameOverOtherTags_data();
+    void dotAndNameOverOtherTags();
     void itemsAndSceneGoInAnyOrder();
 };
 
@@ -177,6 +180,91 @@ void TestMapLayers::circlesOnScreenAreTheItems() {
     QCOMPARE(strayPixels(shown, painted, green), 0);
     QCOMPARE(strayPixels(painted, shown, green), 0);
     QVERIFY(pixelsOf(shown, green) > 0);
+}
+
+// Every tag's dot and name lie over every track and range circle, whichever tag came first: the
+// first tag's items are made before the layers that draw all tracks and circles exist.
+void TestMapLayers::dotAndNameOverOtherTags_data() {
+    QTest::addColumn<QString>("crossing");
+    QTest::newRow("the second tag's track") << "track";
+    QTest::newRow("the second tag's range circles") << "circles";
+}
+
+void TestMapLayers::dotAndNameOverOtherTags() {
+    QFETCH(QString, crossing);
+    Map map;
+    QVERIFY(map.show());
+    // Two tags made as the views make them: name, dot, track ring, range circles.
+    struct Tag {
+        QGraphicsSimpleTextItem* label = nullptr;
+        QGraphicsEllipseItem* dot = nullptr;
+        histTrack_t track;
+        QList<QGraphicsEllipseItem*> circles;
+    };
+    Tag tags[2];
+    const QColor colours[2] = {QColor(200, 40, 40), QColor(40, 40, 200)};
+    for (int n = 0; n < 2; ++n) {
+        Tag& t = tags[n];
+        t.label = makeLabel(&map.scene, QStringLiteral("Tag %1").arg(n + 1), true);
+        t.dot = makeDot(&map.scene, colours[n], true);
+        makeTrackRing(&map.scene, t.track, 10, colours[n]);
+        t.circles = {makeRangeCircle(&map.scene, 1, QPointF(0, 5), false),
+                     makeRangeCircle(&map.scene, 1, QPointF(4.5, 0), false)};
+    }
+    const QPointF first(5, 5);
+    placeTag(tags[0].dot, tags[0].label, first, true);
+    // The second tag's track runs through the first one's dot, then through its name (which
+    // hangs below and right of labelPos); its circles pass through them likewise.
+    const QPointF path[] = {{3, 5}, {7, 5}, {7, 4.25}, {3, 4.25}};
+    for (const QPointF& p : path) {
+        advanceTrack(tags[1].track, p.x(), p.y(), 0, 10, crossing == "track");
+        placeTag(tags[1].dot, tags[1].label, p, true);
+    }
+    if (crossing == "circles") {
+        updateRangeCircle(&map.scene, tags[1].circles[0], 5, QPointF(0, 5), true);
+        updateRangeCircle(&map.scene, tags[1].circles[1], 4.25, QPointF(4.5, 0), true);
+    }
+    auto setCrossing = [&](bool shown) {
+        for (QGraphicsLineItem* line : qAsConst(tags[1].track.line))
+            if (crossing == "track" && line->line().length() > 0)
+                setShown(line, shown);
+        for (QGraphicsEllipseItem* circle : qAsConst(tags[1].circles))
+            if (crossing == "circles")
+                setShown(circle, shown);
+    };
+    // Where the first tag's dot and name are drawn in their own colour without the crossing
+    // (the edges of the name's letters, blended with what lies under them, are left out).
+    const struct {
+        QRect box;
+        QRgb colour;
+    } own[] = {{map.view.mapFromScene(tags[0].dot->sceneBoundingRect()).boundingRect(), colours[0].rgb()},
+               {map.view.mapFromScene(tags[0].label->sceneBoundingRect()).boundingRect(),
+                tags[0].label->brush().color().rgb()}};
+    for (const bool onScreen : {true, false}) {
+        setCrossing(false);
+        const QImage alone = onScreen ? map.screen() : map.items();
+        setCrossing(true);
+        const QImage crossed = onScreen ? map.screen() : map.items();
+        int ownPixels = 0;
+        int covered = 0;
+        int crossingNear = 0;
+        for (const auto& item : own) {
+            const QRect around = item.box.adjusted(-4, -4, 4, 4) & alone.rect();
+            for (int y = around.top(); y <= around.bottom(); ++y)
+                for (int x = around.left(); x <= around.right(); ++x) {
+                    const bool mine = item.box.contains(x, y) && alone.pixel(x, y) == (item.colour | 0xFF000000u);
+                    const bool changed = alone.pixel(x, y) != crossed.pixel(x, y);
+                    ownPixels += mine ? 1 : 0;
+                    covered += mine && changed ? 1 : 0;
+                    crossingNear += changed ? 1 : 0;
+                }
+        }
+        QVERIFY(ownPixels > 50);
+        QVERIFY2(crossingNear > 0, "the crossing does not pass the first tag");
+        QVERIFY2(covered == 0, qPrintable(QStringLiteral("%1 pixels of the first tag covered on the %2")
+                                              .arg(covered)
+                                              .arg(onScreen ? "screen" : "rendered picture")));
+    }
 }
 
 // A view's scene may go with its items in it, and items may go before their scene; neither may
