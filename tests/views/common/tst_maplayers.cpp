@@ -89,6 +89,8 @@ private slots:
     void circlesOnScreenAreTheItems();
     void dotAndNameOverOtherTags_data();
     void dotAndNameOverOtherTags();
+    void layersAtAnyTransform_data();
+    void layersAtAnyTransform();
     void itemsAndSceneGoInAnyOrder();
 };
 
@@ -265,6 +267,60 @@ void TestMapLayers::dotAndNameOverOtherTags() {
                                               .arg(covered)
                                               .arg(onScreen ? "screen" : "rendered picture")));
     }
+}
+
+// The layers draw at whatever transform the view is given, past any zoom the map allows and with
+// items far off the map: pixel places are bounded before they are rounded to whole pixels (the
+// sanitizer build stops at an overflow), and the screen still shows what the items paint.
+void TestMapLayers::layersAtAnyTransform_data() {
+    QTest::addColumn<double>("scale"); // pixels per metre
+    QTest::addColumn<double>("far");   // metres to the far end of a segment and to a circle's centre
+    QTest::addColumn<bool>("seen");    // whether the track is wide enough to be drawn at all
+    QTest::newRow("zoomed in 1e7 times") << 3e8 << 0.0 << true;
+    QTest::newRow("zoomed in 1e12 times") << 3e13 << 0.0 << true;
+    QTest::newRow("zoomed out 1e12 times") << 3e-11 << 0.0 << false;
+    QTest::newRow("items far off the map") << 30.0 << 1e9 << true;
+    QTest::newRow("items far off, at the closest zoom") << GraphicsView::kMaxPixelsPerMetre << 1e6 << true;
+}
+
+void TestMapLayers::layersAtAnyTransform() {
+    QFETCH(double, scale);
+    QFETCH(double, far);
+    QFETCH(bool, seen);
+    Map map;
+    QVERIFY(map.show());
+    const QRgb red = qRgb(200, 40, 40);
+    const QRgb green = QColor(Qt::darkGreen).rgb();
+    histTrack_t track;
+    makeTrackRing(&map.scene, track, 10, QColor(red));
+    QList<QGraphicsEllipseItem*> circles{nullptr, nullptr};
+    const QPointF path[] = {{4, 5}, {5, 5}, {5, 6}, {5 + far, 5 - far}};
+    for (const QPointF& p : path)
+        advanceTrack(track, p.x(), p.y(), 0, 10, true);
+    // The circles keep off the track, which is compared pixel for pixel; circles within a pixel
+    // of the items' (see strayPixels).
+    updateRangeCircleAt(&map.scene, circles, 0, 1, QPointF(5, 2), true);
+    updateRangeCircleAt(&map.scene, circles, 1, 2, QPointF(1 - far, 3), true);
+    auto same = [&] {
+        const QImage shown = map.screen();
+        const QImage painted = map.items();
+        return pixelsOf(shown, red) == pixelsOf(painted, red) && strayPixels(shown, painted, red) == 0 &&
+               strayPixels(shown, painted, green) == 0 && strayPixels(painted, shown, green) == 0;
+    };
+    QVERIFY(same());
+    // The view's scroll range must fit in an int to centre the track at that zoom.
+    const double half = std::min(500.0, 1e8 / scale);
+    map.view.setSceneRect(QRectF(5 - half, 5 - half, 2 * half, 2 * half));
+    map.view.setTransform(QTransform::fromScale(scale, -scale));
+    map.view.centerOn(5, 5);
+    QVERIFY(same());
+    // Segments and circles changed at that transform.
+    advanceTrack(track, 4.9999, 5.0001, 0, 10, true);
+    updateRangeCircleAt(&map.scene, circles, 0, 1.0001, QPointF(5, 2), true);
+    QVERIFY(same());
+
+
+    QCOMPARE(pixelsOf(map.screen(), red) > 0, seen);
 }
 
 // A view's scene may go with its items in it, and items may go before their scene; neither may
