@@ -10,9 +10,12 @@
 //    460800-baud link (goal: at least 10x);
 //  - latency: while frames arrive at the link's rate, read every 10 ms, the lateness of a 5 ms
 //    precise timer (goals: worst under 50 ms, 99th percentile under 16 ms) and the frames the
-//    map paints per second (goal: at least 30); then again with the range circles off (shown).
+//    map paints per second (goal: at least 30), with the map still, dragged by hand (4 pixels
+//    each 16 ms, the view's scroll bars moved as a hand drag moves them) and zoomed by the wheel
+//    (10 notches a second over the map's centre, five in and five out in turn); then still again
+//    with the range circles off (shown).
 // With track rings of 1000:
-//  - latency and painted frames as above, judged by the same goals;
+//  - latency and painted frames still, dragged and zoomed as above, judged by the same goals;
 //  - memory: resident size after an hour of streaming at the link's rate (time compressed: the
 //    frames of an hour as fast as the view takes them), and its growth over the second half of
 //    that hour (goal: bounded, growth under 16 MB).
@@ -28,9 +31,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -194,10 +199,73 @@ bool throughput(BenchView& view, const Setup& setup) {
     return ratio >= kRatioGoal;
 }
 
+// How the user moves the map during a phase.
+enum class Motion { Still, Dragged, Zoomed };
+
+// Moves the map as the user does while a phase runs. A drag moves the view's scroll bars by the
+// mouse's travel, as QGraphicsView's hand drag does: 4 pixels each 16 ms along the sides of a
+// square, 60 steps a side, so the map comes back every 4 s. The wheel turns over the map's
+// centre 10 notches a second, five in and five out in turn. A late tick catches up with what the
+// mouse did meanwhile, as the merged moves or the queued wheel events of a busy program would.
+class MapMotion {
+public:
+    MapMotion(GraphicsView* map, Motion motion) : m_map(map), m_motion(motion) {
+        if (motion == Motion::Still)
+            return;
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { catchUp(); });
+        m_clock.start();
+        m_timer.start(motion == Motion::Dragged ? kDragMs : kNotchMs);
+    }
+    ~MapMotion() {
+        m_timer.stop();
+        // The next phase starts from the fitted map again.
+        if (m_motion != Motion::Still)
+            m_map->setVisibleRect(m_map->visibleRect());
+    }
+
+private:
+    static constexpr int kDragMs = 16;
+    static constexpr int kDragPixels = 4;
+    static constexpr int kSideSteps = 60;
+    static constexpr int kNotchMs = 100;
+
+    void catchUp() {
+        const long long due = m_clock.elapsed() / (m_motion == Motion::Dragged ? kDragMs : kNotchMs);
+        if (m_motion == Motion::Dragged) {
+            QPoint travel;
+            for (; m_done < due; ++m_done) {
+                static const QPoint sides[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+                travel += sides[(m_done / kSideSteps) % 4] * kDragPixels;
+            }
+            QScrollBar* h = m_map->horizontalScrollBar();
+            QScrollBar* v = m_map->verticalScrollBar();
+            h->setValue(h->value() - travel.x());
+            v->setValue(v->value() - travel.y());
+            return;
+        }
+        QWidget* screen = m_map->viewport();
+        const QPoint centre = screen->rect().center();
+        for (; m_done < due; ++m_done) {
+            const int delta = (m_done / 5) % 2 == 0 ? 120 : -120;
+            QWheelEvent wheel(centre, screen->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(screen, &wheel);
+        }
+    }
+
+    GraphicsView* m_map;
+    Motion m_motion;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    long long m_done = 0;
+};
+
 // Frames at the link's rate: every 10 ms the bytes that the link carried since the start and
 // that are not delivered yet (a late tick delivers more, as a serial port's buffer would), while
-// the GUI thread's lateness and the map's painted frames are measured.
-bool latency(BenchView& view, const Setup& setup, int seconds, bool judged, const char* what) {
+// the user holds the map still, drags it or zooms it, and the GUI thread's lateness and the
+// map's painted frames are measured.
+bool latency(BenchView& view, const Setup& setup, int seconds, bool judged, Motion motion, const char* what) {
     const int burstMs = 10;
     const QByteArray& lap = setup.lap;
     int at = 0;
@@ -222,14 +290,26 @@ bool latency(BenchView& view, const Setup& setup, int seconds, bool judged, cons
     const long long before = view.shown;
     clock.start();
     link.start(burstMs);
-    const benchgui::PhaseResult r = benchgui::measure(seconds, map->viewport());
+    benchgui::PhaseResult r;
+    {
+        MapMotion moving(map, motion);
+        r = benchgui::measure(seconds, map->viewport());
+    }
     link.stop();
     const benchgui::Goals goals;
-    const QByteArray label = QByteArray("latency") + what +
+    const QByteArray label = QByteArray("tracks of ") + QByteArray::number(view.m_track_num) + ", " + what +
                              QByteArray(" (") + QByteArray::number((view.shown - before) / r.seconds, 'f', 0) +
                              " frames/s shown)";
     benchgui::print(label.constData(), r, judged ? &goals : nullptr);
     return !judged || r.meets(goals);
+}
+
+// The map still, dragged and zoomed, each judged.
+bool stillDraggedZoomed(BenchView& view, const Setup& setup, int seconds) {
+    bool ok = latency(view, setup, seconds, true, Motion::Still, "still");
+    ok &= latency(view, setup, seconds, true, Motion::Dragged, "dragged");
+    ok &= latency(view, setup, seconds, true, Motion::Zoomed, "zoomed");
+    return ok;
 }
 
 // An hour of streaming, time compressed, logs off (their files grow by design).
@@ -280,16 +360,16 @@ int main(int argc, char* argv[]) {
         BenchView view;
         const Setup setup = setUp(view, kDefaultTrack);
         ok &= throughput(view, setup);
-        ok &= latency(view, setup, latencySeconds, true, "");
+        ok &= stillDraggedZoomed(view, setup, latencySeconds);
         // What the range circles cost: 1024 circles across the map, redrawn at every report.
         view.m_show_anchDist = false;
-        latency(view, setup, std::min(latencySeconds, 10), false, " (range circles off)");
+        latency(view, setup, std::min(latencySeconds, 10), false, Motion::Still, "still, range circles off");
     }
     // Tracks of 1000: latency, then an hour of streaming.
     {
         BenchView view;
         const Setup setup = setUp(view, kTrack);
-        ok &= latency(view, setup, latencySeconds, true, "");
+        ok &= stillDraggedZoomed(view, setup, latencySeconds);
         ok &= memory(view, setup, hours);
     }
     std::printf("%s\n", ok ? "all goals met" : "a goal was missed");

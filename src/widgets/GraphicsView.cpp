@@ -59,7 +59,7 @@ void GraphicsView::wheelEvent(QWheelEvent* event) {
     // would collapse or mirror the map), nor an absurdly large one.
     double factor = event->angleDelta().y() / 1200.0 + 1.0;
     factor = std::clamp(factor, kMinWheelFactor, kMaxWheelFactor);
-    scale(factor, factor);
+    zoomWithinBounds(factor);
     // The wheel only zooms, about the view centre. The base handler would also scroll
     // (the scroll bars are hidden, not gone) and carry the map out of the view.
     event->accept();
@@ -70,7 +70,7 @@ void GraphicsView::paintEvent(QPaintEvent* event) { QGraphicsView::paintEvent(ev
 void GraphicsView::resizeEvent(QResizeEvent* event) {
     qDebug() << "resize事件";
     QGraphicsView::resizeEvent(event);
-    fitInView(_visibleRect, Qt::KeepAspectRatio);
+    fitVisibleRect();
 }
 
 void GraphicsView::contextMenuEvent(QContextMenuEvent* event) { QGraphicsView::contextMenuEvent(event); }
@@ -79,7 +79,22 @@ void GraphicsView::showEvent(QShowEvent* event) {
     qDebug() << "show事件";
     QGraphicsView::showEvent(event);
     FramePacer::pace(this);
+    fitVisibleRect();
+}
+
+void GraphicsView::zoomWithinBounds(double factor) {
+    // The transform is a scale (y mirrored) and a translation: its diagonal is the zoom.
+    const double now = std::max(std::abs(transform().m11()), std::abs(transform().m22()));
+    if (!(now > 0.0) || !std::isfinite(now) || !(factor > 0.0))
+        return;
+    factor = std::clamp(factor, kMinPixelsPerMetre / now, kMaxPixelsPerMetre / now);
+    if (factor != 1.0)
+        scale(factor, factor);
+}
+
+void GraphicsView::fitVisibleRect() {
     fitInView(_visibleRect, Qt::KeepAspectRatio);
+    zoomWithinBounds(1.0);
 }
 
 void GraphicsView::drawBackground(QPainter* painter, const QRectF& rect) {
@@ -166,7 +181,7 @@ void GraphicsView::scaleView(double sx, double sy, QPointF center) {
 
 void GraphicsView::setVisibleRect(const QRectF& rect) {
     _visibleRect = rect;
-    fitInView(_visibleRect, Qt::KeepAspectRatio);
+    fitVisibleRect();
     qDebug() << "可视矩形" << _visibleRect;
 }
 

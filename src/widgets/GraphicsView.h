@@ -59,6 +59,13 @@ public:
     // Bounds of the scale factor of one wheel event.
     static constexpr double kMinWheelFactor = 0.1;
     static constexpr double kMaxWheelFactor = 10.0;
+    // How far the map zooms, in screen pixels per metre, however long the wheel is held or however
+    // small or large a rectangle is to be shown: from 2.5 cm across 1000 pixels (a millimetre across
+    // 40) to 100 km across 1000. Across the pan bounds every pixel coordinate then stays under
+    // 10^8, well inside an int. Closer, a tag's dot would be some 20,000 pixels across, past which
+    // the painter starts to lose the fill of a large ellipse drawn under a scale.
+    static constexpr double kMaxPixelsPerMetre = 4e4;
+    static constexpr double kMinPixelsPerMetre = 1e-2;
 
     // How far the user can pan, in metres. The maps' scenes take it as their fixed rectangle too:
     // a scene without one works out the bounds of all its items after every change, which at
@@ -102,6 +109,11 @@ protected:
     void drawForeground(QPainter* painter, const QRectF& rect) override;
 
 private:
+    // Scales the view by `factor` about its centre, no further than the zoom's bounds (a factor
+    // of 1 brings a view fitted beyond them back to the nearest bound).
+    void zoomWithinBounds(double factor);
+    // Fits the stored visible rectangle into the widget, within the zoom's bounds.
+    void fitVisibleRect();
     // The sector, grid, floor plan, axes and origin, as switched on.
     void drawDecorations(QPainter* painter, const QRectF& rect);
     // What the decorations look like at the present zoom: changes whenever they would change.

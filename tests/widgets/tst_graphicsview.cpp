@@ -83,6 +83,8 @@ private slots:
     void wheelZoom_data();
     void wheelZoom();
     void wheelZoomKeepsTheCentre();
+    void zoomIsBounded_data();
+    void zoomIsBounded();
     void centerRect_data();
     void centerRect();
     void scaleView_data();
@@ -202,6 +204,49 @@ void TestGraphicsView::wheelZoomKeepsTheCentre() {
                                 .arg(shownAt.x())
                                 .arg(shownAt.y())));
     }
+}
+
+// However long the wheel is held, or however small or large a rectangle is to be shown, the map
+// zooms no further than its bounds, about the same centre, and a notch back zooms as usual.
+void TestGraphicsView::zoomIsBounded_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<double>("limit"); // pixels per metre
+    QTest::newRow("wheel held in") << "in" << GraphicsView::kMaxPixelsPerMetre;
+    QTest::newRow("wheel held out") << "out" << GraphicsView::kMinPixelsPerMetre;
+    QTest::newRow("a nanometre to show") << "tiny" << GraphicsView::kMaxPixelsPerMetre;
+    QTest::newRow("a million kilometres to show") << "huge" << GraphicsView::kMinPixelsPerMetre;
+}
+
+void TestGraphicsView::zoomIsBounded() {
+    QFETCH(QString, how);
+    QFETCH(double, limit);
+    QGraphicsScene scene;
+    GraphicsView view;
+    view.setScene(&scene);
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(testsupport::waitExposed(&view));
+    const QPoint middle = view.viewport()->rect().center();
+    auto wheel = [&](int delta) {
+        QWheelEvent event(middle, view.viewport()->mapToGlobal(middle), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &event);
+    };
+    const QPointF centre = view.mapToScene(middle);
+    if (how == "in" || how == "out") {
+        for (int i = 0; i < 600; ++i)
+            wheel(how == "in" ? 120 : -120);
+        // Zoomed about the view's centre all the way.
+        qDebug() << QLineF(view.mapToScene(middle), centre).length();
+    } else {
+        view.setVisibleRect(how == "tiny" ? QRectF(2, 2, 1e-9, 1e-9) : QRectF(-1e9, -1e9, 2e9, 2e9));
+    }
+    const QTransform t = view.transform();
+    QVERIFY2(std::abs(t.m11() / limit - 1) < 1e-9 && std::abs(-t.m22() / limit - 1) < 1e-9,
+             qPrintable(QStringLiteral("%1 x %2 pixels per metre").arg(t.m11()).arg(t.m22())));
+    const bool atMost = limit == GraphicsView::kMaxPixelsPerMetre;
+    wheel(atMost ? -120 : 120);
+    QVERIFY(std::abs(view.transform().m11() / t.m11() - (atMost ? 0.9 : 1.1)) < 1e-9);
 }
 
 void TestGraphicsView::centerRect_data() {

@@ -9,6 +9,7 @@
 #include <QStyleOptionGraphicsItem>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -71,23 +72,25 @@ constexpr int kScreenMargin = 2;
 
 // Segments with one pen, opacity and transform go to the painter together: one stroke and one
 // fill for a run of a ring instead of one per segment. Without antialiasing a pixel is drawn when
-// any segment covers it either way, so the picture is the same.
+// any segment covers it either way, so the picture is the same. A segment far off the map goes
+// alone, as its item would: the painter may give up on a stroke that reaches that far, and
+// must not give up on its neighbours with it.
 class LineBatch {
 public:
     explicit LineBatch(QPainter* painter) : m_painter(painter) {
         m_together = !painter->testRenderHint(QPainter::Antialiasing);
     }
     ~LineBatch() { flush(); }
-    void add(const QGraphicsLineItem* item, const QTransform& transform) {
+    void add(const QGraphicsLineItem* item, const QTransform& transform, bool alone) {
         const QPen pen = item->pen();
         const qreal opacity = item->effectiveOpacity();
-        if (!m_lines.isEmpty() && (opacity != m_opacity || transform != m_transform || pen != m_pen))
+        if (!m_lines.isEmpty() && (alone || opacity != m_opacity || transform != m_transform || pen != m_pen))
             flush();
         m_pen = pen;
         m_opacity = opacity;
         m_transform = transform;
         m_lines.append(item->line());
-        if (!m_together)
+        if (!m_together || alone)
             flush();
     }
     void flush() {
@@ -112,10 +115,16 @@ private:
 // --- MapLayer ----------------------------------------------------------------------------------
 
 void MapLayer::grow(const QRectF& rect) {
-    if (m_bounds.contains(rect))
+    // The view turns the extent into whole pixels to find what to repaint. A segment or circle
+    // reaching far beyond the map (a wild position) is cut where that stays well inside an int
+    // at the closest zoom; nothing that far can be in view there anyway.
+    static constexpr double kFar = 2e4; // metres
+    auto cut = [](double v) { return std::clamp(v, -kFar, kFar); };
+    const QRectF kept(QPointF(cut(rect.left()), cut(rect.top())), QPointF(cut(rect.right()), cut(rect.bottom())));
+    if (m_bounds.contains(kept))
         return;
     prepareGeometryChange();
-    m_bounds = m_bounds.isNull() ? rect : m_bounds.united(rect);
+    m_bounds = m_bounds.isNull() ? kept : m_bounds.united(kept);
 }
 
 bool MapLayer::paintsScreen(const QPainter* painter, const QWidget* widget) {
@@ -194,11 +203,20 @@ bool TrackLayer::shownNow(const TrackLineItem* line) {
     return line->isVisible() && line->opacity() > 0.0;
 }
 
-QRect TrackLayer::screenRect(const TrackLineItem* line) const {
+QRect TrackLayer::screenRect(const TrackLineItem* line, const QRect& area, bool* far) const {
     const QRectF onScreen = (line->sceneTransform() * m_transform).mapRect(line->boundingRect());
     const QPen pen = line->pen();
-    const int margin = kScreenMargin + (pen.isCosmetic() ? int(std::ceil(pen.widthF() / 2.0)) : 0);
-    return onScreen.toAlignedRect().adjusted(-margin, -margin, margin, margin);
+    const double margin = kScreenMargin + (pen.isCosmetic() ? std::ceil(pen.widthF() / 2.0) : 0.0);
+    if (far) {
+        constexpr double kNear = 1 << 20;
+        *far = !QRectF(-kNear, -kNear, 2 * kNear, 2 * kNear).contains(onScreen);
+    }
+    // Cut to the area before rounding: far zoomed in, or far off the map, a segment's pixel
+    // coordinates need not fit in an int.
+    const QRectF within = onScreen.adjusted(-margin, -margin, margin, margin) & QRectF(area);
+    if (within.isEmpty())
+        return QRect();
+    return within.toAlignedRect() & area;
 }
 
 void TrackLayer::drawLine(QPainter* painter, const TrackLineItem* line) const {
@@ -264,9 +282,10 @@ void TrackLayer::rebuild(const QSize& pixels, qreal ratio) {
         for (Slot& slot : m_slots) {
             if (slot.item->scene() != m_scene || !shownNow(slot.item))
                 continue;
-            slot.drawn = screenRect(slot.item) & area;
+            bool far = false;
+            slot.drawn = screenRect(slot.item, area, &far);
             if (!slot.drawn.isEmpty())
-                batch.add(slot.item, slot.item->sceneTransform() * m_transform);
+                batch.add(slot.item, slot.item->sceneTransform() * m_transform, far);
         }
     }
 }
@@ -284,7 +303,7 @@ void TrackLayer::refresh() {
             dirty += slot.drawn;
         slot.drawn = QRect();
         if (slot.item && slot.item->scene() == m_scene && shownNow(slot.item)) {
-            slot.drawn = screenRect(slot.item) & area;
+            slot.drawn = screenRect(slot.item, area);
             if (!slot.drawn.isEmpty())
                 dirty += slot.drawn;
         }
@@ -306,7 +325,9 @@ void TrackLayer::refresh() {
     for (const Slot& slot : m_slots) {
         if (!slot.item || slot.drawn.isEmpty() || !slot.drawn.intersects(box) || !dirty.intersects(slot.drawn))
             continue;
-        batch.add(slot.item, slot.item->sceneTransform() * m_transform);
+        bool far = false;
+        screenRect(slot.item, area, &far);
+        batch.add(slot.item, slot.item->sceneTransform() * m_transform, far);
     }
 }
 
@@ -318,32 +339,44 @@ RangeCircleItem::RangeCircleItem() {
 }
 
 void RangeCircleItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
-    // A one-pixel outline without antialiasing lands on whole pixels anyway, so the circle goes
-    // to the painter as a pixel-aligned rectangle, which the raster engine draws with its
-    // midpoint routine instead of flattening and stroking four Bezier curves.
     const QTransform& t = painter->worldTransform();
     const QPen& p = pen();
     const bool plain = t.type() <= QTransform::TxScale && !painter->testRenderHint(QPainter::Antialiasing) &&
                        p.style() == Qt::SolidLine && p.widthF() == 0.0 && brush().style() == Qt::NoBrush &&
                        painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Raster &&
                        !(option && (option->state & QStyle::State_Selected));
-    const QRectF onScreen = t.mapRect(rect());
-    const int left = qRound(onScreen.left());
-    const int top = qRound(onScreen.top());
-    const int right = qRound(onScreen.right());
-    const int bottom = qRound(onScreen.bottom());
-    // The engine's own bound for that routine; a circle under two pixels across goes the
-    // general way too.
-    constexpr int kLimit = 32767;
-    if (!plain || right - left < 2 || bottom - top < 2 || right - left >= kLimit || bottom - top >= kLimit) {
+    if (!plain) {
         QGraphicsEllipseItem::paint(painter, option, widget);
         return;
+    }
+    // The outline goes to the painter in pixels, unscaled. A one-pixel outline without
+    // antialiasing lands on whole pixels anyway, so a circle within the raster engine's bound
+    // for its midpoint routine goes as a pixel-aligned rectangle, which that routine draws
+    // instead of flattening and stroking four Bezier curves. A larger one goes as it is: in
+    // pixels the painter clips and draws it right however large, while under a large scale it
+    // loses its way (a circle some 100,000 pixels across may come out as a filled area).
+    const QRectF onScreen = t.mapRect(rect());
+    constexpr double kLimit = 32767;
+    const bool bounded = QRectF(-kLimit, -kLimit, 2 * kLimit, 2 * kLimit).contains(onScreen);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (bounded) {
+        left = qRound(onScreen.left());
+        top = qRound(onScreen.top());
+        right = qRound(onScreen.right());
+        bottom = qRound(onScreen.bottom());
+        if (right - left < 2 || bottom - top < 2) { // a dot of a circle: as the item would
+            QGraphicsEllipseItem::paint(painter, option, widget);
+            return;
+        }
     }
     painter->save();
     painter->resetTransform();
     painter->setPen(p);
     painter->setBrush(Qt::NoBrush);
-    painter->drawEllipse(QRect(left, top, right - left, bottom - top));
+    if (bounded)
+        painter->drawEllipse(QRect(left, top, right - left, bottom - top));
+    else
+        painter->drawEllipse(onScreen);
     painter->restore();
 }
 
@@ -464,6 +497,10 @@ bool CircleLayer::rasterize(const RangeCircleItem* circle, const QTransform& toS
     const double radius = r.width() / 2.0 * std::abs(toScreen.m11());
     if (!(radius >= 1.0) || radius > kMaxRasterRadius || !std::isfinite(centre.x()) || !std::isfinite(centre.y()))
         return false;
+    // Off the picture altogether: nothing to draw (and its centre need not fit in an int).
+    if (centre.x() + radius < -1.0 || centre.y() + radius < -1.0 || centre.x() - radius > m_picture.width() + 1.0 ||
+        centre.y() - radius > m_picture.height() + 1.0)
+        return true;
     // Whole pixels: within a pixel of where the painter's own midpoint routine puts the outline.
     const int cx = int(std::floor(centre.x()));
     const int cy = int(std::floor(centre.y()));

@@ -119,7 +119,9 @@ private:
 
     explicit TrackLayer(QGraphicsScene* scene);
     void markDirty(int slot);
-    QRect screenRect(const TrackLineItem* line) const;
+    // The viewport pixels within `area` that the line's stroke may touch; `far` tells whether the
+    // line reaches far beyond the viewport.
+    QRect screenRect(const TrackLineItem* line, const QRect& area, bool* far = nullptr) const;
     static bool shownNow(const TrackLineItem* line);
     void drawLine(QPainter* painter, const TrackLineItem* line) const;
     void rebuild(const QSize& pixels, qreal ratio);

@@ -92,7 +92,7 @@ QGraphicsEllipseItem* makeRangeCircle(QGraphicsScene* scene, double radius, cons
     circle->setOpacity(opacityFor(shown));
     circle->setPos(centre);
     addTo(scene, circle);
-    if (CircleLayer* layer = CircleLayer::forScene(scene, ItemZ))
+    if (CircleLayer* layer = CircleLayer::forScene(scene, CircleLayerZ))
         layer->add(circle);
     return circle;
 }
@@ -173,7 +173,7 @@ void makeTrackRing(QGraphicsScene* scene, histTrack_t& track, int count, const Q
     const QPen pen(QBrush(colour, Qt::SolidPattern), TrackWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     track.line_idx = 0;
     track.line.resize(n);
-    TrackLayer* layer = n > 0 ? TrackLayer::forScene(scene, ItemZ) : nullptr;
+    TrackLayer* layer = n > 0 ? TrackLayer::forScene(scene, TrackLayerZ) : nullptr;
     for (int i = 0; i < n; ++i) {
         auto* line = new TrackLineItem();
         line->setPen(pen);

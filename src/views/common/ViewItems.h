@@ -28,6 +28,12 @@ namespace viewitems {
 // --- Geometry and style shared by every map -------------------------------------------------
 
 constexpr double ItemZ = 5.0;             // z of labels, dots, tracks and circles
+// All tracks of a map are drawn by one layer item, all range circles by another (MapLayers.h).
+// At z 5 a layer would stack where the item that made it stands, above the names and dots made
+// before it (the first tag's) and under those made after; just under z 5, every name and dot
+// shows above every track and circle, and the circles above the tracks.
+constexpr double TrackLayerZ = ItemZ - 0.02;
+constexpr double CircleLayerZ = ItemZ - 0.01;
 constexpr double TextScale = 0.04;        // metres per font pixel of a map text
 constexpr double DotRadius = 0.25;        // a dot is 0.5 m across
 constexpr double TrackWidth = 0.08;       // track line width, metres

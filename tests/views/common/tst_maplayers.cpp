@@ -5,6 +5,7 @@
 // after a zoom. The reference is the same view rendered into an image, where every item paints
 // itself.
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QPainter>
 #include <QtTest>
 
@@ -86,6 +87,10 @@ private slots:
     void tracksOnScreenAreTheItems();
     void circlesOnScreenAreTheItems_data();
     void circlesOnScreenAreTheItems();
+    void dotAndNameOverOtherTags_data();
+    void dotAndNameOverOtherTags();
+    void layersAtAnyTransform_data();
+    void layersAtAnyTransform();
     void itemsAndSceneGoInAnyOrder();
 };
 
@@ -177,6 +182,145 @@ void TestMapLayers::circlesOnScreenAreTheItems() {
     QCOMPARE(strayPixels(shown, painted, green), 0);
     QCOMPARE(strayPixels(painted, shown, green), 0);
     QVERIFY(pixelsOf(shown, green) > 0);
+}
+
+// Every tag's dot and name lie over every track and range circle, whichever tag came first: the
+// first tag's items are made before the layers that draw all tracks and circles exist.
+void TestMapLayers::dotAndNameOverOtherTags_data() {
+    QTest::addColumn<QString>("crossing");
+    QTest::newRow("the second tag's track") << "track";
+    QTest::newRow("the second tag's range circles") << "circles";
+}
+
+void TestMapLayers::dotAndNameOverOtherTags() {
+    QFETCH(QString, crossing);
+    Map map;
+    QVERIFY(map.show());
+    // Two tags made as the views make them: name, dot, track ring, range circles.
+    struct Tag {
+        QGraphicsSimpleTextItem* label = nullptr;
+        QGraphicsEllipseItem* dot = nullptr;
+        histTrack_t track;
+        QList<QGraphicsEllipseItem*> circles;
+    };
+    Tag tags[2];
+    const QColor colours[2] = {QColor(200, 40, 40), QColor(40, 40, 200)};
+    for (int n = 0; n < 2; ++n) {
+        Tag& t = tags[n];
+        t.label = makeLabel(&map.scene, QStringLiteral("Tag %1").arg(n + 1), true);
+        t.dot = makeDot(&map.scene, colours[n], true);
+        makeTrackRing(&map.scene, t.track, 10, colours[n]);
+        t.circles = {makeRangeCircle(&map.scene, 1, QPointF(0, 5), false),
+                     makeRangeCircle(&map.scene, 1, QPointF(4.5, 0), false)};
+    }
+    const QPointF first(5, 5);
+    placeTag(tags[0].dot, tags[0].label, first, true);
+    // The second tag's track runs through the first one's dot, then through its name (which
+    // hangs below and right of labelPos); its circles pass through them likewise.
+    const QPointF path[] = {{3, 5}, {7, 5}, {7, 4.25}, {3, 4.25}};
+    for (const QPointF& p : path) {
+        advanceTrack(tags[1].track, p.x(), p.y(), 0, 10, crossing == "track");
+        placeTag(tags[1].dot, tags[1].label, p, true);
+    }
+    if (crossing == "circles") {
+        updateRangeCircle(&map.scene, tags[1].circles[0], 5, QPointF(0, 5), true);
+        updateRangeCircle(&map.scene, tags[1].circles[1], 4.25, QPointF(4.5, 0), true);
+    }
+    auto setCrossing = [&](bool shown) {
+        for (QGraphicsLineItem* line : qAsConst(tags[1].track.line))
+            if (crossing == "track" && line->line().length() > 0)
+                setShown(line, shown);
+        for (QGraphicsEllipseItem* circle : qAsConst(tags[1].circles))
+            if (crossing == "circles")
+                setShown(circle, shown);
+    };
+    // Where the first tag's dot and name are drawn in their own colour without the crossing
+    // (the edges of the name's letters, blended with what lies under them, are left out).
+    const struct {
+        QRect box;
+        QRgb colour;
+    } own[] = {{map.view.mapFromScene(tags[0].dot->sceneBoundingRect()).boundingRect(), colours[0].rgb()},
+               {map.view.mapFromScene(tags[0].label->sceneBoundingRect()).boundingRect(),
+                tags[0].label->brush().color().rgb()}};
+    for (const bool onScreen : {true, false}) {
+        setCrossing(false);
+        const QImage alone = onScreen ? map.screen() : map.items();
+        setCrossing(true);
+        const QImage crossed = onScreen ? map.screen() : map.items();
+        int ownPixels = 0;
+        int covered = 0;
+        int crossingNear = 0;
+        for (const auto& item : own) {
+            const QRect around = item.box.adjusted(-4, -4, 4, 4) & alone.rect();
+            for (int y = around.top(); y <= around.bottom(); ++y)
+                for (int x = around.left(); x <= around.right(); ++x) {
+                    const bool mine = item.box.contains(x, y) && alone.pixel(x, y) == (item.colour | 0xFF000000u);
+                    const bool changed = alone.pixel(x, y) != crossed.pixel(x, y);
+                    ownPixels += mine ? 1 : 0;
+                    covered += mine && changed ? 1 : 0;
+                    crossingNear += changed ? 1 : 0;
+                }
+        }
+        QVERIFY(ownPixels > 50);
+        QVERIFY2(crossingNear > 0, "the crossing does not pass the first tag");
+        QVERIFY2(covered == 0, qPrintable(QStringLiteral("%1 pixels of the first tag covered on the %2")
+                                              .arg(covered)
+                                              .arg(onScreen ? "screen" : "rendered picture")));
+    }
+}
+
+// The layers draw at whatever transform the view is given, past any zoom the map allows and with
+// items far off the map: pixel places are bounded before they are rounded to whole pixels (the
+// sanitizer build stops at an overflow), and the screen still shows what the items paint.
+void TestMapLayers::layersAtAnyTransform_data() {
+    QTest::addColumn<double>("scale"); // pixels per metre
+    QTest::addColumn<double>("far");   // metres to the far end of a segment and to a circle's centre
+    QTest::addColumn<bool>("seen");    // whether the track is wide enough to be drawn at all
+    QTest::newRow("zoomed in 1e7 times") << 3e8 << 0.0 << true;
+    QTest::newRow("zoomed in 1e12 times") << 3e13 << 0.0 << true;
+    QTest::newRow("zoomed out 1e12 times") << 3e-11 << 0.0 << false;
+    QTest::newRow("items far off the map") << 30.0 << 1e9 << true;
+    QTest::newRow("items far off, at the closest zoom") << GraphicsView::kMaxPixelsPerMetre << 1e6 << true;
+}
+
+void TestMapLayers::layersAtAnyTransform() {
+    QFETCH(double, scale);
+    QFETCH(double, far);
+    QFETCH(bool, seen);
+    Map map;
+    QVERIFY(map.show());
+    const QRgb red = qRgb(200, 40, 40);
+    const QRgb green = QColor(Qt::darkGreen).rgb();
+    histTrack_t track;
+    makeTrackRing(&map.scene, track, 10, QColor(red));
+    QList<QGraphicsEllipseItem*> circles{nullptr, nullptr};
+    const QPointF path[] = {{4, 5}, {5, 5}, {5, 6}, {5 + far, 5 - far}};
+    for (const QPointF& p : path)
+        advanceTrack(track, p.x(), p.y(), 0, 10, true);
+    // The circles keep off the track, which is compared pixel for pixel; circles within a pixel
+    // of the items' (see strayPixels).
+    updateRangeCircleAt(&map.scene, circles, 0, 1, QPointF(5, 2), true);
+    updateRangeCircleAt(&map.scene, circles, 1, 2, QPointF(1 - far, 3), true);
+    auto same = [&] {
+        const QImage shown = map.screen();
+        const QImage painted = map.items();
+        return pixelsOf(shown, red) == pixelsOf(painted, red) && strayPixels(shown, painted, red) == 0 &&
+               strayPixels(shown, painted, green) == 0 && strayPixels(painted, shown, green) == 0;
+    };
+    QVERIFY(same());
+    // The view's scroll range must fit in an int to centre the track at that zoom.
+    const double half = std::min(500.0, 1e8 / scale);
+    map.view.setSceneRect(QRectF(5 - half, 5 - half, 2 * half, 2 * half));
+    map.view.setTransform(QTransform::fromScale(scale, -scale));
+    map.view.centerOn(5, 5);
+    QVERIFY(same());
+    // Segments and circles changed at that transform.
+    advanceTrack(track, 4.9999, 5.0001, 0, 10, true);
+    updateRangeCircleAt(&map.scene, circles, 0, 1.0001, QPointF(5, 2), true);
+    QVERIFY(same());
+
+
+    QCOMPARE(pixelsOf(map.screen(), red) > 0, seen);
 }
 
 // A view's scene may go with its items in it, and items may go before their scene; neither may

@@ -42,6 +42,7 @@
 #include "DeviceSim.h"
 #include "FrameBuilder.h"
 #include "GraphicsView.h"
+#include "MapChecks.h"
 #include "Loc_client.h"
 #include "SerialTool.h"
 #include "FormChecks.h"
@@ -208,6 +209,7 @@ private slots:
     void replyAcknowledges();
     // Map page and settings file
     void mapPageButtons();
+    void mapZoomAndPanWhileStreaming();
     void settingsFile();
     void unusableMapGeometry_data();
     void unusableMapGeometry();
@@ -1568,6 +1570,25 @@ void TestM_aoaView::mapPageButtons() {
 
 // Without a file the defaults hold and are written at exit, also by a view never opened; the
 // display settings come back as they were stored.
+// The map held at the ends of its zoom and scroll range while a tag streams with its track on.
+void TestM_aoaView::mapZoomAndPanWhileStreaming() {
+    m_aoaView view;
+    view.showView();
+    QVERIFY(testsupport::waitExposed(&view));
+    view.m_track_show = true;
+    view.aoa_InsertTag(kJoined, 0x22, true);
+    int i = 0;
+    auto frame = [&] {
+        hd_aoapara_t hd = record(0x22);
+        const double a = 0.15 * i++;
+        hd.hw.pos_loc = {3 * std::sin(a), 4 + 2 * std::cos(a), 0};
+        view.aoa_processPositionData(hd, false);
+    };
+    frame();
+    mapchecks::zoomAndPanWhileStreaming(view.ui->graphicsView, frame,
+                                        view.m_aoa_para.tag_para.value(kJoined)->vw_aoapara.ellipse);
+}
+
 void TestM_aoaView::settingsFile() {
     {
         m_aoaView view;

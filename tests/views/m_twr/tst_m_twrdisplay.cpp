@@ -37,6 +37,7 @@ private slots:
     void positionLogOneLinePerRecord() { Checks::positionLogOneLinePerRecord(kKind); }
     void anchorEditMovesAnchorAndNextCircles() { Checks::anchorEditMovesAnchorAndNextCircles(kKind); }
     void mapButtons() { Checks::mapButtons(kKind, m_services->anchPos); }
+    void mapZoomAndPanWhileStreaming() { Checks::mapZoomAndPanWhileStreaming(kKind); }
     void renderMapPage() { Checks::renderMapPage(kKind, QStringLiteral("m_twr_map.png")); }
 
 private:

@@ -2,7 +2,8 @@
 // labels, the layout's anchors from the anchor table, the map fitted to the coordinate
 // rectangle), tags streamed on known paths into the tag table and onto the map, the waveform of
 // the chosen tag, the position log file, the anchor table's edits, the three map buttons with a
-// busy flag left set, and a rendered map page. Written once over the view's class; each view's
+// busy flag left set, the map zoomed and panned to its ends while tags stream, and a rendered
+// map page. Written once over the view's class; each view's
 // test program runs the checks and adds those of its own.
 #pragma once
 
@@ -27,6 +28,7 @@
 
 #include "AnchPos.h"
 #include "GraphicsView.h"
+#include "MapChecks.h"
 #include "TwrConfigFiles.h"
 #include "TwrDisplay.h"
 #include "TwrPositionChecks.h"
@@ -325,6 +327,25 @@ public:
         dialog->hide();
         view.reset();
         QVERIFY(dialog->m_anchPos_para.anch_para.isEmpty()); // no records of a view that is gone
+    }
+
+    // The map held at the ends of its zoom and scroll range while three tags stream, with their
+    // tracks and range circles on.
+    static void mapZoomAndPanWhileStreaming(const ViewKind& kind) {
+        View view;
+        placeAnchors(view, kind);
+        view.showView();
+        QVERIFY(testsupport::waitExposed(&view));
+        int i = 0;
+        auto frame = [&] {
+            for (int n = 0; n < 3; ++n)
+                feed(view, solved(uint16_t(n + 1), pathOf(n, i), uint16_t(i)));
+            ++i;
+        };
+        frame();
+        QVERIFY(!view.m_twr_para.tag_para.isEmpty());
+        mapchecks::zoomAndPanWhileStreaming(view.ui->graphicsView, frame,
+                                            view.m_twr_para.tag_para.first()->vw_twrpara.ellipse);
     }
 
     // The map page with four anchors and three moving tags, as a user sees it. With UWB_SHOT_DIR
