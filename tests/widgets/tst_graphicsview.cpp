@@ -10,6 +10,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -578,17 +579,20 @@ void TestGraphicsView::decorationsFollowChanges_data() {
     QTest::newRow("sector, full circle") << "sector";
     QTest::newRow("zoomed and moved") << "zoom";
     QTest::newRow("everything off") << "off";
+    QTest::newRow("dragged by hand") << "drag";
+    QTest::newRow("zoomed by the wheel") << "wheel";
 }
 
 void TestGraphicsView::decorationsFollowChanges() {
     QFETCH(QString, change);
     auto setUp = [](GraphicsView& v, const QString& what) {
+        const bool moved = what == "drag" || what == "wheel";
         v.m_grid_show = what != "off" && what != "before";
         v.m_grid_width = v.m_grid_height = what == "spacing" ? 2.0 : 1.0;
         v.m_coord_show = what != "off";
         v.bottomTop(what == "axes" ? QRectF(-2, -1, 3, 4) : QRectF(-3, -3, 6, 6), -2.0);
-        v.m_orgin_show = what == "origin";
-        v.m_sector_show = what == "sector";
+        v.m_orgin_show = what == "origin" || moved;
+        v.m_sector_show = what == "sector" || moved;
         v.m_circle_show = what == "sector";
     };
     const QRectF visible(-4, -4, 8, 8);
@@ -602,13 +606,35 @@ void TestGraphicsView::decorationsFollowChanges() {
     QVERIFY(!before.isNull());
     setUp(kept, change);
     kept.setVisibleRect(change == "zoom" ? zoomed : visible);
+    // Moved by hand or by the wheel, repainted after every step: a drag brings the map's strips
+    // into view one by one.
+    const QPoint middle = kept.viewport()->rect().center();
+    for (int i = 0; (change == "drag" || change == "wheel") && i < 24; ++i) {
+        if (change == "drag") {
+            static const QPoint drags[] = {{5, 0}, {0, 4}, {-3, -3}, {7, 2}};
+            kept.horizontalScrollBar()->setValue(kept.horizontalScrollBar()->value() - drags[i % 4].x());
+            kept.verticalScrollBar()->setValue(kept.verticalScrollBar()->value() - drags[i % 4].y());
+        } else {
+            QWheelEvent wheel(middle, kept.viewport()->mapToGlobal(middle), QPoint(), QPoint(0, i % 5 < 3 ? 120 : -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(kept.viewport(), &wheel);
+        }
+        kept.viewport()->grab();
+    }
     const QImage after = kept.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
     QGraphicsScene freshScene;
     GraphicsView fresh;
     fresh.setScene(&freshScene);
     setUp(fresh, change);
-    const QImage expected = renderMap(fresh, change == "zoom" ? zoomed : visible);
+    QImage expected = renderMap(fresh, change == "zoom" ? zoomed : visible);
+    if (change == "drag" || change == "wheel") {
+        fresh.setTransform(kept.transform());
+        fresh.horizontalScrollBar()->setValue(kept.horizontalScrollBar()->value());
+        fresh.verticalScrollBar()->setValue(kept.verticalScrollBar()->value());
+        QCOMPARE(fresh.viewportTransform(), kept.viewportTransform());
+        expected = fresh.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
     QVERIFY(!expected.isNull());
     QCOMPARE(after.size(), expected.size());
     QVERIFY(after == expected);
