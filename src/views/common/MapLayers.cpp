@@ -332,16 +332,21 @@ LayerShelf::LayerShelf() {
     setVisible(false);
 }
 
-MapLayer::MapLayer(QGraphicsScene* scene) : m_scene(scene), m_shelf(new LayerShelf) {
-    // Made with the layer, for the items it is given. Items joining a scene as children join no
-    // list of top-level items, which each would be searched to leave.
-    if (scene)
-        scene->addItem(m_shelf);
-}
+MapLayer::MapLayer(QGraphicsScene* scene) : m_scene(scene) {}
 
 void MapLayer::shelve(QGraphicsItem* item) {
-    if (item)
-        item->setParentItem(m_shelf);
+    // Items join the scene as children, so they join no list of top-level items (which each
+    // would have to be searched to leave).
+    constexpr int kShelfItems = 256;
+    if (!item || !m_scene)
+        return;
+    if (!m_shelf || m_onShelf >= kShelfItems) {
+        m_shelf = new LayerShelf;
+        m_scene->addItem(m_shelf);
+        m_onShelf = 0;
+    }
+    item->setParentItem(m_shelf);
+    ++m_onShelf;
 }
 
 bool MapLayer::shown(const QGraphicsItem* item) const {

@@ -47,11 +47,12 @@ class QGraphicsScene;
 class TrackLayer;
 class CircleLayer;
 
-// Where a layer's items live in its scene: a hidden item, their parent. The scene walks every
-// item it may have to paint at every repaint and after every change, which for 64,000 track
-// segments took a few milliseconds each time; behind one hidden parent it passes them all at
-// once. The items keep their own opacity and visibility flag (isVisibleTo their parent); only
-// the visibility they inherit is the shelf's.
+// Where a layer's items live in its scene: hidden items, their parents, a few hundred items on
+// each. The scene walks every item it may have to paint at every repaint and after every
+// change, which for 64,000 track segments took a few milliseconds each time; behind a hidden
+// parent it passes them all at once. (After a change it still walks all children of a hidden
+// parent whose child changed, so none holds many.) The items keep their own opacity and
+// visibility flag (isVisibleTo their parent); only the visibility they inherit is the shelf's.
 class LayerShelf : public QGraphicsItem {
 public:
     LayerShelf();
@@ -60,14 +61,14 @@ public:
 };
 
 // What both layers are: one item of the scene, as far as the shown items it draws reach, with
-// a shelf for the items it draws.
+// shelves for the items it draws.
 class MapLayer : public QGraphicsItem {
 public:
     QRectF boundingRect() const override { return m_bounds; }
 
 protected:
     explicit MapLayer(QGraphicsScene* scene);
-    // Puts `item` into the layer's scene, on its shelf.
+    // Puts `item` into the layer's scene, on a shelf.
     void shelve(QGraphicsItem* item);
     // Whether `item` is in the layer's scene and not hidden or transparent by its own settings.
     bool shown(const QGraphicsItem* item) const;
@@ -80,7 +81,8 @@ protected:
     QGraphicsScene* m_scene;
 
 private:
-    LayerShelf* m_shelf; // the scene's, like the layer
+    LayerShelf* m_shelf = nullptr; // the one being filled; the scene owns the shelves, like the layer
+    int m_onShelf = 0;
     QRectF m_bounds;
 };
 
