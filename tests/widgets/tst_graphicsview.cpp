@@ -2,6 +2,7 @@
 // geometry and the view's transform, and what it draws in an offscreen render.
 #include "FramePacer.h"
 #include "GraphicsView.h"
+#include "MapChecks.h"
 #include "testsupport.h"
 
 #include <QGraphicsLineItem>
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QtTest>
 
 #include <cmath>
@@ -68,6 +68,18 @@ bool sameRect(const QRectF& a, const QRectF& b, double eps = 1e-9) {
     return std::abs(a.left() - b.left()) < eps && std::abs(a.top() - b.top()) < eps &&
            std::abs(a.width() - b.width()) < eps && std::abs(a.height() - b.height()) < eps;
 }
+
+// A map of 400 x 300 pixels on the screen, with a scene of its own.
+struct ShownMap {
+    QGraphicsScene scene;
+    GraphicsView view;
+    bool show() {
+        view.setScene(&scene);
+        view.resize(400, 300);
+        view.show();
+        return testsupport::waitExposed(&view);
+    }
+};
 
 // The scene rectangle the widget shows right now.
 QRectF shownRect(const GraphicsView& view) {
@@ -152,18 +164,11 @@ void TestGraphicsView::wheelZoom() {
     QFETCH(int, delta);
     QFETCH(double, factor);
 
-    QGraphicsScene scene;
-    GraphicsView view;
-    view.setScene(&scene);
-    view.resize(400, 300);
-    view.show();
-    QVERIFY(testsupport::waitExposed(&view));
-
+    ShownMap map;
+    QVERIFY(map.show());
+    GraphicsView& view = map.view;
     const QTransform before = view.transform();
-    const QPoint pos(200, 150);
-    QWheelEvent wheel(pos, view.viewport()->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view.viewport(), &wheel);
+    mapchecks::turnWheel(&view, delta, QPoint(200, 150));
 
     const QTransform after = view.transform();
     QVERIFY(std::abs(after.m11() / before.m11() - factor) < 1e-9);
@@ -181,23 +186,16 @@ void TestGraphicsView::wheelZoom() {
 void TestGraphicsView::wheelZoomKeepsTheCentre() {
     // The view centre anchors every scale: notches in and out, wherever the pointer is,
     // must not scroll the map.
-    QGraphicsScene scene;
-    GraphicsView view;
-    view.setScene(&scene);
-    view.resize(400, 300);
-    view.show();
-    QVERIFY(testsupport::waitExposed(&view));
-
+    ShownMap map;
+    QVERIFY(map.show());
+    GraphicsView& view = map.view;
     const QPointF centre = QRectF(view.viewport()->rect()).center();
     const QPointF anchor = view.mapToScene(centre.toPoint());
     const QPoint pointer(60, 250); // off-centre on purpose
     const int notches[] = {120, 120, 120, 120, 120, -120, -120, -120, -120, -120, -120, -120, -120, -120,
                            -120, -120, -120, 120, 120, 120};
     for (int delta : notches) {
-        QWheelEvent wheel(pointer, view.viewport()->mapToGlobal(pointer), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(view.viewport(), &wheel);
-        QVERIFY(wheel.isAccepted());
+        QVERIFY(mapchecks::turnWheel(&view, delta, pointer));
         const QPointF shownAt = view.viewportTransform().map(anchor);
         QVERIFY2(std::abs(shownAt.x() - centre.x()) <= 1.0 && std::abs(shownAt.y() - centre.y()) <= 1.0,
                  qPrintable(QString("delta %1: centre point now at (%2, %3)")
@@ -221,24 +219,12 @@ void TestGraphicsView::zoomIsBounded_data() {
 void TestGraphicsView::zoomIsBounded() {
     QFETCH(QString, how);
     QFETCH(double, limit);
-    QGraphicsScene scene;
-    GraphicsView view;
-    view.setScene(&scene);
-    view.resize(400, 300);
-    view.show();
-    QVERIFY(testsupport::waitExposed(&view));
-    const QPoint middle = view.viewport()->rect().center();
-    auto wheel = [&](int delta) {
-        QWheelEvent event(middle, view.viewport()->mapToGlobal(middle), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(view.viewport(), &event);
-    };
-    const QPointF centre = view.mapToScene(middle);
+    ShownMap map;
+    QVERIFY(map.show());
+    GraphicsView& view = map.view;
     if (how == "in" || how == "out") {
         for (int i = 0; i < 600; ++i)
-            wheel(how == "in" ? 120 : -120);
-        // Zoomed about the view's centre all the way.
-        qDebug() << QLineF(view.mapToScene(middle), centre).length();
+            mapchecks::turnWheel(&view, how == "in" ? 120 : -120);
     } else {
         view.setVisibleRect(how == "tiny" ? QRectF(2, 2, 1e-9, 1e-9) : QRectF(-1e9, -1e9, 2e9, 2e9));
     }
@@ -246,7 +232,7 @@ void TestGraphicsView::zoomIsBounded() {
     QVERIFY2(std::abs(t.m11() / limit - 1) < 1e-9 && std::abs(-t.m22() / limit - 1) < 1e-9,
              qPrintable(QStringLiteral("%1 x %2 pixels per metre").arg(t.m11()).arg(t.m22())));
     const bool atMost = limit == GraphicsView::kMaxPixelsPerMetre;
-    wheel(atMost ? -120 : 120);
+    mapchecks::turnWheel(&view, atMost ? -120 : 120);
     QVERIFY(std::abs(view.transform().m11() / t.m11() - (atMost ? 0.9 : 1.1)) < 1e-9);
 }
 
@@ -608,16 +594,13 @@ void TestGraphicsView::decorationsFollowChanges() {
     kept.setVisibleRect(change == "zoom" ? zoomed : visible);
     // Moved by hand or by the wheel, repainted after every step: a drag brings the map's strips
     // into view one by one.
-    const QPoint middle = kept.viewport()->rect().center();
     for (int i = 0; (change == "drag" || change == "wheel") && i < 24; ++i) {
         if (change == "drag") {
             static const QPoint drags[] = {{5, 0}, {0, 4}, {-3, -3}, {7, 2}};
             kept.horizontalScrollBar()->setValue(kept.horizontalScrollBar()->value() - drags[i % 4].x());
             kept.verticalScrollBar()->setValue(kept.verticalScrollBar()->value() - drags[i % 4].y());
         } else {
-            QWheelEvent wheel(middle, kept.viewport()->mapToGlobal(middle), QPoint(), QPoint(0, i % 5 < 3 ? 120 : -120),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(kept.viewport(), &wheel);
+            mapchecks::turnWheel(&kept, i % 5 < 3 ? 120 : -120);
         }
         kept.viewport()->grab();
     }

@@ -8,10 +8,10 @@
 #include <QGraphicsSimpleTextItem>
 #include <QPainter>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QtTest>
 
 #include "GraphicsView.h"
+#include "MapChecks.h"
 #include "MapLayers.h"
 #include "ViewItems.h"
 #include "testsupport.h"
@@ -42,13 +42,6 @@ struct Map {
         view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->value() - by.x());
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() - by.y());
     }
-    // A wheel notch over the map's centre (120 in, -120 out).
-    void wheel(int delta) {
-        const QPoint centre = view.viewport()->rect().center();
-        QWheelEvent event(centre, view.viewport()->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(view.viewport(), &event);
-    }
     // The moves of a drag and of a wheel held in and out, step by step: a long drag that takes
     // part of the map out of view, small ones that bring it back strip by strip, a jump farther
     // than the map is wide and back; notches in and out.
@@ -57,7 +50,7 @@ struct Map {
         if (how == "drag")
             drag(drags[step % 6]);
         else if (how == "wheel")
-            wheel(step % 6 < 3 ? 120 : -120);
+            mapchecks::turnWheel(&view, step % 6 < 3 ? 120 : -120);
     }
     // What the map's screen shows now.
     QImage screen() { return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
