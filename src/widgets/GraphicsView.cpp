@@ -124,10 +124,11 @@ void GraphicsView::drawBackground(QPainter* painter, const QRectF& rect) {
         painter->restore();
     }
     // Often only a strip of the view is drawn (what a drag brings into view). The grid's crosses
-    // beside it reach in with their arms, and the grid thins out as the whole view needs: a
-    // strip shows what the whole view shows there.
-    const QRectF view = mapToScene(viewport()->rect()).boundingRect();
-    drawDecorations(painter, rect.adjusted(-kGridArm, -kGridArm, kGridArm, kGridArm), view | rect);
+    // beside it reach in with their arms, and the grid thins out as the whole view with the arms
+    // around it needs: a strip shows what the whole view shows there.
+    auto withArms = [](const QRectF& r) { return r.adjusted(-kGridArm, -kGridArm, kGridArm, kGridArm); };
+    const QRectF reach = withArms(rect);
+    drawDecorations(painter, reach, withArms(mapToScene(viewport()->rect()).boundingRect()) | reach);
     QGraphicsView::drawBackground(painter, rect);
 }
 

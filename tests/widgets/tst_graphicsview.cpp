@@ -21,6 +21,8 @@ namespace {
 // A paint device that only counts the line segments drawn on it.
 class LineCountingEngine : public QPaintEngine {
 public:
+    // Able to do anything, so that the painter hands it every line as a line.
+    LineCountingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
     qint64 lines = 0;
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
@@ -110,6 +112,7 @@ private slots:
     void renderGrid();
     void gridCrossesAreBounded_data();
     void gridCrossesAreBounded();
+    void backgroundGridIsBounded();
     void renderSector_data();
     void renderSector();
     void renderAxesOriginFloorplan();
@@ -486,6 +489,26 @@ void TestGraphicsView::gridCrossesAreBounded() {
         QVERIFY2(lines <= qint64(2 * GraphicsView::kMaxGridCrosses + 4 * std::sqrt(GraphicsView::kMaxGridCrosses) + 8),
                  qPrintable(QString::number(lines)));
     }
+}
+
+// The background draws the crosses whose arms reach into what it draws, 2 m around it: at the
+// closest zoom, with a fine grid, those are what the grid must be thinned out for.
+void TestGraphicsView::backgroundGridIsBounded() {
+    ShownMap map;
+    QVERIFY(map.show());
+    GraphicsView& view = map.view;
+    view.m_grid_show = true;
+    view.m_grid_width = view.m_grid_height = 0.002;
+    view.setVisibleRect(QRectF(0, 0, 0.01, 0.01)); // held at the closest zoom
+    LineCountingDevice device;
+    {
+        QPainter painter(&device);
+        view.render(&painter, QRectF(0, 0, 400, 300), view.viewport()->rect());
+    }
+    QVERIFY(device.engine.lines > 0);
+    QVERIFY2(device.engine.lines <=
+                 qint64(2 * GraphicsView::kMaxGridCrosses + 4 * std::sqrt(GraphicsView::kMaxGridCrosses) + 8),
+             qPrintable(QString::number(device.engine.lines)));
 }
 
 void TestGraphicsView::renderSector_data() {

@@ -12,13 +12,14 @@
 // drawn; a zoom draws it anew. Any other painter (a grab, a print) gets a picture made afresh or,
 // where the layer cannot stroke for it, every segment as its item would draw itself.
 //
-// The segments are stroked by the layer itself (TrackStroke in the source): a round-capped pen
-// covers the pixels whose centres lie within half its width of the segment, within a pixel of
-// what the painter fills for the same pen, at a fraction of its cost (the painter builds and
-// fills an outline with curved caps for every segment, which for 64,000 segments took a fifth
-// of a second at every zoom step). A segment the layer cannot stroke that way (another pen, a
-// pen under a pixel wide, a partly transparent or transformed item, a rotated view,
-// antialiasing) goes to the painter, in its place in the order.
+// The segments are stroked by the layer itself (TrackStroke and ThinStroke in the source): a
+// round-capped pen covers the pixels whose centres lie within half its width of the segment,
+// and a pen at most a pixel wide is a faint one-pixel line, each within a pixel of what the
+// painter draws for the same pen, at a fraction of its cost (the painter builds and fills an
+// outline with curved caps for every segment, which for 64,000 segments took a fifth of a
+// second at every zoom step). A picture drawn anew with many segments is drawn on two threads.
+// A segment the layer cannot stroke that way (another pen, a partly transparent or transformed
+// item, a rotated view, antialiasing) goes to the painter, in its place in the order.
 //
 // The line items stay ordinary scene items: their line, pen, opacity and place in the scene are
 // what the views and tests read. Whoever changes a segment's line or pen tells the layer
