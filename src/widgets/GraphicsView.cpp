@@ -33,6 +33,9 @@ GraphicsView::GraphicsView(QWidget* parent) : QGraphicsView(parent) {
     // a live map changes items all over it between two frames, and clipping each drawn span
     // to such a patchwork cost more than drawing the whole rectangle.
     setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
+    // The decorations are drawn into the view's background picture, which a drag scrolls (only
+    // the strip that comes into view is drawn) and a zoom or a change of a decoration draws anew.
+    setCacheMode(QGraphicsView::CacheBackground);
 
     // The scene is in metres with y pointing up.
     scale(1, -1);
@@ -65,7 +68,18 @@ void GraphicsView::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-void GraphicsView::paintEvent(QPaintEvent* event) { QGraphicsView::paintEvent(event); }
+void GraphicsView::paintEvent(QPaintEvent* event) {
+    // The views change the decoration fields without a word: a change is seen here, and the
+    // background picture drawn anew.
+    const QByteArray key = backgroundKey();
+    if (key != m_backgroundKey) {
+        m_backgroundKey = key;
+        resetCachedContent();
+    }
+    m_painting = true;
+    QGraphicsView::paintEvent(event);
+    m_painting = false;
+}
 
 void GraphicsView::resizeEvent(QResizeEvent* event) {
     qDebug() << "resize事件";
@@ -98,39 +112,30 @@ void GraphicsView::fitVisibleRect() {
 }
 
 void GraphicsView::drawBackground(QPainter* painter, const QRectF& rect) {
-    // A repaint of the viewport draws the decorations from a picture of the whole viewport,
-    // made again when they, the zoom or the size change; any other painter (a render to a
-    // printer or a picture) gets them drawn.
-    if (painter->device() != viewport() || painter->combinedTransform() != viewportTransform()) {
-        drawDecorations(painter, rect);
-        QGraphicsView::drawBackground(painter, rect);
-        return;
+    if (m_painting && painter->device() != viewport()) {
+        // The background picture: after a scroll the view leaves the strip that came into view
+        // as it was, for this pass to cover. The scene has no background brush of its own, so
+        // the strip gets the viewport's, as the whole picture did when it was made.
+        painter->save();
+        painter->resetTransform();
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        painter->fillRect(QRect(0, 0, painter->device()->width(), painter->device()->height()),
+                          viewport()->palette().brush(viewport()->backgroundRole()));
+        painter->restore();
     }
-    const qreal ratio = viewport()->devicePixelRatioF();
-    const QByteArray key = backgroundKey();
-    if (m_background.size() != viewport()->size() * ratio || m_backgroundKey != key) {
-        m_background = QImage(viewport()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        m_background.setDevicePixelRatio(ratio);
-        m_background.fill(Qt::transparent);
-        QPainter picture(&m_background);
-        picture.setRenderHints(painter->renderHints());
-        picture.setWorldTransform(viewportTransform());
-        drawDecorations(&picture, viewportTransform().inverted().mapRect(QRectF(viewport()->rect())));
-        m_backgroundKey = key;
-    }
-    const QRect exposed = mapFromScene(rect).boundingRect().adjusted(-1, -1, 1, 1) & viewport()->rect();
-    painter->save();
-    painter->resetTransform();
-    painter->drawImage(QRectF(exposed), m_background,
-                       QRectF(exposed.x() * ratio, exposed.y() * ratio, exposed.width() * ratio, exposed.height() * ratio));
-    painter->restore();
+    // Often only a strip of the view is drawn (what a drag brings into view). The grid's crosses
+    // beside it reach in with their arms, and the grid thins out as the whole view with the arms
+    // around it needs: a strip shows what the whole view shows there.
+    auto withArms = [](const QRectF& r) { return r.adjusted(-kGridArm, -kGridArm, kGridArm, kGridArm); };
+    const QRectF reach = withArms(rect);
+    drawDecorations(painter, reach, withArms(mapToScene(viewport()->rect()).boundingRect()) | reach);
     QGraphicsView::drawBackground(painter, rect);
 }
 
 QByteArray GraphicsView::backgroundKey() const {
     QByteArray key;
     QDataStream out(&key, QIODevice::WriteOnly);
-    out << viewportTransform() << m_grid_show << m_floorrplan_show << m_coord_show << m_orgin_show << m_grid_width
+    out << m_grid_show << m_floorrplan_show << m_coord_show << m_orgin_show << m_grid_width
         << m_grid_height << m_floorplan_pixmap.cacheKey() << m_floorplanTransform << m_sector_show << m_circle_show
         << m_coord.Color << m_coord.hline << m_coord.vline << m_coord.sectorRect;
     for (int i = 0; i < 3; ++i)
@@ -138,11 +143,11 @@ QByteArray GraphicsView::backgroundKey() const {
     return key;
 }
 
-void GraphicsView::drawDecorations(QPainter* painter, const QRectF& rect) {
+void GraphicsView::drawDecorations(QPainter* painter, const QRectF& rect, const QRectF& counted) {
     if (m_sector_show)
         drawSector(painter, rect);
     if (m_grid_show)
-        drawGrid(painter, rect);
+        drawGrid(painter, rect, counted);
     if (m_floorrplan_show)
         drawFloorplan(painter, rect);
     if (m_coord_show)
@@ -259,26 +264,31 @@ void GraphicsView::drawSector(QPainter* painter, const QRectF& rect) {
         painter->drawPie(m_coord.sectorRect, 3360, 1920);
 }
 
-void GraphicsView::drawGrid(QPainter* painter, const QRectF& rect) {
+void GraphicsView::drawGrid(QPainter* painter, const QRectF& rect) { drawGrid(painter, rect, rect); }
+
+void GraphicsView::drawGrid(QPainter* painter, const QRectF& rect, const QRectF& counted) {
     const QRectF r = rect.adjusted(-0.025, -0.025, 0.025, 0.025);
+    const QRectF c = counted.adjusted(-0.025, -0.025, 0.025, 0.025);
     double gx = m_grid_width;
     double gy = m_grid_height;
-    if (!(gx > 0 && gy > 0) || !std::isfinite(gx) || !std::isfinite(gy) || !r.isValid())
+    if (!(gx > 0 && gy > 0) || !std::isfinite(gx) || !std::isfinite(gy) || !r.isValid() || !c.isValid())
         return;
 
-    // Thin the grid out to a multiple of the spacing while it would have too many
+    // Thin the grid out to a multiple of the spacing while `counted` would have too many
     // crosses for one pass; the crosses kept still lie on the configured spacing.
-    double nx = r.width() / gx + 1.0;
-    double ny = r.height() / gy + 1.0;
+    double nx = c.width() / gx + 1.0;
+    double ny = c.height() / gy + 1.0;
     while (nx * ny > kMaxGridCrosses) {
         if (nx >= ny) {
             gx *= 2.0;
-            nx = r.width() / gx + 1.0;
+            nx = c.width() / gx + 1.0;
         } else {
             gy *= 2.0;
-            ny = r.height() / gy + 1.0;
+            ny = c.height() / gy + 1.0;
         }
     }
+    nx = r.width() / gx + 1.0;
+    ny = r.height() / gy + 1.0;
 
     const double x0 = std::ceil(r.left() / gx) * gx;
     const double y0 = std::ceil(r.top() / gy) * gy;
@@ -291,8 +301,8 @@ void GraphicsView::drawGrid(QPainter* painter, const QRectF& rect) {
     for (int i = 0; i < maxX && x < r.right(); ++i, x += gx) {
         double y = y0;
         for (int j = 0; j < maxY && y < r.bottom(); ++j, y += gy) {
-            lines.append(QLineF(x, y - 1, x, y + 1));
-            lines.append(QLineF(x - 1, y, x + 1, y));
+            lines.append(QLineF(x, y - kGridArm, x, y + kGridArm));
+            lines.append(QLineF(x - kGridArm, y, x + kGridArm, y));
         }
     }
 

@@ -7,14 +7,14 @@
 // under the view's own items, and keeps a stored visible rectangle that it fits
 // into the widget at every show, resize and change of that rectangle.
 //
-// A live map repaints often: the decorations come from a picture of the viewport kept until
-// they, the zoom or the size change, and the map's window repaints no more often than its screen
-// shows frames (FramePacer). The decoration fields are read at every repaint as before.
+// A live map repaints often: the decorations come from the view's background picture
+// (QGraphicsView::CacheBackground), which a drag scrolls and which is drawn anew when the zoom,
+// the size or a decoration field changes (the fields are compared at every repaint), and the
+// map's window repaints no more often than its screen shows frames (FramePacer).
 #pragma once
 
 #include <QByteArray>
 #include <QColor>
-#include <QImage>
 #include <QGraphicsView>
 #include <QLineF>
 #include <QPixmap>
@@ -56,6 +56,8 @@ public:
     // more, the grid thins out to a multiple of the spacing so a far zoom-out or a
     // tiny spacing cannot stall the repaint.
     static constexpr double kMaxGridCrosses = 40000.0;
+    // Half the length of a grid cross's arm, metres.
+    static constexpr double kGridArm = 1.0;
     // Bounds of the scale factor of one wheel event.
     static constexpr double kMinWheelFactor = 0.1;
     static constexpr double kMaxWheelFactor = 10.0;
@@ -114,13 +116,16 @@ private:
     void zoomWithinBounds(double factor);
     // Fits the stored visible rectangle into the widget, within the zoom's bounds.
     void fitVisibleRect();
-    // The sector, grid, floor plan, axes and origin, as switched on.
-    void drawDecorations(QPainter* painter, const QRectF& rect);
-    // What the decorations look like at the present zoom: changes whenever they would change.
+    // The sector, grid, floor plan, axes and origin, as switched on; the grid thinned out as
+    // `counted` needs.
+    void drawDecorations(QPainter* painter, const QRectF& rect, const QRectF& counted);
+    // The grid's crosses in `rect`, thinned out to what `counted` can show.
+    void drawGrid(QPainter* painter, const QRectF& rect, const QRectF& counted);
+    // What the decoration fields say: changes whenever the decorations would change.
     QByteArray backgroundKey() const;
 
     QRectF _visibleRect;
-    QImage m_background; // the decorations over the whole viewport, on a transparent picture
-    QByteArray m_backgroundKey;
+    QByteArray m_backgroundKey; // of the decorations in the background picture
+    bool m_painting = false;    // within a repaint of the viewport
     CoordDecoration m_coord;
 };

@@ -14,6 +14,18 @@
 
 namespace mapchecks {
 
+// One notch of the wheel over the map (`delta` 120 away from the user, -120 toward), at `at`
+// in the viewport (its middle when left out); whether the map took the event.
+inline bool turnWheel(GraphicsView* map, int delta, QPoint at = QPoint(-1, -1)) {
+    QWidget* screen = map->viewport();
+    if (at == QPoint(-1, -1))
+        at = screen->rect().center();
+    QWheelEvent event(at, screen->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(screen, &event);
+    return event.isAccepted();
+}
+
 // Holds the wheel over a live map far past any zoom a user needs, in and then out, and pans it
 // to both ends of its scroll range at the closest and at the farthest zoom, while `frame`
 // delivers position frames and the map repaints after each step (the sanitizer build stops at
@@ -23,11 +35,6 @@ inline void zoomAndPanWhileStreaming(GraphicsView* map, const std::function<void
                                      const QGraphicsEllipseItem* dot) {
     QWidget* screen = map->viewport();
     const QPoint middle = screen->rect().center();
-    auto wheel = [&](int delta) {
-        QWheelEvent event(middle, screen->mapToGlobal(middle), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(screen, &event);
-    };
     auto step = [&] {
         frame();
         screen->repaint();
@@ -49,7 +56,7 @@ inline void zoomAndPanWhileStreaming(GraphicsView* map, const std::function<void
 
     // Four notches a step, as a wheel held down sends them between two repaints.
     for (int i = 0; i < 400; ++i) {
-        wheel(120);
+        turnWheel(map, 120);
         if (i % 4 == 3)
             step();
     }
@@ -60,7 +67,7 @@ inline void zoomAndPanWhileStreaming(GraphicsView* map, const std::function<void
     QCOMPARE(screen->grab().toImage().pixelColor(middle).rgb(), colour.rgb());
 
     for (int i = 0; i < 800; ++i) {
-        wheel(-120);
+        turnWheel(map, -120);
         if (i % 8 == 7)
             step();
     }

@@ -2,6 +2,7 @@
 // geometry and the view's transform, and what it draws in an offscreen render.
 #include "FramePacer.h"
 #include "GraphicsView.h"
+#include "MapChecks.h"
 #include "testsupport.h"
 
 #include <QGraphicsLineItem>
@@ -10,7 +11,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
-#include <QWheelEvent>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <cmath>
@@ -20,6 +21,8 @@ namespace {
 // A paint device that only counts the line segments drawn on it.
 class LineCountingEngine : public QPaintEngine {
 public:
+    // Able to do anything, so that the painter hands it every line as a line.
+    LineCountingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
     qint64 lines = 0;
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
@@ -68,6 +71,18 @@ bool sameRect(const QRectF& a, const QRectF& b, double eps = 1e-9) {
            std::abs(a.width() - b.width()) < eps && std::abs(a.height() - b.height()) < eps;
 }
 
+// A map of 400 x 300 pixels on the screen, with a scene of its own.
+struct ShownMap {
+    QGraphicsScene scene;
+    GraphicsView view;
+    bool show() {
+        view.setScene(&scene);
+        view.resize(400, 300);
+        view.show();
+        return testsupport::waitExposed(&view);
+    }
+};
+
 // The scene rectangle the widget shows right now.
 QRectF shownRect(const GraphicsView& view) {
     return view.mapToScene(view.viewport()->rect()).boundingRect();
@@ -97,6 +112,7 @@ private slots:
     void renderGrid();
     void gridCrossesAreBounded_data();
     void gridCrossesAreBounded();
+    void backgroundGridIsBounded();
     void renderSector_data();
     void renderSector();
     void renderAxesOriginFloorplan();
@@ -151,18 +167,11 @@ void TestGraphicsView::wheelZoom() {
     QFETCH(int, delta);
     QFETCH(double, factor);
 
-    QGraphicsScene scene;
-    GraphicsView view;
-    view.setScene(&scene);
-    view.resize(400, 300);
-    view.show();
-    QVERIFY(testsupport::waitExposed(&view));
-
+    ShownMap map;
+    QVERIFY(map.show());
+    GraphicsView& view = map.view;
     const QTransform before = view.transform();
-    const QPoint pos(200, 150);
-    QWheelEvent wheel(pos, view.viewport()->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view.viewport(), &wheel);
+    mapchecks::turnWheel(&view, delta, QPoint(200, 150));
 
     const QTransform after = view.transform();
     QVERIFY(std::abs(after.m11() / before.m11() - factor) < 1e-9);
@@ -180,23 +189,16 @@ void TestGraphicsView::wheelZoom() {
 void TestGraphicsView::wheelZoomKeepsTheCentre() {
     // The view centre anchors every scale: notches in and out, wherever the pointer is,
     // must not scroll the map.
-    QGraphicsScene scene;
-    GraphicsView view;
-    view.setScene(&scene);
-    view.resize(400, 300);
-    view.show();
-    QVERIFY(testsupport::waitExposed(&view));
-
+    ShownMap map;
+    QVERIFY(map.show());
+    GraphicsView& view = map.view;
     const QPointF centre = QRectF(view.viewport()->rect()).center();
     const QPointF anchor = view.mapToScene(centre.toPoint());
     const QPoint pointer(60, 250); // off-centre on purpose
     const int notches[] = {120, 120, 120, 120, 120, -120, -120, -120, -120, -120, -120, -120, -120, -120,
                            -120, -120, -120, 120, 120, 120};
     for (int delta : notches) {
-        QWheelEvent wheel(pointer, view.viewport()->mapToGlobal(pointer), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(view.viewport(), &wheel);
-        QVERIFY(wheel.isAccepted());
+        QVERIFY(mapchecks::turnWheel(&view, delta, pointer));
         const QPointF shownAt = view.viewportTransform().map(anchor);
         QVERIFY2(std::abs(shownAt.x() - centre.x()) <= 1.0 && std::abs(shownAt.y() - centre.y()) <= 1.0,
                  qPrintable(QString("delta %1: centre point now at (%2, %3)")
@@ -220,24 +222,12 @@ void TestGraphicsView::zoomIsBounded_data() {
 void TestGraphicsView::zoomIsBounded() {
     QFETCH(QString, how);
     QFETCH(double, limit);
-    QGraphicsScene scene;
-    GraphicsView view;
-    view.setScene(&scene);
-    view.resize(400, 300);
-    view.show();
-    QVERIFY(testsupport::waitExposed(&view));
-    const QPoint middle = view.viewport()->rect().center();
-    auto wheel = [&](int delta) {
-        QWheelEvent event(middle, view.viewport()->mapToGlobal(middle), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(view.viewport(), &event);
-    };
-    const QPointF centre = view.mapToScene(middle);
+    ShownMap map;
+    QVERIFY(map.show());
+    GraphicsView& view = map.view;
     if (how == "in" || how == "out") {
         for (int i = 0; i < 600; ++i)
-            wheel(how == "in" ? 120 : -120);
-        // Zoomed about the view's centre all the way.
-        qDebug() << QLineF(view.mapToScene(middle), centre).length();
+            mapchecks::turnWheel(&view, how == "in" ? 120 : -120);
     } else {
         view.setVisibleRect(how == "tiny" ? QRectF(2, 2, 1e-9, 1e-9) : QRectF(-1e9, -1e9, 2e9, 2e9));
     }
@@ -245,7 +235,7 @@ void TestGraphicsView::zoomIsBounded() {
     QVERIFY2(std::abs(t.m11() / limit - 1) < 1e-9 && std::abs(-t.m22() / limit - 1) < 1e-9,
              qPrintable(QStringLiteral("%1 x %2 pixels per metre").arg(t.m11()).arg(t.m22())));
     const bool atMost = limit == GraphicsView::kMaxPixelsPerMetre;
-    wheel(atMost ? -120 : 120);
+    mapchecks::turnWheel(&view, atMost ? -120 : 120);
     QVERIFY(std::abs(view.transform().m11() / t.m11() - (atMost ? 0.9 : 1.1)) < 1e-9);
 }
 
@@ -501,6 +491,26 @@ void TestGraphicsView::gridCrossesAreBounded() {
     }
 }
 
+// The background draws the crosses whose arms reach into what it draws, 2 m around it: at the
+// closest zoom, with a fine grid, those are what the grid must be thinned out for.
+void TestGraphicsView::backgroundGridIsBounded() {
+    ShownMap map;
+    QVERIFY(map.show());
+    GraphicsView& view = map.view;
+    view.m_grid_show = true;
+    view.m_grid_width = view.m_grid_height = 0.002;
+    view.setVisibleRect(QRectF(0, 0, 0.01, 0.01)); // held at the closest zoom
+    LineCountingDevice device;
+    {
+        QPainter painter(&device);
+        view.render(&painter, QRectF(0, 0, 400, 300), view.viewport()->rect());
+    }
+    QVERIFY(device.engine.lines > 0);
+    QVERIFY2(device.engine.lines <=
+                 qint64(2 * GraphicsView::kMaxGridCrosses + 4 * std::sqrt(GraphicsView::kMaxGridCrosses) + 8),
+             qPrintable(QString::number(device.engine.lines)));
+}
+
 void TestGraphicsView::renderSector_data() {
     QTest::addColumn<bool>("fullCircle");
     QTest::newRow("120 degrees") << false;
@@ -578,17 +588,20 @@ void TestGraphicsView::decorationsFollowChanges_data() {
     QTest::newRow("sector, full circle") << "sector";
     QTest::newRow("zoomed and moved") << "zoom";
     QTest::newRow("everything off") << "off";
+    QTest::newRow("dragged by hand") << "drag";
+    QTest::newRow("zoomed by the wheel") << "wheel";
 }
 
 void TestGraphicsView::decorationsFollowChanges() {
     QFETCH(QString, change);
     auto setUp = [](GraphicsView& v, const QString& what) {
+        const bool moved = what == "drag" || what == "wheel";
         v.m_grid_show = what != "off" && what != "before";
         v.m_grid_width = v.m_grid_height = what == "spacing" ? 2.0 : 1.0;
         v.m_coord_show = what != "off";
         v.bottomTop(what == "axes" ? QRectF(-2, -1, 3, 4) : QRectF(-3, -3, 6, 6), -2.0);
-        v.m_orgin_show = what == "origin";
-        v.m_sector_show = what == "sector";
+        v.m_orgin_show = what == "origin" || moved;
+        v.m_sector_show = what == "sector" || moved;
         v.m_circle_show = what == "sector";
     };
     const QRectF visible(-4, -4, 8, 8);
@@ -602,13 +615,32 @@ void TestGraphicsView::decorationsFollowChanges() {
     QVERIFY(!before.isNull());
     setUp(kept, change);
     kept.setVisibleRect(change == "zoom" ? zoomed : visible);
+    // Moved by hand or by the wheel, repainted after every step: a drag brings the map's strips
+    // into view one by one.
+    for (int i = 0; (change == "drag" || change == "wheel") && i < 24; ++i) {
+        if (change == "drag") {
+            static const QPoint drags[] = {{5, 0}, {0, 4}, {-3, -3}, {7, 2}};
+            kept.horizontalScrollBar()->setValue(kept.horizontalScrollBar()->value() - drags[i % 4].x());
+            kept.verticalScrollBar()->setValue(kept.verticalScrollBar()->value() - drags[i % 4].y());
+        } else {
+            mapchecks::turnWheel(&kept, i % 5 < 3 ? 120 : -120);
+        }
+        kept.viewport()->grab();
+    }
     const QImage after = kept.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
     QGraphicsScene freshScene;
     GraphicsView fresh;
     fresh.setScene(&freshScene);
     setUp(fresh, change);
-    const QImage expected = renderMap(fresh, change == "zoom" ? zoomed : visible);
+    QImage expected = renderMap(fresh, change == "zoom" ? zoomed : visible);
+    if (change == "drag" || change == "wheel") {
+        fresh.setTransform(kept.transform());
+        fresh.horizontalScrollBar()->setValue(kept.horizontalScrollBar()->value());
+        fresh.verticalScrollBar()->setValue(kept.verticalScrollBar()->value());
+        QCOMPARE(fresh.viewportTransform(), kept.viewportTransform());
+        expected = fresh.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
     QVERIFY(!expected.isNull());
     QCOMPARE(after.size(), expected.size());
     QVERIFY(after == expected);

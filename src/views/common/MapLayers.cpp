@@ -6,12 +6,16 @@
 #include <QPainter>
 #include <QPen>
 #include <QRegion>
+#include <QSemaphore>
 #include <QStyleOptionGraphicsItem>
+#include <QThread>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -68,7 +72,18 @@ namespace {
 // Pixels around a segment's rectangle that its stroke may still touch (rounding of the ends).
 constexpr int kScreenMargin = 2;
 
-} // namespace
+// From this many segments on, a picture drawn anew is drawn on two threads.
+constexpr size_t kManySegments = 4096;
+
+// Pixel places are bounded to this before they are rounded: far beyond any picture, and well
+// inside an int after the picture has moved by any scroll the view can make.
+constexpr double kPixelBound = 1 << 28;
+
+QRect boundedPixels(const QRectF& r) {
+    const QRectF bounds(-kPixelBound, -kPixelBound, 2 * kPixelBound, 2 * kPixelBound);
+    const QRectF kept = r & bounds;
+    return kept.isEmpty() ? QRect() : kept.toAlignedRect();
+}
 
 // Segments with one pen, opacity and transform go to the painter together: one stroke and one
 // fill for a run of a ring instead of one per segment. Without antialiasing a pixel is drawn when
@@ -112,7 +127,235 @@ private:
     QTransform m_transform;
 };
 
+// TrackStroke: the pixels of a round-capped stroke of half-width h (pixels) along the segment
+// from a to b, those whose centres lie within h of it. That is the shape the painter fills for
+// such a pen (a band along the segment and a half disc at each end), found row by row: on a
+// row, the points within h of the segment form one interval, the hull of the row's cuts through
+// the two end discs and through the band. For h above half a pixel; a thinner pen is a ThinStroke.
+class TrackStroke {
+public:
+    TrackStroke(const QPointF& a, const QPointF& b, double h) : m_a(a), m_b(b), m_h(h) {
+        m_dx = b.x() - a.x();
+        m_dy = b.y() - a.y();
+        m_length2 = m_dx * m_dx + m_dy * m_dy;
+        // On the row at height e over a, with u = x - a.x: along the segment
+        // 0 <= u dx + e dy <= length^2, across it |e dx - u dy| <= h length.
+        const double length = std::sqrt(m_length2);
+        if (m_dx != 0) {
+            m_alongPerE = -m_dy / m_dx;
+            m_alongSpan = m_length2 / m_dx;
+        }
+        if (m_dy != 0) {
+            m_acrossPerE = m_dx / m_dy;
+            m_acrossHalf = h * length / std::abs(m_dy);
+        }
+    }
+
+    // Sets the stroke's pixels within `clip` to `colour`, in a picture of 32-bit pixels whose
+    // rows start `line` bytes apart at `bits` (rows outside `clip` are not touched, so pictures
+    // of one image can be drawn at once on other threads).
+    void draw(uchar* bits, qsizetype line, QRgb colour, const QRect& clip) const {
+        const double top = std::max<double>(clip.top(), std::ceil(std::min(m_a.y(), m_b.y()) - m_h - 0.5));
+        const double bottom = std::min<double>(clip.bottom(), std::floor(std::max(m_a.y(), m_b.y()) + m_h - 0.5));
+        // Rows more than h from both ends in height cut the band alone, between its two edges.
+        const bool slanted = m_dy != 0;
+        const double middleTop = std::min(m_a.y(), m_b.y()) + m_h;
+        const double middleBottom = std::max(m_a.y(), m_b.y()) - m_h;
+        const double clipLeft = std::max(clip.left(), 0); // a picture's pixels: never below 0
+        const double clipRight = clip.right();
+        for (int y = int(top); y <= int(bottom); ++y) {
+            const double cy = y + 0.5;
+            double left;
+            double right;
+            if (slanted && cy >= middleTop && cy <= middleBottom) {
+                const double middle = m_a.x() + (cy - m_a.y()) * m_acrossPerE;
+                left = middle - m_acrossHalf;
+                right = middle + m_acrossHalf;
+            } else if (!row(cy, &left, &right)) {
+                continue;
+            }
+            // The pixels whose centres lie in [left, right], within the clip: bounded before
+            // they become whole numbers, and not below 0, where truncating rounds down.
+            const double from = std::max(clipLeft, left - 0.5);
+            const double to = std::min(clipRight, right - 0.5);
+            if (!(from <= to))
+                continue;
+            int first = int(from);
+            first += first < from ? 1 : 0;
+            const int last = int(to);
+            if (first <= last) {
+                QRgb* pixels = reinterpret_cast<QRgb*>(bits + y * line);
+                std::fill(pixels + first, pixels + last + 1, colour);
+            }
+        }
+    }
+
+private:
+    // The stroke's interval on the horizontal line at height cy; false when it misses it.
+    bool row(double cy, double* left, double* right) const {
+        double l = std::numeric_limits<double>::infinity();
+        double r = -l;
+        disc(m_a, cy, &l, &r);
+        disc(m_b, cy, &l, &r);
+        if (m_length2 > 0) {
+            const double e = cy - m_a.y();
+            double from = -std::numeric_limits<double>::infinity();
+            double to = -from;
+            bool hit = true;
+            if (m_dx != 0) {
+                from = e * m_alongPerE;
+                to = from + m_alongSpan;
+                if (from > to)
+                    std::swap(from, to);
+            } else {
+                hit = e * m_dy >= 0 && e * m_dy <= m_length2;
+            }
+            if (m_dy != 0) {
+                const double middle = e * m_acrossPerE;
+                from = std::max(from, middle - m_acrossHalf);
+                to = std::min(to, middle + m_acrossHalf);
+            } else {
+                hit = hit && std::abs(e) <= m_h;
+            }
+            if (hit && from <= to) {
+                l = std::min(l, m_a.x() + from);
+                r = std::max(r, m_a.x() + to);
+            }
+        }
+        *left = l;
+        *right = r;
+        return l <= r;
+    }
+    void disc(const QPointF& c, double cy, double* l, double* r) const {
+        const double v = cy - c.y();
+        const double w2 = m_h * m_h - v * v;
+        if (w2 >= 0) {
+            const double w = std::sqrt(w2);
+            *l = std::min(*l, c.x() - w);
+            *r = std::max(*r, c.x() + w);
+        }
+    }
+
+    QPointF m_a, m_b;
+    double m_h;
+    double m_dx = 0, m_dy = 0, m_length2 = 0;
+    double m_alongPerE = 0, m_alongSpan = 0, m_acrossPerE = 0, m_acrossHalf = 0;
+};
+
+// ThinStroke: what the painter draws for a pen at most a pixel wide: a line one pixel thick (a
+// pixel per column, or per row where the line is steep), as faint as the pen is thin (its
+// colour at an opacity of its width in pixels), laid over what is there. A segment of no
+// length is one pixel.
+void drawThin(uchar* bits, qsizetype line, const QPointF& a, const QPointF& b, double width, QRgb colour,
+              const QRect& clip) {
+    const int alpha = std::clamp(int(width * 255), 0, 255);
+    if (alpha == 0)
+        return;
+    const QRgb source = qPremultiply(qRgba(qRed(colour), qGreen(colour), qBlue(colour), alpha));
+    const uint keep = uint(255 - alpha);
+    // The pixel at (x, y), its opacity scaled by what the pen leaves, under the pen's colour.
+    auto put = [&](double x, double y) {
+        if (!(x >= clip.left() && x <= clip.right() && y >= clip.top() && y <= clip.bottom()))
+            return;
+        QRgb& pixel = reinterpret_cast<QRgb*>(bits + int(y) * line)[int(x)];
+        uint rb = (pixel & 0xff00ffu) * keep;
+        rb = ((rb + ((rb >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+        uint ag = ((pixel >> 8) & 0xff00ffu) * keep;
+        ag = (ag + ((ag >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+        pixel = source + (ag | rb);
+    };
+    // One pixel per column, at the line's height at the column's centre (per row, and the
+    // other way round, where the line is steep); the columns from the first to the last
+    // within the clip (a segment may reach far beyond it).
+    const bool wide = std::abs(b.x() - a.x()) >= std::abs(b.y() - a.y());
+    const double u0 = wide ? a.x() : a.y();
+    const double v0 = wide ? a.y() : a.x();
+    const double u1 = wide ? b.x() : b.y();
+    const double v1 = wide ? b.y() : b.x();
+    const double slope = u1 != u0 ? (v1 - v0) / (u1 - u0) : 0.0;
+    const double from = std::max<double>(std::floor(std::min(u0, u1)), wide ? clip.left() : clip.top());
+    const double to = std::min<double>(std::floor(std::max(u0, u1)), wide ? clip.right() : clip.bottom());
+    for (double u = from; u <= to; ++u) {
+        const double centre = std::clamp(u + 0.5, std::min(u0, u1), std::max(u0, u1));
+        const double v = std::floor(v0 + (centre - u0) * slope);
+        if (wide)
+            put(u, v);
+        else
+            put(v, u);
+    }
+}
+
+// Which parts of a picture a redraw covers, on a coarse grid: every segment of every ring is
+// tested against the places to draw again, and most lie nowhere near them.
+class DirtyCells {
+public:
+    DirtyCells(const QVector<QRect>& rects, const QRect& box) : m_box(box) {
+        if (rects.size() < 2 || box.isEmpty())
+            return; // one rectangle: its box says it all
+        m_columns = (box.width() + kCell - 1) / kCell;
+        m_rows = (box.height() + kCell - 1) / kCell;
+        m_marked.assign(size_t(m_columns) * size_t(m_rows), 0);
+        for (const QRect& r : rects)
+            for (int row = (r.top() - box.top()) / kCell; row <= (r.bottom() - box.top()) / kCell; ++row)
+                for (int column = (r.left() - box.left()) / kCell; column <= (r.right() - box.left()) / kCell; ++column)
+                    m_marked[size_t(row) * size_t(m_columns) + size_t(column)] = 1;
+    }
+    // Whether `r` may touch one of the rectangles.
+    bool touch(const QRect& r) const {
+        const QRect within = r & m_box;
+        if (within.isEmpty())
+            return false;
+        if (m_marked.empty())
+            return true;
+        for (int row = (within.top() - m_box.top()) / kCell; row <= (within.bottom() - m_box.top()) / kCell; ++row)
+            for (int column = (within.left() - m_box.left()) / kCell; column <= (within.right() - m_box.left()) / kCell;
+                 ++column)
+                if (m_marked[size_t(row) * size_t(m_columns) + size_t(column)])
+                    return true;
+        return false;
+    }
+
+private:
+    static constexpr int kCell = 32;
+    QRect m_box;
+    int m_columns = 0;
+    int m_rows = 0;
+    std::vector<char> m_marked;
+};
+
+} // namespace
+
 // --- MapLayer ----------------------------------------------------------------------------------
+
+LayerShelf::LayerShelf() {
+    setFlag(QGraphicsItem::ItemHasNoContents, true);
+    setVisible(false);
+}
+
+MapLayer::MapLayer(QGraphicsScene* scene) : m_scene(scene) {}
+
+void MapLayer::shelve(QGraphicsItem* item) {
+    // Items join the scene as children, so they join no list of top-level items (which each
+    // would have to be searched to leave).
+    constexpr int kShelfItems = 256;
+    if (!item || !m_scene)
+        return;
+    if (!m_shelf || m_onShelf >= kShelfItems) {
+        m_shelf = new LayerShelf;
+        m_scene->addItem(m_shelf);
+        m_onShelf = 0;
+    }
+    item->setParentItem(m_shelf);
+    ++m_onShelf;
+}
+
+bool MapLayer::shown(const QGraphicsItem* item) const {
+    return item && item->scene() == m_scene && item->isVisibleTo(item->parentItem()) && item->opacity() > 0.0;
+}
+
+bool isLayerItem(const QGraphicsItem* item) {
+    return dynamic_cast<const MapLayer*>(item) || dynamic_cast<const LayerShelf*>(item);
+}
 
 void MapLayer::grow(const QRectF& rect) {
     // The view turns the extent into whole pixels to find what to repaint. A segment or circle
@@ -168,25 +411,37 @@ void TrackLayer::add(TrackLineItem* line) {
     line->m_slot = int(m_slots.size());
     // The layer paints it; the scene has nothing to paint for it.
     line->setFlag(QGraphicsItem::ItemHasNoContents, true);
-    m_slots.push_back(Slot{line, QRect(), false});
+    Slot slot;
+    slot.item = line;
+    m_slots.push_back(slot);
+    shelve(line);
     changed(line);
 }
 
 void TrackLayer::changed(TrackLineItem* line) {
     if (!line || line->m_layer != this)
         return;
+    // The screen repaints where the segment was and where it is now.
+    const Slot& slot = m_slots[size_t(line->m_slot)];
+    if (!slot.dirty)
+        update(sceneRect(slot));
     markDirty(line->m_slot);
-    if (shownNow(line))
-        grow(line->sceneBoundingRect());
-    update();
+    if (shown(line)) {
+        const QRectF now = line->sceneBoundingRect();
+        grow(now);
+        update(line->pen().isCosmetic() ? boundingRect() : now);
+    }
 }
 
 void TrackLayer::forget(int slot, const void* item) {
     if (slot < 0 || slot >= int(m_slots.size()) || static_cast<const void*>(m_slots[size_t(slot)].item) != item)
         return;
-    m_slots[size_t(slot)].item = nullptr;
+    Slot& s = m_slots[size_t(slot)];
+    if (!s.dirty)
+        update(sceneRect(s));
+    s.item = nullptr;
+    ++m_forgotten;
     markDirty(slot);
-    update();
 }
 
 void TrackLayer::markDirty(int slot) {
@@ -199,58 +454,200 @@ void TrackLayer::markDirty(int slot) {
     m_dirty.push_back(slot);
 }
 
-bool TrackLayer::shownNow(const TrackLineItem* line) {
-    return line->isVisible() && line->opacity() > 0.0;
+void TrackLayer::take(Slot& slot) const {
+    const TrackLineItem* item = slot.item;
+    slot.shown = shown(item);
+    slot.own = false;
+    if (!slot.shown)
+        return;
+    const QTransform t = item->sceneTransform();
+    const QLineF line = item->line();
+    const QPen pen = item->pen();
+    const QColor colour = pen.color();
+    slot.from = t.map(line.p1());
+    slot.to = t.map(line.p2());
+    slot.cosmetic = pen.isCosmetic();
+    slot.halfWidth = pen.widthF() / 2.0;
+    slot.colour = colour.rgba();
+    slot.own = t.type() <= QTransform::TxTranslate && item->effectiveOpacity() == 1.0 && !slot.cosmetic &&
+               pen.style() == Qt::SolidLine && pen.capStyle() == Qt::RoundCap &&
+               pen.brush().style() == Qt::SolidPattern && colour.alpha() == 255;
 }
 
-QRect TrackLayer::screenRect(const TrackLineItem* line, const QRect& area, bool* far) const {
-    const QRectF onScreen = (line->sceneTransform() * m_transform).mapRect(line->boundingRect());
-    const QPen pen = line->pen();
-    const double margin = kScreenMargin + (pen.isCosmetic() ? std::ceil(pen.widthF() / 2.0) : 0.0);
-    if (far) {
-        constexpr double kNear = 1 << 20;
-        *far = !QRectF(-kNear, -kNear, 2 * kNear, 2 * kNear).contains(onScreen);
-    }
-    // Cut to the area before rounding: far zoomed in, or far off the map, a segment's pixel
-    // coordinates need not fit in an int.
-    const QRectF within = onScreen.adjusted(-margin, -margin, margin, margin) & QRectF(area);
-    if (within.isEmpty())
+QRectF TrackLayer::sceneRect(const Slot& slot) {
+    if (!slot.shown)
+        return QRectF();
+    const double half = slot.cosmetic ? 0.0 : slot.halfWidth;
+    return QRectF(slot.from, slot.to).normalized().adjusted(-half, -half, half, half);
+}
+
+QRect TrackLayer::pictureRect(const Slot& slot, const QTransform& toPicture) {
+    if (!slot.shown)
         return QRect();
-    return within.toAlignedRect() & area;
+    const double margin = kScreenMargin + (slot.cosmetic ? std::ceil(slot.halfWidth) : 0.0);
+    if (toPicture.type() > QTransform::TxScale) {
+        const QRectF r = toPicture.mapRect(sceneRect(slot));
+        return boundedPixels(r.adjusted(-margin, -margin, margin, margin));
+    }
+    // An upright view (the map's own), worked out directly: this runs for every segment at every
+    // zoom step.
+    const double half = slot.cosmetic ? 0.0 : slot.halfWidth;
+    const double x1 = toPicture.m11() * slot.from.x() + toPicture.dx();
+    const double x2 = toPicture.m11() * slot.to.x() + toPicture.dx();
+    const double y1 = toPicture.m22() * slot.from.y() + toPicture.dy();
+    const double y2 = toPicture.m22() * slot.to.y() + toPicture.dy();
+    const double mx = half * std::abs(toPicture.m11()) + margin;
+    const double my = half * std::abs(toPicture.m22()) + margin;
+    auto bound = [](double v) { return std::clamp(v, -kPixelBound, kPixelBound); };
+    const double left = bound(std::floor(std::min(x1, x2) - mx));
+    const double right = bound(std::ceil(std::max(x1, x2) + mx));
+    const double top = bound(std::floor(std::min(y1, y2) - my));
+    const double bottom = bound(std::ceil(std::max(y1, y2) + my));
+    if (!(left < right && top < bottom))
+        return QRect();
+    return QRect(QPoint(int(left), int(top)), QPoint(int(right) - 1, int(bottom) - 1));
 }
 
-void TrackLayer::drawLine(QPainter* painter, const TrackLineItem* line) const {
-    painter->setOpacity(line->effectiveOpacity());
-    painter->setPen(line->pen());
-    painter->drawLine(line->line());
+QRect TrackLayer::canvasRect(const Slot& slot) const {
+    const qreal ratio = m_picture.devicePixelRatioF();
+    return pictureRect(slot, m_transform * QTransform::fromScale(ratio, ratio)).translated(-m_moved);
+}
+
+// How the layer strokes segments itself into a picture: on whole pixels of an upright, evenly
+// scaled view, without antialiasing (TrackStroke, or ThinStroke for a pen at most a pixel wide).
+// The picture's pixels are written straight, so parts of one picture can be drawn at once on
+// other threads, each in rows of its own.
+struct TrackLayer::Stroker {
+    Stroker(QImage& picture, const QTransform& world, int hints) {
+        const qreal ratio = picture.devicePixelRatioF();
+        toPicture = world * QTransform::fromScale(ratio, ratio);
+        strokes = ratio == 1.0 && !(hints & QPainter::Antialiasing) && toPicture.type() <= QTransform::TxScale &&
+                  std::abs(toPicture.m11()) == std::abs(toPicture.m22());
+        scale = std::abs(toPicture.m11());
+        bits = picture.bits();
+        line = picture.bytesPerLine();
+    }
+    bool own(const Slot& slot) const { return strokes && slot.own; }
+    // (upright, so mapped without the general transform's call)
+    QPointF map(const QPointF& p) const {
+        return QPointF(toPicture.m11() * p.x() + toPicture.dx(), toPicture.m22() * p.y() + toPicture.dy());
+    }
+    void draw(const Slot& slot, const QRect& clip) const {
+        const double h = slot.halfWidth * scale;
+        if (h > 0.5)
+            TrackStroke(map(slot.from), map(slot.to), h).draw(bits, line, slot.colour, clip);
+        else
+            drawThin(bits, line, map(slot.from), map(slot.to), 2 * h, slot.colour, clip);
+    }
+
+    QTransform toPicture;
+    bool strokes = false;
+    double scale = 1;
+    uchar* bits = nullptr;
+    qsizetype line = 0;
+};
+
+void TrackLayer::drawAnew(QImage& picture, const QTransform& world, int hints, std::vector<Slot>& segments) {
+    const Stroker stroker(picture, world, hints);
+    const QRect area = picture.rect();
+    // Many segments, all stroked by the layer (a zoom step of long tracks): their places and
+    // their strokes are shared out among two threads, the second one of the pool's when one is
+    // free. Each finds the places of half the segments, and draws every other stripe of rows
+    // with every segment that reaches into it.
+    if (segments.size() >= kManySegments &&
+        std::all_of(segments.begin(), segments.end(),
+                    [&](const Slot& slot) { return !slot.shown || stroker.own(slot); })) {
+        const int parts = std::min(QThread::idealThreadCount(), 2);
+        constexpr int kStripe = 32; // rows
+        auto part = [&](int k) {
+            const size_t from = segments.size() * size_t(k) / size_t(parts);
+            const size_t to = segments.size() * size_t(k + 1) / size_t(parts);
+            for (size_t i = from; i < to; ++i)
+                segments[i].drawn = pictureRect(segments[i], stroker.toPicture);
+            for (const Slot& slot : segments) {
+                if (!slot.shown)
+                    continue;
+                const double reach = slot.halfWidth * stroker.scale + 1;
+                const double a = stroker.map(slot.from).y();
+                const double b = stroker.map(slot.to).y();
+                const double top = std::max(std::min(a, b) - reach, 0.0);
+                const double bottom = std::min(std::max(a, b) + reach, double(area.bottom()));
+                if (!(top <= bottom))
+                    continue;
+                for (int stripe = int(top) / kStripe; stripe <= int(bottom) / kStripe; ++stripe)
+                    if (stripe % parts == k)
+                        stroker.draw(slot, QRect(0, stripe * kStripe, area.width(), kStripe) & area);
+            }
+        };
+        QSemaphore done;
+        int started = 0;
+        for (int k = 1; k < parts; ++k) {
+            // Only where a thread is free now: a part no thread takes is done here.
+            if (QThreadPool::globalInstance()->tryStart([&part, &done, k] {
+                    part(k);
+                    done.release();
+                }))
+                ++started;
+            else
+                part(k);
+        }
+        part(0);
+        done.acquire(started);
+        return;
+    }
+    for (Slot& slot : segments)
+        slot.drawn = pictureRect(slot, stroker.toPicture);
+    drawSlots(picture, world, hints, QRegion(area), segments, QPoint());
+}
+
+void TrackLayer::drawSlots(QImage& picture, const QTransform& world, int hints, const QRegion& region,
+                           const std::vector<Slot>& segments, const QPoint& moved) {
+    if (region.isEmpty())
+        return;
+    const Stroker stroker(picture, world, hints);
+    const QVector<QRect> rects(region.begin(), region.end());
+    const QRect box = region.boundingRect();
+    const DirtyCells cells(rects, box);
+    std::unique_ptr<QPainter> painter; // for the segments the layer does not stroke itself
+    std::unique_ptr<LineBatch> batch;
+    for (const Slot& slot : segments) {
+        if (!slot.shown || slot.drawn.isEmpty())
+            continue;
+        const QRect r = slot.drawn.translated(moved);
+        if (!cells.touch(r))
+            continue;
+        if (stroker.own(slot)) {
+            if (batch)
+                batch->flush();
+            for (const QRect& clip : rects)
+                if (clip.intersects(r))
+                    stroker.draw(slot, clip & r);
+            continue;
+        }
+        if (!region.intersects(r) || !slot.item)
+            continue;
+        if (!painter) {
+            const qreal ratio = picture.devicePixelRatioF();
+            painter = std::make_unique<QPainter>(&picture);
+            painter->setRenderHints(QPainter::RenderHints(hints));
+            painter->setClipRegion(QTransform::fromScale(1 / ratio, 1 / ratio).map(region));
+            batch = std::make_unique<LineBatch>(painter.get());
+        }
+        constexpr double kNear = 1 << 20;
+        const bool far = !QRect(-kNear, -kNear, 2 * kNear, 2 * kNear).contains(r);
+        batch->add(slot.item, slot.item->sceneTransform() * world, far);
+    }
 }
 
 void TrackLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
     Q_UNUSED(option)
     if (!paintsScreen(painter, widget)) {
-        // A grab, a print or a scene rendered into a picture: every segment as its item.
-        const QTransform base = painter->worldTransform();
-        painter->save();
-        for (const Slot& slot : m_slots) {
-            if (!slot.item || slot.item->scene() != m_scene || !shownNow(slot.item))
-                continue;
-            painter->setWorldTransform(slot.item->sceneTransform() * base);
-            drawLine(painter, slot.item);
-        }
-        painter->restore();
+        if (!paintFresh(painter))
+            paintItems(painter);
         return;
     }
-    const QTransform transform = painter->worldTransform();
     const qreal ratio = widget->devicePixelRatioF();
-    const QSize pixels = widget->size() * ratio;
-    if (transform != m_transform || m_picture.size() != pixels || m_picture.devicePixelRatioF() != ratio ||
-        m_hints != int(painter->renderHints())) {
-        m_transform = transform;
-        m_hints = int(painter->renderHints());
-        rebuild(pixels, ratio);
-    } else {
-        refresh();
-    }
+    follow(painter->worldTransform(), widget->size() * ratio, ratio, int(painter->renderHints()));
     painter->save();
     painter->resetTransform();
     painter->setOpacity(1.0);
@@ -258,77 +655,151 @@ void TrackLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
     painter->restore();
 }
 
-void TrackLayer::rebuild(const QSize& pixels, qreal ratio) {
-    // Lines that are gone leave their slots now; the others keep their order.
-    std::vector<Slot> kept;
-    kept.reserve(m_slots.size());
+void TrackLayer::paintItems(QPainter* painter) const {
+    const QTransform base = painter->worldTransform();
+    painter->save();
     for (const Slot& slot : m_slots) {
-        if (!slot.item)
+        const TrackLineItem* item = slot.item;
+        if (!shown(item))
             continue;
-        slot.item->m_slot = int(kept.size());
-        kept.push_back(Slot{slot.item, QRect(), false});
+        painter->setWorldTransform(item->sceneTransform() * base);
+        painter->setOpacity(item->effectiveOpacity());
+        painter->setPen(item->pen());
+        painter->drawLine(item->line());
     }
-    m_slots.swap(kept);
-    m_dirty.clear();
-
-    m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_picture.setDevicePixelRatio(ratio);
-    m_picture.fill(Qt::transparent);
-    const QRect area(QPoint(0, 0), pixels / ratio);
-    QPainter p(&m_picture);
-    p.setRenderHints(QPainter::RenderHints(m_hints));
-    {
-        LineBatch batch(&p);
-        for (Slot& slot : m_slots) {
-            if (slot.item->scene() != m_scene || !shownNow(slot.item))
-                continue;
-            bool far = false;
-            slot.drawn = screenRect(slot.item, area, &far);
-            if (!slot.drawn.isEmpty())
-                batch.add(slot.item, slot.item->sceneTransform() * m_transform, far);
-        }
-    }
+    painter->restore();
 }
 
-void TrackLayer::refresh() {
-    if (m_dirty.empty())
+bool TrackLayer::paintFresh(QPainter* painter) const {
+    // Whole pixels of a raster device, as on the screen.
+    const QPaintDevice* device = painter->device();
+    const QTransform world = painter->worldTransform();
+    if (!device || !painter->paintEngine() || painter->paintEngine()->type() != QPaintEngine::Raster ||
+        device->devicePixelRatioF() != 1.0 || world.type() > QTransform::TxScale)
+        return false;
+    QRectF area(0, 0, device->width(), device->height());
+    if (painter->hasClipping())
+        area &= world.mapRect(painter->clipBoundingRect());
+    const QRect pixels = boundedPixels(area) & QRect(0, 0, device->width(), device->height());
+    if (pixels.isEmpty())
+        return true;
+    std::vector<Slot> fresh;
+    fresh.reserve(m_slots.size());
+    for (const Slot& kept : m_slots) {
+        Slot slot;
+        slot.item = kept.item;
+        take(slot);
+        fresh.push_back(slot);
+    }
+    QImage picture(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    drawAnew(picture, world * QTransform::fromTranslate(-pixels.left(), -pixels.top()), int(painter->renderHints()),
+             fresh);
+    painter->save();
+    painter->resetTransform();
+    painter->setOpacity(1.0);
+    painter->drawImage(pixels.topLeft(), picture);
+    painter->restore();
+    return true;
+}
+
+void TrackLayer::follow(const QTransform& transform, const QSize& pixels, qreal ratio, int hints) {
+    if (m_picture.size() != pixels || m_picture.devicePixelRatioF() != ratio || m_hints != hints) {
+        m_transform = transform;
+        m_hints = hints;
+        rebuild(pixels, ratio);
         return;
-    const QRect area(QPoint(0, 0), m_picture.size() / m_picture.devicePixelRatioF());
+    }
+    QRegion region;
+    if (transform != m_transform) {
+        // A drag moves the view by whole pixels and changes nothing else: the picture moves with
+        // it and only the strip that comes into view is drawn.
+        const QTransform& was = m_transform;
+        const double bx = (transform.dx() - was.dx()) * ratio;
+        const double by = (transform.dy() - was.dy()) * ratio;
+        const bool moved = transform.m11() == was.m11() && transform.m12() == was.m12() &&
+                           transform.m13() == was.m13() && transform.m21() == was.m21() &&
+                           transform.m22() == was.m22() && transform.m23() == was.m23() &&
+                           transform.m33() == was.m33() && std::abs(bx) < pixels.width() &&
+                           std::abs(by) < pixels.height() && bx == std::round(bx) && by == std::round(by) &&
+                           std::abs(m_moved.x() + bx) < kPixelBound / 4 && std::abs(m_moved.y() + by) < kPixelBound / 4;
+        m_transform = transform;
+        if (!moved) {
+            rebuild(pixels, ratio);
+            return;
+        }
+        region = scroll(QPoint(int(bx), int(by)));
+    }
     // The places to draw again: where changed segments were, and where they are now.
-    QRegion dirty;
+    const QRect area = m_picture.rect();
     for (int index : m_dirty) {
         Slot& slot = m_slots[size_t(index)];
         slot.dirty = false;
         if (!slot.drawn.isEmpty())
-            dirty += slot.drawn;
-        slot.drawn = QRect();
-        if (slot.item && slot.item->scene() == m_scene && shownNow(slot.item)) {
-            slot.drawn = screenRect(slot.item, area);
-            if (!slot.drawn.isEmpty())
-                dirty += slot.drawn;
-        }
+            region += slot.drawn.translated(m_moved) & area;
+        take(slot);
+        slot.drawn = canvasRect(slot);
+        if (!slot.drawn.isEmpty())
+            region += slot.drawn.translated(m_moved) & area;
     }
     m_dirty.clear();
-    if (dirty.isEmpty())
-        return;
+    redraw(region);
+}
 
-    QPainter p(&m_picture);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : dirty)
-        p.fillRect(r, Qt::transparent);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setRenderHints(QPainter::RenderHints(m_hints));
-    p.setClipRegion(dirty);
-    // Every segment that touches those places, in the rings' order, as a whole repaint would.
-    const QRect box = dirty.boundingRect();
-    LineBatch batch(&p);
-    for (const Slot& slot : m_slots) {
-        if (!slot.item || slot.drawn.isEmpty() || !slot.drawn.intersects(box) || !dirty.intersects(slot.drawn))
-            continue;
-        bool far = false;
-        screenRect(slot.item, area, &far);
-        batch.add(slot.item, slot.item->sceneTransform() * m_transform, far);
+void TrackLayer::rebuild(const QSize& pixels, qreal ratio) {
+    for (int index : m_dirty) {
+        Slot& slot = m_slots[size_t(index)];
+        take(slot);
+        slot.dirty = false;
     }
+    m_dirty.clear();
+    // Lines that are gone leave their slots now; the others keep their order.
+    if (m_forgotten > 0) {
+        size_t kept = 0;
+        for (Slot& slot : m_slots) {
+            if (!slot.item)
+                continue;
+            slot.item->m_slot = int(kept);
+            m_slots[kept++] = slot;
+        }
+        m_slots.resize(kept);
+        m_forgotten = 0;
+    }
+    m_moved = QPoint();
+    if (m_picture.size() != pixels) // kept otherwise: a new picture at every zoom step costs its pages anew
+        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_picture.setDevicePixelRatio(ratio);
+    m_picture.fill(Qt::transparent);
+    drawAnew(m_picture, m_transform, m_hints, m_slots);
+}
+
+QRegion TrackLayer::scroll(const QPoint& by) {
+    const QRect all = m_picture.rect();
+    const QRect to = all & all.translated(by);
+    m_moved += by;
+    if (to.isEmpty())
+        return QRegion(all);
+    uchar* bits = m_picture.bits();
+    const qsizetype line = m_picture.bytesPerLine();
+    const size_t bytes = size_t(to.width()) * 4;
+    // Rows are copied away from the side they move to, so none is overwritten before it moves.
+    for (int i = 0; i < to.height(); ++i) {
+        const int y = by.y() > 0 ? to.bottom() - i : to.top() + i;
+        std::memmove(bits + y * line + to.left() * 4, bits + (y - by.y()) * line + (to.left() - by.x()) * 4, bytes);
+    }
+    return QRegion(all) - QRegion(to);
+}
+
+void TrackLayer::redraw(const QRegion& region) {
+    const QRegion within = region & QRegion(m_picture.rect());
+    if (within.isEmpty())
+        return;
+    const qsizetype line = m_picture.bytesPerLine();
+    uchar* bits = m_picture.bits();
+    for (const QRect& r : within)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memset(bits + y * line + r.left() * 4, 0, size_t(r.width()) * 4);
+    drawSlots(m_picture, m_transform, m_hints, within, m_slots, m_moved);
 }
 
 // --- RangeCircleItem -----------------------------------------------------------------------------
@@ -449,13 +920,14 @@ void CircleLayer::add(RangeCircleItem* circle) {
     circle->m_slot = int(m_circles.size());
     circle->setFlag(QGraphicsItem::ItemHasNoContents, true);
     m_circles.push_back(circle);
+    shelve(circle);
     changed(circle);
 }
 
 void CircleLayer::changed(RangeCircleItem* circle) {
     if (!circle || circle->m_layer != this)
         return;
-    if (shownNow(circle))
+    if (shown(circle))
         grow(circle->sceneBoundingRect());
     update();
 }
@@ -476,10 +948,6 @@ void CircleLayer::forget(int slot, const void* item) {
         m_deleted = 0;
     }
     update();
-}
-
-bool CircleLayer::shownNow(const RangeCircleItem* circle) const {
-    return circle->scene() == m_scene && circle->isVisible() && circle->opacity() > 0.0;
 }
 
 bool CircleLayer::rasterize(const RangeCircleItem* circle, const QTransform& toScreen, QRect* touched) {
@@ -525,7 +993,7 @@ void CircleLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
     if (!fast) {
         painter->save();
         for (RangeCircleItem* circle : m_circles) {
-            if (!circle || !shownNow(circle))
+            if (!circle || !shown(circle))
                 continue;
             painter->setWorldTransform(circle->sceneTransform() * base);
             painter->setOpacity(circle->opacity());
@@ -547,7 +1015,7 @@ void CircleLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
     QRect touched;
     std::unique_ptr<QPainter> other; // for the circles the raster walk does not draw
     for (RangeCircleItem* circle : m_circles) {
-        if (!circle || !shownNow(circle))
+        if (!circle || !shown(circle))
             continue;
         const QTransform toScreen = circle->sceneTransform() * base;
         if (rasterize(circle, toScreen, &touched))

@@ -7,11 +7,22 @@
 // repaint kept the map from following its tags. So the ring's lines (TrackLineItem) carry no
 // contents of their own for the scene to paint; one layer item per scene draws them all: on the
 // map's screen from a picture of the viewport in which only the places of changed segments are
-// cleared and drawn again (with every segment that crosses them, in the rings' order), and on
-// any other painter (a grab, a print) segment by segment, as the items would.
+// cleared and drawn again (with every segment that crosses them, in the rings' order). When the
+// user drags the map, the picture moves with it and only the strip that comes into view is
+// drawn; a zoom draws it anew. Any other painter (a grab, a print) gets a picture made afresh or,
+// where the layer cannot stroke for it, every segment as its item would draw itself.
+//
+// The segments are stroked by the layer itself (TrackStroke and ThinStroke in the source): a
+// round-capped pen covers the pixels whose centres lie within half its width of the segment,
+// and a pen at most a pixel wide is a faint one-pixel line, each within a pixel of what the
+// painter draws for the same pen, at a fraction of its cost (the painter builds and fills an
+// outline with curved caps for every segment, which for 64,000 segments took a fifth of a
+// second at every zoom step). A picture drawn anew with many segments is drawn on two threads.
+// A segment the layer cannot stroke that way (another pen, a partly transparent or transformed
+// item, a rotated view, antialiasing) goes to the painter, in its place in the order.
 //
 // The line items stay ordinary scene items: their line, pen, opacity and place in the scene are
-// what the views and tests read. Whoever changes a segment's line tells the layer
+// what the views and tests read. Whoever changes a segment's line or pen tells the layer
 // (trackLineChanged); a change of opacity or visibility tells it by itself.
 //
 // Range circles. A map with 64 tags and 16 anchors has 1024 of them and each report moves 16,
@@ -26,7 +37,9 @@
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QImage>
+#include <QPointF>
 #include <QRect>
+#include <QRegion>
 #include <QTransform>
 
 #include <vector>
@@ -35,13 +48,31 @@ class QGraphicsScene;
 class TrackLayer;
 class CircleLayer;
 
-// What both layers are: one item of the scene, as far as the shown items it draws reach.
+// Where a layer's items live in its scene: hidden items, their parents, a few hundred items on
+// each. The scene walks every item it may have to paint at every repaint and after every
+// change, which for 64,000 track segments took a few milliseconds each time; behind a hidden
+// parent it passes them all at once. (After a change it still walks all children of a hidden
+// parent whose child changed, so none holds many.) The items keep their own opacity and
+// visibility flag (isVisibleTo their parent); only the visibility they inherit is the shelf's.
+class LayerShelf : public QGraphicsItem {
+public:
+    LayerShelf();
+    QRectF boundingRect() const override { return QRectF(); }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+};
+
+// What both layers are: one item of the scene, as far as the shown items it draws reach, with
+// shelves for the items it draws.
 class MapLayer : public QGraphicsItem {
 public:
     QRectF boundingRect() const override { return m_bounds; }
 
 protected:
-    explicit MapLayer(QGraphicsScene* scene) : m_scene(scene) {}
+    explicit MapLayer(QGraphicsScene* scene);
+    // Puts `item` into the layer's scene, on a shelf.
+    void shelve(QGraphicsItem* item);
+    // Whether `item` is in the layer's scene and not hidden or transparent by its own settings.
+    bool shown(const QGraphicsItem* item) const;
     // Takes `rect` (scene metres) into the layer's extent.
     void grow(const QRectF& rect);
     // Whether the layer paints the map's own screen (where it may draw from its picture) rather
@@ -51,8 +82,13 @@ protected:
     QGraphicsScene* m_scene;
 
 private:
+    LayerShelf* m_shelf = nullptr; // the one being filled; the scene owns the shelves, like the layer
+    int m_onShelf = 0;
     QRectF m_bounds;
 };
+
+// Whether `item` is one of the layers' own (a layer or a shelf) rather than an item of the map.
+bool isLayerItem(const QGraphicsItem* item);
 
 // Whether a change of an item is one its layer draws differently after (opacity, visibility,
 // position, transform).
@@ -101,7 +137,7 @@ public:
     // The layer of `scene`, made and added at z `z` on first use; null without a scene.
     static TrackLayer* forScene(QGraphicsScene* scene, double z);
 
-    // Draws `line` from now on (it must be in the layer's scene).
+    // Takes `line` into the layer's scene (on the shelf) and draws it from now on.
     void add(TrackLineItem* line);
     // A registered line's segment, pen or opacity changed: drawn again at the next repaint.
     void changed(TrackLineItem* line);
@@ -111,27 +147,58 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
+    // What the layer keeps of a line: read from the item when it changes.
     struct Slot {
         TrackLineItem* item = nullptr;
-        QRect drawn;        // where the picture holds it, in viewport pixels; empty when it does not
-        bool dirty = false; // listed in m_dirty
+        QPointF from, to;      // the segment, scene metres
+        double halfWidth = 0;  // half its pen's width: metres, or pixels for a cosmetic pen
+        QRgb colour = 0;       // its pen's colour, where the layer strokes it itself
+        bool cosmetic = false; // its pen is as wide at any zoom
+        bool shown = false;    // in the scene, visible and not transparent
+        bool own = false;      // stroked by the layer itself; else by the painter, as the item would
+        bool dirty = false;    // listed in m_dirty
+        QRect drawn;           // canvas pixels its stroke may touch; empty when it draws nothing
     };
 
     explicit TrackLayer(QGraphicsScene* scene);
     void markDirty(int slot);
-    // The viewport pixels within `area` that the line's stroke may touch; `far` tells whether the
-    // line reaches far beyond the viewport.
-    QRect screenRect(const TrackLineItem* line, const QRect& area, bool* far = nullptr) const;
-    static bool shownNow(const TrackLineItem* line);
-    void drawLine(QPainter* painter, const TrackLineItem* line) const;
+    // Reads the line's segment, pen and state into its slot.
+    void take(Slot& slot) const;
+    // The slot's extent with its pen, scene metres; empty when it is not shown.
+    static QRectF sceneRect(const Slot& slot);
+    // Where the slot's stroke may touch a picture that `toPicture` maps the scene to, bounded.
+    static QRect pictureRect(const Slot& slot, const QTransform& toPicture);
+    // pictureRect in canvas pixels: the kept picture's pixels when it was last drawn anew.
+    QRect canvasRect(const Slot& slot) const;
+    struct Stroker;
+    // Draws into `picture`, within `region` (its pixels), every shown slot that touches it, in
+    // order; `world` maps the scene to the picture's device pixels, `moved` turns the slots'
+    // places into the picture's pixels.
+    static void drawSlots(QImage& picture, const QTransform& world, int hints, const QRegion& region,
+                          const std::vector<Slot>& segments, const QPoint& moved);
+    // Draws every shown slot into the clear `picture` and notes where each went.
+    static void drawAnew(QImage& picture, const QTransform& world, int hints, std::vector<Slot>& segments);
+    // Brings the kept picture to `transform`: moved by whole pixels where that is all that
+    // changed, drawn anew otherwise; then the places of changed segments.
+    void follow(const QTransform& transform, const QSize& pixels, qreal ratio, int hints);
     void rebuild(const QSize& pixels, qreal ratio);
-    void refresh();
+    // Moves the picture's contents by `by` pixels; returns the part that came into view.
+    QRegion scroll(const QPoint& by);
+    // Clears `region` of the picture (its pixels) and draws there every segment that touches it.
+    void redraw(const QRegion& region);
+    // For a painter other than the map's screen: a picture of its area made afresh, drawn as
+    // the screen's kept picture is (false when the painter is not one of whole raster pixels),
+    // or else every segment as its item would paint itself.
+    bool paintFresh(QPainter* painter) const;
+    void paintItems(QPainter* painter) const;
 
     std::vector<Slot> m_slots;
     std::vector<int> m_dirty;
+    int m_forgotten = 0; // slots whose lines are gone
     QImage m_picture;
-    QTransform m_transform;
-    int m_hints = -1; // no hints yet: the first repaint draws the picture anew
+    QTransform m_transform; // scene to the picture's device pixels
+    int m_hints = -1;       // no hints yet: the first repaint draws the picture anew
+    QPoint m_moved;         // pixels the picture's contents moved since it was last drawn anew
 };
 
 // Tells the layer of a ring's line that its segment or opacity changed; any other line item (or
@@ -154,7 +221,7 @@ public:
     // The layer of `scene`, made and added at z `z` on first use; null without a scene.
     static CircleLayer* forScene(QGraphicsScene* scene, double z);
 
-    // Draws `circle` from now on (it must be in the layer's scene).
+    // Takes `circle` into the layer's scene (on the shelf) and draws it from now on.
     void add(RangeCircleItem* circle);
     // A registered circle moved, changed size or was shown or hidden.
     void changed(RangeCircleItem* circle);
@@ -165,7 +232,6 @@ public:
 
 private:
     explicit CircleLayer(QGraphicsScene* scene);
-    bool shownNow(const RangeCircleItem* circle) const;
     // Rasterizes the circle into the picture when it can; false when the item must paint it.
     bool rasterize(const RangeCircleItem* circle, const QTransform& toScreen, QRect* touched);
 

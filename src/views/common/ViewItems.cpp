@@ -91,9 +91,10 @@ QGraphicsEllipseItem* makeRangeCircle(QGraphicsScene* scene, double radius, cons
     circle->setZValue(ItemZ);
     circle->setOpacity(opacityFor(shown));
     circle->setPos(centre);
-    addTo(scene, circle);
     if (CircleLayer* layer = CircleLayer::forScene(scene, CircleLayerZ))
-        layer->add(circle);
+        layer->add(circle); // into the scene, kept by the layer
+    else
+        addTo(scene, circle);
     return circle;
 }
 
@@ -179,9 +180,10 @@ void makeTrackRing(QGraphicsScene* scene, histTrack_t& track, int count, const Q
         line->setPen(pen);
         line->setZValue(ItemZ);
         line->setOpacity(0.0);
-        addTo(scene, line);
         if (layer)
-            layer->add(line);
+            layer->add(line); // into the scene, kept by the layer
+        else
+            addTo(scene, line);
         track.line[i] = line;
     }
 }

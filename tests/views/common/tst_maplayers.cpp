@@ -7,9 +7,11 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QPainter>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "GraphicsView.h"
+#include "MapChecks.h"
 #include "MapLayers.h"
 #include "ViewItems.h"
 #include "testsupport.h"
@@ -34,6 +36,22 @@ struct Map {
         view.setVisibleRect(QRectF(-1, -1, 12, 12));
         return true;
     }
+    // A hand drag by `by` pixels: the view's scroll bars move as QGraphicsView's hand drag moves
+    // them.
+    void drag(const QPoint& by) {
+        view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->value() - by.x());
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() - by.y());
+    }
+    // The moves of a drag and of a wheel held in and out, step by step: a long drag that takes
+    // part of the map out of view, small ones that bring it back strip by strip, a jump farther
+    // than the map is wide and back; notches in and out.
+    void move(const QString& how, int step) {
+        static const QPoint drags[] = {{150, 90}, {-4, -3}, {-5, 0}, {0, -4}, {400, -300}, {-400, 300}};
+        if (how == "drag")
+            drag(drags[step % 6]);
+        else if (how == "wheel")
+            mapchecks::turnWheel(&view, step % 6 < 3 ? 120 : -120);
+    }
     // What the map's screen shows now.
     QImage screen() { return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     // What the items paint themselves, at the same place and zoom.
@@ -47,18 +65,19 @@ struct Map {
     }
 };
 
-// Pixels of `colour` in `a` with none of it within two pixels in `b`. The map's screen draws a
-// circle on whole pixels by a walk of its own; the item's painting rounds its rectangle first,
-// so the two outlines may lie a pixel apart here and there, never more.
-int strayPixels(const QImage& a, const QImage& b, QRgb colour) {
+// Pixels of `colour` in `a` with none of it within `reach` pixels in `b`. The map's screen draws
+// a circle on whole pixels by a walk of its own; the item's painting rounds its rectangle first,
+// so the two outlines may lie a pixel apart here and there, never more. At the picture's edge
+// the other pixel may lie just outside: the edge is not judged.
+int strayPixels(const QImage& a, const QImage& b, QRgb colour, int reach = 2) {
     int stray = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
+    for (int y = reach; y < a.height() - reach; ++y)
+        for (int x = reach; x < a.width() - reach; ++x) {
             if ((a.pixel(x, y) & 0xFFFFFF) != (colour & 0xFFFFFF))
                 continue;
             bool near = false;
-            for (int dy = -2; dy <= 2 && !near; ++dy)
-                for (int dx = -2; dx <= 2 && !near; ++dx) {
+            for (int dy = -reach; dy <= reach && !near; ++dy)
+                for (int dx = -reach; dx <= reach && !near; ++dx) {
                     const int u = x + dx, v = y + dy;
                     near = u >= 0 && v >= 0 && u < b.width() && v < b.height() &&
                            (b.pixel(u, v) & 0xFFFFFF) == (colour & 0xFFFFFF);
@@ -85,6 +104,8 @@ class TestMapLayers : public QObject {
 private slots:
     void tracksOnScreenAreTheItems_data();
     void tracksOnScreenAreTheItems();
+    void tracksLookAsThePenDraws_data();
+    void tracksLookAsThePenDraws();
     void circlesOnScreenAreTheItems_data();
     void circlesOnScreenAreTheItems();
     void dotAndNameOverOtherTags_data();
@@ -104,6 +125,8 @@ void TestMapLayers::tracksOnScreenAreTheItems_data() {
     QTest::newRow("count lowered, rest hidden") << 10 << 12 << "hide";
     QTest::newRow("cleared") << 10 << 14 << "clear";
     QTest::newRow("zoomed, then on") << 10 << 8 << "zoom";
+    QTest::newRow("dragged while tags move") << 10 << 8 << "drag";
+    QTest::newRow("zoomed by the wheel while tags move") << 40 << 8 << "wheel";
 }
 
 void TestMapLayers::tracksOnScreenAreTheItems() {
@@ -136,6 +159,15 @@ void TestMapLayers::tracksOnScreenAreTheItems() {
         QCOMPARE(map.screen(), map.items());
         for (int i = steps; i < steps + 7; ++i)
             advanceTrack(a, pathPoint(i).x(), pathPoint(i).y(), 0, ring, true);
+    } else if (then == "drag" || then == "wheel") {
+        for (int i = steps; i < steps + 18; ++i) {
+            map.move(then, i);
+            if (i % 3 != 0) // and now and then a move without a change between two repaints
+                advanceTrack(a, pathPoint(i).x(), pathPoint(i).y(), 0, ring, true);
+            QCOMPARE(map.screen(), map.items());
+        }
+        // Back where it started.
+        map.view.setVisibleRect(map.view.visibleRect());
     }
     const QImage shown = map.screen();
     QCOMPARE(shown, map.items());
@@ -145,12 +177,135 @@ void TestMapLayers::tracksOnScreenAreTheItems() {
         QVERIFY(pixelsOf(shown, qRgb(200, 40, 40)) > 0);
 }
 
+// The layer strokes the segments itself: what it draws is the shape the painter fills for the
+// track's round-capped pen, within a pixel, at widths from under two pixels to many, along any
+// direction, and for a segment of no length (a ring's first). A pen under a pixel wide the
+// painter draws as a faint one-pixel line, and so does the layer, through the painter. Many
+// segments drawn anew are drawn in two halves at once: no row is lost or doubled where they meet.
+void TestMapLayers::tracksLookAsThePenDraws_data() {
+    QTest::addColumn<double>("visible"); // metres across the 320-pixel map
+    QTest::addColumn<int>("rings");      // of 1000 segments each, or one of 49
+    QTest::newRow("0.3 pixels wide") << 80.0 << 0;
+    QTest::newRow("0.8 pixels wide") << 32.0 << 0;
+    QTest::newRow("1.6 pixels wide") << 16.0 << 0;
+    QTest::newRow("2.5 pixels wide") << 10.0 << 0;
+    QTest::newRow("6 pixels wide") << 4.0 << 0;
+    QTest::newRow("26 pixels wide") << 1.0 << 0;
+    QTest::newRow("5000 segments, 2.5 pixels wide") << 10.0 << 5;
+    QTest::newRow("5000 segments, 0.8 pixels wide") << 32.0 << 5;
+}
+
+void TestMapLayers::tracksLookAsThePenDraws() {
+    QFETCH(double, visible);
+    QFETCH(int, rings);
+    Map map;
+    QVERIFY(map.show());
+    const QRgb red = qRgb(200, 40, 40);
+    const int size = rings > 0 ? 1000 : 49;
+    std::vector<histTrack_t> tracks(size_t(std::max(rings, 1)));
+    const QPointF centre(5, 5);
+    for (size_t n = 0; n < tracks.size(); ++n) {
+        makeTrackRing(&map.scene, tracks[n], size, QColor(red));
+        advanceTrack(tracks[n], centre.x(), centre.y(), 0, size, true); // no length
+        for (int i = 0; i < size / 2; ++i) {
+            const double angle = 0.37 * i * i + 0.1 * n; // directions all round, lengths from short to long
+            const double length = visible * (0.02 + 0.4 * (i % 6) / 6.0);
+            const QPointF p = centre + QPointF(length * std::cos(angle), length * std::sin(angle));
+            advanceTrack(tracks[n], p.x(), p.y(), 0, size, true);
+            advanceTrack(tracks[n], centre.x(), centre.y(), 0, size, true);
+        }
+    }
+    map.view.setVisibleRect(QRectF(centre - QPointF(visible / 2, visible / 2), QSizeF(visible, visible)));
+    const QImage shown = map.screen();
+
+    QImage pen(shown.size(), QImage::Format_RGB32);
+    pen.fill(Qt::white);
+    QPainter p(&pen);
+    p.setWorldTransform(map.view.viewportTransform());
+    for (const histTrack_t& track : tracks)
+        for (const QGraphicsLineItem* line : track.line) {
+            p.setPen(line->pen());
+            p.drawLine(line->line());
+        }
+    p.end();
+    if (TrackWidth * 320 / visible < 1.0) {
+        // Every drawn pixel within a pixel of one the painter draws and the other way round, as
+        // many of them, and the line as faint as the painter's.
+        const QRgb white = qRgb(255, 255, 255);
+        auto strays = [&](const QImage& a, const QImage& b) {
+            int n = 0;
+            for (int y = 1; y < a.height() - 1; ++y)
+                for (int x = 1; x < a.width() - 1; ++x) {
+                    if (a.pixel(x, y) == white)
+                        continue;
+                    bool near = false;
+                    for (int v = y - 1; v <= y + 1 && !near; ++v)
+                        for (int u = x - 1; u <= x + 1 && !near; ++u)
+                            near = b.pixel(u, v) != white;
+                    n += near ? 0 : 1;
+                }
+            return n;
+        };
+        QCOMPARE(strays(shown, pen), 0);
+        QCOMPARE(strays(pen, shown), 0);
+        auto shades = [&](const QImage& image) {
+            QMap<QRgb, int> count;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) != white)
+                        ++count[image.pixel(x, y)];
+            return count;
+        };
+        const QMap<QRgb, int> ours = shades(shown);
+        const QMap<QRgb, int> painters = shades(pen);
+        auto commonest = [](const QMap<QRgb, int>& count) {
+            return std::max_element(count.begin(), count.end()).key();
+        };
+        const QRgb c1 = commonest(ours);
+        const QRgb c2 = commonest(painters);
+        QVERIFY2(std::abs(qRed(c1) - qRed(c2)) <= 2 && std::abs(qGreen(c1) - qGreen(c2)) <= 2 &&
+                     std::abs(qBlue(c1) - qBlue(c2)) <= 2,
+                 qPrintable(QStringLiteral("%1 against %2").arg(c1, 0, 16).arg(c2, 0, 16)));
+        int a = 0, b = 0;
+        for (int n : ours)
+            a += n;
+        for (int n : painters)
+            b += n;
+        QVERIFY2(std::abs(a - b) <= b / 50, qPrintable(QStringLiteral("%1 pixels drawn, the painter %2").arg(a).arg(b)));
+    } else {
+        const int drawn = pixelsOf(pen, red);
+        QVERIFY(drawn > 100);
+        QCOMPARE(strayPixels(shown, pen, red, 1), 0);
+        QCOMPARE(strayPixels(pen, shown, red, 1), 0);
+        // And all but a few edge pixels the same: no line thicker or thinner than the pen's.
+        int differ = 0;
+        for (int y = 0; y < pen.height(); ++y)
+            for (int x = 0; x < pen.width(); ++x)
+                differ += shown.pixel(x, y) != pen.pixel(x, y) ? 1 : 0;
+        QVERIFY2(differ <= drawn / 50, qPrintable(QStringLiteral("%1 of %2 pixels differ").arg(differ).arg(drawn)));
+    }
+    if (rings > 0) {
+        // One segment far off the map with a pen the layer leaves to the painter: the picture is
+        // drawn in one pass now, and is the same.
+        histTrack_t far;
+        makeTrackRing(&map.scene, far, 1, Qt::blue);
+        far.line[0]->setPen(QPen(Qt::blue, 0));
+        advanceTrack(far, 400, 400, 0, 1, true);
+        QCOMPARE(map.items(), shown);
+        map.view.scaleView(1.001, 1.001);
+        map.view.scaleView(1 / 1.001, 1 / 1.001);
+        QCOMPARE(map.screen(), shown);
+    }
+}
+
 void TestMapLayers::circlesOnScreenAreTheItems_data() {
     QTest::addColumn<QString>("then");
     QTest::newRow("moved and resized") << "";
     QTest::newRow("one hidden") << "hide";
     QTest::newRow("one deleted") << "delete";
     QTest::newRow("zoomed in past the map") << "zoom";
+    QTest::newRow("dragged while they move") << "drag";
+    QTest::newRow("zoomed by the wheel while they move") << "wheel";
 }
 
 void TestMapLayers::circlesOnScreenAreTheItems() {
@@ -177,6 +332,17 @@ void TestMapLayers::circlesOnScreenAreTheItems() {
         delete circles.takeAt(1);
     else if (then == "zoom")
         map.view.scaleView(40, 40);
+    for (int i = 0; (then == "drag" || then == "wheel") && i < 18; ++i) {
+        map.move(then, i);
+        const QPointF p = pathPoint(12 + i);
+        for (int k = 0; k < 3; ++k)
+            updateRangeCircleAt(&map.scene, circles, k, QLineF(anchors[k], p).length(), anchors[k], true);
+        const QImage shown = map.screen();
+        const QImage painted = map.items();
+        QCOMPARE(strayPixels(shown, painted, green), 0);
+        QCOMPARE(strayPixels(painted, shown, green), 0);
+    }
+    map.view.setVisibleRect(map.view.visibleRect());
     const QImage shown = map.screen();
     const QImage painted = map.items();
     QCOMPARE(strayPixels(shown, painted, green), 0);

@@ -26,7 +26,7 @@ bool near(const QPointF& a, const QPointF& b) { return near(a.x(), b.x()) && nea
 int mapItems(const QGraphicsScene* scene) {
     int n = 0;
     for (QGraphicsItem* item : scene->items())
-        if (!dynamic_cast<TrackLayer*>(item) && !dynamic_cast<CircleLayer*>(item))
+        if (!isLayerItem(item))
             ++n;
     return n;
 }
