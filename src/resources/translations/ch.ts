@@ -490,7 +490,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../windows/Console.cpp" line="+64"/>
+        <location filename="../../windows/Console.cpp" line="+65"/>
         <source>搜索串口</source>
         <translation>搜索串口</translation>
     </message>
@@ -766,7 +766,7 @@
 <context>
     <name>LinkPanel</name>
     <message>
-        <location filename="../../views/common/LinkPanel.cpp" line="+38"/>
+        <location filename="../../views/common/LinkPanel.cpp" line="+39"/>
         <source>串口工具</source>
         <translation>串口工具</translation>
     </message>
@@ -782,7 +782,7 @@
     </message>
     <message>
         <location line="+19"/>
-        <location line="+80"/>
+        <location line="+76"/>
         <source>网络通信</source>
         <translation>网络通信</translation>
     </message>
@@ -790,7 +790,7 @@
 <context>
     <name>MapButtons</name>
     <message>
-        <location filename="../../views/aoa/AoaView.cpp" line="+122"/>
+        <location filename="../../views/aoa/AoaView.cpp" line="+123"/>
         <location filename="../../views/distance/ZaraView.cpp" line="+117"/>
         <location filename="../../views/t_deo/t_deoView.cpp" line="+66"/>
         <location filename="../../views/twr/TwrViewSupport.cpp" line="+8"/>
@@ -830,7 +830,7 @@
         <location line="+19"/>
         <location line="+14"/>
         <location line="+11"/>
-        <location filename="../../views/distance/DistanceMap.cpp" line="+196"/>
+        <location filename="../../views/distance/DistanceMap.cpp" line="+197"/>
         <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+156"/>
         <location filename="../../views/twr/TwrConsolePage.cpp" line="+40"/>
         <source> 提示</source>
@@ -1160,7 +1160,7 @@
         <translation>基站%1(滤波)</translation>
     </message>
     <message>
-        <location line="+79"/>
+        <location line="+80"/>
         <source>X轴</source>
         <translation>X轴</translation>
     </message>
@@ -1194,7 +1194,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../windows/Upgrade.cpp" line="+183"/>
+        <location filename="../../windows/Upgrade.cpp" line="+192"/>
         <source>未加载升级固件...</source>
         <translation>未加载升级固件...</translation>
     </message>
@@ -1225,7 +1225,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../windows/Upgrade.cpp" line="-90"/>
+        <location filename="../../windows/Upgrade.cpp" line="-98"/>
         <source>TTL通信</source>
         <translation>TTL通信</translation>
     </message>
@@ -1265,12 +1265,13 @@
         <translation>网络通信%1</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+33"/>
         <source> 固件&quot;%1&quot;过大(%2字节), 升级最多可传送%3字节</source>
         <translation> 固件&quot;%1&quot;过大(%2字节), 升级最多可传送%3字节</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-12"/>
+        <location line="+19"/>
         <source> 固件&quot;%1&quot;无法完整读取</source>
         <translation> 固件&quot;%1&quot;无法完整读取</translation>
     </message>
@@ -1294,7 +1295,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+141"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+147"/>
         <source>颜色</source>
         <translation>颜色</translation>
     </message>
@@ -1395,7 +1396,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+282"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+283"/>
         <source>暂停</source>
         <translation>暂停</translation>
     </message>
@@ -1405,7 +1406,7 @@
         <translation>绘图状态</translation>
     </message>
     <message>
-        <location filename="../../widgets/widgetplot2d.cpp" line="-306"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="-307"/>
         <source>亮色</source>
         <translation>亮色</translation>
     </message>
@@ -1430,7 +1431,7 @@
         <translation>值</translation>
     </message>
     <message>
-        <location line="+282"/>
+        <location line="+283"/>
         <source>开始</source>
         <translation>开始</translation>
     </message>

@@ -490,7 +490,7 @@ gyro Z</translation>
     </message>
     <message>
         <location/>
-        <location filename="../../windows/Console.cpp" line="+64"/>
+        <location filename="../../windows/Console.cpp" line="+65"/>
         <source>搜索串口</source>
         <translation>Search Ports</translation>
     </message>
@@ -766,7 +766,7 @@ gyro Z</translation>
 <context>
     <name>LinkPanel</name>
     <message>
-        <location filename="../../views/common/LinkPanel.cpp" line="+38"/>
+        <location filename="../../views/common/LinkPanel.cpp" line="+39"/>
         <source>串口工具</source>
         <translation>Serial/Network Assistant</translation>
     </message>
@@ -782,7 +782,7 @@ gyro Z</translation>
     </message>
     <message>
         <location line="+19"/>
-        <location line="+80"/>
+        <location line="+76"/>
         <source>网络通信</source>
         <translation>Network</translation>
     </message>
@@ -790,7 +790,7 @@ gyro Z</translation>
 <context>
     <name>MapButtons</name>
     <message>
-        <location filename="../../views/aoa/AoaView.cpp" line="+122"/>
+        <location filename="../../views/aoa/AoaView.cpp" line="+123"/>
         <location filename="../../views/distance/ZaraView.cpp" line="+117"/>
         <location filename="../../views/t_deo/t_deoView.cpp" line="+66"/>
         <location filename="../../views/twr/TwrViewSupport.cpp" line="+8"/>
@@ -830,7 +830,7 @@ gyro Z</translation>
         <location line="+19"/>
         <location line="+14"/>
         <location line="+11"/>
-        <location filename="../../views/distance/DistanceMap.cpp" line="+196"/>
+        <location filename="../../views/distance/DistanceMap.cpp" line="+197"/>
         <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+156"/>
         <location filename="../../views/twr/TwrConsolePage.cpp" line="+40"/>
         <source> 提示</source>
@@ -1160,7 +1160,7 @@ gyro Z</translation>
         <translation>Anchor %1 filt.</translation>
     </message>
     <message>
-        <location line="+79"/>
+        <location line="+80"/>
         <source>X轴</source>
         <translation>X</translation>
     </message>
@@ -1194,7 +1194,7 @@ gyro Z</translation>
     </message>
     <message>
         <location/>
-        <location filename="../../windows/Upgrade.cpp" line="+183"/>
+        <location filename="../../windows/Upgrade.cpp" line="+192"/>
         <source>未加载升级固件...</source>
         <translation>No firmware loaded...</translation>
     </message>
@@ -1225,7 +1225,7 @@ gyro Z</translation>
     </message>
     <message>
         <location/>
-        <location filename="../../windows/Upgrade.cpp" line="-90"/>
+        <location filename="../../windows/Upgrade.cpp" line="-98"/>
         <source>TTL通信</source>
         <translation>TTL serial</translation>
     </message>
@@ -1265,12 +1265,13 @@ gyro Z</translation>
         <translation>Network %1</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+33"/>
         <source> 固件&quot;%1&quot;过大(%2字节), 升级最多可传送%3字节</source>
         <translation> The firmware &quot;%1&quot; is too large (%2 bytes): an update can carry at most %3 bytes</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-12"/>
+        <location line="+19"/>
         <source> 固件&quot;%1&quot;无法完整读取</source>
         <translation> The firmware &quot;%1&quot; cannot be read whole</translation>
     </message>
@@ -1294,7 +1295,7 @@ gyro Z</translation>
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+141"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+147"/>
         <source>颜色</source>
         <translation>Colours</translation>
     </message>
@@ -1395,7 +1396,7 @@ gyro Z</translation>
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+282"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+283"/>
         <source>暂停</source>
         <translation>Pause</translation>
     </message>
@@ -1405,7 +1406,7 @@ gyro Z</translation>
         <translation>Plot State</translation>
     </message>
     <message>
-        <location filename="../../widgets/widgetplot2d.cpp" line="-306"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="-307"/>
         <source>亮色</source>
         <translation>Light</translation>
     </message>
@@ -1430,7 +1431,7 @@ gyro Z</translation>
         <translation>Value</translation>
     </message>
     <message>
-        <location line="+282"/>
+        <location line="+283"/>
         <source>开始</source>
         <translation>Start</translation>
     </message>
