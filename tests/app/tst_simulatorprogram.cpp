@@ -299,33 +299,28 @@ void TestSimulatorProgram::settingsPageReads_data() {
     const QStringList tagShown{"lineEdit_16=V3.2.1", "lineEdit_18=AOA-H2", "lineEdit_25=0011223344556677",
                                "lineEdit_24=手环"};
 
-    auto row = [](const char* name, const QStringList& arguments, ViewMaker maker, const QString& product,
-                  bool newProtocol, const char* read, const QStringList& shows, const QStringList& printed) {
-        QTest::newRow(name) << arguments << maker << product << newProtocol << QString::fromLatin1(read)
-                            << shows << printed;
+    auto row = [](const QByteArray& name, const QStringList& arguments, ViewMaker maker,
+                  const QString& product, bool newProtocol, const char* read, const QStringList& shows,
+                  const QStringList& printed) {
+        QTest::newRow(name.constData())
+            << arguments << maker << product << newProtocol << QString::fromLatin1(read) << shows << printed;
     };
-    row("AOA product, anchor page", aoaAnchor, &make<s_aoaView>, aoaBoard, true, "pushButton_read",
-        {"lineEdit_2=V3.2.1"}, anchorRead);
-    row("AOA product, tag page", aoaAnchor, &make<s_aoaView>, aoaBoard, true, "pushButton_read_4", {},
-        tagRead);
-    row("AOA product, tag page from a tag", aoaTag, &make<s_aoaView>, aoaBoard, true, "pushButton_read_4",
-        tagShown, tagRead);
-    row("AOA 360, anchor page", aoa360, &make<s_aoaView>, s_aoaView::FullAngleProduct, true,
-        "pushButton_read", {"lineEdit_2=V3.2.1"}, anchorRead);
-    row("AOA 360, tag page", aoa360, &make<s_aoaView>, s_aoaView::FullAngleProduct, true, "pushButton_read_4",
-        {}, tagRead);
-    row("AOA 360, tag page from a tag", aoaTag, &make<s_aoaView>, s_aoaView::FullAngleProduct, true,
-        "pushButton_read_4", tagShown, tagRead);
+    // The anchor and tag pages of an AOA view, the tag page read from the anchor and from a tag.
+    auto aoaPages = [&](const QByteArray& view, ViewMaker maker, const QString& product,
+                        const QStringList& anchor) {
+        row(view + ", anchor page", anchor, maker, product, true, "pushButton_read", {"lineEdit_2=V3.2.1"},
+            anchorRead);
+        row(view + ", tag page", anchor, maker, product, true, "pushButton_read_4", {}, tagRead);
+        row(view + ", tag page from a tag", aoaTag, maker, product, true, "pushButton_read_4", tagShown,
+            tagRead);
+    };
+    aoaPages("AOA product", &make<s_aoaView>, aoaBoard, aoaAnchor);
+    aoaPages("AOA 360", &make<s_aoaView>, s_aoaView::FullAngleProduct, aoa360);
+    aoaPages("AOA module", &make<m_aoaView>, aoaModule, aoaAnchor);
     row("AOA 360, 360 page", aoa360, &make<s_aoaView>, s_aoaView::FullAngleProduct, true, "pushButton_read_5",
         {"lineEdit_35=V1.0.4", "lineEdit_36=AOA360-H1"}, {"EM_GETVER", "EM_GMODE"});
     row("AOA product, old protocol", {"--aoa-old"}, &make<s_aoaView>, aoaBoard, false, "pushButton_read_3",
         {"lineEdit_8=V3.2.1"}, {"getDlist", "getKList", "GETCFG", "GETVER"});
-    row("AOA module, anchor page", aoaAnchor, &make<m_aoaView>, aoaModule, true, "pushButton_read",
-        {"lineEdit_2=V3.2.1"}, anchorRead);
-    row("AOA module, tag page", aoaAnchor, &make<m_aoaView>, aoaModule, true, "pushButton_read_4", {},
-        tagRead);
-    row("AOA module, tag page from a tag", aoaTag, &make<m_aoaView>, aoaModule, true, "pushButton_read_4",
-        tagShown, tagRead);
     // The role box shows item 2 "基站" for an anchor, item 1 "标签" for a tag.
     row("DEO, anchor page", {"--deo", "anchor"}, &make<t_deoView>, deo, true, "pushButton_read",
         {"comboBox_7=2"}, {"GETALARM", "GETANTD", "GETCFG", "GETVER"});
