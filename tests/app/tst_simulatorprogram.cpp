@@ -86,11 +86,11 @@ struct RoleOptions {
 const RoleOptions kRoles[] = {
     {"--firmware", {"--pty", "--udp", "--packets", "--type", "--address", "--timeout"}},
     {"--positions",
-     {"--pty", "--udp", "--anchors", "--tags", "--rate", "--noise", "--dropout", "--dropout-keeps-bit", "--seed",
-      "--rounds", "--device", "--timeout"}},
+     {"--pty", "--udp", "--anchors", "--tags", "--rate", "--noise", "--dropout", "--dropout-keeps-bit",
+      "--seed", "--rounds", "--device", "--timeout"}},
     {"zara", {"--pty", "--id", "--peers", "--interval", "--silent", "--timeout"}},
     {"--deo", {"--pty", "--peers", "--interval", "--address", "--timeout"}},
-    {"--aoa-anchor", {"--pty", "--address", "--timeout"}},
+    {"--aoa-anchor", {"--pty", "--device", "--address", "--timeout"}},
     {"--aoa-360", {"--pty", "--address", "--timeout"}},
     {"--aoa-old", {"--pty", "--timeout"}},
 };
@@ -138,6 +138,8 @@ private slots:
     void settingsPageReads();
     void twrSettingsReachTheDevice_data();
     void twrSettingsReachTheDevice();
+    void deoRoleOutlivesRestore_data();
+    void deoRoleOutlivesRestore();
 
 private:
     // Opens the view of the product on the simulator started with `arguments`: over its
@@ -281,34 +283,56 @@ void TestSimulatorProgram::settingsPageReads_data() {
     QTest::addColumn<QString>("product");
     QTest::addColumn<bool>("newProtocol");
     QTest::addColumn<QString>("read");
+    QTest::addColumn<QStringList>("shows");   // "field=value" after the read, as a user sees it
+    QTest::addColumn<QStringList>("printed"); // commands the simulator says it got
 
     const QString aoaBoard = QStringLiteral("AOA系列:开发板(验证级产品)");
+    const QString aoaModule = QStringLiteral("Dask模组:AOA应用");
     const QString deo = QStringLiteral("DEO系列:Kestro系列(开发板)");
     const QStringList aoaAnchor{"--aoa-anchor"};
+    const QStringList aoaTag{"--aoa-anchor", "--device", "tag"};
     const QStringList aoa360{"--aoa-360"};
+    // What the AOA pages read, and the tag lists the view asks for when the link comes up.
+    const QStringList anchorRead{"getDlist", "getKList", "GETCFG", "GETFILTER", "GETSLOT", "GETVER"};
+    const QStringList tagRead{"GETID", "GETTAG", "GETTYPE", "GETVER"};
+    // The tag's versions, its ID and its type on the tag page.
+    const QStringList tagShown{"lineEdit_16=V3.2.1", "lineEdit_18=AOA-H2", "lineEdit_25=0011223344556677",
+                               "lineEdit_24=手环"};
 
-    auto row = [](const char* name, const QStringList& arguments, ViewMaker maker, const QString& product,
-                  bool newProtocol, const char* read) {
-        QTest::newRow(name) << arguments << maker << product << newProtocol << QString::fromLatin1(read);
+    auto row = [](const QByteArray& name, const QStringList& arguments, ViewMaker maker,
+                  const QString& product, bool newProtocol, const char* read, const QStringList& shows,
+                  const QStringList& printed) {
+        QTest::newRow(name.constData())
+            << arguments << maker << product << newProtocol << QString::fromLatin1(read) << shows << printed;
     };
-    row("AOA product, anchor page", aoaAnchor, &make<s_aoaView>, aoaBoard, true, "pushButton_read");
-    row("AOA product, tag page", aoaAnchor, &make<s_aoaView>, aoaBoard, true, "pushButton_read_4");
-    row("AOA 360, anchor page", aoa360, &make<s_aoaView>, s_aoaView::FullAngleProduct, true, "pushButton_read");
-    row("AOA 360, tag page", aoa360, &make<s_aoaView>, s_aoaView::FullAngleProduct, true, "pushButton_read_4");
-    row("AOA 360, 360 page", aoa360, &make<s_aoaView>, s_aoaView::FullAngleProduct, true, "pushButton_read_5");
-    row("AOA product, old protocol", {"--aoa-old"}, &make<s_aoaView>, aoaBoard, false, "pushButton_read_3");
-    row("AOA module, anchor page", aoaAnchor, &make<m_aoaView>, QStringLiteral("Dask模组:AOA应用"), true,
-        "pushButton_read");
-    row("AOA module, tag page", aoaAnchor, &make<m_aoaView>, QStringLiteral("Dask模组:AOA应用"), true,
-        "pushButton_read_4");
-    row("DEO, anchor page", {"--deo", "anchor"}, &make<t_deoView>, deo, true, "pushButton_read");
-    row("DEO, tag page", {"--deo", "tag"}, &make<t_deoView>, deo, true, "pushButton_read_4");
-    row("DEO high performance", {"--deo", "high"}, &make<t_deoView>, QStringLiteral("DEO系列:Kestro系列(高性能产品)"),
-        true, "pushButton_read_6");
+    // The anchor and tag pages of an AOA view, the tag page read from the anchor and from a tag.
+    auto aoaPages = [&](const QByteArray& view, ViewMaker maker, const QString& product,
+                        const QStringList& anchor) {
+        row(view + ", anchor page", anchor, maker, product, true, "pushButton_read", {"lineEdit_2=V3.2.1"},
+            anchorRead);
+        row(view + ", tag page", anchor, maker, product, true, "pushButton_read_4", {}, tagRead);
+        row(view + ", tag page from a tag", aoaTag, maker, product, true, "pushButton_read_4", tagShown,
+            tagRead);
+    };
+    aoaPages("AOA product", &make<s_aoaView>, aoaBoard, aoaAnchor);
+    aoaPages("AOA 360", &make<s_aoaView>, s_aoaView::FullAngleProduct, aoa360);
+    aoaPages("AOA module", &make<m_aoaView>, aoaModule, aoaAnchor);
+    row("AOA 360, 360 page", aoa360, &make<s_aoaView>, s_aoaView::FullAngleProduct, true, "pushButton_read_5",
+        {"lineEdit_35=V1.0.4", "lineEdit_36=AOA360-H1"}, {"EM_GETVER", "EM_GMODE"});
+    row("AOA product, old protocol", {"--aoa-old"}, &make<s_aoaView>, aoaBoard, false, "pushButton_read_3",
+        {"lineEdit_8=V3.2.1"}, {"getDlist", "getKList", "GETCFG", "GETVER"});
+    // The role box shows item 2 "基站" for an anchor, item 1 "标签" for a tag.
+    row("DEO, anchor page", {"--deo", "anchor"}, &make<t_deoView>, deo, true, "pushButton_read",
+        {"comboBox_7=2"}, {"GETALARM", "GETANTD", "GETCFG", "GETVER"});
+    row("DEO, tag page", {"--deo", "tag"}, &make<t_deoView>, deo, true, "pushButton_read_4", {"comboBox_8=1"},
+        {"GETALARM", "GETCFG", "GETTAG", "GETTYPE", "GETVER"});
+    row("DEO high performance", {"--deo", "high"}, &make<t_deoView>,
+        QStringLiteral("DEO系列:Kestro系列(高性能产品)"), true, "pushButton_read_6", {"comboBox_14=2"},
+        {"GETANTD", "GETCFG", "GETVER"});
     row("ZARA module", {"zara", "--pty"}, &make<m_zaraView>, QStringLiteral("Dask模组:ZARA应用"), true,
-        "pushButton_read");
+        "pushButton_read", {}, {"GETCFG", "GETVER"});
     row("ZARA product", {"zara", "--pty"}, &make<s_zaraView>, QStringLiteral("ZARA系列:Dask系列"), true,
-        "pushButton_read");
+        "pushButton_read", {}, {"GETCFG", "GETVER"});
 }
 
 void TestSimulatorProgram::settingsPageReads() {
@@ -317,11 +341,21 @@ void TestSimulatorProgram::settingsPageReads() {
     QFETCH(QString, product);
     QFETCH(bool, newProtocol);
     QFETCH(QString, read);
+    QFETCH(QStringList, shows);
+    QFETCH(QStringList, printed);
     PageRig rig;
     openPage(&rig, maker, product, newProtocol, arguments, -1);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(rig.runBatch(read), kDone);
+    QStringList fields;
+    for (const QString& shown : shows)
+        fields << shown.section(QLatin1Char('='), 0, 0);
+    QCOMPARE(twrdevice::shownAll(rig.view.get(), fields), shows);
+    // Every command the device got is in its output, the read's and the tag lists' alike.
+    for (const QString& command : printed)
+        QVERIFY2(rig.sim->waitForLine(QStringLiteral("command: ") + command),
+                 qPrintable(command + QStringLiteral(" missing from:\n") + rig.sim->lines().join('\n')));
 }
 
 void TestSimulatorProgram::twrSettingsReachTheDevice_data() {
@@ -394,6 +428,36 @@ void TestSimulatorProgram::twrSettingsReachTheDevice() {
     QVERIFY2(rig.sim->waitForLine(QStringLiteral("command: restore")), qPrintable(rig.sim->lines().join('\n')));
     QCOMPARE(rig.runBatch(button("read")), kDone);
     QCOMPARE(box->value(), factory);
+}
+
+// A factory reset brings the device's factory settings back, and a tag stays a tag.
+void TestSimulatorProgram::deoRoleOutlivesRestore_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("page");  // the suffix of the page's button names
+    QTest::addColumn<QString>("shown"); // the role box after the reset and a read
+    QTest::newRow("anchor") << "anchor"
+                            << ""
+                            << "comboBox_7=2";
+    QTest::newRow("tag") << "tag"
+                         << "_4"
+                         << "comboBox_8=1";
+}
+
+void TestSimulatorProgram::deoRoleOutlivesRestore() {
+    QFETCH(QString, kind);
+    QFETCH(QString, page);
+    QFETCH(QString, shown);
+    PageRig rig;
+    openPage(&rig, &make<t_deoView>, QStringLiteral("DEO系列:Kestro系列(开发板)"), true, {"--deo", kind}, -1);
+    if (QTest::currentTestFailed())
+        return;
+    QTest::mouseClick(rig.child<QAbstractButton>(QStringLiteral("pushButton_restore") + page),
+                      Qt::LeftButton);
+    QVERIFY2(rig.sim->waitForLine(QStringLiteral("command: restore")),
+             qPrintable(rig.sim->lines().join('\n')));
+    QCOMPARE(rig.runBatch(QStringLiteral("pushButton_read") + page), kDone);
+    QCOMPARE(twrdevice::shownAll(rig.view.get(), {shown.section(QLatin1Char('='), 0, 0)}),
+             QStringList{shown});
 }
 
 UWB_TEST_MAIN(TestSimulatorProgram)

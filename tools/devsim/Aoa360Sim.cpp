@@ -125,6 +125,7 @@ int runAoa360Program(uint64_t address, int timeout) {
     DeviceSim sim(link.get(), address);
     Aoa360Sim* device = sim.addRole(std::make_unique<Aoa360Sim>());
     device->attach(&sim);
+    QObject::connect(device, &AoaAnchorSim::commandReceived, &printCommand);
     device->options().noiseDeg = 2.0;
     FirmwareUpdateRole* update = device->enableFirmwareUpdate(sim);
     QObject::connect(update, &FirmwareUpdateRole::finished, [update](bool ok) {

@@ -92,8 +92,8 @@ private:
 
 // uwb-devsim --aoa-360: opens a pseudo-terminal, prints the path the program opens as its serial
 // port, and plays the 360° product with two joined tags circling it and one heard tag; it also
-// takes a firmware update on frame type 99. Runs until it is stopped, or for `timeout` seconds
-// (0: no limit).
+// takes a firmware update on frame type 99. Prints every command it gets. Runs until it is
+// stopped, or for `timeout` seconds (0: no limit).
 int runAoa360Program(uint64_t address, int timeout = 0);
 
 } // namespace devsim

@@ -255,7 +255,9 @@ bool AoaAnchorSim::onFrame(DeviceSim& sim, const ParsedFrame& frame) {
     // An override takes the place of the first answer, in its frame type.
     bool first = true;
     for (const auto& reply : answer(frame.payload)) {
-        sim.sendFrame(reply.first, first ? finishReply(frame.payload, reply.second) : finishReply(QByteArray(), reply.second));
+        sim.sendFrame(m_asTag ? uint8_t(Cmd_Type_uwb_tagcfg) : reply.first,
+                      first ? finishReply(frame.payload, reply.second)
+                            : finishReply(QByteArray(), reply.second));
         first = false;
     }
     return true;
@@ -377,16 +379,21 @@ void AoaAnchorSim::stream(int ms, bool rssi) {
         m_stream->stop();
 }
 
-int runAoaAnchorProgram(uint64_t address, int timeout) {
+int runAoaAnchorProgram(uint64_t address, int timeout, bool asTag) {
     std::unique_ptr<PtyLink> link = PtyLink::openAnnouncedPair();
     if (!link)
         return 2;
     DeviceSim sim(link.get(), address);
     AoaAnchorSim* anchor = sim.addRole(std::make_unique<AoaAnchorSim>());
     anchor->attach(&sim);
-    anchor->addTag(0x0123456789ABCDEFull, true, 0x1A2B, 30.0, 2.0);
-    anchor->addTag(0x00000000C0FFEE01ull, true, 0x1A2C, -20.0, 3.5);
-    anchor->addTag(0x00000000C0FFEE02ull, false, 0, 0.0, 1.0);
+    QObject::connect(anchor, &AoaAnchorSim::commandReceived, &printCommand);
+    anchor->setAnswersAsTag(asTag);
+    // A tag hears no tags of its own: it lists none and reports no positions.
+    if (!asTag) {
+        anchor->addTag(0x0123456789ABCDEFull, true, 0x1A2B, 30.0, 2.0);
+        anchor->addTag(0x00000000C0FFEE01ull, true, 0x1A2C, -20.0, 3.5);
+        anchor->addTag(0x00000000C0FFEE02ull, false, 0, 0.0, 1.0);
+    }
     // The joined tags walk slowly across the anchor's field of view.
     QTimer walk;
     double phase = 0.0;

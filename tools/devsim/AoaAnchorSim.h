@@ -21,6 +21,9 @@
 // and reports each joined tag's position in frames of type 1 or 100, computed from its angle
 // and distance. Every command received is recorded. Values outside the program's field ranges
 // are allowed, so that a test can check they come back unchanged.
+//
+// Answering as a tag (setAnswersAsTag()), the device sends every reply in a frame of type 3, as
+// an AOA tag on the link does: the program then shows its versions on the tag page.
 #pragma once
 
 #include <QByteArray>
@@ -102,6 +105,9 @@ public:
     QMap<uint64_t, AoaSimTag>& tags() { return m_tags; }
     AoaAnchorSettings& settings() { return m_settings; }
 
+    // Every reply in a frame of type 3, as a tag answers.
+    void setAnswersAsTag(bool tag) { m_asTag = tag; }
+
     // Reply to nothing (a silent device), or to nothing but these command words.
     void setSilent(bool silent) { m_silent = silent; }
     void setIgnored(const QStringList& commandWords) { m_ignored = commandWords; }
@@ -177,6 +183,7 @@ private:
     QList<QByteArray> m_commands;
     QStringList m_ignored;
     bool m_silent = false;
+    bool m_asTag = false;
     uint16_t m_nextAddr16 = 0x1A00;
     QTimer* m_stream = nullptr;
     bool m_streamRssi = false;
@@ -189,7 +196,9 @@ private:
 
 // uwb-devsim --aoa-anchor: opens a pseudo-terminal, prints the path the program opens as its
 // serial port, and plays an AOA anchor with three tags (two joined, one heard) that move slowly
-// around it. Runs until it is stopped, or for `timeout` seconds (0: no limit).
-int runAoaAnchorProgram(uint64_t address, int timeout = 0);
+// around it; with `asTag` (--device tag) an AOA tag instead, which answers the settings
+// commands as a tag and has no tags to report. Prints every command it gets. Runs until it is
+// stopped, or for `timeout` seconds (0: no limit).
+int runAoaAnchorProgram(uint64_t address, int timeout = 0, bool asTag = false);
 
 } // namespace devsim

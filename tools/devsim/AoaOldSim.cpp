@@ -117,6 +117,7 @@ int runAoaOldProgram(int timeout) {
         return 2;
     AoaOldSim anchor;
     anchor.serve(link.get());
+    QObject::connect(&anchor, &AoaAnchorSim::commandReceived, &printCommand);
     anchor.addTag(0x0123456789ABCDEFull, true, 0x1A2B, 30.0, 2.0);
     anchor.addTag(0x00000000C0FFEE01ull, true, 0x1A2C, -20.0, 3.5);
     anchor.addTag(0x00000000C0FFEE02ull, false, 0, 0.0, 1.0);

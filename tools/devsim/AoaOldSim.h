@@ -57,7 +57,8 @@ private:
 
 // uwb-devsim --aoa-old: opens a pseudo-terminal, prints the path the program opens as its serial
 // port, and plays an old-protocol AOA anchor with three tags (two joined, one heard) that move
-// slowly in front of it. Runs until it is stopped, or for `timeout` seconds (0: no limit).
+// slowly in front of it. Prints every command it gets. Runs until it is stopped, or for `timeout`
+// seconds (0: no limit).
 int runAoaOldProgram(int timeout = 0);
 
 } // namespace devsim

@@ -107,7 +107,14 @@ QByteArray deoHighRateReport(const QVector<DeoPeer>& peers, int cap, uint16_t ad
     return deoHPositionPayload(r);
 }
 
-DeoDeviceRole::DeoDeviceRole(Kind kind, QObject* parent) : QObject(parent), m_kind(kind) {}
+DeoDeviceRole::DeoDeviceRole(Kind kind, QObject* parent)
+    : QObject(parent), m_kind(kind), m_settings(factorySettings()) {}
+
+DeoSettings DeoDeviceRole::factorySettings() const {
+    DeoSettings s;
+    s.role = m_kind == Tag ? 0 : 1;
+    return s;
+}
 
 bool DeoDeviceRole::take(const QByteArray& keyword, const QList<QByteArray>& args) {
     DeoSettings s = m_settings;
@@ -155,8 +162,7 @@ bool DeoDeviceRole::onFrame(DeviceSim& sim, const ParsedFrame& frame) {
     if (keyword == "SAVE") {
         reply = "save ok\r\n";
     } else if (keyword == "RESTORE") {
-        const DeoSettings factory;
-        m_settings = factory;
+        m_settings = factorySettings();
         reply = "restore ok\r\n";
     } else if (keyword.startsWith("SET")) {
         take(keyword, args);

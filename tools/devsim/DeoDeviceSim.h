@@ -18,7 +18,8 @@
 //   restore                -> the factory settings come back; restore ok
 // Distances and the battery voltage are written with six decimals, as "%f" writes them. A set
 // command with the wrong number of values changes nothing and is answered all the same. The
-// device answers as an anchor (frames of type 2) or as a tag (type 3).
+// device answers as an anchor (frames of type 2, role 1) or as a tag (type 3, role 0); a restore
+// keeps the role its kind gives.
 #pragma once
 
 #include <QByteArray>
@@ -37,7 +38,7 @@ struct DeoSettings {
     QByteArray software = "V1.2";
     QByteArray hardware = "H3";
     int id = 3;
-    int role = 1;
+    int role = 1; // 1 an anchor, 0 a tag
     int cap = 50;
     uint32_t net = 0x1111;
     int pa = 1;
@@ -113,6 +114,8 @@ signals:
     void commandReceived(QByteArray text);
 
 private:
+    // The settings of a device of this kind as it leaves the factory.
+    DeoSettings factorySettings() const;
     // Takes a set command's values; false when it does not have them all.
     bool take(const QByteArray& keyword, const QList<QByteArray>& args);
 

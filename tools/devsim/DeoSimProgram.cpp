@@ -69,10 +69,7 @@ int runDeoDevice(QCoreApplication& app) {
     const bool high = kind == QLatin1String("high");
     DeoDeviceRole* device = sim.addRole(std::make_unique<DeoDeviceRole>(
         kind == QLatin1String("tag") ? DeoDeviceRole::Tag : DeoDeviceRole::Anchor));
-    QObject::connect(device, &DeoDeviceRole::commandReceived, &app, [](const QByteArray& text) {
-        std::printf("command: %s\n", text.trimmed().constData());
-        std::fflush(stdout);
-    });
+    QObject::connect(device, &DeoDeviceRole::commandReceived, &app, &printCommand);
 
     // Peers on slow circles of their own: device i about 1.5 m further out than device i - 1.
     QElapsedTimer clock;

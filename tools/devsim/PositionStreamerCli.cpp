@@ -54,9 +54,8 @@ QList<QCommandLineOption> positionStreamerOptions() {
         {QStringLiteral("seed"), QStringLiteral("Random seed."), QStringLiteral("n"), QStringLiteral("1")},
         {QStringLiteral("rounds"), QStringLiteral("Stop after this many rounds (0: never)."), QStringLiteral("n"),
          QStringLiteral("0")},
-        {QStringLiteral("device"),
-         QStringLiteral("Which product device answers the settings pages: anchor, or tag (for the tag page)."),
-         QStringLiteral("kind"), QStringLiteral("anchor")},
+        deviceOption(QStringLiteral("Which product device answers the settings pages: anchor, or tag (for "
+                                    "the tag page).")),
         timeoutOption(),
     };
 }
@@ -87,10 +86,9 @@ int runPositionStreamer(int argc, char** argv) {
     const bool pty = parser.isSet(QStringLiteral("pty"));
     if (pty == parser.isSet(QStringLiteral("udp")))
         return fail("choose one of --pty and --udp");
-    const QString device = value("device");
-    if (device != QLatin1String("anchor") && device != QLatin1String("tag"))
+    bool asTag = false;
+    if (!readDevice(parser, &asTag))
         return fail("--device must be anchor or tag");
-    const bool asTag = device == QLatin1String("tag");
     if (asTag && options.kind != PositionFrameKind::Product)
         return fail("--device tag is for --positions product");
 
@@ -161,10 +159,7 @@ int runPositionStreamer(int argc, char** argv) {
     }
     streamer.answerSettings(asTag);
     for (TextCommandRole* settings : streamer.settingsDevices())
-        settings->onCommand = [](const QByteArray& command) {
-            std::printf("command: %s\n", command.trimmed().constData());
-            std::fflush(stdout);
-        };
+        settings->onCommand = printCommand;
 
     // The program solves positions only for anchors it knows: the places to enter in its anchor
     // table (Console page), in the order of the anchor numbers.

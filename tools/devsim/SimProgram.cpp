@@ -26,6 +26,17 @@ QCommandLineOption timeoutOption(const QString& description) {
     return QCommandLineOption(QStringLiteral("timeout"), description, QStringLiteral("s"));
 }
 
+QCommandLineOption deviceOption(const QString& description) {
+    return QCommandLineOption(QStringLiteral("device"), description, QStringLiteral("kind"),
+                              QStringLiteral("anchor"));
+}
+
+bool readDevice(const QCommandLineParser& parser, bool* tag) {
+    const QString device = parser.value(QStringLiteral("device"));
+    *tag = device == QLatin1String("tag");
+    return *tag || device == QLatin1String("anchor");
+}
+
 bool readTimeout(const QCommandLineParser& parser, int* seconds) {
     *seconds = 0;
     if (!parser.isSet(QStringLiteral("timeout")))
@@ -49,6 +60,11 @@ void scheduleStop(int seconds, const std::function<void()>& onTimeout) {
             QCoreApplication::quit();
         });
     }
+    std::fflush(stdout);
+}
+
+void printCommand(const QByteArray& text) {
+    std::printf("command: %s\n", text.trimmed().constData());
     std::fflush(stdout);
 }
 

@@ -2,6 +2,7 @@
 // (until it is stopped, unless --timeout gives a time) and how its options read in the help.
 #pragma once
 
+#include <QByteArray>
 #include <QCommandLineOption>
 #include <QList>
 #include <QString>
@@ -25,6 +26,11 @@ QCommandLineOption addressOption();
 // plays until it is stopped, as a real one does.
 QCommandLineOption timeoutOption(const QString& description = QStringLiteral("Stop after this many seconds."));
 
+// --device anchor|tag: which device answers the settings pages, an anchor or a tag.
+QCommandLineOption deviceOption(const QString& description);
+// Whether --device asks for a tag; false for anything but anchor or tag.
+bool readDevice(const QCommandLineParser& parser, bool* tag);
+
 // The seconds --timeout gives, 0 when it is not given; false for anything but a positive whole
 // number.
 bool readTimeout(const QCommandLineParser& parser, int* seconds);
@@ -32,6 +38,9 @@ bool readTimeout(const QCommandLineParser& parser, int* seconds);
 // Says on standard output how the run ends and, for a time other than 0, quits the running
 // application after it, calling onTimeout first.
 void scheduleStop(int seconds, const std::function<void()>& onTimeout = {});
+
+// Prints a command the device got, without its line end: "command: GETVER".
+void printCommand(const QByteArray& text);
 
 // The options as the help lists them: one line each, names and value, what it does and its
 // default.

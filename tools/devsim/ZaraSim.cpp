@@ -192,10 +192,7 @@ int runZaraDevice(const QStringList& arguments) {
     ZaraDeviceRole* device = sim.addRole(std::make_unique<ZaraDeviceRole>(id));
     device->answering = !parser.isSet(QStringLiteral("silent"));
     device->setPeers(peers);
-    QObject::connect(device, &ZaraDeviceRole::commandReceived, [](const QByteArray& command) {
-        std::printf("command: %s\n", command.constData());
-        std::fflush(stdout);
-    });
+    QObject::connect(device, &ZaraDeviceRole::commandReceived, &printCommand);
     device->startReports(sim, interval);
     scheduleStop(timeout);
     return QCoreApplication::exec();

@@ -13,11 +13,12 @@
 //       a ZARA device (ZaraSim.h).
 //   uwb-devsim --deo anchor|tag|high ...
 //       a DEO device (DeoSimProgram.h).
-//   uwb-devsim --aoa-anchor | --aoa-360 | --aoa-old
-//       an AOA anchor module (AoaAnchorSim.h), the 360° AOA product, which also takes firmware on
-//       frame type 99 (Aoa360Sim.h), an old-protocol AOA anchor (AoaOldSim.h).
+//   uwb-devsim --aoa-anchor [--device tag] | --aoa-360 | --aoa-old
+//       an AOA anchor module, or an AOA tag (AoaAnchorSim.h), the 360° AOA product, which also
+//       takes firmware on frame type 99 (Aoa360Sim.h), an old-protocol AOA anchor (AoaOldSim.h).
 //
-// Every role plays until it is stopped, unless --timeout gives it a time.
+// Every role plays until it is stopped, unless --timeout gives it a time. The devices print every
+// command they get.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -62,8 +63,14 @@ QCommandLineOption aoaOption(const char* name, const char* description) {
     return {QString::fromLatin1(name), QString::fromLatin1(description)};
 }
 
+QCommandLineOption aoaDeviceOption() {
+    return deviceOption(QStringLiteral("Which device answers the settings pages: the anchor, or a tag (for "
+                                       "the tag pages; it reports no tags)."));
+}
+
 QList<QCommandLineOption> aoaAnchorOptions() {
-    return {aoaOption("aoa-anchor", "Play an AOA anchor module."), ptyOnlyOption(), addressOption(), timeoutOption()};
+    return {aoaOption("aoa-anchor", "Play an AOA anchor module."), ptyOnlyOption(), aoaDeviceOption(),
+            addressOption(), timeoutOption()};
 }
 
 QList<QCommandLineOption> aoa360Options() {
@@ -99,7 +106,7 @@ void printHelp() {
          "A DEO device reporting the devices around it and answering the settings pages.", deoDeviceOptions()},
         {"--aoa-anchor [options]",
          "An AOA anchor module with three tags (two joined) moving in front of it; answers its settings\n"
-         "pages.",
+         "pages. With --device tag an AOA tag instead, answering the tag pages.",
          aoaAnchorOptions()},
         {"--aoa-360 [options]",
          "The 360-degree AOA product with tags circling it; answers its settings pages and takes a firmware\n"
@@ -147,7 +154,8 @@ int main(int argc, char* argv[]) {
     // with the other.
     QCommandLineParser parser;
     QList<QCommandLineOption> accepted = firmwareOptions();
-    accepted << aoaAnchorOptions().first() << aoa360Options().first() << aoaOldOptions().first();
+    accepted << aoaAnchorOptions().first() << aoaDeviceOption() << aoa360Options().first()
+             << aoaOldOptions().first();
     parser.addOptions(accepted);
     parser.process(app);
     const auto value = [&parser](const char* name) { return parser.value(QString::fromLatin1(name)); };
@@ -162,8 +170,12 @@ int main(int argc, char* argv[]) {
     const uint64_t address = value("address").toULongLong(&ok, 16);
     if (!ok)
         return fail("bad --address");
-    if (parser.isSet(QStringLiteral("aoa-anchor")))
-        return runAoaAnchorProgram(address, timeout);
+    if (parser.isSet(QStringLiteral("aoa-anchor"))) {
+        bool asTag = false;
+        if (!readDevice(parser, &asTag))
+            return fail("--device must be anchor or tag");
+        return runAoaAnchorProgram(address, timeout, asTag);
+    }
     if (parser.isSet(QStringLiteral("aoa-360")))
         return runAoa360Program(address, timeout);
     if (parser.isSet(QStringLiteral("aoa-old")))
