@@ -18,6 +18,9 @@
 //   taskset -c 2,3 bench_plot 3600      one hour
 //   taskset -c 2,3 bench_plot 86400     one day
 //   taskset -c 2,3 bench_plot 604800    one week
+// A high-density screen, through Qt's own scale factor (any ratio, 1.5 too); the report names
+// the device pixel ratio the chart was drawn at:
+//   QT_SCALE_FACTOR=2 taskset -c 2,3 bench_plot 3600
 #include "plot_bench_plan.h"
 #include "widgetplot2d.h"
 
@@ -187,11 +190,12 @@ int main(int argc, char* argv[]) {
     memoryMiB(rss, peak);
 
     const double hours = double(seconds) / 3600.0;
-    std::printf("strip chart: %d curves (%d drawn) x %d Hz, %lld s of history (%.2f h, %lld ticks, filled "
-                "compressed: one replot per simulated second; the %lld s before the last hour thinned to a value "
-                "per second and a replot per minute)\n",
-                curves, visible, rateHz, seconds, hours, static_cast<long long>(plan.ticks),
-                static_cast<long long>(plan.thinned.size() / rateHz));
+    std::printf(
+        "strip chart: %d curves (%d drawn) x %d Hz, %lld s of history (%.2f h, %lld ticks, filled "
+        "compressed: one replot per simulated second; the %lld s before the last hour thinned to a value "
+        "per second and a replot per minute), %g device pixels to a pixel\n",
+        curves, visible, rateHz, seconds, hours, static_cast<long long>(plan.ticks),
+        static_cast<long long>(plan.thinned.size() / rateHz), plot->bufferDevicePixelRatio());
     window.print("20 s window on the newest data:");
     whole.print("auto range + whole history:");
     std::printf("  addData:               %8.3f us average over the fill, %6.3f us median at the end\n",

@@ -113,32 +113,58 @@ StripBands::StripBands(QCustomPlot* plot) : QCPLayerable(plot) {
 }
 
 bool StripBands::serves(const QCPPainter* painter, const QColor& color) {
-    // Only plain on-screen drawing at one device pixel per plot pixel: exports and scaled
-    // painters draw the lines themselves.
-    return color.alpha() == 255 && !painter->modes().testFlag(QCPPainter::pmNoCaching) &&
-           !painter->modes().testFlag(QCPPainter::pmVectorized) &&
-           painter->transform().type() <= QTransform::TxTranslate && painter->device() &&
-           painter->device()->devicePixelRatioF() == 1.0;
+    // Only plain on-screen drawing, the plot's pixels at most scaled to the device's (a screen
+    // of more device pixels than plot pixels): exports and turned or stretched painters draw
+    // the lines themselves.
+    if (color.alpha() != 255 || painter->modes().testFlag(QCPPainter::pmNoCaching) ||
+        painter->modes().testFlag(QCPPainter::pmVectorized) || !painter->device())
+        return false;
+    const QTransform& toDevice = painter->deviceTransform();
+    return toDevice.type() <= QTransform::TxScale && toDevice.m11() > 0 && toDevice.m11() == toDevice.m22();
 }
 
-bool StripBands::fill(const QCPPainter* painter, const QRect& area, const QVector<QRect>& columns,
+QRect StripBands::deviceArea(const QCPPainter* painter) {
+    const QRect device(0, 0, painter->device()->width(), painter->device()->height());
+    if (!painter->hasClipping())
+        return device;
+    // Every device pixel the clip reaches into, in part too: the painter cuts the pictures
+    // at the clip itself when they are laid on the plot.
+    return painter->deviceTransform().mapRect(painter->clipBoundingRect()).toAlignedRect() & device;
+}
+
+bool StripBands::takeArea(const QCPPainter* painter, const QRect& clip) {
+    const QRect area = deviceArea(painter);
+    if (area == m_area && clip == m_clip)
+        return true;
+    if (m_firstRow < m_endRow || m_firstLine < m_endLine)
+        return false; // another graph of this replot filled a picture for another clip
+    m_clip = clip;
+    m_area = area;
+    // Made anew at their next use.
+    m_sideways = QImage();
+    m_lines = QImage();
+    return true;
+}
+
+bool StripBands::fill(const QCPPainter* painter, const QRect& clip, const QVector<QRect>& columns,
                       const QColor& color) {
-    if (area.isEmpty() || !serves(painter, color))
+    if (!serves(painter, color) || !takeArea(painter, clip))
         return false;
-    if (area != m_area) {
-        m_area = area;
-        m_sideways = QImage(area.height(), area.width(), QImage::Format_ARGB32_Premultiplied);
+    if (m_area.isEmpty())
+        return true;
+    if (m_sideways.isNull()) {
+        m_sideways = QImage(m_area.height(), m_area.width(), QImage::Format_ARGB32_Premultiplied);
         m_sideways.fill(Qt::transparent);
         m_firstRow = m_sideways.height();
         m_endRow = 0;
     }
     const quint32 pixel = color.rgba();
     for (const QRect& column : columns) {
-        const int row = area.right() - column.left();
+        const int row = m_area.right() - column.left();
         if (row < 0 || row >= m_sideways.height())
             continue;
-        const int from = std::max(column.top() - area.top(), 0);
-        const int to = std::min(column.bottom() - area.top(), m_sideways.width() - 1);
+        const int from = std::max(column.top() - m_area.top(), 0);
+        const int to = std::min(column.bottom() - m_area.top(), m_sideways.width() - 1);
         if (from > to)
             continue;
         auto* line = reinterpret_cast<quint32*>(m_sideways.scanLine(row));
@@ -334,24 +360,22 @@ void strokeSegment(LineCanvas& canvas, QPointF from, QPointF to, bool capStart, 
 
 } // namespace
 
-bool StripBands::stroke(const QCPPainter* painter, const QRect& area, const QVector<QPointF>& points) {
+bool StripBands::stroke(const QCPPainter* painter, const QRect& clip, const QVector<QPointF>& points) {
     const QPen& pen = painter->pen();
-    if (area.isEmpty() || points.isEmpty() || !painter->antialiasing() || pen.style() != Qt::SolidLine ||
-        pen.brush().style() != Qt::SolidPattern || pen.widthF() > 1.0 || !serves(painter, pen.color()))
+    if (points.isEmpty() || !painter->antialiasing() || pen.style() != Qt::SolidLine ||
+        pen.brush().style() != Qt::SolidPattern || !serves(painter, pen.color()))
         return false;
-    // The picture holds device pixels: the plot draws antialiased lines half a pixel off its
-    // own grid, and clips them where it set the clip, not necessarily to `area`.
-    const QTransform& t = painter->transform();
-    QRect clip = painter->hasClipping() ? t.mapRect(painter->clipBoundingRect()).toAlignedRect()
-                                        : t.mapRect(QRectF(area)).toAlignedRect();
-    clip &= QRect(0, 0, painter->device()->width(), painter->device()->height());
-    if (clip.isEmpty())
+    // The graph strokes a one-pixel pen as a cosmetic one, a device pixel wide however many
+    // device pixels a plot pixel has; any other pen must come to a device pixel at most.
+    const double width = pen.widthF();
+    if (width != 0.0 && !qFuzzyCompare(width, 1.0) && width * painter->deviceTransform().m11() > 1.0)
+        return false;
+    if (!takeArea(painter, clip))
+        return false;
+    if (m_area.isEmpty())
         return true;
-    if (clip != m_lineArea) {
-        if (m_firstLine < m_endLine)
-            return false; // another graph of this replot filled the picture for another clip
-        m_lineArea = clip;
-        m_lines = QImage(clip.size(), QImage::Format_ARGB32_Premultiplied);
+    if (m_lines.isNull()) {
+        m_lines = QImage(m_area.size(), QImage::Format_ARGB32_Premultiplied);
         m_lines.fill(Qt::transparent);
         m_firstLine = m_lines.height();
         m_endLine = 0;
@@ -367,8 +391,8 @@ bool StripBands::stroke(const QCPPainter* painter, const QRect& area, const QVec
                       m_penTable,
                       m_firstLine,
                       m_endLine};
-    // From plot pixels to the picture's, in 1/256 of a pixel where they lie near it.
-    const QPointF shift(t.dx() - clip.left(), t.dy() - clip.top());
+    // From device pixels to the picture's, in 1/256 of a pixel where they lie near it.
+    const QPointF shift(-m_area.left(), -m_area.top());
     const int n = points.size();
     m_fixed.resize(size_t(n));
     // Rounded to the nearest 1/256 as positive numbers, which need no care for the sign.
@@ -396,40 +420,45 @@ bool StripBands::stroke(const QCPPainter* painter, const QRect& area, const QVec
 }
 
 void StripBands::draw(QCPPainter* painter) {
+    if (m_firstLine >= m_endLine && m_firstRow >= m_endRow)
+        return;
+    // The pictures hold device pixels: laid on them one to one.
+    painter->save();
+    painter->resetTransform();
+    const double ratio = painter->deviceTransform().m11();
+    painter->scale(1.0 / ratio, 1.0 / ratio);
     if (m_firstLine < m_endLine) {
-        painter->save();
-        painter->resetTransform();
-        painter->drawImage(QPoint(m_lineArea.left(), m_lineArea.top() + m_firstLine), m_lines,
+        painter->drawImage(QPoint(m_area.left(), m_area.top() + m_firstLine), m_lines,
                            QRect(0, m_firstLine, m_lines.width(), m_endLine - m_firstLine));
-        painter->restore();
         // Left empty for the next replot.
         for (int row = m_firstLine; row < m_endLine; ++row)
             std::fill_n(reinterpret_cast<quint32*>(m_lines.scanLine(row)), m_lines.width(), 0u);
         m_firstLine = m_lines.height();
         m_endLine = 0;
     }
-    if (m_firstRow >= m_endRow)
-        return;
-    // Turned upright into a picture kept from replot to replot (a new one at every replot
-    // costs more in fresh memory than the turning), the filled columns only.
-    const int width = m_area.width(), height = m_area.height();
-    if (m_upright.size() != m_area.size())
-        m_upright = QImage(m_area.size(), QImage::Format_ARGB32_Premultiplied);
-    auto* upright = reinterpret_cast<quint32*>(m_upright.bits());
-    const size_t stride = size_t(m_upright.bytesPerLine()) / sizeof(quint32);
-    for (int row = m_firstRow; row < m_endRow; ++row) {
-        const auto* from = reinterpret_cast<const quint32*>(m_sideways.constScanLine(row));
-        quint32* to = upright + (width - 1 - row);
-        for (int y = 0; y < height; ++y, to += stride)
-            *to = from[y];
+    if (m_firstRow < m_endRow) {
+        // Turned upright into a picture kept from replot to replot (a new one at every replot
+        // costs more in fresh memory than the turning), the filled columns only.
+        const int width = m_area.width(), height = m_area.height();
+        if (m_upright.size() != m_area.size())
+            m_upright = QImage(m_area.size(), QImage::Format_ARGB32_Premultiplied);
+        auto* upright = reinterpret_cast<quint32*>(m_upright.bits());
+        const size_t stride = size_t(m_upright.bytesPerLine()) / sizeof(quint32);
+        for (int row = m_firstRow; row < m_endRow; ++row) {
+            const auto* from = reinterpret_cast<const quint32*>(m_sideways.constScanLine(row));
+            quint32* to = upright + (width - 1 - row);
+            for (int y = 0; y < height; ++y, to += stride)
+                *to = from[y];
+        }
+        const int left = width - m_endRow;
+        painter->drawImage(QPoint(m_area.left() + left, m_area.top()), m_upright,
+                           QRect(left, 0, m_endRow - m_firstRow, height));
+        for (int row = m_firstRow; row < m_endRow; ++row)
+            std::fill_n(reinterpret_cast<quint32*>(m_sideways.scanLine(row)), m_sideways.width(), 0u);
+        m_firstRow = m_sideways.height();
+        m_endRow = 0;
     }
-    const int left = width - m_endRow;
-    painter->drawImage(QPoint(m_area.left() + left, m_area.top()), m_upright,
-                       QRect(left, 0, m_endRow - m_firstRow, height));
-    for (int row = m_firstRow; row < m_endRow; ++row)
-        std::fill_n(reinterpret_cast<quint32*>(m_sideways.scanLine(row)), m_sideways.width(), 0u);
-    m_firstRow = m_sideways.height();
-    m_endRow = 0;
+    painter->restore();
 }
 
 void StripGraph::draw(QCPPainter* painter) {
@@ -478,7 +507,17 @@ void StripGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines
         drawPolyline(painter, lines);
         return;
     }
+    const QColor color = painter->pen().color();
+    if (!m_bands || !StripBands::serves(painter, color)) {
+        drawPolyline(painter, lines);
+        return;
+    }
+    // Columns and strokes are a device pixel wide, however many device pixels a plot pixel
+    // has: the line is taken to where the painter would put it on the device.
+    const QTransform& toDevice = painter->deviceTransform();
+    const double scale = toDevice.m11(), dx = toDevice.dx(), dy = toDevice.dy();
     const QRect clip = clipRect();
+    const QRect area = StripBands::deviceArea(painter);
     int start = 0;
     while (start < lines.size()) {
         while (start < lines.size() && isGap(lines[start]))
@@ -487,15 +526,16 @@ void StripGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines
         while (end < lines.size() && !isGap(lines[end]))
             ++end;
         if (end > start) {
-            const QVector<QPointF> run =
-                start == 0 && end == lines.size() ? lines : lines.mid(start, end - start);
-            const QVector<QRect> columns =
-                !m_bands ? QVector<QRect>() : columnsOf(run, clip.left(), clip.right() + 1);
-            const bool drawn = m_bands && (columns.isEmpty() ? m_bands->stroke(painter, clip, run)
-                                                             : m_bands->fill(painter, clip, columns,
-                                                                             painter->pen().color()));
+            m_devicePoints.resize(end - start);
+            QPointF* out = m_devicePoints.data();
+            for (int i = start; i < end; ++i)
+                *out++ = QPointF(lines[i].x() * scale + dx, lines[i].y() * scale + dy);
+            const QVector<QRect> columns = columnsOf(m_devicePoints, area.left(), area.right() + 1);
+            const bool drawn = columns.isEmpty() ? m_bands->stroke(painter, clip, m_devicePoints)
+                                                 : m_bands->fill(painter, clip, columns, color);
             if (!drawn)
-                drawPolyline(painter, run);
+                drawPolyline(painter,
+                             start == 0 && end == lines.size() ? lines : lines.mid(start, end - start));
         }
         start = end;
     }

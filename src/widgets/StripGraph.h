@@ -8,8 +8,11 @@
 // - Every other line is stroked one pixel wide and antialiased into a second picture, the
 //   way the painter strokes a thin pen: in each row (or column, for a flat segment) the two
 //   pixels nearest the line share its coverage, the ends of a segment in part.
-// Exports, scaled or turned painters, high-DPI screens, wide, dashed or translucent pens and
-// painters without antialiasing get the painter's own strokes.
+// Both pictures hold the device's pixels: on a screen of two, or one and a half, device pixels
+// to a plot pixel the columns and the strokes are a device pixel wide, as the painter's own
+// thin strokes are there. Exports, scaled or turned painters, pens wider than a device pixel,
+// dashed or translucent pens and painters without antialiasing (but for the filled columns)
+// get the painter's own strokes.
 #pragma once
 
 #include <qcustomplot.h>
@@ -27,27 +30,38 @@ class StripBands : public QCPLayerable {
 public:
     explicit StripBands(QCustomPlot* plot);
 
-    // Fills `columns` (one rectangle per pixel column, within `area`) in `color`; false
-    // when this painter or colour cannot be served so, and nothing was filled.
-    bool fill(const QCPPainter* painter, const QRect& area, const QVector<QRect>& columns,
+    // Whether this painter's drawing in `color` can be served here at all: on screen, the
+    // plot's pixels at most scaled alike both ways to the device's.
+    static bool serves(const QCPPainter* painter, const QColor& color);
+    // The device pixels `painter` draws in: those its clip reaches into, within its device.
+    static QRect deviceArea(const QCPPainter* painter);
+
+    // Fills `columns` (one rectangle per device pixel column, within deviceArea()) in
+    // `color`, for a graph clipped to `clip` (plot pixels); false when this painter or
+    // colour cannot be served so, and nothing was filled.
+    bool fill(const QCPPainter* painter, const QRect& clip, const QVector<QRect>& columns,
               const QColor& color);
-    // Strokes the polyline through `points` (plot pixels, no gaps), clipped to `area`, with
-    // the painter's pen; false when that pen or painter cannot be served so, and nothing
-    // was drawn.
-    bool stroke(const QCPPainter* painter, const QRect& area, const QVector<QPointF>& points);
+    // Strokes the polyline through `points` (device pixels, no gaps) with the painter's pen,
+    // for a graph clipped to `clip` (plot pixels); false when that pen or painter cannot be
+    // served so, and nothing was drawn.
+    bool stroke(const QCPPainter* painter, const QRect& clip, const QVector<QPointF>& points);
 
 protected:
+    // The pictures are cut where the graphs' own strokes would be.
+    QRect clipRect() const override { return m_clip; }
     void applyDefaultAntialiasingHint(QCPPainter*) const override {}
     void draw(QCPPainter* painter) override;
 
 private:
-    static bool serves(const QCPPainter* painter, const QColor& color);
+    // Takes `clip` and the painter's device area for the graph being drawn; false when the
+    // pictures already hold another graph's drawing for another area.
+    bool takeArea(const QCPPainter* painter, const QRect& clip);
 
-    QRect m_area;      // where the filled columns go on the plot
+    QRect m_clip;      // the served graphs' clip, plot pixels
+    QRect m_area;      // the device pixels both pictures cover
     QImage m_sideways; // row (area width - 1 - x) holds pixel column x; column y holds pixel row y
     int m_firstRow = 0, m_endRow = 0; // rows of m_sideways touched since the last draw
     QImage m_upright;                 // m_sideways turned upright, where it was touched
-    QRect m_lineArea;                 // the device pixels the line picture covers
     QImage m_lines;
     int m_firstLine = 0, m_endLine = 0; // rows of m_lines touched since the last draw
     std::vector<std::pair<int, int>> m_fixed; // the points being stroked, in picture pixels
@@ -72,4 +86,5 @@ private:
     StripBands* m_bands;
     QVector<QCPGraphData> m_lineData; // kept from replot to replot
     QVector<QPointF> m_lines;
+    mutable QVector<QPointF> m_devicePoints; // a run of the line in device pixels
 };

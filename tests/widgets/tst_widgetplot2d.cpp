@@ -129,6 +129,8 @@ private slots:
     void denseWholeHistoryOnScreen();
     void linesOnScreenAsThePainterDrawsThem_data();
     void linesOnScreenAsThePainterDrawsThem();
+    void denseColumnsOnScreenAtAnyRatio_data();
+    void denseColumnsOnScreenAtAnyRatio();
 };
 
 void TestWidgetPlot2D::colourSequenceAndRows() {
@@ -811,32 +813,114 @@ void TestWidgetPlot2D::denseWholeHistoryOnScreen() {
 enum class Shape { RippledWave, SlowRamps, FarSpikes, Gaps, SteepWave };
 Q_DECLARE_METATYPE(Shape)
 
+namespace {
+
+// The plot as a screen of `ratio` device pixels to a pixel shows it: drawn into paint buffers
+// of that ratio and laid one to one into a picture of the device's pixels.
+QImage onScreenAt(QCustomPlot* plot, double ratio) {
+    plot->setBufferDevicePixelRatio(ratio);
+    plot->replot();
+    QImage picture(plot->size() * ratio, QImage::Format_RGB32); // as large as the buffers
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::white);
+    plot->render(&picture);
+    return picture;
+}
+
+// The plot's axis rectangle in the device pixels of a picture from onScreenAt().
+QRect axisRectOn(const QImage& picture, QCustomPlot* plot) {
+    const double ratio = picture.devicePixelRatioF();
+    return QTransform::fromScale(ratio, ratio).mapRect(QRectF(plot->axisRect()->rect())).toAlignedRect() &
+           picture.rect();
+}
+
+int inkOf(QRgb c) {
+    return 765 - qRed(c) - qGreen(c) - qBlue(c);
+}
+
+// How a picture of the chart's curves compares with the painter's picture of the same curves,
+// within an area.
+struct Likeness {
+    double inkRatio = 0; // the ink of the one against the other's
+    int inked = 0;       // pixels inked in either
+    int unlike = 0;      // pixels clearly of another colour
+    QString figures() const {
+        return QString("ink %1 of the painter's, %2 of %3 inked pixels unlike")
+            .arg(inkRatio, 0, 'f', 4)
+            .arg(unlike)
+            .arg(inked);
+    }
+    // Close enough to pass for the painter's own strokes.
+    bool alike() const { return inked > 500 && std::abs(inkRatio - 1.0) < 0.01 && unlike <= inked / 50; }
+};
+
+Likeness compare(const QImage& shown, const QImage& painted, const QRect& area) {
+    Likeness result;
+    qint64 inkShown = 0, inkPainted = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb a = shown.pixel(x, y), b = painted.pixel(x, y);
+            inkShown += inkOf(a);
+            inkPainted += inkOf(b);
+            if (inkOf(a) > 24 || inkOf(b) > 24)
+                ++result.inked;
+            if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))}) > 48)
+                ++result.unlike;
+        }
+    result.inkRatio = inkPainted ? double(inkShown) / double(inkPainted) : 0.0;
+    return result;
+}
+
+// The plot without the chart's own pictures of its curves (left hidden: a later replot would
+// lay what they still hold).
+QImage withoutPictures(QCustomPlot* plot, double ratio) {
+    QCPLayer* pictures = plot->layer(QStringLiteral("stripBands"));
+    if (pictures)
+        pictures->setVisible(false);
+    return onScreenAt(plot, ratio);
+}
+
+} // namespace
+
 void TestWidgetPlot2D::linesOnScreenAsThePainterDrawsThem_data() {
     QTest::addColumn<Shape>("shape");
     QTest::addColumn<int>("rateHz");
     QTest::addColumn<int>("seconds");
     QTest::addColumn<bool>("wholeHistory");
-    QTest::newRow("sparse points, time window") << Shape::RippledWave << 5 << 20 << false;
+    QTest::addColumn<double>("ratio"); // device pixels to a pixel
+    // A row at each ratio given, named after it but for 1.
+    auto rows = [](const char* name, Shape shape, int rateHz, int seconds, bool wholeHistory,
+                   std::initializer_list<double> ratios) {
+        for (double ratio : ratios) {
+            const QByteArray tag =
+                ratio == 1 ? QByteArray(name) : QByteArray(name) + ", ratio " + QByteArray::number(ratio);
+            QTest::newRow(tag.constData()) << shape << rateHz << seconds << wholeHistory << ratio;
+        }
+    };
+    rows("sparse points, time window", Shape::RippledWave, 5, 20, false, {1, 2, 1.5});
     // More values than pixels: the graph reduces them to each pixel's smallest and largest
     // (a ripple small enough that the line is not yet a solid band, filled as columns).
-    QTest::newRow("dense ripple, time window") << Shape::RippledWave << 100 << 30 << false;
-    QTest::newRow("dense ripple, whole history") << Shape::RippledWave << 100 << 90 << true;
-    QTest::newRow("dense ripple, history shorter than the window") << Shape::RippledWave << 100 << 12 << false;
-    QTest::newRow("steep wave, whole history") << Shape::SteepWave << 20 << 600 << true;
-    QTest::newRow("nearly flat lines") << Shape::SlowRamps << 10 << 20 << false;
+    rows("dense ripple, time window", Shape::RippledWave, 100, 30, false, {1, 2, 1.5});
+    rows("dense ripple, whole history", Shape::RippledWave, 100, 90, true, {1, 1.25});
+    rows("dense ripple, history shorter than the window", Shape::RippledWave, 100, 12, false, {1});
+    rows("steep wave, whole history", Shape::SteepWave, 20, 600, true, {1, 2, 1.5});
+    rows("nearly flat lines", Shape::SlowRamps, 10, 20, false, {1});
     // Lines to values a million times the axis's range, cut at the plot's edge.
-    QTest::newRow("values far off the axis") << Shape::FarSpikes << 10 << 20 << false;
-    QTest::newRow("gaps in the line") << Shape::Gaps << 10 << 20 << false;
+    rows("values far off the axis", Shape::FarSpikes, 10, 20, false, {1, 1.5});
+    rows("gaps in the line", Shape::Gaps, 10, 20, false, {1, 2});
 }
 
 void TestWidgetPlot2D::linesOnScreenAsThePainterDrawsThem() {
-    // The chart on screen turns its points to pixels and strokes its lines itself; they must
-    // look as QCustomPlot's own graphs with the same points and pens draw them through the
-    // painter: the same pixels inked, as strongly, in the same colours.
+    // The chart on screen turns its points to pixels and strokes its lines itself, on a screen
+    // of one device pixel to a pixel or of more; they must look as QCustomPlot's own graphs
+    // with the same points and pens draw them through the painter: the same device pixels
+    // inked, as strongly, in the same colours.
     QFETCH(Shape, shape);
     QFETCH(int, rateHz);
     QFETCH(int, seconds);
     QFETCH(bool, wholeHistory);
+    QFETCH(double, ratio);
     ClockedPlot chart;
     const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
     chart.initGraphName(names);
@@ -867,49 +951,99 @@ void TestWidgetPlot2D::linesOnScreenAsThePainterDrawsThem() {
             chart.feed(qint64(i) * 1000 / rateHz, names[c], value(c, i));
     QCustomPlot* plot = chart.plot();
     // Drawn more than once, as the running chart does: nothing may pile up from one to the next.
-    plot->replot();
-    const QImage first = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage first = onScreenAt(plot, ratio);
     for (int i = 0; i < 3; ++i)
         plot->replot();
-    const QImage shown = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = onScreenAt(plot, ratio);
     QVERIFY(shown == first);
     const int charted = plot->graphCount();
+    for (int i = 0; i < charted; ++i)
+        plot->graph(i)->setVisible(false);
+    const QImage bare = onScreenAt(plot, ratio);
     for (int i = 0; i < charted; ++i) {
         QCPGraph* own = plot->addGraph();
         own->setData(plot->graph(i)->data());
         own->setPen(plot->graph(i)->pen());
-        plot->graph(i)->setVisible(false);
     }
-    const QImage painted =
-        plot->toPixmap(plot->width(), plot->height()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage painted = onScreenAt(plot, ratio);
     QCOMPARE(shown.size(), painted.size());
+    const QRect area = axisRectOn(shown, plot);
+    const Likeness likeness = compare(shown, painted, area);
+    QVERIFY2(likeness.alike(), qPrintable(likeness.figures()));
+    // And the chart's own pictures drew the curves: without them the plot is bare.
+    for (int i = 0; i < plot->graphCount(); ++i)
+        plot->graph(i)->setVisible(i < charted);
+    const int leftOver = compare(withoutPictures(plot, ratio), bare, area).unlike;
+    QVERIFY2(leftOver <= likeness.inked / 100,
+             qPrintable(QString("%1 pixels drawn without the pictures").arg(leftOver)));
+}
 
-    const QRect area = plot->axisRect()->rect();
-    qint64 inkShown = 0, inkPainted = 0;
-    int inked = 0, unlike = 0, differing = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb a = shown.pixel(x, y), b = painted.pixel(x, y);
-            auto ink = [](QRgb c) { return 765 - qRed(c) - qGreen(c) - qBlue(c); };
-            inkShown += ink(a);
-            inkPainted += ink(b);
-            const int apart = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                        std::abs(qBlue(a) - qBlue(b))});
-            if (ink(a) > 24 || ink(b) > 24)
-                ++inked;
-            if (apart > 48)
-                ++unlike;
-            if (apart > 0)
-                ++differing;
-        }
-    QVERIFY2(inked > 500, "the lines are drawn");
-    const double inkRatio = double(inkShown) / double(inkPainted);
-    const QString figures =
-        QString("ink %1 of the painter's, %2 of %3 inked pixels unlike").arg(inkRatio, 0, 'f', 4).arg(unlike).arg(inked);
-    QVERIFY2(std::abs(inkRatio - 1.0) < 0.01, qPrintable(figures));
-    QVERIFY2(unlike <= inked / 50, qPrintable(figures));
-    // And the screen was drawn by the chart's own strokes, which round otherwise here and there.
-    QVERIFY(differing > 0);
+void TestWidgetPlot2D::denseColumnsOnScreenAtAnyRatio_data() {
+    QTest::addColumn<double>("ratio"); // device pixels to a pixel
+    QTest::newRow("1") << 1.0;
+    QTest::newRow("2") << 2.0;
+    QTest::newRow("1.5") << 1.5;
+    QTest::newRow("1.25") << 1.25;
+}
+
+void TestWidgetPlot2D::denseColumnsOnScreenAtAnyRatio() {
+    // A line swinging many times within every device pixel column is filled column by column,
+    // whatever the screen's device pixels to a pixel: each device pixel column covers the rows
+    // its own stretch of the line does (the swing's height changes from one to the next), as
+    // the painter's strokes do, none left out. Drawn without antialiasing, so that the
+    // painter's strokes too stay within their columns.
+    QFETCH(double, ratio);
+    QCustomPlot plot;
+    auto* bands = new StripBands(&plot);
+    QCPGraph* strip = new StripGraph(plot.xAxis, plot.yAxis, bands);
+    QSharedPointer<QCPGraphDataContainer> data(new QCPGraphDataContainer);
+    const int count = 12000; // some 19 points to a pixel
+    for (int i = 0; i < count; ++i) {
+        const double swing = 4.0 + 3.5 * std::sin(i * 2.0 * M_PI / 37.0); // over about two pixels
+        data->add(QCPGraphData(i, 3.0 * std::sin(i / 1500.0) + (i % 2 ? swing : -swing)));
+    }
+    plot.xAxis->setRange(0, count - 1);
+    plot.yAxis->setRange(-15, 15);
+    plot.resize(701, 301);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    for (QCPGraph* graph : {strip, plot.addGraph()}) {
+        graph->setData(data);
+        graph->setPen(QPen(QColor(30, 90, 160)));
+        graph->setAdaptiveSampling(false); // every point drawn
+        graph->setAntialiased(false);
+    }
+    plot.graph(1)->setVisible(false);
+    const QImage shown = onScreenAt(&plot, ratio);
+    strip->setVisible(false);
+    const QImage bare = onScreenAt(&plot, ratio);
+    plot.graph(1)->setVisible(true);
+    const QImage painted = onScreenAt(&plot, ratio);
+    const QRect area = axisRectOn(shown, &plot);
+    const Likeness likeness = compare(shown, painted, area);
+    QVERIFY2(likeness.alike(), qPrintable(likeness.figures()));
+    // Each device pixel column is drawn, over rows of its own: a column as wide as two
+    // would cover the same rows as its neighbour.
+    int sameAsNeighbour = 0;
+    std::pair<int, int> previous(-1, -1);
+    for (int x = area.left() + 1; x < area.right(); ++x) {
+        std::pair<int, int> rows(-1, -1);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (inkOf(shown.pixel(x, y)) > 24 && inkOf(bare.pixel(x, y)) <= 24)
+                rows = {rows.first < 0 ? y : rows.first, y};
+        QVERIFY2(rows.first >= 0, qPrintable(QString("device pixel column %1 left out").arg(x)));
+        sameAsNeighbour += rows == previous;
+        previous = rows;
+    }
+    QVERIFY2(
+        sameAsNeighbour < area.width() / 8,
+        qPrintable(
+            QString("%1 device pixel columns cover the same rows as their neighbour").arg(sameAsNeighbour)));
+    plot.graph(1)->setVisible(false);
+    strip->setVisible(true);
+    const int leftOver = compare(withoutPictures(&plot, ratio), bare, area).unlike;
+    QVERIFY2(leftOver <= likeness.inked / 100,
+             qPrintable(QString("%1 pixels drawn without the pictures").arg(leftOver)));
 }
 
 UWB_TEST_MAIN(TestWidgetPlot2D)
