@@ -24,9 +24,11 @@
 // precomputed (true positions, exact ranges).
 //
 // Plain program, stops by itself. Run under a display (xvfb-run), pinned to two cores for the
-// figures that count (taskset -c 4,5). Arguments: [--long] [seconds] [hours]: the seconds of
-// each latency phase (default 10; --long makes it 600, the ten-minute run) and the hours of
-// streaming (default 1).
+// figures that count (taskset -c 4,5). Arguments: [--long] [--ratio R] [seconds] [hours]: the
+// seconds of each latency phase (default 10; --long makes it 600, the ten-minute run), the hours
+// of streaming (default 1), and the device pixel ratio of the screen the map is shown on (as a
+// high-density screen has it; default the display's own, QT_SCALE_FACTOR as set). The same
+// goals hold at any ratio.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -94,7 +96,9 @@ struct Pt {
     double x, y;
 };
 
-Pt anchorAt(int k) { return {10.0 * (k % 4), 10.0 * (k / 4)}; }
+Pt anchorAt(int k) {
+    return {10.0 * (k % 4), 10.0 * (k / 4)};
+}
 
 // One lap of every tag: step i of tag n.
 hd_twrpara_t recordOf(int n, int i) {
@@ -173,8 +177,9 @@ Setup setUp(BenchView& view, int track) {
     setup.lap = lapBytes(view.records, 126, &frameSize); // one lap: 126 steps of 0.05 rad
     setup.linkFps = (kBaud / 10.0) / frameSize;
     setup.lapFrames = (long long)view.records.size();
-    std::printf("\n%d anchors, %d tags, track rings of %d, %d-byte frames; the link carries %.1f frames/s\n",
-                kAnchors, kTags, track, frameSize, setup.linkFps);
+    std::printf("\n%d anchors, %d tags, track rings of %d, %d-byte frames; the link carries %.1f frames/s; "
+                "the map's screen at device pixel ratio %g\n",
+                kAnchors, kTags, track, frameSize, setup.linkFps, view.devicePixelRatioF());
     view.log_create();
     const int laps = (track + 125) / 126;
     for (int l = 0; l < laps; ++l)
@@ -194,7 +199,8 @@ bool throughput(BenchView& view, const Setup& setup) {
     }
     const double fps = (view.shown - before) / (t.nsecsElapsed() / 1e9);
     const double ratio = fps / setup.linkFps;
-    std::printf("throughput: %.0f frames/s = %.1fx the link's frame rate (goal >= %.0fx)\n", fps, ratio, kRatioGoal);
+    std::printf("throughput: %.0f frames/s = %.1fx the link's frame rate (goal >= %.0fx)\n", fps, ratio,
+                kRatioGoal);
     std::fflush(stdout);
     return ratio >= kRatioGoal;
 }
@@ -297,9 +303,9 @@ bool latency(BenchView& view, const Setup& setup, int seconds, bool judged, Moti
     }
     link.stop();
     const benchgui::Goals goals;
-    const QByteArray label = QByteArray("tracks of ") + QByteArray::number(view.m_track_num) + ", " + what +
-                             QByteArray(" (") + QByteArray::number((view.shown - before) / r.seconds, 'f', 0) +
-                             " frames/s shown)";
+    const QByteArray label =
+        QByteArray("tracks of ") + QByteArray::number(view.m_track_num) + ", " + what + QByteArray(" (") +
+        QByteArray::number((view.shown - before) / r.seconds, 'f', 0) + " frames/s shown)";
     benchgui::print(label.constData(), r, judged ? &goals : nullptr);
     return !judged || r.meets(goals);
 }
@@ -339,8 +345,15 @@ bool memory(BenchView& view, const Setup& setup, double hours) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The ratio is the screens' scale, which Qt reads once, before the application is made.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--ratio") == 0)
+            qputenv("QT_SCALE_FACTOR", argv[i + 1]);
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    const int ratioAt = args.indexOf(QStringLiteral("--ratio"));
+    if (ratioAt >= 0)
+        args.erase(args.begin() + ratioAt, args.begin() + std::min<int>(ratioAt + 2, args.size()));
     int latencySeconds = 10;
     if (args.removeAll(QStringLiteral("--long")) > 0)
         latencySeconds = 600;

@@ -52,9 +52,13 @@ void GraphicsView::mousePressEvent(QMouseEvent* event) {
     QGraphicsView::mousePressEvent(event);
 }
 
-void GraphicsView::mouseReleaseEvent(QMouseEvent* event) { QGraphicsView::mouseReleaseEvent(event); }
+void GraphicsView::mouseReleaseEvent(QMouseEvent* event) {
+    QGraphicsView::mouseReleaseEvent(event);
+}
 
-void GraphicsView::mouseMoveEvent(QMouseEvent* event) { QGraphicsView::mouseMoveEvent(event); }
+void GraphicsView::mouseMoveEvent(QMouseEvent* event) {
+    QGraphicsView::mouseMoveEvent(event);
+}
 
 void GraphicsView::wheelEvent(QWheelEvent* event) {
     // One notch (120) away from the user zooms in by 1.1, toward the user out by 0.9.
@@ -81,13 +85,26 @@ void GraphicsView::paintEvent(QPaintEvent* event) {
     m_painting = false;
 }
 
+void GraphicsView::scrollContentsBy(int dx, int dy) {
+    // The background picture is in device pixels and can only move by whole ones: a drag by a
+    // whole number of logical pixels that is not one of device pixels (at a ratio of 1.5, one
+    // pixel) draws it anew.
+    const qreal ratio = viewport()->devicePixelRatioF();
+    auto whole = [](double v) { return v == std::round(v); };
+    if (!whole(dx * ratio) || !whole(dy * ratio))
+        resetCachedContent();
+    QGraphicsView::scrollContentsBy(dx, dy);
+}
+
 void GraphicsView::resizeEvent(QResizeEvent* event) {
     qDebug() << "resize事件";
     QGraphicsView::resizeEvent(event);
     fitVisibleRect();
 }
 
-void GraphicsView::contextMenuEvent(QContextMenuEvent* event) { QGraphicsView::contextMenuEvent(event); }
+void GraphicsView::contextMenuEvent(QContextMenuEvent* event) {
+    QGraphicsView::contextMenuEvent(event);
+}
 
 void GraphicsView::showEvent(QShowEvent* event) {
     qDebug() << "show事件";
@@ -135,8 +152,8 @@ void GraphicsView::drawBackground(QPainter* painter, const QRectF& rect) {
 QByteArray GraphicsView::backgroundKey() const {
     QByteArray key;
     QDataStream out(&key, QIODevice::WriteOnly);
-    out << m_grid_show << m_floorrplan_show << m_coord_show << m_orgin_show << m_grid_width
-        << m_grid_height << m_floorplan_pixmap.cacheKey() << m_floorplanTransform << m_sector_show << m_circle_show
+    out << m_grid_show << m_floorrplan_show << m_coord_show << m_orgin_show << m_grid_width << m_grid_height
+        << m_floorplan_pixmap.cacheKey() << m_floorplanTransform << m_sector_show << m_circle_show
         << m_coord.Color << m_coord.hline << m_coord.vline << m_coord.sectorRect;
     for (int i = 0; i < 3; ++i)
         out << m_coord.hpoints[i] << m_coord.vpoints[i];
@@ -161,9 +178,13 @@ void GraphicsView::drawForeground(QPainter* painter, const QRectF& rect) {
     Q_UNUSED(rect)
 }
 
-void GraphicsView::translateView(double dx, double dy) { setVisibleRect(_visibleRect.translated(dx, dy)); }
+void GraphicsView::translateView(double dx, double dy) {
+    setVisibleRect(_visibleRect.translated(dx, dy));
+}
 
-void GraphicsView::scaleView(double sx, double sy) { scaleView(sx, sy, _visibleRect.center()); }
+void GraphicsView::scaleView(double sx, double sy) {
+    scaleView(sx, sy, _visibleRect.center());
+}
 
 void GraphicsView::scaleView(double sx, double sy, QPointF center) {
     QRectF r = _visibleRect;
@@ -190,7 +211,9 @@ void GraphicsView::setVisibleRect(const QRectF& rect) {
     qDebug() << "可视矩形" << _visibleRect;
 }
 
-QRectF GraphicsView::visibleRect() const { return _visibleRect; }
+QRectF GraphicsView::visibleRect() const {
+    return _visibleRect;
+}
 
 void GraphicsView::CreatePointNodes(QPointF tip, QPointF start, bool horizontal) {
     const float angle = float(std::atan2(tip.y() - start.y(), tip.x() - start.x()) + 3.1415926);
@@ -264,7 +287,9 @@ void GraphicsView::drawSector(QPainter* painter, const QRectF& rect) {
         painter->drawPie(m_coord.sectorRect, 3360, 1920);
 }
 
-void GraphicsView::drawGrid(QPainter* painter, const QRectF& rect) { drawGrid(painter, rect, rect); }
+void GraphicsView::drawGrid(QPainter* painter, const QRectF& rect) {
+    drawGrid(painter, rect, rect);
+}
 
 void GraphicsView::drawGrid(QPainter* painter, const QRectF& rect, const QRectF& counted) {
     const QRectF r = rect.adjusted(-0.025, -0.025, 0.025, 0.025);

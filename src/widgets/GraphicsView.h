@@ -9,8 +9,9 @@
 //
 // A live map repaints often: the decorations come from the view's background picture
 // (QGraphicsView::CacheBackground), which a drag scrolls and which is drawn anew when the zoom,
-// the size or a decoration field changes (the fields are compared at every repaint), and the
-// map's window repaints no more often than its screen shows frames (FramePacer).
+// the size or a decoration field changes (the fields are compared at every repaint) or a drag
+// moves it by a part of a device pixel (at a fractional device pixel ratio), and the map's window
+// repaints no more often than its screen shows frames (FramePacer).
 #pragma once
 
 #include <QByteArray>
@@ -109,6 +110,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     // Scales the view by `factor` about its centre, no further than the zoom's bounds (a factor

@@ -21,14 +21,12 @@
 namespace {
 
 // One layer of each kind per scene; looked up when a ring or a circle is made.
-template <class Layer>
-QHash<const QGraphicsScene*, Layer*>& layers() {
+template <class Layer> QHash<const QGraphicsScene*, Layer*>& layers() {
     static QHash<const QGraphicsScene*, Layer*> all;
     return all;
 }
 
-template <class Layer>
-Layer* layerOf(QGraphicsScene* scene, double z, Layer* (*make)(QGraphicsScene*)) {
+template <class Layer> Layer* layerOf(QGraphicsScene* scene, double z, Layer* (*make)(QGraphicsScene*)) {
     if (!scene)
         return nullptr;
     auto& all = layers<Layer>();
@@ -42,8 +40,7 @@ Layer* layerOf(QGraphicsScene* scene, double z, Layer* (*make)(QGraphicsScene*))
     return layer;
 }
 
-template <class Layer>
-void dropLayer(const QGraphicsScene* scene, const Layer* layer) {
+template <class Layer> void dropLayer(const QGraphicsScene* scene, const Layer* layer) {
     auto& all = layers<Layer>();
     const auto it = all.find(scene);
     if (it != all.end() && it.value() == layer)
@@ -61,6 +58,8 @@ bool layerSeesChange(QGraphicsItem::GraphicsItemChange change) {
     case QGraphicsItem::ItemRotationHasChanged:
     case QGraphicsItem::ItemScaleHasChanged:
     case QGraphicsItem::ItemTransformOriginPointHasChanged:
+    case QGraphicsItem::ItemParentHasChanged:
+    case QGraphicsItem::ItemSceneHasChanged:
         return true;
     default:
         return false;
@@ -68,6 +67,12 @@ bool layerSeesChange(QGraphicsItem::GraphicsItemChange change) {
 }
 
 namespace {
+
+// The opacity an item of a layer is drawn at: its own on a shelf (whose opacity of 0 only keeps
+// the scene from walking its items), else what it inherits too.
+qreal drawnOpacityOf(const QGraphicsItem* item) {
+    return dynamic_cast<const LayerShelf*>(item->parentItem()) ? item->opacity() : item->effectiveOpacity();
+}
 
 // Pixels around a segment's rectangle that its stroke may still touch (rounding of the ends).
 constexpr int kScreenMargin = 2;
@@ -98,7 +103,7 @@ public:
     ~LineBatch() { flush(); }
     void add(const QGraphicsLineItem* item, const QTransform& transform, bool alone) {
         const QPen pen = item->pen();
-        const qreal opacity = item->effectiveOpacity();
+        const qreal opacity = drawnOpacityOf(item);
         if (!m_lines.isEmpty() && (alone || opacity != m_opacity || transform != m_transform || pen != m_pen))
             flush();
         m_pen = pen;
@@ -156,7 +161,8 @@ public:
     // of one image can be drawn at once on other threads).
     void draw(uchar* bits, qsizetype line, QRgb colour, const QRect& clip) const {
         const double top = std::max<double>(clip.top(), std::ceil(std::min(m_a.y(), m_b.y()) - m_h - 0.5));
-        const double bottom = std::min<double>(clip.bottom(), std::floor(std::max(m_a.y(), m_b.y()) + m_h - 0.5));
+        const double bottom =
+            std::min<double>(clip.bottom(), std::floor(std::max(m_a.y(), m_b.y()) + m_h - 0.5));
         // Rows more than h from both ends in height cut the band alone, between its two edges.
         const bool slanted = m_dy != 0;
         const double middleTop = std::min(m_a.y(), m_b.y()) + m_h;
@@ -297,7 +303,8 @@ public:
         m_marked.assign(size_t(m_columns) * size_t(m_rows), 0);
         for (const QRect& r : rects)
             for (int row = (r.top() - box.top()) / kCell; row <= (r.bottom() - box.top()) / kCell; ++row)
-                for (int column = (r.left() - box.left()) / kCell; column <= (r.right() - box.left()) / kCell; ++column)
+                for (int column = (r.left() - box.left()) / kCell; column <= (r.right() - box.left()) / kCell;
+                     ++column)
                     m_marked[size_t(row) * size_t(m_columns) + size_t(column)] = 1;
     }
     // Whether `r` may touch one of the rectangles.
@@ -307,9 +314,10 @@ public:
             return false;
         if (m_marked.empty())
             return true;
-        for (int row = (within.top() - m_box.top()) / kCell; row <= (within.bottom() - m_box.top()) / kCell; ++row)
-            for (int column = (within.left() - m_box.left()) / kCell; column <= (within.right() - m_box.left()) / kCell;
-                 ++column)
+        for (int row = (within.top() - m_box.top()) / kCell; row <= (within.bottom() - m_box.top()) / kCell;
+             ++row)
+            for (int column = (within.left() - m_box.left()) / kCell;
+                 column <= (within.right() - m_box.left()) / kCell; ++column)
                 if (m_marked[size_t(row) * size_t(m_columns) + size_t(column)])
                     return true;
         return false;
@@ -329,7 +337,7 @@ private:
 
 LayerShelf::LayerShelf() {
     setFlag(QGraphicsItem::ItemHasNoContents, true);
-    setVisible(false);
+    setOpacity(0.0);
 }
 
 MapLayer::MapLayer(QGraphicsScene* scene) : m_scene(scene) {}
@@ -350,7 +358,15 @@ void MapLayer::shelve(QGraphicsItem* item) {
 }
 
 bool MapLayer::shown(const QGraphicsItem* item) const {
-    return item && item->scene() == m_scene && item->isVisibleTo(item->parentItem()) && item->opacity() > 0.0;
+    if (!item || item->scene() != m_scene)
+        return false;
+    const QGraphicsItem* parent = item->parentItem();
+    const bool onShelf = dynamic_cast<const LayerShelf*>(parent);
+    return (onShelf ? item->isVisibleTo(parent) : item->isVisible()) && drawnOpacityOf(item) > 0.0;
+}
+
+qreal MapLayer::drawnOpacity(const QGraphicsItem* item) {
+    return drawnOpacityOf(item);
 }
 
 bool isLayerItem(const QGraphicsItem* item) {
@@ -363,7 +379,8 @@ void MapLayer::grow(const QRectF& rect) {
     // at the closest zoom; nothing that far can be in view there anyway.
     static constexpr double kFar = 2e4; // metres
     auto cut = [](double v) { return std::clamp(v, -kFar, kFar); };
-    const QRectF kept(QPointF(cut(rect.left()), cut(rect.top())), QPointF(cut(rect.right()), cut(rect.bottom())));
+    const QRectF kept(QPointF(cut(rect.left()), cut(rect.top())),
+                      QPointF(cut(rect.right()), cut(rect.bottom())));
     if (m_bounds.contains(kept))
         return;
     prepareGeometryChange();
@@ -375,7 +392,28 @@ bool MapLayer::paintsScreen(const QPainter* painter, const QWidget* widget) {
            painter->paintEngine()->type() == QPaintEngine::Raster;
 }
 
+QSize MapLayer::devicePixels(const QSize& size, qreal ratio) {
+    return QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)));
+}
+
+void MapLayer::drawPixels(QPainter* painter, const QImage& picture, const QPoint& at, const QRect& part,
+                          qreal ratio) {
+    // Under the inverse of the device pixel ratio the painter draws the picture pixel for pixel.
+    painter->save();
+    painter->resetTransform();
+    painter->setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    painter->setOpacity(1.0);
+    painter->drawImage(at, picture, part);
+    painter->restore();
+}
+
 // --- TrackLineItem -------------------------------------------------------------------------------
+
+TrackLineItem::TrackLineItem() {
+    // Moves and transforms reach itemChange only with this flag; the layer draws the segment
+    // where it is now. (The views move a segment by its line, which costs nothing more.)
+    setFlag(QGraphicsItem::ItemSendsGeometryChanges, true);
+}
 
 QRectF TrackLineItem::boundingRect() const {
     const QLineF l = line();
@@ -434,7 +472,8 @@ void TrackLayer::changed(TrackLineItem* line) {
 }
 
 void TrackLayer::forget(int slot, const void* item) {
-    if (slot < 0 || slot >= int(m_slots.size()) || static_cast<const void*>(m_slots[size_t(slot)].item) != item)
+    if (slot < 0 || slot >= int(m_slots.size()) ||
+        static_cast<const void*>(m_slots[size_t(slot)].item) != item)
         return;
     Slot& s = m_slots[size_t(slot)];
     if (!s.dirty)
@@ -469,7 +508,7 @@ void TrackLayer::take(Slot& slot) const {
     slot.cosmetic = pen.isCosmetic();
     slot.halfWidth = pen.widthF() / 2.0;
     slot.colour = colour.rgba();
-    slot.own = t.type() <= QTransform::TxTranslate && item->effectiveOpacity() == 1.0 && !slot.cosmetic &&
+    slot.own = t.type() <= QTransform::TxTranslate && drawnOpacityOf(item) == 1.0 && !slot.cosmetic &&
                pen.style() == Qt::SolidLine && pen.capStyle() == Qt::RoundCap &&
                pen.brush().style() == Qt::SolidPattern && colour.alpha() == 255;
 }
@@ -509,8 +548,7 @@ QRect TrackLayer::pictureRect(const Slot& slot, const QTransform& toPicture) {
 }
 
 QRect TrackLayer::canvasRect(const Slot& slot) const {
-    const qreal ratio = m_picture.devicePixelRatioF();
-    return pictureRect(slot, m_transform * QTransform::fromScale(ratio, ratio)).translated(-m_moved);
+    return pictureRect(slot, m_transform).translated(-m_moved);
 }
 
 // How the layer strokes segments itself into a picture: on whole pixels of an upright, evenly
@@ -518,10 +556,8 @@ QRect TrackLayer::canvasRect(const Slot& slot) const {
 // The picture's pixels are written straight, so parts of one picture can be drawn at once on
 // other threads, each in rows of its own.
 struct TrackLayer::Stroker {
-    Stroker(QImage& picture, const QTransform& world, int hints) {
-        const qreal ratio = picture.devicePixelRatioF();
-        toPicture = world * QTransform::fromScale(ratio, ratio);
-        strokes = ratio == 1.0 && !(hints & QPainter::Antialiasing) && toPicture.type() <= QTransform::TxScale &&
+    Stroker(QImage& picture, const QTransform& toPicture, int hints) : toPicture(toPicture) {
+        strokes = !(hints & QPainter::Antialiasing) && toPicture.type() <= QTransform::TxScale &&
                   std::abs(toPicture.m11()) == std::abs(toPicture.m22());
         scale = std::abs(toPicture.m11());
         bits = picture.bits();
@@ -534,10 +570,14 @@ struct TrackLayer::Stroker {
     }
     void draw(const Slot& slot, const QRect& clip) const {
         const double h = slot.halfWidth * scale;
-        if (h > 0.5)
-            TrackStroke(map(slot.from), map(slot.to), h).draw(bits, line, slot.colour, clip);
-        else
+        if (h > 0.5) {
+            // The painter strokes nothing for a segment of no length (a ring's first), whatever
+            // its caps.
+            if (slot.from != slot.to)
+                TrackStroke(map(slot.from), map(slot.to), h).draw(bits, line, slot.colour, clip);
+        } else {
             drawThin(bits, line, map(slot.from), map(slot.to), 2 * h, slot.colour, clip);
+        }
     }
 
     QTransform toPicture;
@@ -547,8 +587,9 @@ struct TrackLayer::Stroker {
     qsizetype line = 0;
 };
 
-void TrackLayer::drawAnew(QImage& picture, const QTransform& world, int hints, std::vector<Slot>& segments) {
-    const Stroker stroker(picture, world, hints);
+void TrackLayer::drawAnew(QImage& picture, const QTransform& toPicture, int hints,
+                          std::vector<Slot>& segments) {
+    const Stroker stroker(picture, toPicture, hints);
     const QRect area = picture.rect();
     // Many segments, all stroked by the layer (a zoom step of long tracks): their places and
     // their strokes are shared out among two threads, the second one of the pool's when one is
@@ -597,14 +638,14 @@ void TrackLayer::drawAnew(QImage& picture, const QTransform& world, int hints, s
     }
     for (Slot& slot : segments)
         slot.drawn = pictureRect(slot, stroker.toPicture);
-    drawSlots(picture, world, hints, QRegion(area), segments, QPoint());
+    drawSlots(picture, toPicture, hints, QRegion(area), segments, QPoint());
 }
 
-void TrackLayer::drawSlots(QImage& picture, const QTransform& world, int hints, const QRegion& region,
+void TrackLayer::drawSlots(QImage& picture, const QTransform& toPicture, int hints, const QRegion& region,
                            const std::vector<Slot>& segments, const QPoint& moved) {
     if (region.isEmpty())
         return;
-    const Stroker stroker(picture, world, hints);
+    const Stroker stroker(picture, toPicture, hints);
     const QVector<QRect> rects(region.begin(), region.end());
     const QRect box = region.boundingRect();
     const DirtyCells cells(rects, box);
@@ -627,15 +668,16 @@ void TrackLayer::drawSlots(QImage& picture, const QTransform& world, int hints, 
         if (!region.intersects(r) || !slot.item)
             continue;
         if (!painter) {
-            const qreal ratio = picture.devicePixelRatioF();
+            // The picture's pixels are the screen's: the painter draws in them, as the screen's
+            // painter does under its device pixel ratio.
             painter = std::make_unique<QPainter>(&picture);
             painter->setRenderHints(QPainter::RenderHints(hints));
-            painter->setClipRegion(QTransform::fromScale(1 / ratio, 1 / ratio).map(region));
+            painter->setClipRegion(region);
             batch = std::make_unique<LineBatch>(painter.get());
         }
         constexpr double kNear = 1 << 20;
         const bool far = !QRect(-kNear, -kNear, 2 * kNear, 2 * kNear).contains(r);
-        batch->add(slot.item, slot.item->sceneTransform() * world, far);
+        batch->add(slot.item, slot.item->sceneTransform() * toPicture, far);
     }
 }
 
@@ -646,13 +688,26 @@ void TrackLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
             paintItems(painter);
         return;
     }
+#ifndef NDEBUG
+    checkToldOfChanges();
+#endif
     const qreal ratio = widget->devicePixelRatioF();
-    follow(painter->worldTransform(), widget->size() * ratio, ratio, int(painter->renderHints()));
-    painter->save();
-    painter->resetTransform();
-    painter->setOpacity(1.0);
-    painter->drawImage(QPointF(0, 0), m_picture);
-    painter->restore();
+    follow(painter->worldTransform() * QTransform::fromScale(ratio, ratio),
+           devicePixels(widget->size(), ratio), int(painter->renderHints()));
+    drawPixels(painter, m_picture, QPoint(0, 0), m_picture.rect(), ratio);
+}
+
+void TrackLayer::checkToldOfChanges() const {
+    for (const Slot& kept : m_slots) {
+        if (!kept.item || kept.dirty || !kept.shown)
+            continue;
+        Slot now;
+        now.item = kept.item;
+        take(now);
+        if (now.from != kept.from || now.to != kept.to || now.halfWidth != kept.halfWidth ||
+            now.colour != kept.colour || now.cosmetic != kept.cosmetic || now.own != kept.own)
+            qFatal("A track segment's line or pen changed and its layer was not told (trackLineChanged)");
+    }
 }
 
 void TrackLayer::paintItems(QPainter* painter) const {
@@ -663,7 +718,7 @@ void TrackLayer::paintItems(QPainter* painter) const {
         if (!shown(item))
             continue;
         painter->setWorldTransform(item->sceneTransform() * base);
-        painter->setOpacity(item->effectiveOpacity());
+        painter->setOpacity(drawnOpacityOf(item));
         painter->setPen(item->pen());
         painter->drawLine(item->line());
     }
@@ -671,16 +726,21 @@ void TrackLayer::paintItems(QPainter* painter) const {
 }
 
 bool TrackLayer::paintFresh(QPainter* painter) const {
-    // Whole pixels of a raster device, as on the screen.
+    // Whole pixels of a raster device, as on the screen, at the device's pixel ratio.
     const QPaintDevice* device = painter->device();
-    const QTransform world = painter->worldTransform();
-    if (!device || !painter->paintEngine() || painter->paintEngine()->type() != QPaintEngine::Raster ||
-        device->devicePixelRatioF() != 1.0 || world.type() > QTransform::TxScale)
+    if (!device || !painter->paintEngine() || painter->paintEngine()->type() != QPaintEngine::Raster)
         return false;
-    QRectF area(0, 0, device->width(), device->height());
+    const qreal ratio = device->devicePixelRatioF();
+    const QTransform toDevice = painter->worldTransform() * QTransform::fromScale(ratio, ratio);
+    if (toDevice.type() > QTransform::TxScale)
+        return false;
+    // A widget measures itself in logical pixels, an image or a pixmap in its own.
+    const QSize size(device->width(), device->height());
+    const QRect all(QPoint(0, 0), device->devType() == QInternal::Widget ? devicePixels(size, ratio) : size);
+    QRectF area(all);
     if (painter->hasClipping())
-        area &= world.mapRect(painter->clipBoundingRect());
-    const QRect pixels = boundedPixels(area) & QRect(0, 0, device->width(), device->height());
+        area &= toDevice.mapRect(painter->clipBoundingRect());
+    const QRect pixels = boundedPixels(area) & all;
     if (pixels.isEmpty())
         return true;
     std::vector<Slot> fresh;
@@ -693,39 +753,40 @@ bool TrackLayer::paintFresh(QPainter* painter) const {
     }
     QImage picture(pixels.size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
-    drawAnew(picture, world * QTransform::fromTranslate(-pixels.left(), -pixels.top()), int(painter->renderHints()),
-             fresh);
-    painter->save();
-    painter->resetTransform();
-    painter->setOpacity(1.0);
-    painter->drawImage(pixels.topLeft(), picture);
-    painter->restore();
+    drawAnew(picture, toDevice * QTransform::fromTranslate(-pixels.left(), -pixels.top()),
+             int(painter->renderHints()), fresh);
+    drawPixels(painter, picture, pixels.topLeft(), picture.rect(), ratio);
     return true;
 }
 
-void TrackLayer::follow(const QTransform& transform, const QSize& pixels, qreal ratio, int hints) {
-    if (m_picture.size() != pixels || m_picture.devicePixelRatioF() != ratio || m_hints != hints) {
-        m_transform = transform;
+void TrackLayer::follow(const QTransform& toPicture, const QSize& pixels, int hints) {
+    if (m_picture.size() != pixels || m_hints != hints) {
+        m_transform = toPicture;
         m_hints = hints;
-        rebuild(pixels, ratio);
+        rebuild(pixels);
         return;
     }
     QRegion region;
-    if (transform != m_transform) {
-        // A drag moves the view by whole pixels and changes nothing else: the picture moves with
-        // it and only the strip that comes into view is drawn.
+    if (toPicture != m_transform) {
+        // A drag moves the view by whole logical pixels and changes nothing else: where that is a
+        // whole number of device pixels too, the picture moves with it and only the strip that
+        // comes into view is drawn. (At a fractional ratio the two sides of the difference are
+        // rounded apart by a trace.)
         const QTransform& was = m_transform;
-        const double bx = (transform.dx() - was.dx()) * ratio;
-        const double by = (transform.dy() - was.dy()) * ratio;
-        const bool moved = transform.m11() == was.m11() && transform.m12() == was.m12() &&
-                           transform.m13() == was.m13() && transform.m21() == was.m21() &&
-                           transform.m22() == was.m22() && transform.m23() == was.m23() &&
-                           transform.m33() == was.m33() && std::abs(bx) < pixels.width() &&
-                           std::abs(by) < pixels.height() && bx == std::round(bx) && by == std::round(by) &&
-                           std::abs(m_moved.x() + bx) < kPixelBound / 4 && std::abs(m_moved.y() + by) < kPixelBound / 4;
-        m_transform = transform;
+        const double dx = toPicture.dx() - was.dx();
+        const double dy = toPicture.dy() - was.dy();
+        const double bx = std::round(dx);
+        const double by = std::round(dy);
+        constexpr double kTrace = 1e-7;
+        const bool moved =
+            toPicture.m11() == was.m11() && toPicture.m12() == was.m12() && toPicture.m13() == was.m13() &&
+            toPicture.m21() == was.m21() && toPicture.m22() == was.m22() && toPicture.m23() == was.m23() &&
+            toPicture.m33() == was.m33() && std::abs(bx) < pixels.width() && std::abs(by) < pixels.height() &&
+            std::abs(dx - bx) < kTrace && std::abs(dy - by) < kTrace &&
+            std::abs(m_moved.x() + bx) < kPixelBound / 4 && std::abs(m_moved.y() + by) < kPixelBound / 4;
+        m_transform = toPicture;
         if (!moved) {
-            rebuild(pixels, ratio);
+            rebuild(pixels);
             return;
         }
         region = scroll(QPoint(int(bx), int(by)));
@@ -746,7 +807,7 @@ void TrackLayer::follow(const QTransform& transform, const QSize& pixels, qreal 
     redraw(region);
 }
 
-void TrackLayer::rebuild(const QSize& pixels, qreal ratio) {
+void TrackLayer::rebuild(const QSize& pixels) {
     for (int index : m_dirty) {
         Slot& slot = m_slots[size_t(index)];
         take(slot);
@@ -768,7 +829,6 @@ void TrackLayer::rebuild(const QSize& pixels, qreal ratio) {
     m_moved = QPoint();
     if (m_picture.size() != pixels) // kept otherwise: a new picture at every zoom step costs its pages anew
         m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_picture.setDevicePixelRatio(ratio);
     m_picture.fill(Qt::transparent);
     drawAnew(m_picture, m_transform, m_hints, m_slots);
 }
@@ -785,7 +845,8 @@ QRegion TrackLayer::scroll(const QPoint& by) {
     // Rows are copied away from the side they move to, so none is overwritten before it moves.
     for (int i = 0; i < to.height(); ++i) {
         const int y = by.y() > 0 ? to.bottom() - i : to.top() + i;
-        std::memmove(bits + y * line + to.left() * 4, bits + (y - by.y()) * line + (to.left() - by.x()) * 4, bytes);
+        std::memmove(bits + y * line + to.left() * 4, bits + (y - by.y()) * line + (to.left() - by.x()) * 4,
+                     bytes);
     }
     return QRegion(all) - QRegion(to);
 }
@@ -933,7 +994,8 @@ void CircleLayer::changed(RangeCircleItem* circle) {
 }
 
 void CircleLayer::forget(int slot, const void* item) {
-    if (slot < 0 || slot >= int(m_circles.size()) || static_cast<const void*>(m_circles[size_t(slot)]) != item)
+    if (slot < 0 || slot >= int(m_circles.size()) ||
+        static_cast<const void*>(m_circles[size_t(slot)]) != item)
         return;
     m_circles[size_t(slot)] = nullptr;
     // Slots of deleted circles are dropped once they are many; the others keep their order.
@@ -955,7 +1017,7 @@ bool CircleLayer::rasterize(const RangeCircleItem* circle, const QTransform& toS
     const QColor colour = pen.color();
     if (toScreen.type() > QTransform::TxScale || std::abs(toScreen.m11()) != std::abs(toScreen.m22()) ||
         pen.style() != Qt::SolidLine || pen.widthF() != 0.0 || pen.brush().style() != Qt::SolidPattern ||
-        colour.alpha() != 255 || circle->brush().style() != Qt::NoBrush || circle->opacity() != 1.0 ||
+        colour.alpha() != 255 || circle->brush().style() != Qt::NoBrush || drawnOpacity(circle) != 1.0 ||
         circle->graphicsEffect())
         return false;
     const QRectF r = circle->rect();
@@ -963,11 +1025,12 @@ bool CircleLayer::rasterize(const RangeCircleItem* circle, const QTransform& toS
         return false;
     const QPointF centre = toScreen.map(r.center());
     const double radius = r.width() / 2.0 * std::abs(toScreen.m11());
-    if (!(radius >= 1.0) || radius > kMaxRasterRadius || !std::isfinite(centre.x()) || !std::isfinite(centre.y()))
+    if (!(radius >= 1.0) || radius > kMaxRasterRadius || !std::isfinite(centre.x()) ||
+        !std::isfinite(centre.y()))
         return false;
     // Off the picture altogether: nothing to draw (and its centre need not fit in an int).
-    if (centre.x() + radius < -1.0 || centre.y() + radius < -1.0 || centre.x() - radius > m_picture.width() + 1.0 ||
-        centre.y() - radius > m_picture.height() + 1.0)
+    if (centre.x() + radius < -1.0 || centre.y() + radius < -1.0 ||
+        centre.x() - radius > m_picture.width() + 1.0 || centre.y() - radius > m_picture.height() + 1.0)
         return true;
     // Whole pixels: within a pixel of where the painter's own midpoint routine puts the outline.
     const int cx = int(std::floor(centre.x()));
@@ -988,23 +1051,26 @@ void CircleLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
         itemOption = *option;
     itemOption.state &= ~QStyle::State_Selected;
     const QTransform base = painter->worldTransform();
-    const bool fast = paintsScreen(painter, widget) && widget->devicePixelRatioF() == 1.0 &&
-                      !painter->testRenderHint(QPainter::Antialiasing);
+    const bool fast = paintsScreen(painter, widget) && !painter->testRenderHint(QPainter::Antialiasing);
     if (!fast) {
         painter->save();
         for (RangeCircleItem* circle : m_circles) {
             if (!circle || !shown(circle))
                 continue;
             painter->setWorldTransform(circle->sceneTransform() * base);
-            painter->setOpacity(circle->opacity());
+            painter->setOpacity(drawnOpacity(circle));
             circle->paint(painter, &itemOption, widget);
         }
         painter->restore();
         return;
     }
-    // The picture is the viewport's size; only what the last repaint drew on is cleared.
-    if (m_picture.size() != widget->size()) {
-        m_picture = QImage(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    // The picture is the viewport's size in the screen's own pixels; only what the last repaint
+    // drew on is cleared.
+    const qreal ratio = widget->devicePixelRatioF();
+    const QTransform toPicture = base * QTransform::fromScale(ratio, ratio);
+    const QSize pixels = devicePixels(widget->size(), ratio);
+    if (m_picture.size() != pixels) {
+        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         m_picture.fill(Qt::transparent);
         m_drawn = QRect();
     } else if (!m_drawn.isEmpty()) {
@@ -1017,7 +1083,7 @@ void CircleLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
     for (RangeCircleItem* circle : m_circles) {
         if (!circle || !shown(circle))
             continue;
-        const QTransform toScreen = circle->sceneTransform() * base;
+        const QTransform toScreen = circle->sceneTransform() * toPicture;
         if (rasterize(circle, toScreen, &touched))
             continue;
         if (!other) {
@@ -1025,17 +1091,12 @@ void CircleLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
             other->setRenderHints(painter->renderHints());
         }
         other->setWorldTransform(toScreen);
-        other->setOpacity(circle->opacity());
+        other->setOpacity(drawnOpacity(circle));
         circle->paint(other.get(), &itemOption, nullptr);
         touched = m_picture.rect();
     }
     other.reset();
     m_drawn = touched;
-    if (touched.isEmpty())
-        return;
-    painter->save();
-    painter->resetTransform();
-    painter->setOpacity(1.0);
-    painter->drawImage(touched.topLeft(), m_picture, touched);
-    painter->restore();
+    if (!touched.isEmpty())
+        drawPixels(painter, m_picture, touched.topLeft(), touched, ratio);
 }

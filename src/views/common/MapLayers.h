@@ -9,8 +9,10 @@
 // map's screen from a picture of the viewport in which only the places of changed segments are
 // cleared and drawn again (with every segment that crosses them, in the rings' order). When the
 // user drags the map, the picture moves with it and only the strip that comes into view is
-// drawn; a zoom draws it anew. Any other painter (a grab, a print) gets a picture made afresh or,
-// where the layer cannot stroke for it, every segment as its item would draw itself.
+// drawn; a zoom draws it anew. The picture is in the screen's own pixels, whatever its device
+// pixel ratio: a drag by a whole number of them moves it, any other draws it anew. Any other
+// painter (a grab, a print) gets a picture made afresh or, where the layer cannot stroke for it,
+// every segment as its item would draw itself.
 //
 // The segments are stroked by the layer itself (TrackStroke and ThinStroke in the source): a
 // round-capped pen covers the pixels whose centres lie within half its width of the segment,
@@ -23,15 +25,20 @@
 //
 // The line items stay ordinary scene items: their line, pen, opacity and place in the scene are
 // what the views and tests read. Whoever changes a segment's line or pen tells the layer
-// (trackLineChanged); a change of opacity or visibility tells it by itself.
+// (trackLineChanged): the item cannot see those changes itself, and a debug build stops at a
+// repaint that finds one nobody told. A change of the item's opacity, visibility, position or
+// transform, or its leaving the scene, tells the layer by itself. Their z values are not read:
+// the layer draws the segments in the rings' order, all at the layer's own z.
 //
 // Range circles. A map with 64 tags and 16 anchors has 1024 of them and each report moves 16,
 // so they are drawn anew at every repaint, but not each through the painter's general path:
 // the one-pixel outline of an upright circle is rasterized straight into the layer's picture
-// (the same midpoint circle the painter draws, on whole pixels), which is then laid over the
-// map once. A circle the fast path cannot draw as the item would (a pen of another kind, a
-// rotated view, a partly transparent item, antialiasing) and any painter other than the map's
-// screen get the item's own painting.
+// (the same midpoint circle the painter draws, on whole pixels of the screen), which is then laid
+// over the map once. A circle the fast path cannot draw as the item would (a pen of another kind,
+// a rotated view, a partly transparent item, antialiasing) and any painter other than the map's
+// screen get the item's own painting. A circle's rectangle is told to the layer
+// (rangeCircleChanged); its position, opacity, visibility and transform, and its leaving the
+// scene, tell it by themselves.
 #pragma once
 
 #include <QGraphicsEllipseItem>
@@ -48,12 +55,14 @@ class QGraphicsScene;
 class TrackLayer;
 class CircleLayer;
 
-// Where a layer's items live in its scene: hidden items, their parents, a few hundred items on
-// each. The scene walks every item it may have to paint at every repaint and after every
-// change, which for 64,000 track segments took a few milliseconds each time; behind a hidden
-// parent it passes them all at once. (After a change it still walks all children of a hidden
-// parent whose child changed, so none holds many.) The items keep their own opacity and
-// visibility flag (isVisibleTo their parent); only the visibility they inherit is the shelf's.
+// Where a layer's items live in its scene: fully transparent items, their parents, a few hundred
+// items on each. The scene walks every item it may have to paint at every repaint and after every
+// change, which for 64,000 track segments took a few milliseconds each time; behind a transparent
+// parent it passes them all at once. (After a change it still walks all children of a shelf
+// whose child changed, so none holds many.) The items keep their own opacity and visibility
+// (isVisibleTo their shelf); only the opacity they inherit is the shelf's. A hidden shelf would
+// do as much for the walks, but under a hidden parent the scene tells an item of no change of
+// its own visibility.
 class LayerShelf : public QGraphicsItem {
 public:
     LayerShelf();
@@ -73,11 +82,19 @@ protected:
     void shelve(QGraphicsItem* item);
     // Whether `item` is in the layer's scene and not hidden or transparent by its own settings.
     bool shown(const QGraphicsItem* item) const;
+    // The opacity the item is drawn at: its own on a shelf, else what it inherits too.
+    static qreal drawnOpacity(const QGraphicsItem* item);
     // Takes `rect` (scene metres) into the layer's extent.
     void grow(const QRectF& rect);
     // Whether the layer paints the map's own screen (where it may draw from its picture) rather
     // than a grab, a print or a picture of the scene.
     static bool paintsScreen(const QPainter* painter, const QWidget* widget);
+    // The pixels of a picture that covers `size` (logical pixels) at device pixel ratio `ratio`.
+    static QSize devicePixels(const QSize& size, qreal ratio);
+    // Lays `part` of `picture` (device pixels, ratio 1) over what the painter paints, with its
+    // top left at device pixel `at`.
+    static void drawPixels(QPainter* painter, const QImage& picture, const QPoint& at, const QRect& part,
+                           qreal ratio);
 
     QGraphicsScene* m_scene;
 
@@ -91,13 +108,12 @@ private:
 bool isLayerItem(const QGraphicsItem* item);
 
 // Whether a change of an item is one its layer draws differently after (opacity, visibility,
-// position, transform).
+// position, transform, another parent or scene).
 bool layerSeesChange(QGraphicsItem::GraphicsItemChange change);
 
 // An item its scene's layer draws: it keeps its layer and its place in the layer's list, tells
 // the layer of its changes and of its end.
-template <class Self, class Shape, class Layer>
-class LayerItem : public Shape {
+template <class Self, class Shape, class Layer> class LayerItem : public Shape {
 public:
     ~LayerItem() override {
         // The item is no longer a Self here: the layer is told only where it was.
@@ -126,6 +142,7 @@ private:
 // A segment of a track ring.
 class TrackLineItem : public LayerItem<TrackLineItem, QGraphicsLineItem, TrackLayer> {
 public:
+    TrackLineItem();
     // The line's extent with its pen, without building the stroke's outline for every query.
     QRectF boundingRect() const override;
 };
@@ -172,16 +189,21 @@ private:
     QRect canvasRect(const Slot& slot) const;
     struct Stroker;
     // Draws into `picture`, within `region` (its pixels), every shown slot that touches it, in
-    // order; `world` maps the scene to the picture's device pixels, `moved` turns the slots'
-    // places into the picture's pixels.
-    static void drawSlots(QImage& picture, const QTransform& world, int hints, const QRegion& region,
+    // order; `toPicture` maps the scene to the picture's pixels, `moved` turns the slots' places
+    // into the picture's pixels.
+    static void drawSlots(QImage& picture, const QTransform& toPicture, int hints, const QRegion& region,
                           const std::vector<Slot>& segments, const QPoint& moved);
     // Draws every shown slot into the clear `picture` and notes where each went.
-    static void drawAnew(QImage& picture, const QTransform& world, int hints, std::vector<Slot>& segments);
-    // Brings the kept picture to `transform`: moved by whole pixels where that is all that
-    // changed, drawn anew otherwise; then the places of changed segments.
-    void follow(const QTransform& transform, const QSize& pixels, qreal ratio, int hints);
-    void rebuild(const QSize& pixels, qreal ratio);
+    static void drawAnew(QImage& picture, const QTransform& toPicture, int hints,
+                         std::vector<Slot>& segments);
+    // Brings the kept picture to `toPicture` (the scene to the screen's device pixels): moved by
+    // whole pixels where that is all that changed, drawn anew otherwise; then the places of
+    // changed segments.
+    void follow(const QTransform& toPicture, const QSize& pixels, int hints);
+    void rebuild(const QSize& pixels);
+    // A debug build's check that every segment's line and pen are as the layer last read them
+    // unless the layer was told of a change.
+    void checkToldOfChanges() const;
     // Moves the picture's contents by `by` pixels; returns the part that came into view.
     QRegion scroll(const QPoint& by);
     // Clears `region` of the picture (its pixels) and draws there every segment that touches it.
@@ -196,7 +218,7 @@ private:
     std::vector<int> m_dirty;
     int m_forgotten = 0; // slots whose lines are gone
     QImage m_picture;
-    QTransform m_transform; // scene to the picture's device pixels
+    QTransform m_transform; // scene to the picture's pixels (the screen's device pixels)
     int m_hints = -1;       // no hints yet: the first repaint draws the picture anew
     QPoint m_moved;         // pixels the picture's contents moved since it was last drawn anew
 };
@@ -237,8 +259,8 @@ private:
 
     std::vector<RangeCircleItem*> m_circles; // null where a circle was deleted
     int m_deleted = 0;
-    QImage m_picture;
-    QRect m_drawn; // the part of the picture the last repaint drew on
+    QImage m_picture; // in the screen's device pixels
+    QRect m_drawn;    // the part of the picture the last repaint drew on
 };
 
 // Tells the layer of a range circle that its rectangle changed; any other item needs nothing.

@@ -2,12 +2,16 @@
 // (tracks) or straight into a picture (circles). What the map's screen shows must be what the
 // items themselves would paint: no segment or circle left behind where one was, none missing
 // where one is, after rings wrap, tracks are cleared, circles move, shrink, hide or go away, and
-// after a zoom. The reference is the same view rendered into an image, where every item paints
-// itself.
+// after a zoom, and at any device pixel ratio of the screen (the suite runs this program at 1, 2
+// and 1.5). The reference is what a plain painter draws for the items themselves, each with its
+// own pen, line and rectangle, never through the layers; the screen is also the picture a render
+// of the view makes afresh, pixel for pixel.
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionGraphicsItem>
 #include <QtTest>
 
 #include "GraphicsView.h"
@@ -20,6 +24,14 @@ using namespace viewitems;
 
 namespace {
 
+// The map's screen in device pixels, its pixel ratio left aside so that pictures compare by
+// their pixels alone.
+QImage devicePicture(QImage image) {
+    image = image.convertToFormat(QImage::Format_RGB32);
+    image.setDevicePixelRatio(1.0);
+    return image;
+}
+
 struct Map {
     QGraphicsScene scene;
     GraphicsView view;
@@ -27,6 +39,8 @@ struct Map {
     Map() {
         scene.setItemIndexMethod(QGraphicsScene::NoIndex);
         view.setScene(&scene);
+        // The viewport fills the window, so the window's pixels on the screen are the map's.
+        view.setFrameShape(QFrame::NoFrame);
         view.resize(320, 320);
     }
     bool show() {
@@ -34,7 +48,20 @@ struct Map {
         if (!testsupport::waitExposed(&view))
             return false;
         view.setVisibleRect(QRectF(-1, -1, 12, 12));
-        return true;
+        // The screen's device pixel ratio is the one the suite runs the program at.
+        return !qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ||
+               ratio() == qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
+    }
+    // Device pixels per logical pixel of the map's screen.
+    qreal ratio() const { return view.viewport()->devicePixelRatioF(); }
+    // A blank picture of the viewport in device pixels, at its pixel ratio.
+    QImage blank() const {
+        const QSize size = view.viewport()->size();
+        QImage image(QSize(int(std::ceil(size.width() * ratio())), int(std::ceil(size.height() * ratio()))),
+                     QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio());
+        image.fill(view.viewport()->palette().color(view.viewport()->backgroundRole()));
+        return image;
     }
     // A hand drag by `by` pixels: the view's scroll bars move as QGraphicsView's hand drag moves
     // them.
@@ -52,16 +79,50 @@ struct Map {
         else if (how == "wheel")
             mapchecks::turnWheel(&view, step % 6 < 3 ? 120 : -120);
     }
-    // What the map's screen shows now.
-    QImage screen() { return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-    // What the items paint themselves, at the same place and zoom.
-    QImage items() {
-        QImage image(view.viewport()->size(), QImage::Format_RGB32);
-        image.fill(view.viewport()->palette().color(view.viewport()->backgroundRole()));
+    // What the screen shows of the map now (repaints that are due may not have run yet).
+    QImage screen() { return devicePicture(view.screen()->grabWindow(view.winId()).toImage()); }
+    // The map drawn now into a picture, as its screen draws it (from the layers' kept pictures).
+    QImage grabbed() { return devicePicture(view.viewport()->grab().toImage()); }
+    // The view rendered afresh into a picture of the screen's pixels: the layers draw it anew,
+    // every other item paints itself.
+    QImage rendered() {
+        QImage image = blank();
         QPainter p(&image);
-        view.render(&p, QRectF(image.rect()), view.viewport()->rect());
+        view.render(&p, QRectF(QPointF(0, 0), view.viewport()->size()), view.viewport()->rect());
         p.end();
-        return image;
+        return devicePicture(image);
+    }
+    // What a plain painter draws for the items themselves, at the same place, zoom and pixel
+    // ratio, in the scene's order; the items the layers draw where their layer lies, in the order
+    // they were made, each as it would paint itself off its shelf.
+    QImage items() {
+        QImage image = blank();
+        QPainter p(&image);
+        p.setRenderHints(view.renderHints());
+        const QStyleOptionGraphicsItem option;
+        const QList<QGraphicsItem*> all = scene.items(Qt::AscendingOrder);
+        auto paint = [&](QGraphicsItem* item, qreal opacity) {
+            p.setWorldTransform(item->sceneTransform() * view.viewportTransform());
+            p.setOpacity(opacity);
+            item->paint(&p, &option, nullptr);
+        };
+        for (QGraphicsItem* item : all) {
+            if (isLayerItem(item)) {
+                for (QGraphicsItem* drawn : all) {
+                    const bool ofThisLayer = dynamic_cast<TrackLayer*>(item)
+                                                 ? dynamic_cast<TrackLineItem*>(drawn) != nullptr
+                                                 : dynamic_cast<RangeCircleItem*>(drawn) != nullptr;
+                    if (ofThisLayer && isLayerItem(drawn->parentItem()) &&
+                        drawn->isVisibleTo(drawn->parentItem()) && drawn->opacity() > 0)
+                        paint(drawn, drawn->opacity());
+                }
+            } else if (!isLayerItem(item->parentItem()) && item->isVisible() &&
+                       !(item->flags() & QGraphicsItem::ItemHasNoContents) && item->effectiveOpacity() > 0) {
+                paint(item, item->effectiveOpacity());
+            }
+        }
+        p.end();
+        return devicePicture(image);
     }
 };
 
@@ -87,6 +148,83 @@ int strayPixels(const QImage& a, const QImage& b, QRgb colour, int reach = 2) {
     return stray;
 }
 
+// How near the layers draw to the items' own painting. A track's stroke and a circle's outline
+// lie within a pixel or two of the items' (a round cap a pixel longer or shorter here and there,
+// an outline on the pixels beside): every pixel drawn in one picture and not in the other has one
+// of its colour within two pixels in the other picture (for tracks, all but one in 500 of the
+// pixels drawn: where the painter flattens a round cap into a polygon, a lone pixel of it may lie
+// farther off). For tracks all but a fiftieth of the pixels drawn are the same, and the screen
+// is, pixel for pixel, what a render of the view draws afresh.
+enum class Near { Tracks, Circles };
+
+// How the map's screen differs from the items' own painting: empty when it shows what they paint.
+QString unlikeItems(Map& map, Near how) {
+    const int reach = 2;
+    const QImage shown = map.screen();
+    const QImage painted = map.items();
+    if (shown.size() != painted.size())
+        return QStringLiteral("the screen is %1 x %2 pixels, the items' picture %3 x %4")
+            .arg(shown.width())
+            .arg(shown.height())
+            .arg(painted.width())
+            .arg(painted.height());
+    if (how == Near::Tracks) {
+        const QImage fresh = map.rendered();
+        int afresh = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                afresh += shown.pixel(x, y) != fresh.pixel(x, y) ? 1 : 0;
+        if (afresh > 0)
+            return QStringLiteral("%1 pixels of the screen differ from a picture drawn afresh").arg(afresh);
+    }
+    const QRgb background = map.blank().pixel(0, 0);
+    // (A partly transparent item blends into the screen directly and through a layer's picture,
+    // each rounding on its own way.)
+    auto sameColour = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 1;
+    };
+    auto near = [&](const QImage& image, int x, int y, QRgb colour) {
+        for (int v = std::max(0, y - reach); v <= std::min(image.height() - 1, y + reach); ++v)
+            for (int u = std::max(0, x - reach); u <= std::min(image.width() - 1, x + reach); ++u)
+                if (sameColour(image.pixel(u, v), colour))
+                    return true;
+        return false;
+    };
+    int stray = 0, differ = 0, drawn = 0;
+    for (int y = reach; y < shown.height() - reach; ++y)
+        for (int x = reach; x < shown.width() - reach; ++x) {
+            drawn += painted.pixel(x, y) != background ? 1 : 0;
+            if (shown.pixel(x, y) == painted.pixel(x, y))
+                continue;
+            ++differ;
+            // Where two colours meet, each picture's strokes end a pixel apart on their own: one
+            // colour for another only counts among the pixels that differ.
+            if (painted.pixel(x, y) == background)
+                stray += near(painted, x, y, shown.pixel(x, y)) ? 0 : 1;
+            else if (shown.pixel(x, y) == background)
+                stray += near(shown, x, y, painted.pixel(x, y)) ? 0 : 1;
+        }
+    if (stray > (how == Near::Tracks ? drawn / 500 : 0) || (how == Near::Tracks && differ > drawn / 50))
+        return QStringLiteral(
+                   "%1 pixels of %2 drawn differ from the items' painting, %3 with no pixel of their "
+                   "colour within %4 in the other picture")
+            .arg(differ)
+            .arg(drawn)
+            .arg(stray)
+            .arg(reach);
+    return QString();
+}
+
+// The map's screen comes to show what its items paint, once the repaints that are due have run.
+#define VERIFY_SHOWS_ITEMS(map, how)                                                                         \
+    do {                                                                                                     \
+        QString unlike;                                                                                      \
+        const bool shows =                                                                                   \
+            QTest::qWaitFor([&] { return (unlike = unlikeItems(map, how)).isEmpty(); }, 5000);               \
+        QVERIFY2(shows, qPrintable(unlike));                                                                 \
+    } while (false)
+
 int pixelsOf(const QImage& image, QRgb colour) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -95,7 +233,9 @@ int pixelsOf(const QImage& image, QRgb colour) {
     return n;
 }
 
-QPointF pathPoint(int i) { return QPointF(5 + 3 * std::cos(0.4 * i), 5 + 3 * std::sin(0.4 * i)); }
+QPointF pathPoint(int i) {
+    return QPointF(5 + 3 * std::cos(0.4 * i), 5 + 3 * std::sin(0.4 * i));
+}
 
 } // namespace
 
@@ -108,6 +248,8 @@ private slots:
     void tracksLookAsThePenDraws();
     void circlesOnScreenAreTheItems_data();
     void circlesOnScreenAreTheItems();
+    void layersSeeEveryChange_data();
+    void layersSeeEveryChange();
     void dotAndNameOverOtherTags_data();
     void dotAndNameOverOtherTags();
     void layersAtAnyTransform_data();
@@ -146,9 +288,9 @@ void TestMapLayers::tracksOnScreenAreTheItems() {
         dot->setPos(p);
         // Every other step is looked at, so changes pile up between two repaints too.
         if (i % 2 == 0)
-            QCOMPARE(map.screen(), map.items());
+            VERIFY_SHOWS_ITEMS(map, Near::Tracks);
     }
-    QCOMPARE(map.screen(), map.items());
+    VERIFY_SHOWS_ITEMS(map, Near::Tracks);
     if (then == "hide") {
         hideTrack(a, 5);
     } else if (then == "clear") {
@@ -156,7 +298,7 @@ void TestMapLayers::tracksOnScreenAreTheItems() {
         QVERIFY(!isShown(dot));
     } else if (then == "zoom") {
         map.view.scaleView(1.7, 1.7);
-        QCOMPARE(map.screen(), map.items());
+        VERIFY_SHOWS_ITEMS(map, Near::Tracks);
         for (int i = steps; i < steps + 7; ++i)
             advanceTrack(a, pathPoint(i).x(), pathPoint(i).y(), 0, ring, true);
     } else if (then == "drag" || then == "wheel") {
@@ -164,13 +306,13 @@ void TestMapLayers::tracksOnScreenAreTheItems() {
             map.move(then, i);
             if (i % 3 != 0) // and now and then a move without a change between two repaints
                 advanceTrack(a, pathPoint(i).x(), pathPoint(i).y(), 0, ring, true);
-            QCOMPARE(map.screen(), map.items());
+            VERIFY_SHOWS_ITEMS(map, Near::Tracks);
         }
         // Back where it started.
         map.view.setVisibleRect(map.view.visibleRect());
     }
+    VERIFY_SHOWS_ITEMS(map, Near::Tracks);
     const QImage shown = map.screen();
-    QCOMPARE(shown, map.items());
     if (then == "clear")
         QCOMPARE(pixelsOf(shown, qRgb(200, 40, 40)), 0);
     else
@@ -216,19 +358,9 @@ void TestMapLayers::tracksLookAsThePenDraws() {
         }
     }
     map.view.setVisibleRect(QRectF(centre - QPointF(visible / 2, visible / 2), QSizeF(visible, visible)));
-    const QImage shown = map.screen();
-
-    QImage pen(shown.size(), QImage::Format_RGB32);
-    pen.fill(Qt::white);
-    QPainter p(&pen);
-    p.setWorldTransform(map.view.viewportTransform());
-    for (const histTrack_t& track : tracks)
-        for (const QGraphicsLineItem* line : track.line) {
-            p.setPen(line->pen());
-            p.drawLine(line->line());
-        }
-    p.end();
-    if (TrackWidth * 320 / visible < 1.0) {
+    const QImage shown = map.grabbed();
+    const QImage pen = map.items();
+    if (TrackWidth * 320 * map.ratio() / visible < 1.0) { // in the screen's pixels
         // Every drawn pixel within a pixel of one the painter draws and the other way round, as
         // many of them, and the line as faint as the painter's.
         const QRgb white = qRgb(255, 255, 255);
@@ -271,7 +403,8 @@ void TestMapLayers::tracksLookAsThePenDraws() {
             a += n;
         for (int n : painters)
             b += n;
-        QVERIFY2(std::abs(a - b) <= b / 50, qPrintable(QStringLiteral("%1 pixels drawn, the painter %2").arg(a).arg(b)));
+        QVERIFY2(std::abs(a - b) <= b / 50,
+                 qPrintable(QStringLiteral("%1 pixels drawn, the painter %2").arg(a).arg(b)));
     } else {
         const int drawn = pixelsOf(pen, red);
         QVERIFY(drawn > 100);
@@ -282,7 +415,8 @@ void TestMapLayers::tracksLookAsThePenDraws() {
         for (int y = 0; y < pen.height(); ++y)
             for (int x = 0; x < pen.width(); ++x)
                 differ += shown.pixel(x, y) != pen.pixel(x, y) ? 1 : 0;
-        QVERIFY2(differ <= drawn / 50, qPrintable(QStringLiteral("%1 of %2 pixels differ").arg(differ).arg(drawn)));
+        QVERIFY2(differ <= drawn / 50,
+                 qPrintable(QStringLiteral("%1 of %2 pixels differ").arg(differ).arg(drawn)));
     }
     if (rings > 0) {
         // One segment far off the map with a pen the layer leaves to the painter: the picture is
@@ -291,10 +425,10 @@ void TestMapLayers::tracksLookAsThePenDraws() {
         makeTrackRing(&map.scene, far, 1, Qt::blue);
         far.line[0]->setPen(QPen(Qt::blue, 0));
         advanceTrack(far, 400, 400, 0, 1, true);
-        QCOMPARE(map.items(), shown);
+        QCOMPARE(map.rendered(), shown);
         map.view.scaleView(1.001, 1.001);
         map.view.scaleView(1 / 1.001, 1 / 1.001);
-        QCOMPARE(map.screen(), shown);
+        QCOMPARE(map.grabbed(), shown);
     }
 }
 
@@ -319,12 +453,8 @@ void TestMapLayers::circlesOnScreenAreTheItems() {
         const QPointF p = pathPoint(i);
         for (int k = 0; k < 3; ++k)
             updateRangeCircleAt(&map.scene, circles, k, QLineF(anchors[k], p).length(), anchors[k], true);
-        if (i % 3 == 0) {
-            const QImage shown = map.screen();
-            const QImage painted = map.items();
-            QCOMPARE(strayPixels(shown, painted, green), 0);
-            QCOMPARE(strayPixels(painted, shown, green), 0);
-        }
+        if (i % 3 == 0)
+            VERIFY_SHOWS_ITEMS(map, Near::Circles);
     }
     if (then == "hide")
         setShown(circles[1], false);
@@ -337,17 +467,91 @@ void TestMapLayers::circlesOnScreenAreTheItems() {
         const QPointF p = pathPoint(12 + i);
         for (int k = 0; k < 3; ++k)
             updateRangeCircleAt(&map.scene, circles, k, QLineF(anchors[k], p).length(), anchors[k], true);
-        const QImage shown = map.screen();
-        const QImage painted = map.items();
-        QCOMPARE(strayPixels(shown, painted, green), 0);
-        QCOMPARE(strayPixels(painted, shown, green), 0);
+        VERIFY_SHOWS_ITEMS(map, Near::Circles);
     }
     map.view.setVisibleRect(map.view.visibleRect());
-    const QImage shown = map.screen();
-    const QImage painted = map.items();
-    QCOMPARE(strayPixels(shown, painted, green), 0);
-    QCOMPARE(strayPixels(painted, shown, green), 0);
-    QVERIFY(pixelsOf(shown, green) > 0);
+    VERIFY_SHOWS_ITEMS(map, Near::Circles);
+    QVERIFY(pixelsOf(map.screen(), green) > 0);
+}
+
+// A layer draws its items as they are after every change its description promises to see: of a
+// segment's or circle's visibility, position, transform and opacity by themselves, of a line, pen
+// or rectangle when told, and an item leaving the scene or deleted. The screen is read back after
+// the repaint that the change asked for, which repaints only the places of what changed.
+void TestMapLayers::layersSeeEveryChange_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("change");
+    for (const QString item : {"segment", "circle"}) {
+        for (const char* change : {"hidden", "shown again", "moved", "rotated", "scaled", "transparent",
+                                   "removed from the scene", "deleted"})
+            QTest::addRow("%s %s", qPrintable(item), change) << item << QString(change);
+    }
+    QTest::newRow("segment half transparent") << "segment"
+                                              << "half transparent";
+    QTest::newRow("segment's line, told") << "segment"
+                                          << "line";
+    QTest::newRow("segment's pen, told") << "segment"
+                                         << "pen";
+    QTest::newRow("circle's rectangle, told") << "circle"
+                                              << "rectangle";
+}
+
+void TestMapLayers::layersSeeEveryChange() {
+    QFETCH(QString, item);
+    QFETCH(QString, change);
+    Map map;
+    QVERIFY(map.show());
+    histTrack_t track;
+    makeTrackRing(&map.scene, track, 8, QColor(200, 40, 40));
+    for (const QPointF& p : {QPointF(1, 1), QPointF(3, 2), QPointF(4, 5), QPointF(6, 9), QPointF(9, 8)})
+        advanceTrack(track, p.x(), p.y(), 0, 8, true);
+    QList<QGraphicsEllipseItem*> circles{nullptr, nullptr};
+    updateRangeCircleAt(&map.scene, circles, 0, 3, QPointF(3, 7), true);
+    updateRangeCircleAt(&map.scene, circles, 1, 2, QPointF(8, 2), true);
+    // The third segment, from (3, 2) to (4, 5), or the first circle.
+    QGraphicsItem* changed = item == "segment" ? static_cast<QGraphicsItem*>(track.line[2]) : circles[0];
+    if (change == "shown again")
+        changed->setVisible(false);
+    VERIFY_SHOWS_ITEMS(map, Near::Circles);
+    const QImage before = map.screen();
+
+    std::unique_ptr<QGraphicsItem> removed;
+    if (change == "hidden") {
+        changed->setVisible(false);
+    } else if (change == "shown again") {
+        changed->setVisible(true);
+    } else if (change == "moved") {
+        changed->setPos(1.5, -1);
+    } else if (change == "rotated") {
+        changed->setTransformOriginPoint(1, 1);
+        changed->setRotation(40);
+    } else if (change == "scaled") {
+        changed->setScale(0.5);
+    } else if (change == "transparent") {
+        changed->setOpacity(0);
+    } else if (change == "half transparent") {
+        changed->setOpacity(0.5);
+    } else if (change == "removed from the scene") {
+        map.scene.removeItem(changed);
+        removed.reset(changed);
+    } else if (change == "deleted") {
+        if (item == "segment")
+            track.line[2] = nullptr;
+        else
+            circles[0] = nullptr;
+        delete changed;
+    } else if (change == "line") {
+        track.line[2]->setLine(QLineF(2, 5, 5, 2));
+        trackLineChanged(track.line[2]);
+    } else if (change == "pen") {
+        track.line[2]->setPen(QPen(QColor(40, 40, 200), 3 * TrackWidth, Qt::SolidLine, Qt::RoundCap));
+        trackLineChanged(track.line[2]);
+    } else if (change == "rectangle") {
+        circles[0]->setRect(-1, -1, 2, 2);
+        rangeCircleChanged(circles[0]);
+    }
+    QTRY_VERIFY2(map.screen() != before, "the change did not show");
+    VERIFY_SHOWS_ITEMS(map, Near::Circles);
 }
 
 // Every tag's dot and name lie over every track and range circle, whichever tag came first: the
@@ -371,6 +575,11 @@ void TestMapLayers::dotAndNameOverOtherTags() {
     };
     Tag tags[2];
     const QColor colours[2] = {QColor(200, 40, 40), QColor(40, 40, 200)};
+    // An item's box on the screen, in its device pixels.
+    auto inPixels = [&](const QGraphicsItem* item) {
+        const QRectF box = map.view.viewportTransform().mapRect(item->sceneBoundingRect());
+        return QTransform::fromScale(map.ratio(), map.ratio()).mapRect(box).toAlignedRect();
+    };
     for (int n = 0; n < 2; ++n) {
         Tag& t = tags[n];
         t.label = makeLabel(&map.scene, QStringLiteral("Tag %1").arg(n + 1), true);
@@ -405,14 +614,13 @@ void TestMapLayers::dotAndNameOverOtherTags() {
     const struct {
         QRect box;
         QRgb colour;
-    } own[] = {{map.view.mapFromScene(tags[0].dot->sceneBoundingRect()).boundingRect(), colours[0].rgb()},
-               {map.view.mapFromScene(tags[0].label->sceneBoundingRect()).boundingRect(),
-                tags[0].label->brush().color().rgb()}};
+    } own[] = {{inPixels(tags[0].dot), colours[0].rgb()},
+               {inPixels(tags[0].label), tags[0].label->brush().color().rgb()}};
     for (const bool onScreen : {true, false}) {
         setCrossing(false);
-        const QImage alone = onScreen ? map.screen() : map.items();
+        const QImage alone = onScreen ? map.grabbed() : map.rendered();
         setCrossing(true);
-        const QImage crossed = onScreen ? map.screen() : map.items();
+        const QImage crossed = onScreen ? map.grabbed() : map.rendered();
         int ownPixels = 0;
         int covered = 0;
         int crossingNear = 0;
@@ -420,7 +628,8 @@ void TestMapLayers::dotAndNameOverOtherTags() {
             const QRect around = item.box.adjusted(-4, -4, 4, 4) & alone.rect();
             for (int y = around.top(); y <= around.bottom(); ++y)
                 for (int x = around.left(); x <= around.right(); ++x) {
-                    const bool mine = item.box.contains(x, y) && alone.pixel(x, y) == (item.colour | 0xFF000000u);
+                    const bool mine =
+                        item.box.contains(x, y) && alone.pixel(x, y) == (item.colour | 0xFF000000u);
                     const bool changed = alone.pixel(x, y) != crossed.pixel(x, y);
                     ownPixels += mine ? 1 : 0;
                     covered += mine && changed ? 1 : 0;
@@ -468,7 +677,7 @@ void TestMapLayers::layersAtAnyTransform() {
     updateRangeCircleAt(&map.scene, circles, 0, 1, QPointF(5, 2), true);
     updateRangeCircleAt(&map.scene, circles, 1, 2, QPointF(1 - far, 3), true);
     auto same = [&] {
-        const QImage shown = map.screen();
+        const QImage shown = map.grabbed();
         const QImage painted = map.items();
         return pixelsOf(shown, red) == pixelsOf(painted, red) && strayPixels(shown, painted, red) == 0 &&
                strayPixels(shown, painted, green) == 0 && strayPixels(painted, shown, green) == 0;
@@ -484,9 +693,7 @@ void TestMapLayers::layersAtAnyTransform() {
     advanceTrack(track, 4.9999, 5.0001, 0, 10, true);
     updateRangeCircleAt(&map.scene, circles, 0, 1.0001, QPointF(5, 2), true);
     QVERIFY(same());
-
-
-    QCOMPARE(pixelsOf(map.screen(), red) > 0, seen);
+    QCOMPARE(pixelsOf(map.grabbed(), red) > 0, seen);
 }
 
 // A view's scene may go with its items in it, and items may go before their scene; neither may
