@@ -11,7 +11,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <grp.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -111,6 +113,49 @@ void addSpecialFileRows(std::initializer_list<SpecialFile> kinds) {
             break;
         }
     }
+}
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+} // namespace
+
+OrdinaryUser::OrdinaryUser(bool act) {
+    if (!act || ::geteuid() != 0)
+        return;
+    const int count = ::getgroups(0, nullptr);
+    QVector<gid_t> groups(qMax(count, 0));
+    if (count < 0 || ::getgroups(count, groups.data()) != count) {
+        m_why = QStringLiteral("getgroups: ") + errorText();
+        return;
+    }
+    for (gid_t g : groups)
+        m_groups << unsigned(g);
+    // In this order: handing over and dropping the groups needs root, and the group is changed
+    // while the user may still change it.
+    if (::chown(".", kNobody, kNobody) != 0 || ::setgroups(0, nullptr) != 0 ||
+        ::setresgid(kNobody, kNobody, 0) != 0 || ::setresuid(kNobody, kNobody, 0) != 0) {
+        m_why = QStringLiteral("cannot act as the user nobody (%1); the test needs an ordinary user")
+                    .arg(errorText());
+        ::setresuid(0, 0, 0);
+        ::setresgid(0, 0, 0);
+        return;
+    }
+    m_switched = true;
+}
+
+OrdinaryUser::~OrdinaryUser() {
+    if (!m_switched)
+        return;
+    ::setresuid(0, 0, 0);
+    ::setresgid(0, 0, 0);
+    QVector<gid_t> groups;
+    for (unsigned g : m_groups)
+        groups << gid_t(g);
+    ::setgroups(size_t(groups.size()), groups.data());
+    // A change of user made the process undumpable: /proc/self would stay root's alone.
+    ::prctl(PR_SET_DUMPABLE, 1);
 }
 
 TempWorkDir::TempWorkDir() : m_previous(QDir::currentPath()) {
