@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <clocale>
 #include <cerrno>
@@ -88,6 +89,14 @@ bool specialFileIntact(SpecialFile kind, const QString& path) {
         return isKind(at, S_IFLNK, false) && isKind(at, S_IFIFO, true);
     }
     return false;
+}
+
+bool writeBlankPicture(const QString& path, int width, int height) {
+    QImage picture(width, height, QImage::Format_Mono);
+    if (picture.isNull())
+        return false;
+    picture.fill(0);
+    return picture.save(path, "PNG");
 }
 
 QByteArray fileContent(const QString& path) {

@@ -119,6 +119,9 @@ enum class SpecialFile {
 bool makeSpecialFile(SpecialFile kind, const QString& path, QString* why);
 // Whether what makeSpecialFile set up at `path` stands there still, of the same kind.
 bool specialFileIntact(SpecialFile kind, const QString& path);
+// Writes a blank picture of this size as a PNG file of one bit a pixel, which stays small on
+// the disk whatever its size (30000 x 30000 pixels: about 100 kB); false when it cannot.
+bool writeBlankPicture(const QString& path, int width, int height);
 // The whole content of a file; empty when it cannot be read.
 QByteArray fileContent(const QString& path);
 
