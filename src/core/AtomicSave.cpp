@@ -120,7 +120,8 @@ SaveProblem prepareTarget(const QString& path, QByteArray* target, int* mode) {
     // may be read-only or another user's: it is refused, as the opening for writing of an earlier
     // save refused it. Root may write it, as it could then.
     if (!mayWrite(*target)) {
-        qDebug() << "may not be written, left as it is:" << path << systemError(errno);
+        const QString why = systemError(errno);
+        qDebug() << "may not be written, left as it is:" << path << why;
         return SaveProblem::NotWritable;
     }
     struct stat st;
@@ -138,11 +139,12 @@ int createTemporary(const QByteArray& target, int mode, QByteArray* name, SavePr
         *name = temporaryName(target);
         const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
-            if (errno == EEXIST)
+            const int error = errno;
+            if (error == EEXIST)
                 continue;
-            if (errno == EACCES || errno == EPERM || errno == EROFS)
+            if (error == EACCES || error == EPERM || error == EROFS)
                 *problem = SaveProblem::NotWritable;
-            qDebug() << "cannot create" << QFile::decodeName(*name) << systemError(errno);
+            qDebug() << "cannot create" << QFile::decodeName(*name) << systemError(error);
             return -1;
         }
         // Another save may have taken the new file for a leftover before it was locked: it then
@@ -271,8 +273,9 @@ bool keepUnreadableCopy(const QString& path) {
             break;
         }
         if (::rename(temporary.constData(), copy.constData()) != 0) {
+            const QString why = systemError(errno);
             qDebug() << "settings: the file that could not be read cannot be kept as"
-                     << QFile::decodeName(copy) << systemError(errno);
+                     << QFile::decodeName(copy) << why;
             ::unlink(temporary.constData());
             return false;
         }
