@@ -141,17 +141,14 @@ OrdinaryUser::OrdinaryUser(bool act) {
     }
     for (gid_t g : groups)
         m_groups << unsigned(g);
-    // In this order: handing over and dropping the groups needs root, and the group is changed
+    // From here on the destructor puts root back, also after a switch made only in part. In
+    // this order: handing over and dropping the groups needs root, and the group is changed
     // while the user may still change it.
+    m_switched = true;
     if (::chown(".", kNobody, kNobody) != 0 || ::setgroups(0, nullptr) != 0 ||
-        ::setresgid(kNobody, kNobody, 0) != 0 || ::setresuid(kNobody, kNobody, 0) != 0) {
+        ::setresgid(kNobody, kNobody, 0) != 0 || ::setresuid(kNobody, kNobody, 0) != 0)
         m_why = QStringLiteral("cannot act as the user nobody (%1); the test needs an ordinary user")
                     .arg(errorText());
-        ::setresuid(0, 0, 0);
-        ::setresgid(0, 0, 0);
-        return;
-    }
-    m_switched = true;
 }
 
 OrdinaryUser::~OrdinaryUser() {
