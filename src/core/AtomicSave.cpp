@@ -7,116 +7,305 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "BoundedXml.h"
 #include "RegularFile.h"
 
 namespace {
 
-// Tries this many names for the temporary file before giving up.
+// Tries this many names for a temporary file before giving up.
 constexpr int kTemporaryNameTries = 100;
+// A temporary file is "<target>" + this mark + kRandomChars letters or digits: a name of the
+// saves' own, so that a leftover is told from any file of the user's ("<target>.bak").
+const char kTemporaryMark[] = ".uwb-saving-";
+constexpr int kRandomChars = 12;
+const char kRandomAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+// What the name of a kept unreadable file adds to its own.
+const char kUnreadableSuffix[] = ".unreadable";
 
-// A new file beside `target`, created exclusively (never through a link) with the permissions a
-// new file gets, or with `mode` when that is set; its descriptor, or -1.
-int createTemporary(const QString& target, int mode, QByteArray* name) {
-    for (int i = 0; i < kTemporaryNameTries; ++i) {
-        *name =
-            QFile::encodeName(target) + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            if (mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0) {
-                ::close(fd);
-                ::unlink(name->constData());
-                return -1;
-            }
-            return fd;
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QByteArray temporaryName(const QByteArray& target) {
+    quint64 n = QRandomGenerator::global()->generate64();
+    QByteArray random(kRandomChars, '0');
+    for (int i = kRandomChars - 1; i >= 0; --i, n /= 36)
+        random[i] = kRandomAlphabet[n % 36];
+    return target + kTemporaryMark + random;
+}
+
+// Whether a folder entry is a temporary file name of the target whose name is `targetName`.
+bool isTemporaryOf(const char* entry, const QByteArray& targetName) {
+    if (std::strncmp(entry, targetName.constData(), size_t(targetName.size())) != 0)
+        return false;
+    entry += targetName.size();
+    const size_t mark = sizeof kTemporaryMark - 1;
+    if (std::strncmp(entry, kTemporaryMark, mark) != 0)
+        return false;
+    const char* random = entry + mark;
+    if (std::strlen(random) != size_t(kRandomChars))
+        return false;
+    for (const char* c = random; *c; ++c)
+        if (!std::strchr(kRandomAlphabet, *c))
+            return false;
+    return true;
+}
+
+// Removes the temporary files of `target` and of its unreadable copy that saves killed midway
+// left. A save holds a lock on its temporary file from its creation until it has the target's
+// name or is gone, so only one that can be locked at once is left over; one that a running save
+// (of another instance) still writes stays. Nothing but a regular file with such a name is
+// opened, and nothing waits.
+void removeStaleTemporaries(const QByteArray& target) {
+    const int slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    const QByteArray name = target.mid(slash + 1);
+    const QByteArray copyName = name + kUnreadableSuffix;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryOf(entry->d_name, name) && !isTemporaryOf(entry->d_name, copyName))
+            continue;
+        const QByteArray leftover = folder + '/' + entry->d_name;
+        struct stat seen;
+        if (::lstat(leftover.constData(), &seen) != 0 || !S_ISREG(seen.st_mode))
+            continue;
+        const int fd =
+            ::open(leftover.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened;
+        struct stat now;
+        if (::fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(leftover.constData(), &now) == 0 &&
+            now.st_dev == opened.st_dev && now.st_ino == opened.st_ino) {
+            if (::unlink(leftover.constData()) == 0)
+                qDebug() << "removed what an interrupted save left:" << QFile::decodeName(leftover);
         }
-        if (errno != EEXIST)
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// Whether this user may write the file, asked as opening it for writing would ask.
+bool mayWrite(const QByteArray& file) {
+    return ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// What a save at `path` replaces: `target` receives the file itself (a link resolved) and `mode`
+// its permissions, which the new file keeps (-1 when there is no file yet).
+SaveProblem prepareTarget(const QString& path, QByteArray* target, int* mode) {
+    QString resolved;
+    *mode = -1;
+    switch (regularfile::saveTarget(path, &resolved)) {
+    case regularfile::SaveTarget::Other:
+        qDebug() << "not a regular file, left as it is:" << path;
+        return SaveProblem::NotRegular;
+    case regularfile::SaveTarget::Absent:
+        *target = QFile::encodeName(resolved);
+        return SaveProblem::None;
+    case regularfile::SaveTarget::Regular:
+        break;
+    }
+    *target = QFile::encodeName(resolved);
+    // The rename that replaces the file needs only the folder's permission, but the file itself
+    // may be read-only or another user's: it is refused, as the opening for writing of an earlier
+    // save refused it. Root may write it, as it could then.
+    if (!mayWrite(*target)) {
+        const QString why = systemError(errno);
+        qDebug() << "may not be written, left as it is:" << path << why;
+        return SaveProblem::NotWritable;
+    }
+    struct stat st;
+    if (::stat(target->constData(), &st) == 0)
+        *mode = int(st.st_mode & 07777);
+    return SaveProblem::None;
+}
+
+// A new file beside `target`, created exclusively (never through a link, never anything but a
+// regular file) and locked, with the permissions a new file gets or with `mode` when that is set;
+// its descriptor, or -1 with the reason in `problem`.
+int createTemporary(const QByteArray& target, int mode, QByteArray* name, SaveProblem* problem) {
+    *problem = SaveProblem::WriteFailed;
+    for (int i = 0; i < kTemporaryNameTries; ++i) {
+        *name = temporaryName(target);
+        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == EEXIST)
+                continue;
+            if (error == EACCES || error == EPERM || error == EROFS)
+                *problem = SaveProblem::NotWritable;
+            qDebug() << "cannot create" << QFile::decodeName(*name) << systemError(error);
             return -1;
+        }
+        // Another save may have taken the new file for a leftover before it was locked: it then
+        // holds the lock, or has removed the file. A file system without locks saves all the
+        // same (and then never removes anything as left over).
+        struct stat st;
+        if ((::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) || ::fstat(fd, &st) != 0 ||
+            st.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        if (mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0) {
+            ::unlink(name->constData());
+            ::close(fd);
+            return -1;
+        }
+        return fd;
     }
     return -1;
 }
 
-// Writes the target through a temporary file beside it, which `write` fills; the target is
-// replaced only when every byte got there.
-template <typename Write> bool replaceAtomically(const QString& path, Write write) {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return false;
-    QString target;
-    int mode = -1; // the permissions of the file replaced, which the new one keeps
-    switch (regularfile::saveTarget(path, &target)) {
-    case regularfile::SaveTarget::Other:
-        qDebug() << "not a regular file, left as it is:" << path;
-        return false;
-    case regularfile::SaveTarget::Regular: {
-        struct stat st;
-        if (::stat(QFile::encodeName(target).constData(), &st) == 0)
-            mode = int(st.st_mode & 07777);
-        break;
-    }
-    case regularfile::SaveTarget::Absent:
-        break;
-    }
-
-    QByteArray temporary;
-    const int fd = createTemporary(target, mode, &temporary);
-    if (fd < 0)
-        return false;
-    bool written = false;
-    {
-        QFile file;
-        if (file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            // Every byte checked before the rename: a full disk or a file size limit fails the
-            // flush, and then the old file stays.
-            written = write(file) && file.flush() && file.error() == QFileDevice::NoError;
-            // On the disk before it takes the target's name; a file system that cannot is no error.
-            if (written)
-                ::fsync(fd);
-            file.close();
-        } else {
-            ::close(fd);
-        }
-    }
-    // The rename replaces whatever stands at the target's name itself, never what a link there
-    // leads to.
-    if (!written || ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
-        ::unlink(temporary.constData());
-        return false;
+bool writeAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(qMin<qint64>(size, 1 << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
     }
     return true;
 }
 
+// Writes the target through a temporary file beside it, which `write` fills; the target is
+// replaced only when every byte got there.
+template <typename Write> SaveProblem replaceAtomically(const QString& path, Write write) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        qDebug() << "cannot make the folder of" << path;
+        return SaveProblem::WriteFailed;
+    }
+    QByteArray target;
+    int mode = -1;
+    const SaveProblem refused = prepareTarget(path, &target, &mode);
+    if (refused != SaveProblem::None)
+        return refused;
+    removeStaleTemporaries(target);
+
+    QByteArray temporary;
+    SaveProblem problem = SaveProblem::None;
+    const int fd = createTemporary(target, mode, &temporary, &problem);
+    if (fd < 0)
+        return problem;
+    // A second descriptor keeps the lock until the file has its final name: the first one is
+    // closed before, since closing is where some file systems (NFS, FUSE) report a full disk.
+    const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    // Every step checked before the rename: a full disk, a quota or a file size limit fails the
+    // write, the sync or the close, and then the old file stays. A file system that cannot sync
+    // says so (EINVAL), which is no error.
+    const char* failed = nullptr;
+    int error = 0;
+    const auto fail = [&failed, &error](const char* step) {
+        if (!failed) {
+            failed = step;
+            error = errno;
+        }
+    };
+    if (!write(fd))
+        fail("write");
+    else if (::fsync(fd) != 0 && errno != EINVAL)
+        fail("sync");
+    if (::close(fd) != 0)
+        fail("close");
+    // The rename replaces whatever stands at the target's name itself, never what a link there
+    // leads to.
+    if (!failed && ::rename(temporary.constData(), target.constData()) != 0)
+        fail("rename");
+    if (failed) {
+        qDebug() << "save failed at" << failed << path << systemError(error);
+        ::unlink(temporary.constData());
+    }
+    if (held >= 0)
+        ::close(held);
+    return failed ? SaveProblem::WriteFailed : SaveProblem::None;
+}
+
 } // namespace
 
-bool saveFileAtomically(const QString& path, const QByteArray& bytes) {
-    return replaceAtomically(path, [&bytes](QFile& file) { return file.write(bytes) == bytes.size(); });
+bool saveFileAtomically(const QString& path, const QByteArray& bytes, SaveProblem* problem) {
+    const SaveProblem result =
+        replaceAtomically(path, [&bytes](int fd) { return writeAll(fd, bytes.constData(), bytes.size()); });
+    if (problem)
+        *problem = result;
+    return result == SaveProblem::None;
 }
 
 bool keepUnreadableCopy(const QString& path) {
-    QFile in;
-    const regularfile::OpenResult opened = regularfile::openForReading(in, path);
-    if (opened.status == regularfile::Status::Missing || opened.status == regularfile::Status::NotRegular)
+    QString resolved;
+    if (regularfile::saveTarget(path, &resolved) != regularfile::SaveTarget::Regular)
+        return true; // nothing there, or something that is never written nor copied
+    const QByteArray file = QFile::encodeName(resolved);
+    struct stat st;
+    if (::stat(file.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(st.st_mode) || st.st_size == 0)
         return true;
-    if (!opened.ok())
+    // A file that the save refuses keeps its one name.
+    if (!mayWrite(file))
         return false;
-    if (in.size() == 0)
+    QByteArray copy;
+    int mode = -1;
+    if (prepareTarget(resolved + QLatin1String(kUnreadableSuffix), &copy, &mode) != SaveProblem::None)
+        return false;
+    struct stat kept;
+    if (::stat(copy.constData(), &kept) == 0 && kept.st_dev == st.st_dev && kept.st_ino == st.st_ino)
+        return true; // kept so by an earlier save that failed afterwards
+    removeStaleTemporaries(copy);
+
+    // A second name, which then takes the place of an older copy: nothing is copied, so keeping
+    // a file of any size costs a moment, and the file stays under its own name as well.
+    for (int i = 0; i < kTemporaryNameTries; ++i) {
+        const QByteArray temporary = temporaryName(copy);
+        if (::link(file.constData(), temporary.constData()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        if (::rename(temporary.constData(), copy.constData()) != 0) {
+            const QString why = systemError(errno);
+            qDebug() << "settings: the file that could not be read cannot be kept as"
+                     << QFile::decodeName(copy) << why;
+            ::unlink(temporary.constData());
+            return false;
+        }
+        qDebug() << "settings: the file that could not be read is kept as" << QFile::decodeName(copy);
         return true;
-    const QString copy = path + QStringLiteral(".unreadable");
-    const bool copied = replaceAtomically(copy, [&in](QFile& file) {
-        // A piece at a time: the file can be of any size.
+    }
+
+    // A file system without second names: a file within the reader's bound is copied; a larger
+    // one is not (that could take hours and fill the disk) and stays as it is.
+    if (st.st_size > boundedxml::MaxFileBytes) {
+        qDebug() << "settings: the file that could not be read is too large to be copied and stays as it is:"
+                 << resolved;
+        return false;
+    }
+    QFile in;
+    if (!regularfile::openForReading(in, resolved).ok())
+        return false;
+    const SaveProblem copied = replaceAtomically(QFile::decodeName(copy), [&in](int fd) {
         QByteArray piece(64 * 1024, Qt::Uninitialized);
+        qint64 total = 0;
         for (;;) {
             const qint64 n = in.read(piece.data(), piece.size());
             if (n <= 0)
                 return n == 0;
-            if (file.write(piece.constData(), n) != n)
+            total += n;
+            if (total > boundedxml::MaxFileBytes || !writeAll(fd, piece.constData(), n))
                 return false;
         }
     });
-    if (copied)
-        qDebug() << "settings: the file that could not be read is kept as" << copy;
-    return copied;
+    if (copied == SaveProblem::None)
+        qDebug() << "settings: the file that could not be read is kept as" << QFile::decodeName(copy);
+    return copied == SaveProblem::None;
 }

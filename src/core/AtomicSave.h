@@ -1,24 +1,42 @@
-// Saving a settings file so that a crash or a full disk never leaves it empty or cut short, and
-// so that nothing but a regular file is ever written.
+// Saving a file that a user or a folder names (settings, the copies of unreadable settings,
+// pictures the user saves) so that a crash, a kill or a full disk never leaves it empty or cut
+// short, and so that nothing but a regular file is ever written.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
+// Why a save did not happen.
+enum class SaveProblem {
+    None,
+    NotRegular,  // a FIFO, a device, a folder, a link to one of these or to nothing stands there
+    NotWritable, // the file or its folder may not be written by this user (a read-only file)
+    WriteFailed, // the folder could not be made, or writing failed (a full disk, an I/O error)
+};
+
 // Writes `bytes` to `path`, creating its folder (with missing parents) when needed. The bytes
-// go to a temporary file beside the target, which replaces the target only once it is
-// complete, so `path` holds either its old content or all of `bytes`. Returns false when
-// the folder cannot be made or any step of writing fails; the old file is then untouched.
+// go to a temporary file beside the target, "<target>.uwb-saving-" and twelve letters or
+// digits, which replaces the target only once all of it is on the disk (written, synced and
+// closed without an error), so `path` holds either its old content or all of `bytes`. Returns
+// false, with the reason in `problem`, when the save did not happen; the old file is then
+// untouched.
 //
 // Only a regular file is replaced. A link to a regular file stays and the file it leads to is
-// replaced (settings kept elsewhere stay there); a path where anything else stands (a FIFO, a
-// device, a folder, a link to one of those or to nothing) is left as it is: a debug line, and
-// false.
-bool saveFileAtomically(const QString& path, const QByteArray& bytes);
+// replaced (settings kept elsewhere stay there); a path where anything else stands is left as
+// it is. A file this user may not write is refused as opening it for writing would refuse it
+// (a read-only file is replaced only by root, who may write it). Nothing opened here waits.
+//
+// Temporary files of the same target that a save killed midway left behind are removed first;
+// one that a running save still writes (another instance's) is held by that save and stays.
+bool saveFileAtomically(const QString& path, const QByteArray& bytes, SaveProblem* problem = nullptr);
 
 // Keeps the file at `path`, which is about to be replaced by a save although it did not read,
-// beside it as "<path>.unreadable" (replacing an older copy, written as saveFileAtomically
-// writes). True when the copy is made or there is nothing that could be lost: no file, an empty
-// one, or anything that is not a regular file (a device is never copied). False when the file is
-// there but cannot be copied: it must then stay as it is.
+// as "<file>.unreadable" beside it (beside the file a link leads to), replacing an older one.
+// The file is not copied, whatever its size: it gets that second name and keeps its own until
+// the save replaces it. Only on a file system without second names is it copied instead, when
+// it is within the settings reader's size bound; a larger one stays as it is.
+//
+// True when the file is kept or there is nothing that could be lost: no file, an empty one, or
+// anything that is not a regular file (a device is never copied). False when the file is there
+// but cannot be kept (or may not be replaced by this user): it must then stay as it is.
 bool keepUnreadableCopy(const QString& path);

@@ -1,5 +1,6 @@
 #include "RegularFile.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QImageReader>
 
@@ -96,12 +97,31 @@ SaveTarget saveTarget(const QString& path, QString* target) {
     return SaveTarget::Regular;
 }
 
-QImage readPicture(const QString& path) {
+QImage readPicture(const QString& path, PictureStatus* status) {
+    PictureStatus ignored;
+    PictureStatus& result = status ? *status : ignored;
+    result = PictureStatus::Unreadable;
     QFile file;
     if (!openForReading(file, path).ok())
         return QImage();
     QImageReader reader(&file);
-    return reader.read();
+    if (!reader.canRead())
+        return QImage();
+    // Looked at before anything is decoded: the decoder takes memory and time by the size its
+    // header claims. A format that cannot tell its size first is not decoded either.
+    const QSize size = reader.size();
+    if (!size.isValid() && reader.supportsOption(QImageIOHandler::Size))
+        return QImage(); // a header that does not read
+    if (!size.isValid() || size.width() > MaxPictureSide || size.height() > MaxPictureSide ||
+        qint64(size.width()) * size.height() > MaxPicturePixels) {
+        qDebug() << "picture past the bounds, not decoded:" << path << size;
+        result = PictureStatus::TooLarge;
+        return QImage();
+    }
+    QImage image = reader.read();
+    if (!image.isNull())
+        result = PictureStatus::Ok;
+    return image;
 }
 
 } // namespace regularfile

@@ -42,7 +42,22 @@ enum class SaveTarget {
 // `target` receives the file to replace: the path itself, or for a link the file it leads to.
 SaveTarget saveTarget(const QString& path, QString* target);
 
-// The picture in the regular file at `path`; a null image when it is not one or does not read.
-QImage readPicture(const QString& path);
+// The largest picture read: at most MaxPictureSide pixels a side and as many pixels as a square
+// of MaxPictureAreaSide (256 MiB at 32 bits a pixel). A floor plan of 30000 x 30000 pixels (a
+// PNG file of a few MB) once took a minute and gigabytes to decode.
+constexpr int MaxPictureSide = 16384;
+constexpr int MaxPictureAreaSide = 8192;
+constexpr qint64 MaxPicturePixels = qint64(MaxPictureAreaSide) * MaxPictureAreaSide;
+
+enum class PictureStatus {
+    Ok,
+    Unreadable, // not a regular file, cannot be opened, not a picture, does not decode
+    TooLarge,   // past the bounds above, or of a format that does not tell its size first
+};
+
+// The picture in the regular file at `path`; a null image, with the reason in `status`, when it
+// is not one. Its size is read from its header before it is decoded, and a picture past the
+// bounds is never decoded.
+QImage readPicture(const QString& path, PictureStatus* status = nullptr);
 
 } // namespace regularfile

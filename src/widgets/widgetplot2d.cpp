@@ -2,8 +2,10 @@
 
 #include "ui_widgetplot2d.h"
 
+#include "AtomicSave.h"
 #include "StripGraph.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -447,5 +449,30 @@ void WidgetPlot2D::savePlotPng() {
         getSaveFileName(this, tr("保存波形数据"), folder, QStringLiteral("Save Picture (*.png *jpg)"));
     if (fileName.isNull())
         return;
-    ui->customPlot->savePng(fileName, 1280, 800, 1.0, -1, 255, QCP::ruDotsPerInch);
+    // Drawn in memory, 1280 x 800 pixels at 255 dots per inch, then saved as every file the
+    // program writes at a path it is given: the chosen name may be a FIFO (opening it would wait
+    // for ever), a link to a device, or a file the user may not write.
+    QImage picture = ui->customPlot->toPixmap(1280, 800, 1.0).toImage();
+    const int dotsPerMeter = int(255 / 0.0254);
+    picture.setDotsPerMeterX(dotsPerMeter);
+    picture.setDotsPerMeterY(dotsPerMeter);
+    QByteArray png;
+    QBuffer buffer(&png);
+    SaveProblem problem = SaveProblem::WriteFailed;
+    if (buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG") &&
+        saveFileAtomically(fileName, png, &problem))
+        return;
+    QString text;
+    switch (problem) {
+    case SaveProblem::NotRegular:
+        text = tr("\"%1\"不是普通文件, 图片未保存");
+        break;
+    case SaveProblem::NotWritable:
+        text = tr("没有写入\"%1\"的权限, 图片未保存");
+        break;
+    default:
+        text = tr("图片未能写入\"%1\"");
+        break;
+    }
+    warning(this, QStringLiteral("warning"), text.arg(QDir::toNativeSeparators(fileName)));
 }

@@ -204,9 +204,17 @@ void Menu::openLogFolder() {
 
 void Menu::on_pushButton_createLog_clicked() {
     // The logs go to ./Logs; a first run has no such folder yet. Without it nothing could be
-    // written, so the button stays available instead of pretending that export has started.
+    // written, so the button stays available instead of pretending that export has started, and
+    // the user is told.
+    const QString folder = QDir::current().absoluteFilePath(QStringLiteral("Logs"));
     if (!QDir().mkpath(QStringLiteral("Logs")) || !QFileInfo(QStringLiteral("Logs")).isWritable()) {
-        qDebug() << "无法创建日志目录" << QDir::current().absoluteFilePath(QStringLiteral("Logs"));
+        qDebug() << "无法创建日志目录" << folder;
+        const bool en = english();
+        new CMessageBox(pick(en, " Warning", " 警告"),
+                        pick(en, " Data export cannot start: the folder \"%1\" cannot be written",
+                             " 无法导出数据: 文件夹\"%1\"无法写入")
+                            .arg(folder),
+                        nullptr);
         return;
     }
     ui->pushButton_createLog->setEnabled(false);
@@ -225,15 +233,15 @@ void Menu::on_pushButton_replayLog_clicked() {
     const regularfile::OpenResult opened = regularfile::openForReading(file, path);
     if (!opened.ok()) {
         qDebug() << "无法打开日志文件" << opened.error;
-        if (opened.status == regularfile::Status::NotRegular) {
-            const bool en = english();
-            const QString name = QFileInfo(path).fileName();
-            new CMessageBox(pick(en, " Warning", " 警告"),
-                            pick(en, " The log \"%1\" is not a regular file and cannot be played back",
-                                 " 日志\"%1\"不是普通文件, 无法回放")
-                                .arg(name),
-                            nullptr);
-        }
+        const bool en = english();
+        const bool special = opened.status == regularfile::Status::NotRegular;
+        new CMessageBox(pick(en, " Warning", " 警告"),
+                        (special ? pick(en, " The log \"%1\" is not a regular file and cannot be played back",
+                                        " 日志\"%1\"不是普通文件, 无法回放")
+                                 : pick(en, " The log \"%1\" cannot be read and cannot be played back",
+                                        " 日志\"%1\"无法读取, 无法回放"))
+                            .arg(QFileInfo(path).fileName()),
+                        nullptr);
         return;
     }
     file.close();

@@ -107,14 +107,11 @@ bool Upgrade::load_FirmwareFile(QString filePath) {
     const QString name = QFileInfo(filePath).fileName();
     // Only a regular file: a FIFO would hold the window for ever, a device reads without end.
     QFile file;
+    // One the user may not read, or gone since it was chosen, is refused with the same message.
     const regularfile::OpenResult opened = regularfile::openForReading(file, filePath);
-    if (opened.status == regularfile::Status::NotRegular) {
-        qDebug() << "文件读取失败" << name << opened.error;
-        warnImage(tr(" 固件\"%1\"无法完整读取").arg(name));
-        return false;
-    }
     if (!opened.ok()) {
         qDebug() << "文件读取失败" << name << opened.error;
+        warnImage(tr(" 固件\"%1\"无法完整读取").arg(name));
         return false;
     }
     // Refused by its size before any of it is read: a larger image cannot be sent whole, and

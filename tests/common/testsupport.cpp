@@ -5,13 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <clocale>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <grp.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -88,6 +91,14 @@ bool specialFileIntact(SpecialFile kind, const QString& path) {
     return false;
 }
 
+bool writeBlankPicture(const QString& path, int width, int height) {
+    QImage picture(width, height, QImage::Format_Mono);
+    if (picture.isNull())
+        return false;
+    picture.fill(0);
+    return picture.save(path, "PNG");
+}
+
 QByteArray fileContent(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -111,6 +122,46 @@ void addSpecialFileRows(std::initializer_list<SpecialFile> kinds) {
             break;
         }
     }
+}
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+} // namespace
+
+OrdinaryUser::OrdinaryUser(bool act) {
+    if (!act || ::geteuid() != 0)
+        return;
+    const int count = ::getgroups(0, nullptr);
+    QVector<gid_t> groups(qMax(count, 0));
+    if (count < 0 || ::getgroups(count, groups.data()) != count) {
+        m_why = QStringLiteral("getgroups: ") + errorText();
+        return;
+    }
+    for (gid_t g : groups)
+        m_groups << unsigned(g);
+    // From here on the destructor puts root back, also after a switch made only in part. In
+    // this order: handing over and dropping the groups needs root, and the group is changed
+    // while the user may still change it.
+    m_switched = true;
+    if (::chown(".", kNobody, kNobody) != 0 || ::setgroups(0, nullptr) != 0 ||
+        ::setresgid(kNobody, kNobody, 0) != 0 || ::setresuid(kNobody, kNobody, 0) != 0)
+        m_why = QStringLiteral("cannot act as the user nobody (%1); the test needs an ordinary user")
+                    .arg(errorText());
+}
+
+OrdinaryUser::~OrdinaryUser() {
+    if (!m_switched)
+        return;
+    ::setresuid(0, 0, 0);
+    ::setresgid(0, 0, 0);
+    QVector<gid_t> groups;
+    for (unsigned g : m_groups)
+        groups << gid_t(g);
+    ::setgroups(size_t(groups.size()), groups.data());
+    // A change of user made the process undumpable: /proc/self would stay root's alone.
+    ::prctl(PR_SET_DUMPABLE, 1);
 }
 
 TempWorkDir::TempWorkDir() : m_previous(QDir::currentPath()) {

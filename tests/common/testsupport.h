@@ -119,12 +119,35 @@ enum class SpecialFile {
 bool makeSpecialFile(SpecialFile kind, const QString& path, QString* why);
 // Whether what makeSpecialFile set up at `path` stands there still, of the same kind.
 bool specialFileIntact(SpecialFile kind, const QString& path);
+// Writes a blank picture of this size as a PNG file of one bit a pixel, which stays small on
+// the disk whatever its size (30000 x 30000 pixels: about 100 kB); false when it cannot.
+bool writeBlankPicture(const QString& path, int width, int height);
 // The whole content of a file; empty when it cannot be read.
 QByteArray fileContent(const QString& path);
 
 // Test rows of these kinds in a column "kind", each named as its kind ("FIFO", "link to a
 // device", ...).
 void addSpecialFileRows(std::initializer_list<SpecialFile> kinds);
+
+// Makes the whole test program act as an ordinary user while it lives, where it runs as root,
+// who may write a read-only file or into any folder: the real and effective user and group are
+// those of `nobody` (65534, needed in no user list), the supplementary groups none, and the
+// working directory is handed to that user first. Root comes back at the end: the saved user
+// stays root's. Where the program does not run as root it already is an ordinary user, and
+// nothing changes; nor when `act` is false. Not valid (the reason in why()) when the switch
+// cannot be made.
+class OrdinaryUser {
+public:
+    explicit OrdinaryUser(bool act = true);
+    ~OrdinaryUser();
+    bool isValid() const { return m_why.isEmpty(); }
+    QString why() const { return m_why; }
+
+private:
+    bool m_switched = false;
+    QList<unsigned> m_groups;
+    QString m_why;
+};
 
 // A local UDP port that nothing listens on right now.
 quint16 freeUdpPort();
@@ -143,6 +166,13 @@ Q_DECLARE_METATYPE(testsupport::SpecialFile)
         if (!testsupport::makeSpecialFile(kind, path, &why_))                                                \
             QSKIP(qPrintable(why_));                                                                         \
     } while (false)
+
+// Acts as an ordinary user (testsupport::OrdinaryUser named `user`) for the rest of the scope
+// when `when` holds, or skips the test with the reason the switch cannot be made.
+#define UWB_AS_ORDINARY_USER(user, when)                                                                     \
+    testsupport::OrdinaryUser user(when);                                                                    \
+    if (!user.isValid())                                                                                     \
+    QSKIP(qPrintable(user.why()))
 
 // QTRY_VERIFY and QTRY_COMPARE with the generous limit instead of Qt's 5 s.
 #define UWB_TRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, testsupport::kEventWaitMs)

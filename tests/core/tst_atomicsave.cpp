@@ -1,12 +1,24 @@
 // Saving settings files: only a regular file is ever written. What else stands at the path (a
 // FIFO, a device behind a link, a folder, a link to nothing) is left as it is and never copied;
-// settings kept elsewhere behind a link are written there, the link staying a link.
+// settings kept elsewhere behind a link are written there, the link staying a link. A file the
+// user may not write stays; a write, sync or close that fails leaves the old file; what a killed
+// save left is cleared by the next one; a file that does not read is kept aside without a copy.
 #include <QtTest>
 
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "AtomicSave.h"
+#include "BoundedXml.h"
 #include "testsupport.h"
 
 using testsupport::SpecialFile;
@@ -17,7 +29,70 @@ QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+void writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(content), qint64(content.size()));
+}
+
+struct stat statOf(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+// A file system that reports a full disk or a quota only when the written file is synced or
+// closed (NFS, FUSE), or that has no second names for a file (FAT): the step named here fails
+// with this error for files under a folder named "faulty", after it has really been done (a
+// second name is not made).
+const char* g_failingStep = nullptr;
+int g_failingError = 0;
+
+bool failsAt(const char* step, const char* path) {
+    return g_failingStep && qstrcmp(g_failingStep, step) == 0 && std::strstr(path, "faulty/");
+}
+
+bool failsAt(const char* step, int fd) {
+    char link[64];
+    char path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, path, sizeof path - 1);
+    if (n <= 0)
+        return false;
+    path[n] = '\0';
+    return failsAt(step, path);
+}
+
+template <typename F> F next(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+int failed() {
+    errno = g_failingError;
+    return -1;
+}
+
 } // namespace
+
+extern "C" int fsync(int fd) {
+    static const auto real = next<int (*)(int)>("fsync");
+    const bool fail = failsAt("sync", fd);
+    const int result = real(fd);
+    return fail ? failed() : result;
+}
+
+extern "C" int close(int fd) {
+    static const auto real = next<int (*)(int)>("close");
+    const bool fail = failsAt("close", fd);
+    const int result = real(fd);
+    return fail ? failed() : result;
+}
+
+extern "C" int link(const char* from, const char* to) noexcept {
+    static const auto real = next<int (*)(const char*, const char*)>("link");
+    return failsAt("link", to) ? failed() : real(from, to);
+}
 
 class TestAtomicSave : public QObject {
     Q_OBJECT
@@ -67,14 +142,182 @@ private slots:
         QVERIFY(QFile::link(kept, path));
 
         QVERIFY(keepUnreadableCopy(path));
-        QCOMPARE(testsupport::fileContent(path + QStringLiteral(".unreadable")), QByteArray("old"));
         QVERIFY(saveFileAtomically(path, "new"));
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(QFileInfo(path).symLinkTarget(), kept);
         QCOMPARE(testsupport::fileContent(kept), QByteArray("new"));
         QCOMPARE(QFile::permissions(kept), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                                                QFileDevice::WriteUser);
-        QCOMPARE(filesIn(QStringLiteral("elsewhere")), QStringList{"global.xml"});
+        // Kept beside the file itself, where it needs no copy.
+        QCOMPARE(testsupport::fileContent(kept + QStringLiteral(".unreadable")), QByteArray("old"));
+        QCOMPARE(filesIn(QStringLiteral("elsewhere")), (QStringList{"global.xml", "global.xml.unreadable"}));
+        QCOMPARE(filesIn(QStringLiteral("config")), QStringList{"global_Config.xml"});
+    }
+
+    void readOnlyFile_data() {
+        QTest::addColumn<bool>("root");
+        // The rename that replaces a file needs only the folder's permission: a settings file the
+        // user made read-only was replaced at the next save.
+        QTest::newRow("ordinary user") << false;
+        // Root may write a read-only file, as the save that opened the file for writing did.
+        QTest::newRow("root") << true;
+    }
+    void readOnlyFile() {
+        QFETCH(bool, root);
+        if (root && ::geteuid() != 0)
+            QSKIP("only root may write a read-only file");
+        UWB_AS_ORDINARY_USER(user, !root);
+        const QString path = QStringLiteral("config/global_Config.xml");
+        writeFile(path, "<config/>\n");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ReadOther));
+
+        SaveProblem problem = SaveProblem::None;
+        QCOMPARE(saveFileAtomically(path, "<config>new</config>\n", &problem), root);
+        QCOMPARE(problem, root ? SaveProblem::None : SaveProblem::NotWritable);
+        QCOMPARE(testsupport::fileContent(path),
+                 root ? QByteArray("<config>new</config>\n") : QByteArray("<config/>\n"));
+        QCOMPARE(statOf(path).st_mode & 07777, mode_t(0444));
+        // Nor is it kept aside for a save that would replace it.
+        QCOMPARE(keepUnreadableCopy(path), root);
+        QStringList files{"global_Config.xml"};
+        if (root)
+            files << "global_Config.xml.unreadable";
+        QCOMPARE(filesIn(QStringLiteral("config")), files);
+    }
+
+    void failedStepKeepsTheOldFile_data() {
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("sync: disk full") << QByteArray("sync") << int(ENOSPC) << false;
+        QTest::newRow("sync: I/O error") << QByteArray("sync") << int(EIO) << false;
+        QTest::newRow("close: quota") << QByteArray("close") << int(EDQUOT) << false;
+        QTest::newRow("close: disk full") << QByteArray("close") << int(ENOSPC) << false;
+        // A file system that cannot sync says so: that is no error.
+        QTest::newRow("sync not supported") << QByteArray("sync") << int(EINVAL) << true;
+    }
+    // A short file was renamed over a good one where only the sync or the close told of a full disk.
+    void failedStepKeepsTheOldFile() {
+        QFETCH(QByteArray, step);
+        QFETCH(int, error);
+        QFETCH(bool, saved);
+        const QString path = QStringLiteral("faulty/global_Config.xml");
+        writeFile(path, "old");
+        g_failingStep = step.constData();
+        g_failingError = error;
+        SaveProblem problem = SaveProblem::None;
+        const bool result = saveFileAtomically(path, "new", &problem);
+        g_failingStep = nullptr;
+        QCOMPARE(result, saved);
+        QCOMPARE(problem, saved ? SaveProblem::None : SaveProblem::WriteFailed);
+        QCOMPARE(testsupport::fileContent(path), saved ? QByteArray("new") : QByteArray("old"));
+        QCOMPARE(filesIn(QStringLiteral("faulty")), QStringList{"global_Config.xml"});
+    }
+
+    // What saves killed midway left beside the target goes at its next save; a temporary file
+    // that a running save holds (another instance's) stays, and so does every file that is not
+    // one of the saves' own, whatever its name looks like.
+    void leftoversOfKilledSavesRemoved() {
+        const QString path = QStringLiteral("config/global_Config.xml");
+        writeFile(path, "old");
+        const QStringList leftovers{"global_Config.xml.uwb-saving-0123456789ab",
+                                    "global_Config.xml.unreadable.uwb-saving-zyxwvutsrq98"};
+        const QString held = QStringLiteral("global_Config.xml.uwb-saving-live00000000");
+        const QStringList others{"global_Config.xml.bak",
+                                 "global_Config.xml.11uxgke", // an older save's name, or a user's
+                                 "global_Config.xml.uwb-saving-0123",
+                                 "global_Config.xml.uwb-saving-0123456789AB",
+                                 "global_Config.xml.uwb-saving-0123456789abc",
+                                 "other.xml.uwb-saving-0123456789ab"};
+        for (const QString& name : leftovers + others + QStringList{held})
+            writeFile(QStringLiteral("config/") + name, "x");
+        // Named as a leftover, but not a regular file: never opened, never removed.
+        const QString fifo = QStringLiteral("global_Config.xml.uwb-saving-fifo00000000");
+        const QString link = QStringLiteral("global_Config.xml.uwb-saving-link00000000");
+        QCOMPARE(::mkfifo(QFile::encodeName(QStringLiteral("config/") + fifo).constData(), 0644), 0);
+        QVERIFY(QFile::link(QStringLiteral("global_Config.xml.bak"), QStringLiteral("config/") + link));
+        const int lock =
+            ::open(QFile::encodeName(QStringLiteral("config/") + held).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+        const bool saved = saveFileAtomically(path, "new");
+        ::close(lock);
+        QVERIFY(saved);
+        QStringList expected = others + QStringList{held, fifo, link, QStringLiteral("global_Config.xml")};
+        expected.sort();
+        QCOMPARE(filesIn(QStringLiteral("config")), expected);
+        QCOMPARE(testsupport::fileContent(path), QByteArray("new"));
+    }
+
+    void unreadableFileKeptWithoutCopy_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("past the reader's bound") << boundedxml::MaxFileBytes + 1 << false;
+        // Once copied at the end of the program: 5 GB took 45 s, 1 TiB would fill the disk.
+        QTest::newRow("1 TiB, sparse") << (qint64(1) << 40) << false;
+        QTest::newRow("1 TiB, sparse, behind a link") << (qint64(1) << 40) << true;
+    }
+    // The file gets the name "<file>.unreadable" beside it, the file a link leads to, and the
+    // new settings take its own: nothing is copied, nothing else stays.
+    void unreadableFileKeptWithoutCopy() {
+        QFETCH(qint64, size);
+        QFETCH(bool, throughLink);
+        const QString path = QStringLiteral("config/global_Config.xml");
+        const QString file =
+            throughLink ? QDir::current().absoluteFilePath(QStringLiteral("elsewhere/global.xml")) : path;
+        writeFile(file, "<config><global_cfg");
+        if (!QFile(file).resize(size))
+            QSKIP("the file system cannot hold a sparse file of this size");
+        if (throughLink) {
+            QVERIFY(QDir().mkpath(QStringLiteral("config")));
+            QVERIFY(QFile::link(file, path));
+        }
+        const struct stat before = statOf(file);
+
+        QVERIFY(keepUnreadableCopy(path));
+        QVERIFY(saveFileAtomically(path, "<config/>\n"));
+        const struct stat kept = statOf(file + QStringLiteral(".unreadable"));
+        QCOMPARE(kept.st_dev, before.st_dev);
+        QCOMPARE(kept.st_ino, before.st_ino);
+        QCOMPARE(qint64(kept.st_size), size);
+        QCOMPARE(testsupport::fileContent(path), QByteArray("<config/>\n"));
+        QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
+        const QString name = QFileInfo(file).fileName();
+        QCOMPARE(filesIn(QFileInfo(file).path()), (QStringList{name, name + QStringLiteral(".unreadable")}));
+    }
+
+    void fileSystemWithoutSecondNames_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("kept");
+        // Within the reader's bound a copy costs little.
+        QTest::newRow("within the reader's bound") << boundedxml::MaxFileBytes << true;
+        // Past it, the file stays where it is and the save is skipped rather than copied.
+        QTest::newRow("1 TiB, sparse") << (qint64(1) << 40) << false;
+    }
+    void fileSystemWithoutSecondNames() {
+        QFETCH(qint64, size);
+        QFETCH(bool, kept);
+        const QString path = QStringLiteral("faulty/global_Config.xml");
+        writeFile(path, "<config><global_cfg");
+        if (!QFile(path).resize(size))
+            QSKIP("the file system cannot hold a sparse file of this size");
+        const struct stat before = statOf(path);
+        g_failingStep = "link";
+        g_failingError = EPERM;
+        const bool result = keepUnreadableCopy(path);
+        g_failingStep = nullptr;
+        QCOMPARE(result, kept);
+        QCOMPARE(statOf(path).st_ino, before.st_ino);
+        QStringList files{"global_Config.xml"};
+        if (kept) {
+            files << "global_Config.xml.unreadable";
+            QCOMPARE(qint64(statOf(path + QStringLiteral(".unreadable")).st_size), size);
+            QCOMPARE(testsupport::fileContent(path + QStringLiteral(".unreadable")),
+                     testsupport::fileContent(path));
+        }
+        QCOMPARE(filesIn(QStringLiteral("faulty")), files);
     }
 
 private:

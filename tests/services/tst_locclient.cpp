@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <sys/stat.h>
+
 #include "BoundedXml.h"
 #include "Loc_client.h"
 #include "NetworkTool.h"
@@ -166,6 +168,27 @@ private slots:
         }
         QCOMPARE(parsedGlobalCfg(kGlobalFile).attribute(QStringLiteral("language")), QStringLiteral("Chinese"));
         QVERIFY(testsupport::fileContent(kGlobalFile + QStringLiteral(".unreadable")) == content);
+    }
+
+    // At exit, a file past the reader's bound that is sparse and huge is kept by its name: it
+    // was copied whole (5 GB took 45 s and signals meanwhile were not heard; 1 TiB fills the disk).
+    void hugeUnreadableFileKeptByName() {
+        writeFile(kGlobalFile, "<config><global_cfg");
+        if (!QFile(kGlobalFile).resize(qint64(1) << 40))
+            QSKIP("the file system cannot hold a sparse file of this size");
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(kGlobalFile).constData(), &before), 0);
+        {
+            LocClient client;
+            client.global_para.language = QStringLiteral("English");
+        }
+        QCOMPARE(parsedGlobalCfg(kGlobalFile).attribute(QStringLiteral("language")),
+                 QStringLiteral("English"));
+        struct stat kept {};
+        QCOMPARE(::stat(QFile::encodeName(kGlobalFile + QStringLiteral(".unreadable")).constData(), &kept),
+                 0);
+        QCOMPARE(kept.st_ino, before.st_ino);
+        QCOMPARE(qint64(kept.st_size), qint64(1) << 40);
     }
 
     void specialFileLeftAlone_data() {

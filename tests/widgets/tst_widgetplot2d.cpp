@@ -118,6 +118,8 @@ private slots:
     void graphColourButton();
     void savePicture_data();
     void savePicture();
+    void savePictureRefused_data();
+    void savePictureRefused();
     void unregisteredAndRepeatedNames();
     void recentValuesDrawnAsTheyCame_data();
     void recentValuesDrawnAsTheyCame();
@@ -564,6 +566,59 @@ void TestWidgetPlot2D::savePicture() {
         QCOMPARE(image.size(), QSize(1280, 800));
         QVERIFY(std::abs(image.dotsPerMeterX() * 0.0254 - 255) < 1);
     }
+}
+
+void TestWidgetPlot2D::savePictureRefused_data() {
+    QTest::addColumn<int>("special");     // a SpecialFile at the chosen name; -1: a read-only picture
+    QTest::addColumn<QString>("warning"); // %1: the chosen name
+    // A FIFO held the window in its opening for ever; a device behind a link was written into,
+    // and its failure not shown.
+    QTest::newRow("FIFO") << int(testsupport::SpecialFile::Fifo)
+                          << QStringLiteral("\"%1\"不是普通文件, 图片未保存");
+    QTest::newRow("link to a device")
+        << int(testsupport::SpecialFile::LinkToDevice) << QStringLiteral("\"%1\"不是普通文件, 图片未保存");
+    // Saved as an ordinary user: the picture is not replaced.
+    QTest::newRow("read-only picture") << -1 << QStringLiteral("没有写入\"%1\"的权限, 图片未保存");
+}
+
+// What stands at the chosen name is left as it is, and the warning says why no picture was saved.
+void TestWidgetPlot2D::savePictureRefused() {
+    QFETCH(int, special);
+    QFETCH(QString, warning);
+    testsupport::TempWorkDir dir;
+    UWB_AS_ORDINARY_USER(user, special < 0);
+    const QString target = dir.path() + QStringLiteral("/curve.png");
+    if (special >= 0) {
+        UWB_MAKE_SPECIAL_FILE(testsupport::SpecialFile(special), target);
+    } else {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        QVERIFY(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
+    ClockedPlot chart;
+    chart.initGraphName({QStringLiteral("v")});
+    chart.feed(100, QStringLiteral("v"), 1);
+    chart.outputFolder = dir.path();
+    QStringList warnings;
+    chart.warning = [&warnings](QWidget*, const QString& title, const QString& text) {
+        warnings << title + QLatin1Char('|') + text;
+    };
+    chart.getSaveFileName = [&target](QWidget*, const QString&, const QString&, const QString&) {
+        return target;
+    };
+
+    QTest::mouseClick(chart.button("savePBtn"), Qt::LeftButton);
+    QCOMPARE(warnings, QStringList{QStringLiteral("warning|") + warning.arg(target)});
+    if (special >= 0)
+        QVERIFY(testsupport::specialFileIntact(testsupport::SpecialFile(special), target));
+    else
+        QCOMPARE(testsupport::fileContent(target), QByteArray("old"));
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::Files | QDir::Hidden | QDir::System)
+                 .filter(QStringLiteral("uwb-saving")),
+             QStringList());
 }
 
 void TestWidgetPlot2D::unregisteredAndRepeatedNames() {

@@ -81,6 +81,7 @@ private slots:
     void openLogFolder();
     void upgradeAndHelpOpenTheirWindows();
     void dataExportStartsLogsOnce();
+    void dataExportStaysAvailableWithoutLogFolder_data();
     void dataExportStaysAvailableWithoutLogFolder();
     void entriesShowTheirWholeText_data();
     void entriesShowTheirWholeText();
@@ -432,16 +433,45 @@ void MenuTest::dataExportStartsLogsOnce() {
     QCOMPARE(spy.count(), 1);
 }
 
+void MenuTest::dataExportStaysAvailableWithoutLogFolder_data() {
+    QTest::addColumn<bool>("fileInTheWay");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("warning"); // %1 stands for the folder
+    const QString chinese = QStringLiteral(" 无法导出数据: 文件夹\"%1\"无法写入");
+    QTest::newRow("a file where the folder should go") << true << "Chinese" << chinese;
+    // Once the button did nothing and said nothing.
+    QTest::newRow("a folder the user may not write") << false << "Chinese" << chinese;
+    QTest::newRow("a folder the user may not write, English")
+        << false << "English"
+        << QStringLiteral(" Data export cannot start: the folder \"%1\" cannot be written");
+}
+
 void MenuTest::dataExportStaysAvailableWithoutLogFolder() {
-    build("Chinese");
-    QFile blocker(QStringLiteral("Logs")); // a file where the folder should go
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    QFETCH(bool, fileInTheWay);
+    QFETCH(QString, language);
+    QFETCH(QString, warning);
+    UWB_AS_ORDINARY_USER(user, !fileInTheWay);
+    if (fileInTheWay) {
+        QFile blocker(QStringLiteral("Logs"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+    } else {
+        QVERIFY(QDir().mkdir(QStringLiteral("Logs")));
+        QVERIFY(QFile::setPermissions(QStringLiteral("Logs"), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                                  QFileDevice::ReadOther |
+                                                                  QFileDevice::ExeOther));
+    }
+    build(language);
     QSignalSpy spy(m_menu, &Menu::ready_to_createLog);
     m_menu->show();
     QTest::mouseClick(button("pushButton_createLog"), Qt::LeftButton);
     QCOMPARE(spy.count(), 0);
     QVERIFY(button("pushButton_createLog")->isEnabled());
+    const QList<Message> shown = openMessages();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().title,
+             language == QLatin1String("English") ? QStringLiteral(" Warning") : QStringLiteral(" 警告"));
+    QCOMPARE(shown.first().text, warning.arg(QDir::current().absoluteFilePath(QStringLiteral("Logs"))));
 }
 
 void MenuTest::entriesShowTheirWholeText_data() {
@@ -539,14 +569,21 @@ void MenuTest::playback_data() {
     QTest::addColumn<bool>("starts");
     QTest::addColumn<int>("special"); // a SpecialFile set up at the answer's path; -1: none
     QTest::addColumn<QString>("warning"); // the message shown; empty: none
-    QTest::newRow("cancelled") << QString() << false << -1 << QString();
-    QTest::newRow("missing file") << "<dir>/none.log" << false << -1 << QString();
-    QTest::newRow("readable log") << "<dir>/frames.log" << true << -1 << QString();
+    QTest::addColumn<bool>("asUser");     // the log is made unreadable (mode 000), tried as an ordinary user
+    QTest::newRow("cancelled") << QString() << false << -1 << QString() << false;
+    QTest::newRow("missing file") << "<dir>/none.log" << false << -1
+                                  << QStringLiteral(" 日志\"none.log\"无法读取, 无法回放") << false;
+    QTest::newRow("readable log") << "<dir>/frames.log" << true << -1 << QString() << false;
     // Opened by the window thread to check it: a FIFO held the window for ever.
     QTest::newRow("FIFO") << "<dir>/live.log" << false << int(testsupport::SpecialFile::Fifo)
-                          << QStringLiteral(" 日志\"live.log\"不是普通文件, 无法回放");
-    QTest::newRow("link to a device") << "<dir>/zero.log" << false << int(testsupport::SpecialFile::LinkToDevice)
-                                      << QStringLiteral(" 日志\"zero.log\"不是普通文件, 无法回放");
+                          << QStringLiteral(" 日志\"live.log\"不是普通文件, 无法回放") << false;
+    QTest::newRow("link to a device")
+        << "<dir>/zero.log" << false << int(testsupport::SpecialFile::LinkToDevice)
+        << QStringLiteral(" 日志\"zero.log\"不是普通文件, 无法回放") << false;
+    // Once the dialog closed and nothing happened: only a debug line said why.
+    QTest::newRow("the user may not read it")
+        << "<dir>/frames.log" << false << -1 << QStringLiteral(" 日志\"frames.log\"无法读取, 无法回放")
+        << true;
 }
 
 void MenuTest::playback() {
@@ -554,10 +591,15 @@ void MenuTest::playback() {
     QFETCH(bool, starts);
     QFETCH(int, special);
     QFETCH(QString, warning);
+    QFETCH(bool, asUser);
+    UWB_AS_ORDINARY_USER(user, asUser);
     {
         QFile log(QStringLiteral("frames.log"));
         QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Text));
         log.write("打印时间:2024-05-01 14:03:07.125,data:2a 01 23 \n");
+        log.close();
+        if (asUser)
+            QVERIFY(log.setPermissions(QFileDevice::Permissions()));
     }
     answer.replace(QStringLiteral("<dir>"), m_dir->path());
     if (special >= 0)

@@ -818,7 +818,7 @@ gyro Z</translation>
         <translation>Form</translation>
     </message>
     <message>
-        <location filename="../../windows/Menu.cpp" line="+218"/>
+        <location filename="../../windows/Menu.cpp" line="+226"/>
         <source>加载日志</source>
         <translation>Load Log</translation>
     </message>
@@ -847,8 +847,8 @@ gyro Z</translation>
     <message>
         <location line="+19"/>
         <location filename="../../views/distance/DistanceMap.cpp" line="+12"/>
-        <location filename="../../views/m_twr/m_twrView_console.cpp" line="+19"/>
-        <location filename="../../views/s_twr/s_twrView_console.cpp" line="+19"/>
+        <location filename="../../views/m_twr/m_twrView_console.cpp" line="+16"/>
+        <location filename="../../views/s_twr/s_twrView_console.cpp" line="+16"/>
         <source>图标参数导入成功!!!!</source>
         <translation>Icon settings applied.</translation>
     </message>
@@ -862,10 +862,9 @@ gyro Z</translation>
     <message>
         <location line="+11"/>
         <location filename="../../views/distance/DistanceMap.cpp" line="+12"/>
-        <location filename="../../views/m_twr/m_twrView_console.cpp" line="-18"/>
-        <location line="+12"/>
-        <location filename="../../views/s_twr/s_twrView_console.cpp" line="-18"/>
-        <location line="+12"/>
+        <location filename="../../views/m_twr/m_twrView_console.cpp" line="-6"/>
+        <location filename="../../views/s_twr/s_twrView_console.cpp" line="-6"/>
+        <location filename="../../views/twr/TwrConsolePage.cpp" line="+188"/>
         <source>地图参数导入成功!!!!</source>
         <translation>Map settings applied.</translation>
     </message>
@@ -998,12 +997,12 @@ gyro Z</translation>
 <context>
     <name>TwrConsolePage</name>
     <message>
-        <location filename="../../views/twr/TwrConsolePage.cpp" line="-9"/>
+        <location filename="../../views/twr/TwrConsolePage.cpp" line="-197"/>
         <source>未加载地图</source>
         <translation>No map loaded</translation>
     </message>
     <message>
-        <location line="+157"/>
+        <location line="+163"/>
         <source>加载地图</source>
         <translation>Load Floor Plan</translation>
     </message>
@@ -1194,7 +1193,7 @@ gyro Z</translation>
     </message>
     <message>
         <location/>
-        <location filename="../../windows/Upgrade.cpp" line="+192"/>
+        <location filename="../../windows/Upgrade.cpp" line="+189"/>
         <source>未加载升级固件...</source>
         <translation>No firmware loaded...</translation>
     </message>
@@ -1225,7 +1224,7 @@ gyro Z</translation>
     </message>
     <message>
         <location/>
-        <location filename="../../windows/Upgrade.cpp" line="-98"/>
+        <location filename="../../windows/Upgrade.cpp" line="-95"/>
         <source>TTL通信</source>
         <translation>TTL serial</translation>
     </message>
@@ -1265,13 +1264,13 @@ gyro Z</translation>
         <translation>Network %1</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+30"/>
         <source> 固件&quot;%1&quot;过大(%2字节), 升级最多可传送%3字节</source>
         <translation> The firmware &quot;%1&quot; is too large (%2 bytes): an update can carry at most %3 bytes</translation>
     </message>
     <message>
-        <location line="-12"/>
-        <location line="+19"/>
+        <location line="-8"/>
+        <location line="+15"/>
         <source> 固件&quot;%1&quot;无法完整读取</source>
         <translation> The firmware &quot;%1&quot; cannot be read whole</translation>
     </message>
@@ -1295,7 +1294,7 @@ gyro Z</translation>
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+147"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+149"/>
         <source>颜色</source>
         <translation>Colours</translation>
     </message>
@@ -1444,6 +1443,21 @@ gyro Z</translation>
         <location line="+5"/>
         <source>保存波形数据</source>
         <translation>Save Waveform Data</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>&quot;%1&quot;不是普通文件, 图片未保存</source>
+        <translation>&quot;%1&quot; is not a regular file; the picture was not saved</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>没有写入&quot;%1&quot;的权限, 图片未保存</source>
+        <translation>No permission to write &quot;%1&quot;; the picture was not saved</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>图片未能写入&quot;%1&quot;</source>
+        <translation>The picture could not be written to &quot;%1&quot;</translation>
     </message>
 </context>
 <context>

@@ -38,10 +38,7 @@ void s_twrView::on_toolButton_map_clicked() {
 
 void s_twrView::on_pushButton_map_clicked() {
     page(m_consolePage, ui).readMap(m_twr_para.base_para);
-    if (twrApplyFloorPlan(*this, m_twr_para.base_para, ui->graphicsView))
-        twrPrompt(QT_TRANSLATE_NOOP("Prompts", "地图参数导入成功!!!!"));
-    else
-        twrWarnFloorPlan(m_twr_para.base_para.map.path);
+    twrApplyFloorPlan(*this, m_twr_para.base_para, ui->graphicsView);
 }
 
 void s_twrView::on_pushButton_show_clicked() {

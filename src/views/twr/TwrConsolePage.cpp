@@ -40,12 +40,21 @@ void twrPrompt(const char* text) {
     new CMessageBox(uiText("Prompts", " 提示"), uiText("Prompts", text), nullptr);
 }
 
-void twrWarnFloorPlan(const QString& path) {
+void twrWarnFloorPlan(const QString& path, regularfile::PictureStatus status) {
     const bool en = interfaceIsEnglish();
-    new CMessageBox(en ? QStringLiteral(" Warning") : QStringLiteral(" 警告"),
-                    en ? QStringLiteral(" The floor plan \"%1\" cannot be loaded").arg(path)
-                       : QStringLiteral(" 无法加载地图\"%1\"").arg(path),
-                    nullptr);
+    QString text;
+    if (status == regularfile::PictureStatus::TooLarge)
+        text = (en ? QStringLiteral(
+                         " The floor plan \"%1\" is too large: at most %2 pixels a side and %3 × %3 in all")
+                   : QStringLiteral(" 地图\"%1\"过大: 每边最多%2像素, 总共最多%3 × %3像素"))
+                   .arg(path)
+                   .arg(regularfile::MaxPictureSide)
+                   .arg(regularfile::MaxPictureAreaSide);
+    else
+        text = (en ? QStringLiteral(" The floor plan \"%1\" cannot be loaded")
+                   : QStringLiteral(" 无法加载地图\"%1\""))
+                   .arg(path);
+    new CMessageBox(en ? QStringLiteral(" Warning") : QStringLiteral(" 警告"), text, nullptr);
 }
 
 void TwrConsolePage::fill(const s_twr_para_t& para) {
@@ -194,8 +203,9 @@ void TwrConsolePage::takeFloorPlan(const QString& file) {
         m_w.mapLabel->setText(QString());
         return;
     }
-    if (regularfile::readPicture(file).isNull()) {
-        twrWarnFloorPlan(file);
+    regularfile::PictureStatus status;
+    if (regularfile::readPicture(file, &status).isNull()) {
+        twrWarnFloorPlan(file, status);
         return;
     }
     const QFileInfo info(file);
@@ -215,9 +225,12 @@ void twrApplyCoord(TwrMapFields& f, const s_twr_para_t& para, GraphicsView* map,
     }
 }
 
-bool twrApplyFloorPlan(TwrMapFields& f, const s_twr_para_t& para, GraphicsView* map) {
-    f.takeFloorPlan(para, map);
-    return para.map.path.isEmpty() || !f.m_floorplan_pixmap.isNull();
+void twrApplyFloorPlan(TwrMapFields& f, const s_twr_para_t& para, GraphicsView* map) {
+    const regularfile::PictureStatus status = f.takeFloorPlan(para, map);
+    if (para.map.path.isEmpty() || !f.m_floorplan_pixmap.isNull())
+        twrPrompt(QT_TRANSLATE_NOOP("Prompts", "地图参数导入成功!!!!"));
+    else
+        twrWarnFloorPlan(para.map.path, status);
 }
 
 void twrApplyShow(TwrMapFields& f, const s_twr_para_t& para, const QMap<int, twr_Anch_t*>& anchors,

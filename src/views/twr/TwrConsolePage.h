@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QString>
 
+#include "RegularFile.h"
 #include "struct_def.h"
 #include "view_def.h"
 
@@ -179,14 +180,15 @@ private:
 // rectangle on the map.
 void twrApplyCoord(TwrMapFields& fields, const s_twr_para_t& para, GraphicsView* map, twr_Coord_t& labels);
 // Floor plan: the picture loaded from the stored path (relative paths from the working
-// directory), placement, flips, the transform, handed to the map. Returns false when a path is
-// stored but names no picture that loads.
-bool twrApplyFloorPlan(TwrMapFields& fields, const s_twr_para_t& para, GraphicsView* map);
+// directory), placement, flips, the transform, handed to the map; then the prompt that it is
+// applied, or the warning when a path is stored but names no picture that loads.
+void twrApplyFloorPlan(TwrMapFields& fields, const s_twr_para_t& para, GraphicsView* map);
 // Display switches: the view's four switches; every anchor's dot and icon, name and range
 // circles by the switches alone; every tag's name hidden when names are off.
 void twrApplyShow(TwrMapFields& fields, const s_twr_para_t& para, const QMap<int, twr_Anch_t*>& anchors,
                   const QMap<int, twr_Tag_t*>& tags);
 // The grid and the tracks have nothing beside their fields: TwrMapFields::takeGrid and takeTrack.
 
-// The warning that a floor-plan picture did not load, in the interface's language.
-void twrWarnFloorPlan(const QString& path);
+// The warning that a floor-plan picture did not load, in the interface's language, naming the
+// bounds when it is too large.
+void twrWarnFloorPlan(const QString& path, regularfile::PictureStatus status);

@@ -26,11 +26,13 @@ void TwrMapFields::applyLoadedMapSettings(const s_twr_para_t& para, GraphicsView
     takeShow(para);
 }
 
-void TwrMapFields::takeFloorPlan(const s_twr_para_t& para, GraphicsView* map) {
+regularfile::PictureStatus TwrMapFields::takeFloorPlan(const s_twr_para_t& para, GraphicsView* map) {
     const map_t plan = mapgeometry::floorPlan(para.map);
-    // Read only from a regular file: the path comes from the settings file.
+    // Read only from a regular file within the picture bounds: the path comes from the settings
+    // file.
+    regularfile::PictureStatus status = regularfile::PictureStatus::Ok;
     m_floorplan_pixmap =
-        plan.path.isEmpty() ? QPixmap() : QPixmap::fromImage(regularfile::readPicture(plan.path));
+        plan.path.isEmpty() ? QPixmap() : QPixmap::fromImage(regularfile::readPicture(plan.path, &status));
     m_floorplanXOffset = plan.X_offset;
     m_floorplanYOffset = plan.Y_offset;
     m_floorplanXScale = plan.X_scale;
@@ -40,6 +42,7 @@ void TwrMapFields::takeFloorPlan(const s_twr_para_t& para, GraphicsView* map) {
     m_floorrplan_show = true;
     m_floorplanTransform = Console_PositionSettings_applyFloorPlanChanged();
     giveFloorPlan(map);
+    return status;
 }
 
 void TwrMapFields::giveFloorPlan(GraphicsView* map) const {

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QTransform>
 
+#include "RegularFile.h"
 #include "TwrConfigFiles.h"
 #include "struct_def.h"
 
@@ -48,7 +49,8 @@ struct TwrMapFields {
     // the grid steps reach the map limited to the grid fields' range.
     void applyLoadedMapSettings(const s_twr_para_t& para, GraphicsView* map);
     // The same, one group of settings at a time (a null map takes nothing).
-    void takeFloorPlan(const s_twr_para_t& para, GraphicsView* map);
+    // Whether the stored picture loaded (Ok also when no picture is stored).
+    regularfile::PictureStatus takeFloorPlan(const s_twr_para_t& para, GraphicsView* map);
     void takeGrid(const s_twr_para_t& para, GraphicsView* map);
     void takeCoord(const s_twr_para_t& para, GraphicsView* map); // with the origin switch
     void takeTrack(const s_twr_para_t& para);

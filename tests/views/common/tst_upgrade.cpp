@@ -75,6 +75,7 @@ private slots:
     void buttonsLeaveRoomAroundTheirText();
     void loadShowsCheckAndSize_data();
     void loadShowsCheckAndSize();
+    void unreadableFileChangesNothing_data();
     void unreadableFileChangesNothing();
     void imagesPastTheProtocolRefused_data();
     void imagesPastTheProtocolRefused();
@@ -293,9 +294,30 @@ void TestUpgrade::loadShowsCheckAndSize() {
     QTEST(child<QLineEdit>("lineEdit_2")->text(), "sizeText");
 }
 
+void TestUpgrade::unreadableFileChangesNothing_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("gone since it was chosen") << false;
+    // Once the dialog closed and nothing happened: only a debug line said why.
+    QTest::newRow("the user may not read it") << true;
+}
+
 void TestUpgrade::unreadableFileChangesNothing() {
+    QFETCH(bool, exists);
     load(makeImage(1000, 0x5a));
-    choose(QStringLiteral("/no/such.bin"));
+    UWB_AS_ORDINARY_USER(user, exists);
+    QString path = QStringLiteral("/no/such.bin");
+    if (exists) {
+        path = QDir::current().absoluteFilePath(QStringLiteral("secret.bin"));
+        QFile secret(path);
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write(makeImage(1000));
+        secret.close();
+        QVERIFY(secret.setPermissions(QFileDevice::Permissions()));
+    }
+    choose(path);
+    QCOMPARE(takeMessages(),
+             (QStringList{QStringLiteral(" 警告"),
+                          QStringLiteral(" 固件\"%1\"无法完整读取").arg(QFileInfo(path).fileName())}));
     firstImageStays();
 }
 

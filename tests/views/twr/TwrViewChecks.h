@@ -575,8 +575,8 @@ public:
 
     static void floorPlan_data() {
         QTest::addColumn<QString>("stored");     // map.path before opening ("@cwd": a picture in the working directory)
-        QTest::addColumn<QString>("choose");     // "": no choice; "cancel"; "@far": a picture elsewhere; "@bad": not a
-                                                 // picture; "@fifo": a FIFO
+        QTest::addColumn<QString>("choose"); // "": no choice; "cancel"; "@far": a picture elsewhere; "@bad":
+                                             // not a picture; "@fifo": a FIFO; "@huge": 30000 x 30000 pixels
         QTest::addColumn<QString>("label");      // label_map after the choice
         QTest::addColumn<QString>("path");       // map.path after the apply
         QTest::addColumn<bool>("loaded");        // a picture is drawn
@@ -593,6 +593,15 @@ public:
         // A FIFO held the window for ever, when chosen and when stored.
         QTest::newRow("chosen file is a FIFO") << "@cwd" << "@fifo" << "cwdplan.png" << "cwdplan.png" << true << false;
         QTest::newRow("stored picture is a FIFO") << "@fifo" << "" << "fifo.png" << "@fifo" << false << true;
+        // A PNG file of a few MB: the view appeared after a minute at gigabytes, the page froze.
+        QTest::newRow("chosen picture too large") << "@cwd"
+                                                  << "@huge"
+                                                  << "cwdplan.png"
+                                                  << "cwdplan.png" << true << false;
+        QTest::newRow("stored picture too large") << "@huge"
+                                                  << ""
+                                                  << "huge.png"
+                                                  << "@huge" << false << true;
     }
 
     static void floorPlan(QString stored, const QString& choose, const QString& label, QString path, bool loaded,
@@ -602,6 +611,9 @@ public:
         const QString bad = elsewhere.path() + QStringLiteral("/bad.png");
         const QString gone = elsewhere.path() + QStringLiteral("/gone.png");
         const QString fifo = elsewhere.path() + QStringLiteral("/fifo.png");
+        const QString huge = elsewhere.path() + QStringLiteral("/huge.png");
+        if (stored == QLatin1String("@huge") || choose == QLatin1String("@huge"))
+            QVERIFY(testsupport::writeBlankPicture(huge, 30000, 30000));
         QString why;
         QVERIFY2(testsupport::makeSpecialFile(testsupport::SpecialFile::Fifo, fifo, &why), qPrintable(why));
         QFile notPicture(bad);
@@ -614,7 +626,8 @@ public:
                 .replace(QStringLiteral("@far"), far)
                 .replace(QStringLiteral("@bad"), bad)
                 .replace(QStringLiteral("@gone"), gone)
-                .replace(QStringLiteral("@fifo"), fifo);
+                .replace(QStringLiteral("@fifo"), fifo)
+                .replace(QStringLiteral("@huge"), huge);
         };
         View view;
         view.m_twr_para.base_para.map.path = resolve(stored);
@@ -625,8 +638,13 @@ public:
         else if (!choose.isEmpty())
             answerFileDialog(resolve(choose), [&] { view.ui->toolButton_map->click(); });
         QCOMPARE(view.ui->label_map->text(), label);
-        const bool badChoice = choose == QLatin1String("@bad") || choose == QLatin1String("@fifo");
+        const bool badChoice = choose == QLatin1String("@bad") || choose == QLatin1String("@fifo") ||
+                               choose == QLatin1String("@huge");
         QCOMPARE(messageTexts().size(), badChoice ? 1 : 0);
+        // A picture too large says so, with the bounds.
+        const QString bounds = QStringLiteral("每边最多16384像素, 总共最多8192 × 8192像素");
+        if (choose == QLatin1String("@huge"))
+            QVERIFY2(messageTexts().first().contains(bounds), qPrintable(messageTexts().first()));
         closeMessages();
         view.ui->pushButton_map->click();
         QCOMPARE(view.m_twr_para.base_para.map.path, resolve(path));
@@ -635,7 +653,9 @@ public:
         const QStringList shown = messageTexts();
         QCOMPARE(shown.size(), 1);
         if (warned)
-            QVERIFY2(shown.first().contains(QFileInfo(resolve(stored)).fileName()), qPrintable(shown.first()));
+            QVERIFY2(shown.first().contains(QFileInfo(resolve(stored)).fileName()) &&
+                         shown.first().contains(bounds) == (stored == QLatin1String("@huge")),
+                     qPrintable(shown.first()));
         else
             QCOMPARE(shown.first(), QStringLiteral("地图参数导入成功!!!!"));
         closeMessages();
