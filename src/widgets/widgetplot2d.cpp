@@ -54,10 +54,14 @@ void fitAxis(QCPAxis* axis, double lower, double upper) {
 
 } // namespace
 
-WidgetPlot2D::WidgetPlot2D(QWidget* parent) : QWidget(parent), ui(new Ui::WidgetPlot2D) {
-    time = QTime::currentTime();
+WidgetPlot2D::WidgetPlot2D(QWidget* parent)
+    : WidgetPlot2D(parent, QTime::currentTime().msecsSinceStartOfDay()) {}
+
+WidgetPlot2D::WidgetPlot2D(QWidget* parent, int originMsecsOfDay)
+    : QWidget(parent), ui(new Ui::WidgetPlot2D) {
+    time = QTime::fromMSecsSinceStartOfDay(originMsecsOfDay);
     m_clock.start();
-    m_originSecondsOfDay = time.msecsSinceStartOfDay() / 1000.0;
+    m_originSecondsOfDay = originMsecsOfDay / 1000.0;
 
     getColor = [](QWidget* p, const QColor& initial) { return QColorDialog::getColor(initial, p, QString()); };
     getSaveFileName = [](QWidget* p, const QString& caption, const QString& dir, const QString& filter) {

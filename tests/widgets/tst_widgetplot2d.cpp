@@ -2,7 +2,8 @@
 // the blocking dialogs answered by the test.
 //
 // The chart keeps its colour sequence and its rate count process-wide, so the
-// first two cases rely on running first, in declaration order.
+// first two cases rely on running first, in declaration order. The clock the
+// charts read is the test's alone: no case depends on how fast it runs.
 #include "StripGraph.h"
 #include "widgetplot2d.h"
 #include "testsupport.h"
@@ -22,14 +23,20 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// A chart whose clock the test sets.
+// A chart whose clock the test sets: the time of day it is built at and the time since.
+// Each chart is built at the newest time any chart before it has read, as on a real clock,
+// so the rate count the charts share goes on from one to the next as it does in the
+// program, whatever the cases before fed.
 class ClockedPlot : public WidgetPlot2D {
 public:
-    qint64 now = 0;
+    ClockedPlot() : WidgetPlot2D(nullptr, int(s_dayReached)), m_origin(s_dayReached) {}
+
+    qint64 now = 0; // ms since the chart was built
 
     QCustomPlot* plot() const { return findChild<QCustomPlot*>(QStringLiteral("customPlot")); }
     QPushButton* button(const char* name) const { return findChild<QPushButton*>(QLatin1String(name)); }
@@ -62,9 +69,17 @@ public:
     }
 
 protected:
-    qint64 elapsedMsecs() const override { return now; }
+    qint64 elapsedMsecs() const override {
+        s_dayReached = std::max(s_dayReached, m_origin + now);
+        return now;
+    }
 
 private:
+    // Milliseconds since midnight that the charts have read so far. From a quarter second past
+    // midnight: the cases' hours of values stay within the day, and a chart's seconds do not
+    // begin on a whole second of the day.
+    static inline qint64 s_dayReached = 250;
+    const qint64 m_origin;
     double m_firstKey = -1;
 };
 
