@@ -227,11 +227,18 @@ void WidgetPlot2D::addData(QString name, double data) {
     static double lastFpsKey = 0;
     static int frameCount = 0;
 
-    if (firstCall)
-        start = m_originSecondsOfDay;
-
     // Time of day in seconds from a monotonic clock: Clear does not move it back.
     const double key = m_originSecondsOfDay + elapsedMsecs() / 1000.0;
+
+    // A chart built after midnight, or after the clock was put back, reads a smaller time of
+    // day than the charts before it: the time base and the rate count start again with it, or
+    // its status would wait for the old time of day to come round.
+    if (firstCall || key < lastFpsKey) {
+        start = m_originSecondsOfDay;
+        lastFpsKey = key;
+        frameCount = 0;
+        firstCall = false;
+    }
     const int span = ui->timeAxisSpin->value();
 
     plot->xAxis->grid()->setSubGridVisible(ui->subGridCheck->isChecked());
@@ -254,10 +261,6 @@ void WidgetPlot2D::addData(QString name, double data) {
     plot->replot(QCustomPlot::rpQueuedReplot);
     valueVector[index] = data;
 
-    if (firstCall) {
-        lastFpsKey = key;
-        firstCall = false;
-    }
     ++frameCount;
 
     if (key - lastFpsKey > 0.5) {
