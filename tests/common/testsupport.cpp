@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "DeviceSim.h"
+
 #include <QUdpSocket>
 
 #include <QDir>
@@ -11,10 +13,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -128,20 +128,11 @@ void TempWorkDir::installTranslations() const {
 }
 
 PtyPair::PtyPair() {
-    char name[256] = {};
-    if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
+    if (!devsim::openPtyPair(&m_master, &m_slave, &m_slavePath)) {
         m_master = m_slave = -1;
         return;
     }
-    termios tio{};
-    tcgetattr(m_slave, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(m_slave, TCSANOW, &tio);
-    tcgetattr(m_master, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(m_master, TCSANOW, &tio);
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    m_slavePath = QString::fromLocal8Bit(name);
 }
 
 PtyPair::~PtyPair() {
