@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
@@ -131,7 +130,14 @@ private:
 
 } // namespace
 
-Pthread_ReplayLog::Pthread_ReplayLog(QObject* parent) : QObject(parent) { qDebug() << "日志回放线程/构造函数"; }
+Pthread_ReplayLog::Pthread_ReplayLog(QObject* parent) : QObject(parent) {
+    clockNs = [] {
+        return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count());
+    };
+    qDebug() << "日志回放线程/构造函数";
+}
 
 void Pthread_ReplayLog::setReplayPosition(int position) {
     if (position < 0 || position >= m_totalLines)
@@ -230,8 +236,7 @@ void Pthread_ReplayLog::ReplayLog_loopdevnt(const QString& path) {
     in.rewind();
     emit progressChanged(0, int(total));
 
-    QElapsedTimer clock;
-    clock.start();
+    qint64 startNs = clockNs(); // of the replay, or of the last seek
     bool haveReference = false;
     qint64 reference = 0;
     m_currentLine = 0;
@@ -283,7 +288,7 @@ void Pthread_ReplayLog::ReplayLog_loopdevnt(const QString& path) {
                 pending = true;
             }
             // Due once the time since the start exceeds the line's offset.
-            const qint64 remainNs = pendingDueMs * 1000000 - clock.nsecsElapsed();
+            const qint64 remainNs = pendingDueMs * 1000000 - (clockNs() - startNs);
             if (remainNs < 0) {
                 emit Signal_add_log_msg(pendingBytes);
                 pending = false;
@@ -295,7 +300,7 @@ void Pthread_ReplayLog::ReplayLog_loopdevnt(const QString& path) {
             const qint64 target = m_currentLine.load();
             in.rewind();
             in.skip(target);
-            clock.restart();
+            startNs = clockNs();
             if (in.atEnd())
                 continue;
             const LineReader::Result result = in.next(&raw);

@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class Pthread_ReplayLog : public QObject {
@@ -37,6 +38,10 @@ public:
     static constexpr qint64 MaxLineBytes = 1024 * 1024;
 
     explicit Pthread_ReplayLog(QObject* parent = nullptr);
+
+    // Nanoseconds on a monotonic clock, now: what the pacing is timed by (the system's steady
+    // clock unless a test sets its own while no replay runs).
+    std::function<qint64()> clockNs;
 
     // Control fields, written by the replay window on the GUI thread while the worker runs.
     std::atomic<bool> m_replay{false};      // a replay may run; clearing it ends the running one

@@ -56,10 +56,14 @@ void fitAxis(QCPAxis* axis, double lower, double upper) {
 
 } // namespace
 
-WidgetPlot2D::WidgetPlot2D(QWidget* parent) : QWidget(parent), ui(new Ui::WidgetPlot2D) {
-    time = QTime::currentTime();
+WidgetPlot2D::WidgetPlot2D(QWidget* parent)
+    : WidgetPlot2D(parent, QTime::currentTime().msecsSinceStartOfDay()) {}
+
+WidgetPlot2D::WidgetPlot2D(QWidget* parent, int originMsecsOfDay)
+    : QWidget(parent), ui(new Ui::WidgetPlot2D) {
+    time = QTime::fromMSecsSinceStartOfDay(originMsecsOfDay);
     m_clock.start();
-    m_originSecondsOfDay = time.msecsSinceStartOfDay() / 1000.0;
+    m_originSecondsOfDay = originMsecsOfDay / 1000.0;
 
     getColor = [](QWidget* p, const QColor& initial) { return QColorDialog::getColor(initial, p, QString()); };
     getSaveFileName = [](QWidget* p, const QString& caption, const QString& dir, const QString& filter) {
@@ -225,11 +229,18 @@ void WidgetPlot2D::addData(QString name, double data) {
     static double lastFpsKey = 0;
     static int frameCount = 0;
 
-    if (firstCall)
-        start = m_originSecondsOfDay;
-
     // Time of day in seconds from a monotonic clock: Clear does not move it back.
     const double key = m_originSecondsOfDay + elapsedMsecs() / 1000.0;
+
+    // A chart built after midnight, or after the clock was put back, reads a smaller time of
+    // day than the charts before it: the time base and the rate count start again with it, or
+    // its status would wait for the old time of day to come round.
+    if (firstCall || key < lastFpsKey) {
+        start = m_originSecondsOfDay;
+        lastFpsKey = key;
+        frameCount = 0;
+        firstCall = false;
+    }
     const int span = ui->timeAxisSpin->value();
 
     plot->xAxis->grid()->setSubGridVisible(ui->subGridCheck->isChecked());
@@ -252,10 +263,6 @@ void WidgetPlot2D::addData(QString name, double data) {
     plot->replot(QCustomPlot::rpQueuedReplot);
     valueVector[index] = data;
 
-    if (firstCall) {
-        lastFpsKey = key;
-        firstCall = false;
-    }
     ++frameCount;
 
     if (key - lastFpsKey > 0.5) {

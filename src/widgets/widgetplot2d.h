@@ -50,6 +50,9 @@ public slots:
     void addData(QString name, double data);
 
 protected:
+    // A chart whose clock is driven from outside (a test): `originMsecsOfDay` stands for the
+    // time of day at construction, from which elapsedMsecs() counts.
+    WidgetPlot2D(QWidget* parent, int originMsecsOfDay);
     // Milliseconds since the chart was built; the time axis is derived from it.
     virtual qint64 elapsedMsecs() const;
 

@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "DeviceSim.h"
+
 #include <QUdpSocket>
 
 #include <QDir>
@@ -13,11 +15,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <grp.h>
-#include <pty.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -179,20 +179,11 @@ void TempWorkDir::installTranslations() const {
 }
 
 PtyPair::PtyPair() {
-    char name[256] = {};
-    if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
+    if (!devsim::openPtyPair(&m_master, &m_slave, &m_slavePath)) {
         m_master = m_slave = -1;
         return;
     }
-    termios tio{};
-    tcgetattr(m_slave, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(m_slave, TCSANOW, &tio);
-    tcgetattr(m_master, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(m_master, TCSANOW, &tio);
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    m_slavePath = QString::fromLocal8Bit(name);
 }
 
 PtyPair::~PtyPair() {

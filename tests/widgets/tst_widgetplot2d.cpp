@@ -2,7 +2,8 @@
 // the blocking dialogs answered by the test.
 //
 // The chart keeps its colour sequence and its rate count process-wide, so the
-// first two cases rely on running first, in declaration order.
+// first two cases rely on running first, in declaration order. The clock the
+// charts read is the test's alone: no case depends on how fast it runs.
 #include "StripGraph.h"
 #include "widgetplot2d.h"
 #include "testsupport.h"
@@ -22,14 +23,23 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// A chart whose clock the test sets.
+// A chart whose clock the test sets: the time of day it is built at and the time since.
+// Each chart is built at the newest time any chart before it has read, as on a real clock,
+// so the rate count the charts share goes on from one to the next as it does in the
+// program, whatever the cases before fed.
 class ClockedPlot : public WidgetPlot2D {
 public:
-    qint64 now = 0;
+    ClockedPlot() : WidgetPlot2D(nullptr, int(s_dayReached)), m_origin(s_dayReached) {}
+
+    // The clock reads `msecsOfDay` now: midnight has passed, or the clock was put back.
+    static void setTimeOfDay(qint64 msecsOfDay) { s_dayReached = msecsOfDay; }
+
+    qint64 now = 0; // ms since the chart was built
 
     QCustomPlot* plot() const { return findChild<QCustomPlot*>(QStringLiteral("customPlot")); }
     QPushButton* button(const char* name) const { return findChild<QPushButton*>(QLatin1String(name)); }
@@ -62,9 +72,17 @@ public:
     }
 
 protected:
-    qint64 elapsedMsecs() const override { return now; }
+    qint64 elapsedMsecs() const override {
+        s_dayReached = std::max(s_dayReached, m_origin + now);
+        return now;
+    }
 
 private:
+    // Milliseconds since midnight that the charts have read so far. From a quarter second past
+    // midnight: the cases' hours of values stay within the day, and a chart's seconds do not
+    // begin on a whole second of the day.
+    static inline qint64 s_dayReached = 250;
+    const qint64 m_origin;
     double m_firstKey = -1;
 };
 
@@ -104,6 +122,8 @@ class TestWidgetPlot2D : public QObject {
 private slots:
     void colourSequenceAndRows();
     void statusLineAndValues();
+    void statusAfterTheClockWentBack_data();
+    void statusAfterTheClockWentBack();
     void freshChart();
     void headerCaptionsWholeAtLeastWidth_data();
     void headerCaptionsWholeAtLeastWidth();
@@ -204,6 +224,40 @@ void TestWidgetPlot2D::statusLineAndValues() {
     chart.feed(2400, QStringLiteral("x"), 5.0);
     QCOMPARE(chart.status()->text(), QStringLiteral("4 FPS, Total Data points: 9")); // 3 values in 0.8 s
     QCOMPARE(qobject_cast<QLabel*>(chart.rowWidget(0, 1))->text(), QStringLiteral("5"));
+}
+
+void TestWidgetPlot2D::statusAfterTheClockWentBack_data() {
+    QTest::addColumn<QTime>("before"); // when the first chart is built
+    QTest::addColumn<QTime>("after");  // when the next one is, by the clock
+    QTest::newRow("built after midnight") << QTime(23, 59, 58) << QTime(0, 0, 3);
+    QTest::newRow("clock put back an hour") << QTime(2, 59, 0) << QTime(2, 10, 0);
+}
+
+void TestWidgetPlot2D::statusAfterTheClockWentBack() {
+    // A chart built when the time of day reads less than it did for the charts before (the view
+    // opened after midnight, or after the clock was put back) still shows its rate and its
+    // values half a second after its first value, not once the old time of day comes round.
+    QFETCH(QTime, before);
+    QFETCH(QTime, after);
+    ClockedPlot::setTimeOfDay(before.msecsSinceStartOfDay());
+    {
+        ClockedPlot earlier;
+        earlier.initGraphName({QStringLiteral("v")});
+        earlier.feed(0, QStringLiteral("v"), 1.0);
+        earlier.feed(1500, QStringLiteral("v"), 1.0);
+        QVERIFY(earlier.status()->text().endsWith(QStringLiteral("Total Data points: 2")));
+    }
+    ClockedPlot::setTimeOfDay(after.msecsSinceStartOfDay());
+    ClockedPlot chart;
+    chart.initGraphName({QStringLiteral("v")});
+    chart.feed(0, QStringLiteral("v"), 7.0);
+    chart.feed(400, QStringLiteral("v"), 8.0);
+    QCOMPARE(chart.status()->text(), QStringLiteral("绘图状态"));
+    chart.feed(600, QStringLiteral("v"), 9.0);
+    QCOMPARE(chart.status()->text(), QStringLiteral("5 FPS, Total Data points: 3")); // 3 values in 0.6 s
+    QCOMPARE(qobject_cast<QLabel*>(chart.rowWidget(0, 1))->text(), QStringLiteral("9"));
+    // The scroll bar ends at the newest value, within its range.
+    QCOMPARE(chart.scrollBar()->value(), after.msecsSinceStartOfDay() / 1000);
 }
 
 void TestWidgetPlot2D::freshChart() {

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
@@ -63,6 +64,62 @@ void countSkipNotes(QtMsgType type, const QMessageLogContext& context, const QSt
 struct Arrival {
     QByteArray bytes;
 };
+
+// The replay's clock, moved on by the test: it reads the time the test set, plus a nanosecond
+// for every look the worker took (its time never stands still), whatever the machine's clock
+// does meanwhile. Shared with the worker, which may look once more after a failed case.
+class ReplayClock {
+public:
+    explicit ReplayClock(Pthread_ReplayLog* worker) {
+        worker->clockNs = [state = m_state] { return state->setNs.load() + ++state->looks; };
+    }
+    // From now on the clock reads `ms` (more than it read before).
+    void setMs(qint64 ms) { m_state->setNs = ms * 1000000; }
+    // Waits until the worker has looked at the clock twice more: what it made of the time read
+    // at the first look, a line sent included, has happened by the second.
+    bool looked() const {
+        const qint64 from = m_state->looks;
+        return testsupport::waitFor([&] { return m_state->looks >= from + 2; });
+    }
+
+private:
+    struct State {
+        std::atomic<qint64> setNs{0};
+        std::atomic<qint64> looks{0};
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// Counts the lines as the worker sends them, on its own thread: the GUI thread may see them late.
+class SentLines : public QObject {
+public:
+    explicit SentLines(Pthread_ReplayLog* worker) {
+        connect(worker, &Pthread_ReplayLog::Signal_add_log_msg, this, [this](QByteArray) { ++count; },
+                Qt::DirectConnection);
+    }
+    std::atomic<int> count{0};
+};
+
+// Moves the replay's clock to 1 ms before `ms`, where `before` lines must be out (unless `ms` is
+// 0), then `lateMs` past it, where `after` must be. Empty, or what went wrong.
+QString dueAt(ReplayClock& clock, const SentLines& sent, qint64 ms, int before, int after, int lateMs) {
+    if (ms > 0) {
+        clock.setMs(ms - 1);
+        if (!clock.looked())
+            return QStringLiteral("the replay no longer looks at its clock");
+        if (sent.count != before)
+            return QStringLiteral("%1 lines out at %2 ms, not %3").arg(sent.count).arg(ms - 1).arg(before);
+    }
+    clock.setMs(ms + lateMs);
+    testsupport::waitFor([&] { return sent.count >= after; });
+    if (sent.count != after)
+        return QStringLiteral("%1 lines out at %2 ms, not %3").arg(sent.count).arg(ms + lateMs).arg(after);
+    return QString();
+}
+
+// How late the lines go out in turn, as on a busy machine: the line after a late one must still
+// go out at its own time, not its distance after the late one.
+int lateMs(int line) { return line % 2 ? 5 : 1; }
 
 } // namespace
 
@@ -161,42 +218,22 @@ void TestReplay::replaysWhatTheLogWrote() {
     const QStringList logs = QDir(QStringLiteral("Logs")).entryList({QStringLiteral("QtDebug_twr*")});
     QCOMPARE(logs.size(), 1);
 
-    // The pacing is measured where the lines leave the worker, the GUI thread's delays aside.
-    // The worker starts its clock right after it announces progress 0.
-    QMutex mutex;
-    QList<qint64> sent;
-    qint64 start = -1;
-    QElapsedTimer clock;
-    clock.start();
-    connect(worker(), &Pthread_ReplayLog::progressChanged, m_window,
-            [&](int value, int) {
-                QMutexLocker lock(&mutex);
-                if (value == 0)
-                    start = clock.elapsed();
-            },
-            Qt::DirectConnection);
-    connect(worker(), &Pthread_ReplayLog::Signal_add_log_msg, m_window,
-            [&](QByteArray) {
-                QMutexLocker lock(&mutex);
-                sent << clock.elapsed();
-            },
-            Qt::DirectConnection);
+    // On the replay's clock, moved on by the test: each line goes out once the time since the
+    // start of the replay exceeds its logged distance from the first line, and not before. A
+    // replay that waited each line's distance after the line before went out would hold the
+    // third line until 155 ms, the second having gone out at 45 ms.
+    ReplayClock clock(worker());
+    SentLines sent(worker());
     open(QStringLiteral("Logs/") + logs.first());
+    for (int i = 0; i < offsets.size(); ++i) {
+        if (i > 0 && offsets[i] == offsets[i - 1])
+            continue; // went out with the line before
+        const QString wrong = dueAt(clock, sent, offsets[i], i, offsets.lastIndexOf(offsets[i]) + 1, lateMs(i));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
     QVERIFY(waitFor([&] { return m_arrivals.size() == frames.size(); }));
     QCOMPARE(bytesReceived(), frames);
     QCOMPARE(m_arrivals[1].bytes.size(), 1024);
-    QMutexLocker lock(&mutex);
-    // Each line goes out no earlier than its logged distance from the first, counted from the
-    // start of the replay, and not much later: the bound leaves room for a busy machine waking
-    // the worker late, yet a replay that waited each line's distance after the line before
-    // (the last line at 1150 ms) exceeds it.
-    QVERIFY(start >= 0);
-    for (int i = 0; i < offsets.size(); ++i) {
-        const qint64 gap = sent[i] - start;
-        QVERIFY2(gap >= offsets[i] - 1 && gap <= offsets[i] + 300,
-                 qPrintable(QStringLiteral("line %1: %2 ms, logged %3 ms").arg(i).arg(gap).arg(offsets[i])));
-    }
-    lock.unlock();
     QVERIFY(waitFor([&] { return m_progress == qMakePair(6, 6); }));
     QCOMPARE(child<QLabel>("labelProgress")->text(), QStringLiteral("6/6"));
 }
@@ -291,18 +328,21 @@ void TestReplay::stopDuringLongGapEndsAtOnce() {
 }
 
 // Closing and at once opening another file: the old replay does not run on beside the new one.
-// The old file's second line is due before the new file's second line, so a replay running on
-// would show it in between; it is due late enough that a busy machine closes in time.
+// The replay's clock stands still until the new file's first line is out, then passes the time
+// of both second lines, the old file's first: a replay running on would show it in between.
 void TestReplay::closeAndReopenQuickly() {
     writeFile(QStringLiteral("a.log"), logLine(kStart, "a") + logLine(kStart.addMSecs(2000), "A"));
     writeFile(QStringLiteral("b.log"), logLine(kStart, "b") + logLine(kStart.addMSecs(2500), "B"));
+    ReplayClock clock(worker());
     open(QStringLiteral("a.log"));
     QVERIFY(waitFor([&] { return m_arrivals.size() == 1; }));
     QTest::mouseClick(child<QPushButton>("pushButton_close_2"), Qt::LeftButton);
     open(QStringLiteral("b.log"));
     QCOMPARE(child<QLineEdit>("lineEdit")->text(), QStringLiteral("b.log"));
+    QVERIFY(waitFor([&] { return m_arrivals.size() == 2; }));
+    clock.setMs(3000);
     QVERIFY(waitFor([&] { return m_arrivals.size() == 3; }));
-    QTest::qWait(100);
+    QVERIFY(waitFor([&] { return !worker()->isFeeding(); }));
     QCOMPARE(bytesReceived(), (QList<QByteArray>{"a", "b", "B"}));
 }
 
@@ -337,30 +377,15 @@ void TestReplay::secondReplayWaitsForTheFirst() {
 }
 
 // Manual mode holds the replay; a seek sends the chosen line at once; automatic mode then goes
-// on with the next line, timed from the seek.
+// on with the next line, timed from the seek. The replay's clock is the test's.
 void TestReplay::manualModeAndSeek() {
-    // Line 0 at once, line 1 two seconds later (time enough for the switch to manual mode on a
-    // busy machine), then one every 300 ms.
+    // Line 0 at once, line 1 two seconds later, then one every 300 ms.
     QByteArray content;
     for (int i = 0; i < 10; ++i)
         content += logLine(kStart.addMSecs(i == 0 ? 0 : 2000 + 300 * (i - 1)), QByteArray(1, char(i)));
     writeFile(QStringLiteral("ten.log"), content);
-    // When the worker sends each line, on its own thread: the GUI thread may see them late.
-    QMutex mutex;
-    QList<qint64> sentAt;
-    QElapsedTimer clock;
-    clock.start();
-    const auto sentTimes = [&] {
-        QMutexLocker lock(&mutex);
-        return sentAt;
-    };
-    QObject sink;
-    connect(worker(), &Pthread_ReplayLog::Signal_add_log_msg, &sink,
-            [&](QByteArray) {
-                QMutexLocker lock(&mutex);
-                sentAt << clock.elapsed();
-            },
-            Qt::DirectConnection);
+    ReplayClock clock(worker());
+    SentLines sent(worker());
     open(QStringLiteral("ten.log"));
     QVERIFY(waitFor([&] { return m_arrivals.size() == 1; }));
 
@@ -369,9 +394,10 @@ void TestReplay::manualModeAndSeek() {
     QVERIFY(child<QSlider>("sliderProgress")->isEnabled());
     QCOMPARE(worker()->m_autoPlayMode.load(), false);
     // Past the time line 1 was due: manual mode holds it.
-    const qint64 due = sentTimes().value(0) + 2000;
-    QTest::qWait(int(qMax<qint64>(0, due + 300 - clock.elapsed())));
-    QCOMPARE(sentTimes().size(), 1);
+    const qint64 seekMs = 2300;
+    clock.setMs(seekMs);
+    QTest::qWait(100);
+    QCOMPARE(sent.count.load(), 1);
     QCOMPARE(m_arrivals.size(), 1);
 
     // Beyond the last line: ignored.
@@ -387,24 +413,22 @@ void TestReplay::manualModeAndSeek() {
     QVERIFY(waitFor([&] { return m_arrivals.size() == 2; }));
     QCOMPARE(m_arrivals.last().bytes, QByteArray(1, char(5)));
     QVERIFY(waitFor([&] { return child<QLabel>("labelProgress")->text() == QLatin1String("5/10"); }));
-    QTest::qWait(400);
+    clock.setMs(seekMs + 100);
+    QTest::qWait(100);
     QCOMPARE(m_arrivals.size(), 2);
 
-    // Automatic again: line 6 is due 300 ms after the seek, the rest follow.
+    // Automatic again, 100 ms after the seek: paced by the logged spacing from the seek on, line 6
+    // is due 300 ms after it and line 9 1200 ms after it. Timed from the start of the file
+    // instead, all would be overdue; timed from the switch back, each would come 100 ms late.
     QTest::mouseClick(child<QPushButton>("pushButton_mode"), Qt::LeftButton);
     QCOMPARE(child<QLineEdit>("lineEdit_2")->text(), QStringLiteral("自动模式读取"));
-    QVERIFY(waitFor([&] { return m_arrivals.size() == 3; }));
-    QCOMPARE(m_arrivals[2].bytes, QByteArray(1, char(6)));
+    for (const QPair<qint64, int>& due : QList<QPair<qint64, int>>{{300, 2}, {1200, 5}}) {
+        const QString wrong = dueAt(clock, sent, seekMs + due.first, due.second, due.second + 1, 1);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
     QVERIFY(waitFor([&] { return m_arrivals.size() == 6; }));
     QCOMPARE(bytesReceived(),
              (QList<QByteArray>{QByteArray(1, 0), "\x05", "\x06", "\x07", "\x08", "\x09"}));
-    // Paced by the logged spacing from the seek on: line 9 is due 1200 ms after it. Timed
-    // from the start of the file instead, it would come 4400 ms after; not timed at all, with
-    // line 6. The bounds leave room for a busy machine.
-    const QList<qint64> times = sentTimes();
-    QCOMPARE(times.size(), 6);
-    const qint64 gap = times[5] - times[1];
-    QVERIFY2(gap >= 900 && gap <= 2500, qPrintable(QString::number(gap)));
     QVERIFY(waitFor([&] { return m_progress == qMakePair(9, 10); }));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QNetworkDatagram>
 #include <QSocketNotifier>
@@ -15,6 +16,8 @@
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace devsim {
 
@@ -52,7 +55,44 @@ void makeRaw(int fd) {
     }
 }
 
+// Whether a lock file of QSerialPort stands for the device at `path` ("LCK..pts_3" for
+// /dev/pts/3), in any of the folders it may put them in.
+bool serialLockStands(const QString& path) {
+    QString name = path.startsWith(QLatin1String("/dev/")) ? path.mid(5) : path;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char* dir : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp", "/var/tmp",
+                            "/var/lock/lockdev", "/run/lock"})
+        if (QFileInfo::exists(QLatin1String(dir) + QLatin1String("/LCK..") + name))
+            return true;
+    return false;
+}
+
 } // namespace
+
+bool openPtyPair(int* master, int* slave, QString* slavePath) {
+    // The number of a pseudo-terminal is free again as soon as its last file is closed. A program
+    // running beside this one (another test) closes its port on it first and drops the lock file
+    // QSerialPort keeps for it a moment later, or never when it dies: a port opened on that
+    // number meanwhile would be refused. A pair whose number still has a lock file is kept aside,
+    // so that the next one gets another number, and closed once a free one is found.
+    std::vector<int> aside;
+    char name[256] = {};
+    bool opened = false;
+    for (int attempt = 0; attempt <= 32; ++attempt) {
+        opened = openpty(master, slave, name, nullptr, nullptr) == 0;
+        if (!opened || !serialLockStands(QString::fromLocal8Bit(name)))
+            break;
+        aside.insert(aside.end(), {*master, *slave});
+    }
+    for (int fd : aside)
+        ::close(fd);
+    if (!opened)
+        return false;
+    makeRaw(*master);
+    makeRaw(*slave);
+    *slavePath = QString::fromLocal8Bit(name);
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 // PtyLink
@@ -77,14 +117,12 @@ PtyLink::~PtyLink() {
 PtyLink* PtyLink::openPair(QObject* parent) {
     int master = -1;
     int slave = -1;
-    char name[256] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+    QString path;
+    if (!openPtyPair(&master, &slave, &path))
         return nullptr;
-    makeRaw(master);
-    makeRaw(slave);
     auto* link = new PtyLink(master, true, parent);
     link->m_slave = slave;
-    link->m_slavePath = QString::fromLocal8Bit(name);
+    link->m_slavePath = path;
     return link;
 }
 

@@ -40,6 +40,11 @@ signals:
     void received(QByteArray bytes);
 };
 
+// Opens a raw pseudo-terminal pair for a port the program opens by path: its master and slave
+// files and the slave's path; false when none can be had. A number whose serial-port lock file
+// still stands (another program's port was on it a moment ago) is passed over.
+bool openPtyPair(int* master, int* slave, QString* slavePath);
+
 // The master side of a pseudo-terminal pair.
 class PtyLink : public DeviceLink {
     Q_OBJECT
