@@ -252,15 +252,36 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+    // One row of the outline of a circle the layer draws (see midpointRows in the source): the
+    // pixels at +-flatFrom .. +-flatTo and at +-steep from the centre's column, where given.
+    struct Row {
+        qint16 flatFrom = 1, flatTo = 0; // none while flatFrom > flatTo
+        qint16 steep = -1;               // none while negative
+    };
+
 private:
+    // A circle the layer draws itself, in whole pixels of the picture.
+    struct Ring {
+        int cx = 0, cy = 0, r = 0;
+        QRect box; // its pixels within the picture
+        QRgb colour = 0;
+        const Row* rows = nullptr; // of its radius, from the centre's row outward
+    };
+    enum class Place { Drawn, Outside, ByPainter };
+
     explicit CircleLayer(QGraphicsScene* scene);
-    // Rasterizes the circle into the picture when it can; false when the item must paint it.
-    bool rasterize(const RangeCircleItem* circle, const QTransform& toScreen, QRect* touched);
+    // Where the circle lies on the picture when the layer draws it itself (Drawn, or Outside when
+    // it misses the picture), or ByPainter when the item must paint it.
+    Place place(const RangeCircleItem* circle, const QTransform& toScreen, Ring* ring);
+    // The rows of the outline of `radius`, kept for the repaints to come.
+    const Row* rowsOf(int radius);
 
     std::vector<RangeCircleItem*> m_circles; // null where a circle was deleted
     int m_deleted = 0;
-    QImage m_picture; // in the screen's device pixels
-    QRect m_drawn;    // the part of the picture the last repaint drew on
+    QImage m_picture;                     // in the screen's device pixels
+    QRect m_drawn;                        // the part of the picture the last repaint drew on
+    std::vector<std::vector<Row>> m_rows; // by radius
+    size_t m_keptRows = 0;
 };
 
 // Tells the layer of a range circle that its rectangle changed; any other item needs nothing.
