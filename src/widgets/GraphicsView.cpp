@@ -87,6 +87,18 @@ void GraphicsView::paintEvent(QPaintEvent* event) {
     m_painting = false;
 }
 
+void GraphicsView::scrollContentsBy(int dx, int dy) {
+    // A live map repaints nearly all of its viewport at every frame (range circles and tracks
+    // reach all over it): moving the window's pixels first would be work thrown away (on the X
+    // server a copy of the whole window, four times the pixels on a high-density screen, and
+    // the first one took longer than several frames). The viewport is repainted whole instead;
+    // the pictures the map draws from move themselves.
+    const ViewportUpdateMode mode = viewportUpdateMode();
+    setViewportUpdateMode(FullViewportUpdate);
+    QGraphicsView::scrollContentsBy(dx, dy);
+    setViewportUpdateMode(mode);
+}
+
 bool GraphicsView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) {
         // A background brush that lets the widget below show through wants that drawn first.
