@@ -957,12 +957,12 @@ void midpointRows(int r, std::vector<CircleLayer::Row>& rows) {
     }
 }
 
-// Sets the pixels of one row of a picture (`width` pixels from `line`) that the outline of a
-// circle centred in column cx puts on it, as `row` gives them.
-void putRow(QRgb* line, int width, int cx, const CircleLayer::Row& row, QRgb colour) {
+// Sets the pixels of one row of a picture (the row starts at `line`; columns `left` to `right`
+// may be drawn) that the outline of a circle centred in column cx puts on it, as `row` gives them.
+void putRow(QRgb* line, int left, int right, int cx, const CircleLayer::Row& row, QRgb colour) {
     auto span = [&](int from, int to) {
-        from = std::max(from, 0);
-        to = std::min(to, width - 1);
+        from = std::max(from, left);
+        to = std::min(to, right);
         if (from <= to)
             std::fill(line + from, line + to + 1, colour);
     };
@@ -974,6 +974,36 @@ void putRow(QRgb* line, int width, int cx, const CircleLayer::Row& row, QRgb col
         span(cx + row.steep, cx + row.steep);
         span(cx - row.steep, cx - row.steep);
     }
+}
+
+// The picture of the window the painter paints into, where the outlines can be put into it
+// directly: the raster engine on a picture of 32-bit pixels, no clip of the painter's own, the
+// part it may paint (`bounds`, its device pixels) one rectangle, and the painter's device
+// transform `toPicture` moved by whole pixels (so the outlines land on the pixels they would in
+// the layer's picture). Null otherwise.
+QImage* windowPixels(QPainter* painter, const QTransform& toPicture, QRect* bounds) {
+    QPaintEngine* engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || painter->hasClipping() ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32 &&
+        image->format() != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    const QTransform toWindow = painter->deviceTransform();
+    const double dx = toWindow.dx() - toPicture.dx();
+    const double dy = toWindow.dy() - toPicture.dy();
+    if (toWindow.type() > QTransform::TxScale || toWindow.m11() != toPicture.m11() ||
+        toWindow.m22() != toPicture.m22() || dx != std::round(dx) || dy != std::round(dy))
+        return nullptr;
+    const QRegion clip = engine->systemClip();
+    if (clip.rectCount() > 1)
+        return nullptr;
+    *bounds = (clip.isEmpty() ? image->rect() : clip.boundingRect()) & image->rect();
+    return image;
 }
 
 } // namespace
@@ -1029,7 +1059,8 @@ void CircleLayer::forget(int slot, const void* item) {
     update();
 }
 
-CircleLayer::Place CircleLayer::place(const RangeCircleItem* circle, const QTransform& toScreen, Ring* ring) {
+CircleLayer::Place CircleLayer::place(const RangeCircleItem* circle, const QTransform& toScreen,
+                                      const QRect& bounds, Ring* ring) {
     const QPen pen = circle->pen();
     const QColor colour = pen.color();
     if (toScreen.type() > QTransform::TxScale || std::abs(toScreen.m11()) != std::abs(toScreen.m22()) ||
@@ -1046,15 +1077,14 @@ CircleLayer::Place CircleLayer::place(const RangeCircleItem* circle, const QTran
         !std::isfinite(centre.y()))
         return Place::ByPainter;
     // Off the picture altogether: nothing to draw (and its centre need not fit in an int).
-    if (centre.x() + radius < -1.0 || centre.y() + radius < -1.0 ||
-        centre.x() - radius > m_picture.width() + 1.0 || centre.y() - radius > m_picture.height() + 1.0)
+    if (centre.x() + radius < bounds.left() - 1.0 || centre.y() + radius < bounds.top() - 1.0 ||
+        centre.x() - radius > bounds.right() + 2.0 || centre.y() - radius > bounds.bottom() + 2.0)
         return Place::Outside;
     // Whole pixels: within a pixel of where the painter's own midpoint routine puts the outline.
     ring->cx = int(std::floor(centre.x()));
     ring->cy = int(std::floor(centre.y()));
     ring->r = int(std::lround(radius));
-    ring->box =
-        QRect(ring->cx - ring->r, ring->cy - ring->r, 2 * ring->r + 1, 2 * ring->r + 1) & m_picture.rect();
+    ring->box = QRect(ring->cx - ring->r, ring->cy - ring->r, 2 * ring->r + 1, 2 * ring->r + 1) & bounds;
     if (ring->box.isEmpty())
         return Place::Outside;
     ring->colour = colour.rgba();
@@ -1092,16 +1122,8 @@ void CircleLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
         painter->restore();
         return;
     }
-    // The picture is the viewport's size in the screen's own pixels; only what the last repaint
-    // drew on is cleared.
     const qreal ratio = widget->devicePixelRatioF();
     const QTransform toPicture = base * QTransform::fromScale(ratio, ratio);
-    const QSize pixels = devicePixels(widget->size(), ratio);
-    if (m_picture.size() != pixels) {
-        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_picture.fill(Qt::transparent);
-        m_drawn = QRect();
-    }
     // The rows of every radius drawn are kept from one repaint to the next (most circles keep
     // theirs), up to a bound.
     constexpr size_t kKeptRows = size_t(1) << 20;
@@ -1109,36 +1131,61 @@ void CircleLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
         m_rows.clear();
         m_keptRows = 0;
     }
-    // (The picture's pixels, taken before any thread writes to them.)
-    uchar* const bits = m_picture.bits();
-    const qsizetype line = m_picture.bytesPerLine();
-    const int width = m_picture.width();
-    auto drawRing = [&](const Ring& ring, int top, int bottom) {
-        for (int y = std::max(top, ring.box.top()); y <= std::min(bottom, ring.box.bottom()); ++y)
-            putRow(reinterpret_cast<QRgb*>(bits + y * line), width, ring.cx, ring.rows[std::abs(y - ring.cy)],
-                   ring.colour);
-    };
     std::vector<Ring> rings;
     rings.reserve(m_circles.size());
     QRect touched;
     long rows = 0;
+    // Places every circle on the picture `to` maps to, within `bounds`; false when some circle
+    // must be painted by its item.
+    auto placeAll = [&](const QTransform& to, const QRect& bounds) {
+        rings.clear();
+        touched = QRect();
+        rows = 0;
+        for (RangeCircleItem* circle : m_circles) {
+            if (!circle || !shown(circle))
+                continue;
+            Ring ring;
+            const Place place = this->place(circle, circle->sceneTransform() * to, bounds, &ring);
+            if (place == Place::ByPainter)
+                return false;
+            if (place == Place::Drawn) {
+                rings.push_back(ring);
+                touched |= ring.box;
+                rows += ring.box.height();
+            }
+        }
+        return true;
+    };
+    // Most often the outlines go straight into the picture of the window: opaque pixels laid
+    // over the map there are what a picture of them laid over it would leave, without clearing
+    // and laying a picture of the whole viewport at every repaint (on a high-density screen, four
+    // times the pixels).
+    QRect bounds;
+    QImage* window = windowPixels(painter, toPicture, &bounds);
+    const bool direct = window && placeAll(painter->deviceTransform(), bounds);
     bool byPainter = false;
-    for (RangeCircleItem* circle : m_circles) {
-        if (!circle || !shown(circle))
-            continue;
-        Ring ring;
-        const Place place = this->place(circle, circle->sceneTransform() * toPicture, &ring);
-        if (place == Place::ByPainter) {
-            byPainter = true;
-            break;
+    if (!direct) {
+        // Else into the layer's picture, the viewport's size in the screen's own pixels; only what
+        // the last repaint drew on is cleared.
+        const QSize pixels = devicePixels(widget->size(), ratio);
+        if (m_picture.size() != pixels) {
+            m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            m_picture.fill(Qt::transparent);
+            m_drawn = QRect();
         }
-        if (place == Place::Drawn) {
-            rings.push_back(ring);
-            touched |= ring.box;
-            rows += ring.box.height();
-        }
+        byPainter = !placeAll(toPicture, m_picture.rect());
     }
-    const QRect cleared = m_drawn;
+    // (The pixels, taken before any thread writes to them.)
+    QImage& target = direct ? *window : m_picture;
+    uchar* const bits = target.bits();
+    const qsizetype line = target.bytesPerLine();
+    const QRect columns = direct ? bounds : m_picture.rect();
+    auto drawRing = [&](const Ring& ring, int top, int bottom) {
+        for (int y = std::max(top, ring.box.top()); y <= std::min(bottom, ring.box.bottom()); ++y)
+            putRow(reinterpret_cast<QRgb*>(bits + y * line), columns.left(), columns.right(), ring.cx,
+                   ring.rows[std::abs(y - ring.cy)], ring.colour);
+    };
+    const QRect cleared = direct ? QRect() : m_drawn;
     auto clear = [&](int top, int bottom) {
         const qsizetype bytes = qsizetype(cleared.width()) * 4;
         for (int y = std::max(top, cleared.top()); y <= std::min(bottom, cleared.bottom()); ++y)
@@ -1155,7 +1202,7 @@ void CircleLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
                 continue;
             const QTransform toScreen = circle->sceneTransform() * toPicture;
             Ring ring;
-            const Place place = this->place(circle, toScreen, &ring);
+            const Place place = this->place(circle, toScreen, m_picture.rect(), &ring);
             if (place == Place::Drawn) {
                 drawRing(ring, ring.box.top(), ring.box.bottom());
                 touched |= ring.box;
@@ -1172,9 +1219,9 @@ void CircleLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
             touched = m_picture.rect();
         }
     } else {
-        // The picture in stripes of rows, each cleared and drawn with every circle that crosses
-        // it, in order, before the next; many circles on two threads, each taking every other
-        // stripe.
+        // In stripes of rows, each cleared (in the layer's picture) and drawn with every circle
+        // that crosses it, in order, before the next; many circles on two threads, each taking
+        // every other stripe.
         const QRect all = cleared | touched;
         const int parts = rows >= kManyCircleRows ? sharedParts() : 1;
         runParts(parts, [&](int k) {
@@ -1189,6 +1236,8 @@ void CircleLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
             }
         });
     }
+    if (direct)
+        return;
     m_drawn = touched;
     if (!touched.isEmpty())
         drawPixels(painter, m_picture, touched.topLeft(), touched, ratio);

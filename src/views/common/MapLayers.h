@@ -270,9 +270,9 @@ private:
     enum class Place { Drawn, Outside, ByPainter };
 
     explicit CircleLayer(QGraphicsScene* scene);
-    // Where the circle lies on the picture when the layer draws it itself (Drawn, or Outside when
-    // it misses the picture), or ByPainter when the item must paint it.
-    Place place(const RangeCircleItem* circle, const QTransform& toScreen, Ring* ring);
+    // Where the circle lies on the picture (within `bounds` of it) when the layer draws it itself
+    // (Drawn, or Outside when it misses them), or ByPainter when the item must paint it.
+    Place place(const RangeCircleItem* circle, const QTransform& toScreen, const QRect& bounds, Ring* ring);
     // The rows of the outline of `radius`, kept for the repaints to come.
     const Row* rowsOf(int radius);
 
