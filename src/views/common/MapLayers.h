@@ -32,13 +32,14 @@
 //
 // Range circles. A map with 64 tags and 16 anchors has 1024 of them and each report moves 16,
 // so they are drawn anew at every repaint, but not each through the painter's general path:
-// the one-pixel outline of an upright circle is rasterized straight into the layer's picture
-// (the same midpoint circle the painter draws, on whole pixels of the screen), which is then laid
-// over the map once. A circle the fast path cannot draw as the item would (a pen of another kind,
-// a rotated view, a partly transparent item, antialiasing) and any painter other than the map's
-// screen get the item's own painting. A circle's rectangle is told to the layer
-// (rangeCircleChanged); its position, opacity, visibility and transform, and its leaving the
-// scene, tell it by themselves.
+// the one-pixel outline of an upright circle is rasterized row by row (the same midpoint circle
+// the painter draws, on whole pixels of the screen, many circles on two threads) straight into
+// the picture of the window where the map's own repaint allows it, else into the layer's
+// picture, which is then laid over the map once. A circle the fast path cannot draw as the item
+// would (a pen of another kind, a rotated view, a partly transparent item, antialiasing) and any
+// painter other than the map's screen get the item's own painting. A circle's rectangle is told
+// to the layer (rangeCircleChanged); its position, opacity, visibility and transform, and its
+// leaving the scene, tell it by themselves.
 #pragma once
 
 #include <QGraphicsEllipseItem>
