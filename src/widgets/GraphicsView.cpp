@@ -182,24 +182,11 @@ void GraphicsView::followBackground(qreal ratio) {
     if (m_background.size() != pixels || m_background.format() != format) {
         // Kept otherwise: a new picture at every zoom step would cost all its pages anew.
         m_background = QImage(pixels, format);
-    } else if (!m_backgroundStale) {
-        // A drag moves the view by whole logical pixels and changes nothing else: where that is a
-        // whole number of device pixels too, the picture moves with it and only the strip that
-        // comes into view is drawn. (At a fractional ratio the two sides of the difference are
-        // rounded apart by a trace.)
-        const QTransform& was = m_backgroundTransform;
-        const double dx = toPicture.dx() - was.dx();
-        const double dy = toPicture.dy() - was.dy();
-        const double bx = std::round(dx);
-        const double by = std::round(dy);
-        constexpr double kTrace = 1e-7;
-        const bool moved =
-            toPicture.m11() == was.m11() && toPicture.m12() == was.m12() && toPicture.m13() == was.m13() &&
-            toPicture.m21() == was.m21() && toPicture.m22() == was.m22() && toPicture.m23() == was.m23() &&
-            toPicture.m33() == was.m33() && std::abs(bx) < pixels.width() && std::abs(by) < pixels.height() &&
-            std::abs(dx - bx) < kTrace && std::abs(dy - by) < kTrace;
-        if (moved)
-            stale = scrollPixels(m_background, QPoint(int(bx), int(by)));
+    } else if (!m_backgroundStale && toPicture == m_backgroundTransform) {
+        stale = QRegion();
+    } else if (QPoint by;
+               !m_backgroundStale && movedByWholePixels(m_backgroundTransform, toPicture, pixels, &by)) {
+        stale = scrollPixels(m_background, by);
     }
     m_backgroundStale = false;
     m_backgroundTransform = toPicture;

@@ -783,28 +783,18 @@ void TrackLayer::follow(const QTransform& toPicture, const QSize& pixels, int hi
     }
     QRegion region;
     if (toPicture != m_transform) {
-        // A drag moves the view by whole logical pixels and changes nothing else: where that is a
-        // whole number of device pixels too, the picture moves with it and only the strip that
-        // comes into view is drawn. (At a fractional ratio the two sides of the difference are
-        // rounded apart by a trace.)
-        const QTransform& was = m_transform;
-        const double dx = toPicture.dx() - was.dx();
-        const double dy = toPicture.dy() - was.dy();
-        const double bx = std::round(dx);
-        const double by = std::round(dy);
-        constexpr double kTrace = 1e-7;
-        const bool moved =
-            toPicture.m11() == was.m11() && toPicture.m12() == was.m12() && toPicture.m13() == was.m13() &&
-            toPicture.m21() == was.m21() && toPicture.m22() == was.m22() && toPicture.m23() == was.m23() &&
-            toPicture.m33() == was.m33() && std::abs(bx) < pixels.width() && std::abs(by) < pixels.height() &&
-            std::abs(dx - bx) < kTrace && std::abs(dy - by) < kTrace &&
-            std::abs(m_moved.x() + bx) < kPixelBound / 4 && std::abs(m_moved.y() + by) < kPixelBound / 4;
+        // A drag moves the picture with the view (see movedByWholePixels), as far as its pixels'
+        // places stay well inside an int.
+        QPoint by;
+        const bool moved = movedByWholePixels(m_transform, toPicture, pixels, &by) &&
+                           std::abs(m_moved.x() + by.x()) < kPixelBound / 4 &&
+                           std::abs(m_moved.y() + by.y()) < kPixelBound / 4;
         m_transform = toPicture;
         if (!moved) {
             rebuild(pixels);
             return;
         }
-        region = scroll(QPoint(int(bx), int(by)));
+        region = scroll(by);
     }
     // The places to draw again: where changed segments were, and where they are now.
     const QRect area = m_picture.rect();
