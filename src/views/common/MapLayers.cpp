@@ -968,10 +968,10 @@ void putRow(QRgb* line, int left, int right, int cx, const CircleLayer::Row& row
 
 // The picture of the window the painter paints into, where the outlines can be put into it
 // directly: the raster engine on a picture of 32-bit pixels, no clip of the painter's own, the
-// part it may paint (`bounds`, its device pixels) one rectangle, and the painter's device
+// part of `widget` it may paint (`bounds`, its device pixels) one rectangle, and the painter's device
 // transform `toPicture` moved by whole pixels (so the outlines land on the pixels they would in
 // the layer's picture). Null otherwise.
-QImage* windowPixels(QPainter* painter, const QTransform& toPicture, QRect* bounds) {
+QImage* windowPixels(QPainter* painter, const QWidget* widget, const QTransform& toPicture, QRect* bounds) {
     QPaintEngine* engine = painter->paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster || painter->hasClipping() ||
         painter->compositionMode() != QPainter::CompositionMode_SourceOver)
@@ -992,7 +992,11 @@ QImage* windowPixels(QPainter* painter, const QTransform& toPicture, QRect* boun
     const QRegion clip = engine->systemClip();
     if (clip.rectCount() > 1)
         return nullptr;
-    *bounds = (clip.isEmpty() ? image->rect() : clip.boundingRect()) & image->rect();
+    // The widget's own pixels: the picture's, moved by the difference.
+    const qreal ratio = widget->devicePixelRatioF();
+    const QRect own(QPoint(int(dx), int(dy)),
+                    QSize(int(std::ceil(widget->width() * ratio)), int(std::ceil(widget->height() * ratio))));
+    *bounds = (clip.isEmpty() ? image->rect() : clip.boundingRect()) & image->rect() & own;
     return image;
 }
 
@@ -1151,7 +1155,7 @@ void CircleLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
     // and laying a picture of the whole viewport at every repaint (on a high-density screen, four
     // times the pixels).
     QRect bounds;
-    QImage* window = windowPixels(painter, toPicture, &bounds);
+    QImage* window = windowPixels(painter, widget, toPicture, &bounds);
     const bool direct = window && placeAll(painter->deviceTransform(), bounds);
     bool byPainter = false;
     if (!direct) {
