@@ -28,7 +28,10 @@
 // seconds of each latency phase (default 10; --long makes it 600, the ten-minute run), the hours
 // of streaming (default 1), and the device pixel ratio of the screen the map is shown on (as a
 // high-density screen has it; default the display's own, QT_SCALE_FACTOR as set). The same
-// goals hold at any ratio.
+// goals hold at any ratio. A run at ratio 2 wants a screen large enough for the window at that
+// ratio, as a high-density screen is (the window is 1426 x 873 logical pixels, 2852 x 1746
+// device pixels; on a smaller screen it would hang off the edge):
+//   xvfb-run -a -s "-screen 0 3200x2000x24 +extension GLX -noreset" bench_twrdisplay --ratio 2
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,12 +2,14 @@
 
 #include <QDataStream>
 #include <QDebug>
+#include <QGraphicsScene>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVector>
 #include <QWheelEvent>
 
 #include "FramePacer.h"
+#include "ScrollPixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,9 +35,9 @@ GraphicsView::GraphicsView(QWidget* parent) : QGraphicsView(parent) {
     // a live map changes items all over it between two frames, and clipping each drawn span
     // to such a patchwork cost more than drawing the whole rectangle.
     setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
-    // The decorations are drawn into the view's background picture, which a drag scrolls (only
-    // the strip that comes into view is drawn) and a zoom or a change of a decoration draws anew.
-    setCacheMode(QGraphicsView::CacheBackground);
+    // The decorations come from the view's own background picture (see followBackground), which
+    // covers the whole viewport: the viewport's background need not be filled first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, viewportBrush().isOpaque());
 
     // The scene is in metres with y pointing up.
     scale(1, -1);
@@ -78,7 +80,7 @@ void GraphicsView::paintEvent(QPaintEvent* event) {
     const QByteArray key = backgroundKey();
     if (key != m_backgroundKey) {
         m_backgroundKey = key;
-        resetCachedContent();
+        m_backgroundStale = true;
     }
     m_painting = true;
     QGraphicsView::paintEvent(event);
@@ -86,14 +88,24 @@ void GraphicsView::paintEvent(QPaintEvent* event) {
 }
 
 void GraphicsView::scrollContentsBy(int dx, int dy) {
-    // The background picture is in device pixels and can only move by whole ones: a drag by a
-    // whole number of logical pixels that is not one of device pixels (at a ratio of 1.5, one
-    // pixel) draws it anew.
-    const qreal ratio = viewport()->devicePixelRatioF();
-    auto whole = [](double v) { return v == std::round(v); };
-    if (!whole(dx * ratio) || !whole(dy * ratio))
-        resetCachedContent();
+    // A live map repaints nearly all of its viewport at every frame (range circles and tracks
+    // reach all over it): moving the window's pixels first would be work thrown away (on the X
+    // server a copy of the whole window, four times the pixels on a high-density screen, and
+    // the first one took longer than several frames). The viewport is repainted whole instead;
+    // the pictures the map draws from move themselves.
+    const ViewportUpdateMode mode = viewportUpdateMode();
+    setViewportUpdateMode(FullViewportUpdate);
     QGraphicsView::scrollContentsBy(dx, dy);
+    setViewportUpdateMode(mode);
+}
+
+bool GraphicsView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        // A background brush that lets the widget below show through wants that drawn first.
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent, viewportBrush().isOpaque());
+        m_backgroundStale = true;
+    }
+    return QGraphicsView::viewportEvent(event);
 }
 
 void GraphicsView::resizeEvent(QResizeEvent* event) {
@@ -129,17 +141,23 @@ void GraphicsView::fitVisibleRect() {
 }
 
 void GraphicsView::drawBackground(QPainter* painter, const QRectF& rect) {
-    if (m_painting && painter->device() != viewport()) {
-        // The background picture: after a scroll the view leaves the strip that came into view
-        // as it was, for this pass to cover. The scene has no background brush of its own, so
-        // the strip gets the viewport's, as the whole picture did when it was made.
-        painter->save();
-        painter->resetTransform();
-        painter->setCompositionMode(QPainter::CompositionMode_Source);
-        painter->fillRect(QRect(0, 0, painter->device()->width(), painter->device()->height()),
-                          viewport()->palette().brush(viewport()->backgroundRole()));
-        painter->restore();
+    if (!m_painting || painter->device() != viewport()) {
+        // A picture of the scene (render): the decorations drawn for it.
+        paintBackground(painter, rect);
+        return;
     }
+    const qreal ratio = viewport()->devicePixelRatioF();
+    followBackground(ratio);
+    // Under the inverse of the device pixel ratio the painter draws the picture pixel for pixel.
+    painter->save();
+    painter->resetTransform();
+    painter->setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    painter->setOpacity(1.0);
+    painter->drawImage(QPoint(0, 0), m_background);
+    painter->restore();
+}
+
+void GraphicsView::paintBackground(QPainter* painter, const QRectF& rect) {
     // Often only a strip of the view is drawn (what a drag brings into view). The grid's crosses
     // beside it reach in with their arms, and the grid thins out as the whole view with the arms
     // around it needs: a strip shows what the whole view shows there.
@@ -149,10 +167,46 @@ void GraphicsView::drawBackground(QPainter* painter, const QRectF& rect) {
     QGraphicsView::drawBackground(painter, rect);
 }
 
+QBrush GraphicsView::viewportBrush() const {
+    return viewport()->palette().brush(viewport()->backgroundRole());
+}
+
+void GraphicsView::followBackground(qreal ratio) {
+    const QSize pixels(int(std::ceil(viewport()->width() * ratio)),
+                       int(std::ceil(viewport()->height() * ratio)));
+    const QBrush brush = viewportBrush();
+    const QImage::Format format =
+        brush.isOpaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    const QTransform toPicture = viewportTransform() * QTransform::fromScale(ratio, ratio);
+    QRegion stale(QRect(QPoint(0, 0), pixels));
+    if (m_background.size() != pixels || m_background.format() != format) {
+        // Kept otherwise: a new picture at every zoom step would cost all its pages anew.
+        m_background = QImage(pixels, format);
+    } else if (!m_backgroundStale && toPicture == m_backgroundTransform) {
+        stale = QRegion();
+    } else if (QPoint by;
+               !m_backgroundStale && movedByWholePixels(m_backgroundTransform, toPicture, pixels, &by)) {
+        stale = scrollPixels(m_background, by);
+    }
+    m_backgroundStale = false;
+    m_backgroundTransform = toPicture;
+    if (stale.isEmpty())
+        return;
+    QPainter painter(&m_background);
+    painter.setClipRegion(stale);
+    // The scene has no background brush of its own: the picture gets the viewport's.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(stale.boundingRect(), brush);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setTransform(toPicture);
+    paintBackground(&painter, toPicture.inverted().mapRect(QRectF(stale.boundingRect())));
+}
+
 QByteArray GraphicsView::backgroundKey() const {
     QByteArray key;
     QDataStream out(&key, QIODevice::WriteOnly);
-    out << m_grid_show << m_floorrplan_show << m_coord_show << m_orgin_show << m_grid_width << m_grid_height
+    out << viewportBrush() << backgroundBrush() << (scene() ? scene()->backgroundBrush() : QBrush())
+        << m_grid_show << m_floorrplan_show << m_coord_show << m_orgin_show << m_grid_width << m_grid_height
         << m_floorplan_pixmap.cacheKey() << m_floorplanTransform << m_sector_show << m_circle_show
         << m_coord.Color << m_coord.hline << m_coord.vline << m_coord.sectorRect;
     for (int i = 0; i < 3; ++i)

@@ -7,16 +7,19 @@
 // under the view's own items, and keeps a stored visible rectangle that it fits
 // into the widget at every show, resize and change of that rectangle.
 //
-// A live map repaints often: the decorations come from the view's background picture
-// (QGraphicsView::CacheBackground), which a drag scrolls and which is drawn anew when the zoom,
-// the size or a decoration field changes (the fields are compared at every repaint) or a drag
-// moves it by a part of a device pixel (at a fractional device pixel ratio), and the map's window
-// repaints no more often than its screen shows frames (FramePacer).
+// A live map repaints often: the decorations come from the view's background picture, in the
+// screen's device pixels, which a drag scrolls and which is drawn anew when the zoom, the size,
+// the viewport's background or a decoration field changes (the fields are compared at every
+// repaint) or a drag moves it by a part of a device pixel (at a fractional device pixel ratio);
+// the picture is kept from one zoom step to the next (a new one would cost all its pages anew,
+// which on a high-density screen took longer than a frame). The map's window repaints no more
+// often than its screen shows frames (FramePacer).
 #pragma once
 
 #include <QByteArray>
 #include <QColor>
 #include <QGraphicsView>
+#include <QImage>
 #include <QLineF>
 #include <QPixmap>
 #include <QPointF>
@@ -111,6 +114,7 @@ protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     // Scales the view by `factor` about its centre, no further than the zoom's bounds (a factor
@@ -125,9 +129,19 @@ private:
     void drawGrid(QPainter* painter, const QRectF& rect, const QRectF& counted);
     // What the decoration fields say: changes whenever the decorations would change.
     QByteArray backgroundKey() const;
+    // The decorations and the scene's background within `rect` (scene metres).
+    void paintBackground(QPainter* painter, const QRectF& rect);
+    // The brush the viewport's background is painted with.
+    QBrush viewportBrush() const;
+    // Brings the background picture to the view as it is now: moved with a drag, the strip that
+    // came into view drawn, or drawn anew.
+    void followBackground(qreal ratio);
 
     QRectF _visibleRect;
-    QByteArray m_backgroundKey; // of the decorations in the background picture
-    bool m_painting = false;    // within a repaint of the viewport
+    QByteArray m_backgroundKey;       // of the decorations in the background picture
+    bool m_painting = false;          // within a repaint of the viewport
+    QImage m_background;              // the decorations, in the viewport's device pixels
+    QTransform m_backgroundTransform; // from the scene to the picture's pixels, as drawn
+    bool m_backgroundStale = true;    // to be drawn anew at the next repaint
     CoordDecoration m_coord;
 };

@@ -590,19 +590,26 @@ void TestGraphicsView::decorationsFollowChanges_data() {
     QTest::newRow("everything off") << "off";
     QTest::newRow("dragged by hand") << "drag";
     QTest::newRow("zoomed by the wheel") << "wheel";
+    QTest::newRow("background colour") << "colour";
 }
 
 void TestGraphicsView::decorationsFollowChanges() {
     QFETCH(QString, change);
     auto setUp = [](GraphicsView& v, const QString& what) {
         const bool moved = what == "drag" || what == "wheel";
-        v.m_grid_show = what != "off" && what != "before";
+        // (A new background colour alone: the decorations as before.)
+        v.m_grid_show = what != "off" && what != "before" && what != "colour";
         v.m_grid_width = v.m_grid_height = what == "spacing" ? 2.0 : 1.0;
         v.m_coord_show = what != "off";
         v.bottomTop(what == "axes" ? QRectF(-2, -1, 3, 4) : QRectF(-3, -3, 6, 6), -2.0);
         v.m_orgin_show = what == "origin" || moved;
         v.m_sector_show = what == "sector" || moved;
         v.m_circle_show = what == "sector";
+        if (what == "colour") {
+            QPalette palette = v.viewport()->palette();
+            palette.setColor(v.viewport()->backgroundRole(), QColor(250, 240, 200));
+            v.viewport()->setPalette(palette);
+        }
     };
     const QRectF visible(-4, -4, 8, 8);
     const QRectF zoomed(-1.5, -2.5, 5, 5);

@@ -1,5 +1,7 @@
 #include "MapLayers.h"
 
+#include "ScrollPixels.h"
+
 #include <QGraphicsScene>
 #include <QHash>
 #include <QPaintEngine>
@@ -88,6 +90,33 @@ QRect boundedPixels(const QRectF& r) {
     const QRectF bounds(-kPixelBound, -kPixelBound, 2 * kPixelBound, 2 * kPixelBound);
     const QRectF kept = r & bounds;
     return kept.isEmpty() ? QRect() : kept.toAlignedRect();
+}
+
+// Rows of a picture go to the threads that draw it in stripes of this many: a stripe of the
+// widest screen's picture stays in a core's own cache while it is cleared and drawn.
+constexpr int kStripe = 32;
+
+// How many threads share a large drawing: two where the machine has two cores.
+int sharedParts() {
+    return std::clamp(QThread::idealThreadCount(), 1, 2);
+}
+
+// Runs part(k) for every k below `parts`: part 0 here, the others each on a thread of the pool
+// when one is free now (a part no thread takes is done here too); returns when all are done.
+template <class Part> void runParts(int parts, const Part& part) {
+    QSemaphore done;
+    int started = 0;
+    for (int k = 1; k < parts; ++k) {
+        if (QThreadPool::globalInstance()->tryStart([&part, &done, k] {
+                part(k);
+                done.release();
+            }))
+            ++started;
+        else
+            part(k);
+    }
+    part(0);
+    done.acquire(started);
 }
 
 // Segments with one pen, opacity and transform go to the painter together: one stroke and one
@@ -598,8 +627,7 @@ void TrackLayer::drawAnew(QImage& picture, const QTransform& toPicture, int hint
     if (segments.size() >= kManySegments &&
         std::all_of(segments.begin(), segments.end(),
                     [&](const Slot& slot) { return !slot.shown || stroker.own(slot); })) {
-        const int parts = std::min(QThread::idealThreadCount(), 2);
-        constexpr int kStripe = 32; // rows
+        const int parts = sharedParts();
         auto part = [&](int k) {
             const size_t from = segments.size() * size_t(k) / size_t(parts);
             const size_t to = segments.size() * size_t(k + 1) / size_t(parts);
@@ -620,20 +648,7 @@ void TrackLayer::drawAnew(QImage& picture, const QTransform& toPicture, int hint
                         stroker.draw(slot, QRect(0, stripe * kStripe, area.width(), kStripe) & area);
             }
         };
-        QSemaphore done;
-        int started = 0;
-        for (int k = 1; k < parts; ++k) {
-            // Only where a thread is free now: a part no thread takes is done here.
-            if (QThreadPool::globalInstance()->tryStart([&part, &done, k] {
-                    part(k);
-                    done.release();
-                }))
-                ++started;
-            else
-                part(k);
-        }
-        part(0);
-        done.acquire(started);
+        runParts(parts, part);
         return;
     }
     for (Slot& slot : segments)
@@ -768,28 +783,18 @@ void TrackLayer::follow(const QTransform& toPicture, const QSize& pixels, int hi
     }
     QRegion region;
     if (toPicture != m_transform) {
-        // A drag moves the view by whole logical pixels and changes nothing else: where that is a
-        // whole number of device pixels too, the picture moves with it and only the strip that
-        // comes into view is drawn. (At a fractional ratio the two sides of the difference are
-        // rounded apart by a trace.)
-        const QTransform& was = m_transform;
-        const double dx = toPicture.dx() - was.dx();
-        const double dy = toPicture.dy() - was.dy();
-        const double bx = std::round(dx);
-        const double by = std::round(dy);
-        constexpr double kTrace = 1e-7;
-        const bool moved =
-            toPicture.m11() == was.m11() && toPicture.m12() == was.m12() && toPicture.m13() == was.m13() &&
-            toPicture.m21() == was.m21() && toPicture.m22() == was.m22() && toPicture.m23() == was.m23() &&
-            toPicture.m33() == was.m33() && std::abs(bx) < pixels.width() && std::abs(by) < pixels.height() &&
-            std::abs(dx - bx) < kTrace && std::abs(dy - by) < kTrace &&
-            std::abs(m_moved.x() + bx) < kPixelBound / 4 && std::abs(m_moved.y() + by) < kPixelBound / 4;
+        // A drag moves the picture with the view (see movedByWholePixels), as far as its pixels'
+        // places stay well inside an int.
+        QPoint by;
+        const bool moved = movedByWholePixels(m_transform, toPicture, pixels, &by) &&
+                           std::abs(m_moved.x() + by.x()) < kPixelBound / 4 &&
+                           std::abs(m_moved.y() + by.y()) < kPixelBound / 4;
         m_transform = toPicture;
         if (!moved) {
             rebuild(pixels);
             return;
         }
-        region = scroll(QPoint(int(bx), int(by)));
+        region = scroll(by);
     }
     // The places to draw again: where changed segments were, and where they are now.
     const QRect area = m_picture.rect();
@@ -834,21 +839,8 @@ void TrackLayer::rebuild(const QSize& pixels) {
 }
 
 QRegion TrackLayer::scroll(const QPoint& by) {
-    const QRect all = m_picture.rect();
-    const QRect to = all & all.translated(by);
     m_moved += by;
-    if (to.isEmpty())
-        return QRegion(all);
-    uchar* bits = m_picture.bits();
-    const qsizetype line = m_picture.bytesPerLine();
-    const size_t bytes = size_t(to.width()) * 4;
-    // Rows are copied away from the side they move to, so none is overwritten before it moves.
-    for (int i = 0; i < to.height(); ++i) {
-        const int y = by.y() > 0 ? to.bottom() - i : to.top() + i;
-        std::memmove(bits + y * line + to.left() * 4, bits + (y - by.y()) * line + (to.left() - by.x()) * 4,
-                     bytes);
-    }
-    return QRegion(all) - QRegion(to);
+    return scrollPixels(m_picture, by);
 }
 
 void TrackLayer::redraw(const QRegion& region) {
@@ -925,30 +917,26 @@ namespace {
 // off the map; such a circle goes to the painter, which clips its outline first.
 constexpr double kMaxRasterRadius = 4096.0;
 
-// The midpoint circle: the pixels of the one-pixel outline of radius r around (cx, cy).
-void midpointCircle(QImage& image, int cx, int cy, int r, QRgb colour) {
-    const int w = image.width();
-    const int h = image.height();
-    uchar* bits = image.bits();
-    const qsizetype line = image.bytesPerLine();
-    auto at = [&](int x, int y) -> QRgb& { return reinterpret_cast<QRgb*>(bits + y * line)[x]; };
-    const bool inside = cx - r >= 0 && cx + r < w && cy - r >= 0 && cy + r < h;
-    auto put = [&](int x, int y) {
-        if (inside || (unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h)))
-            at(x, y) = colour;
-    };
+// From this many rows of circles on (summed over the circles drawn), a picture is drawn on two
+// threads.
+constexpr long kManyCircleRows = 16384;
+
+// The midpoint circle of radius r (the painter's own routine for a one-pixel outline), row by
+// row: row w above or below the centre holds the outline's pixels that the walk puts where the
+// outline runs along the rows (flat) and the one where it crosses them (steep).
+void midpointRows(int r, std::vector<CircleLayer::Row>& rows) {
+    rows.assign(size_t(r) + 1, CircleLayer::Row{});
     int x = 0;
     int y = r;
     int d = 1 - r;
     while (x <= y) {
-        put(cx + x, cy + y);
-        put(cx - x, cy + y);
-        put(cx + x, cy - y);
-        put(cx - x, cy - y);
-        put(cx + y, cy + x);
-        put(cx - y, cy + x);
-        put(cx + y, cy - x);
-        put(cx - y, cy - x);
+        // The walk puts (+-x, +-y) and (+-y, +-x); x grows by one at each step, so the x of one
+        // row y are a run.
+        CircleLayer::Row& flat = rows[size_t(y)];
+        if (flat.flatFrom > flat.flatTo)
+            flat.flatFrom = qint16(x);
+        flat.flatTo = qint16(x);
+        rows[size_t(x)].steep = qint16(y);
         ++x;
         if (d < 0) {
             d += 2 * x + 1;
@@ -957,6 +945,59 @@ void midpointCircle(QImage& image, int cx, int cy, int r, QRgb colour) {
             d += 2 * (x - y) + 1;
         }
     }
+}
+
+// Sets the pixels of one row of a picture (the row starts at `line`; columns `left` to `right`
+// may be drawn) that the outline of a circle centred in column cx puts on it, as `row` gives them.
+void putRow(QRgb* line, int left, int right, int cx, const CircleLayer::Row& row, QRgb colour) {
+    auto span = [&](int from, int to) {
+        from = std::max(from, left);
+        to = std::min(to, right);
+        if (from <= to)
+            std::fill(line + from, line + to + 1, colour);
+    };
+    if (row.flatFrom <= row.flatTo) {
+        span(cx + row.flatFrom, cx + row.flatTo);
+        span(cx - row.flatTo, cx - row.flatFrom);
+    }
+    if (row.steep >= 0) {
+        span(cx + row.steep, cx + row.steep);
+        span(cx - row.steep, cx - row.steep);
+    }
+}
+
+// The picture of the window the painter paints into, where the outlines can be put into it
+// directly: the raster engine on a picture of 32-bit pixels, no clip of the painter's own, the
+// part of `widget` it may paint (`bounds`, its device pixels) one rectangle, and the painter's device
+// transform `toPicture` moved by whole pixels (so the outlines land on the pixels they would in
+// the layer's picture). Null otherwise.
+QImage* windowPixels(QPainter* painter, const QWidget* widget, const QTransform& toPicture, QRect* bounds) {
+    QPaintEngine* engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || painter->hasClipping() ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32 &&
+        image->format() != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    const QTransform toWindow = painter->deviceTransform();
+    const double dx = toWindow.dx() - toPicture.dx();
+    const double dy = toWindow.dy() - toPicture.dy();
+    if (toWindow.type() > QTransform::TxScale || toWindow.m11() != toPicture.m11() ||
+        toWindow.m22() != toPicture.m22() || dx != std::round(dx) || dy != std::round(dy))
+        return nullptr;
+    const QRegion clip = engine->systemClip();
+    if (clip.rectCount() > 1)
+        return nullptr;
+    // The widget's own pixels: the picture's, moved by the difference.
+    const qreal ratio = widget->devicePixelRatioF();
+    const QRect own(QPoint(int(dx), int(dy)),
+                    QSize(int(std::ceil(widget->width() * ratio)), int(std::ceil(widget->height() * ratio))));
+    *bounds = (clip.isEmpty() ? image->rect() : clip.boundingRect()) & image->rect() & own;
+    return image;
 }
 
 } // namespace
@@ -1012,37 +1053,48 @@ void CircleLayer::forget(int slot, const void* item) {
     update();
 }
 
-bool CircleLayer::rasterize(const RangeCircleItem* circle, const QTransform& toScreen, QRect* touched) {
+CircleLayer::Place CircleLayer::place(const RangeCircleItem* circle, const QTransform& toScreen,
+                                      const QRect& bounds, Ring* ring) {
     const QPen pen = circle->pen();
     const QColor colour = pen.color();
     if (toScreen.type() > QTransform::TxScale || std::abs(toScreen.m11()) != std::abs(toScreen.m22()) ||
         pen.style() != Qt::SolidLine || pen.widthF() != 0.0 || pen.brush().style() != Qt::SolidPattern ||
         colour.alpha() != 255 || circle->brush().style() != Qt::NoBrush || drawnOpacity(circle) != 1.0 ||
         circle->graphicsEffect())
-        return false;
+        return Place::ByPainter;
     const QRectF r = circle->rect();
     if (r.width() != r.height())
-        return false;
+        return Place::ByPainter;
     const QPointF centre = toScreen.map(r.center());
     const double radius = r.width() / 2.0 * std::abs(toScreen.m11());
     if (!(radius >= 1.0) || radius > kMaxRasterRadius || !std::isfinite(centre.x()) ||
         !std::isfinite(centre.y()))
-        return false;
+        return Place::ByPainter;
     // Off the picture altogether: nothing to draw (and its centre need not fit in an int).
-    if (centre.x() + radius < -1.0 || centre.y() + radius < -1.0 ||
-        centre.x() - radius > m_picture.width() + 1.0 || centre.y() - radius > m_picture.height() + 1.0)
-        return true;
+    if (centre.x() + radius < bounds.left() - 1.0 || centre.y() + radius < bounds.top() - 1.0 ||
+        centre.x() - radius > bounds.right() + 2.0 || centre.y() - radius > bounds.bottom() + 2.0)
+        return Place::Outside;
     // Whole pixels: within a pixel of where the painter's own midpoint routine puts the outline.
-    const int cx = int(std::floor(centre.x()));
-    const int cy = int(std::floor(centre.y()));
-    const int rad = int(std::lround(radius));
-    const QRect box(cx - rad, cy - rad, 2 * rad + 1, 2 * rad + 1);
-    const QRect area = box & m_picture.rect();
-    if (area.isEmpty())
-        return true;
-    midpointCircle(m_picture, cx, cy, rad, colour.rgba());
-    *touched |= area;
-    return true;
+    ring->cx = int(std::floor(centre.x()));
+    ring->cy = int(std::floor(centre.y()));
+    ring->r = int(std::lround(radius));
+    ring->box = QRect(ring->cx - ring->r, ring->cy - ring->r, 2 * ring->r + 1, 2 * ring->r + 1) & bounds;
+    if (ring->box.isEmpty())
+        return Place::Outside;
+    ring->colour = colour.rgba();
+    ring->rows = rowsOf(ring->r);
+    return Place::Drawn;
+}
+
+const CircleLayer::Row* CircleLayer::rowsOf(int radius) {
+    if (m_rows.empty())
+        m_rows.resize(size_t(kMaxRasterRadius) + 1);
+    std::vector<Row>& rows = m_rows[size_t(radius)];
+    if (rows.empty()) {
+        midpointRows(radius, rows);
+        m_keptRows += rows.size();
+    }
+    return rows.data();
 }
 
 void CircleLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
@@ -1064,38 +1116,122 @@ void CircleLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
         painter->restore();
         return;
     }
-    // The picture is the viewport's size in the screen's own pixels; only what the last repaint
-    // drew on is cleared.
     const qreal ratio = widget->devicePixelRatioF();
     const QTransform toPicture = base * QTransform::fromScale(ratio, ratio);
-    const QSize pixels = devicePixels(widget->size(), ratio);
-    if (m_picture.size() != pixels) {
-        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_picture.fill(Qt::transparent);
-        m_drawn = QRect();
-    } else if (!m_drawn.isEmpty()) {
-        const qsizetype bytes = qsizetype(m_drawn.width()) * 4;
-        for (int y = m_drawn.top(); y <= m_drawn.bottom(); ++y)
-            std::memset(m_picture.scanLine(y) + m_drawn.left() * 4, 0, size_t(bytes));
+    // The rows of every radius drawn are kept from one repaint to the next (most circles keep
+    // theirs), up to a bound.
+    constexpr size_t kKeptRows = size_t(1) << 20;
+    if (m_keptRows > kKeptRows) {
+        m_rows.clear();
+        m_keptRows = 0;
     }
+    std::vector<Ring> rings;
+    rings.reserve(m_circles.size());
     QRect touched;
-    std::unique_ptr<QPainter> other; // for the circles the raster walk does not draw
-    for (RangeCircleItem* circle : m_circles) {
-        if (!circle || !shown(circle))
-            continue;
-        const QTransform toScreen = circle->sceneTransform() * toPicture;
-        if (rasterize(circle, toScreen, &touched))
-            continue;
-        if (!other) {
-            other = std::make_unique<QPainter>(&m_picture);
-            other->setRenderHints(painter->renderHints());
+    long rows = 0;
+    // Places every circle on the picture `to` maps to, within `bounds`; false when some circle
+    // must be painted by its item.
+    auto placeAll = [&](const QTransform& to, const QRect& bounds) {
+        rings.clear();
+        touched = QRect();
+        rows = 0;
+        for (RangeCircleItem* circle : m_circles) {
+            if (!circle || !shown(circle))
+                continue;
+            Ring ring;
+            const Place place = this->place(circle, circle->sceneTransform() * to, bounds, &ring);
+            if (place == Place::ByPainter)
+                return false;
+            if (place == Place::Drawn) {
+                rings.push_back(ring);
+                touched |= ring.box;
+                rows += ring.box.height();
+            }
         }
-        other->setWorldTransform(toScreen);
-        other->setOpacity(drawnOpacity(circle));
-        circle->paint(other.get(), &itemOption, nullptr);
-        touched = m_picture.rect();
+        return true;
+    };
+    // Most often the outlines go straight into the picture of the window: opaque pixels laid
+    // over the map there are what a picture of them laid over it would leave, without clearing
+    // and laying a picture of the whole viewport at every repaint (on a high-density screen, four
+    // times the pixels).
+    QRect bounds;
+    QImage* window = windowPixels(painter, widget, toPicture, &bounds);
+    const bool direct = window && placeAll(painter->deviceTransform(), bounds);
+    bool byPainter = false;
+    if (!direct) {
+        // Else into the layer's picture, the viewport's size in the screen's own pixels; only what
+        // the last repaint drew on is cleared.
+        const QSize pixels = devicePixels(widget->size(), ratio);
+        if (m_picture.size() != pixels) {
+            m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            m_picture.fill(Qt::transparent);
+            m_drawn = QRect();
+        }
+        byPainter = !placeAll(toPicture, m_picture.rect());
     }
-    other.reset();
+    // (The pixels, taken before any thread writes to them.)
+    QImage& target = direct ? *window : m_picture;
+    uchar* const bits = target.bits();
+    const qsizetype line = target.bytesPerLine();
+    const QRect columns = direct ? bounds : m_picture.rect();
+    auto drawRing = [&](const Ring& ring, int top, int bottom) {
+        for (int y = std::max(top, ring.box.top()); y <= std::min(bottom, ring.box.bottom()); ++y)
+            putRow(reinterpret_cast<QRgb*>(bits + y * line), columns.left(), columns.right(), ring.cx,
+                   ring.rows[std::abs(y - ring.cy)], ring.colour);
+    };
+    const QRect cleared = direct ? QRect() : m_drawn;
+    auto clear = [&](int top, int bottom) {
+        const qsizetype bytes = qsizetype(cleared.width()) * 4;
+        for (int y = std::max(top, cleared.top()); y <= std::min(bottom, cleared.bottom()); ++y)
+            std::memset(bits + y * line + cleared.left() * 4, 0, size_t(bytes));
+    };
+    if (byPainter) {
+        // Some circle the layer cannot draw as the item would: every circle in its turn, each
+        // drawn into the picture by the walk or by the item's own painting.
+        clear(cleared.top(), cleared.bottom());
+        touched = QRect();
+        std::unique_ptr<QPainter> other;
+        for (RangeCircleItem* circle : m_circles) {
+            if (!circle || !shown(circle))
+                continue;
+            const QTransform toScreen = circle->sceneTransform() * toPicture;
+            Ring ring;
+            const Place place = this->place(circle, toScreen, m_picture.rect(), &ring);
+            if (place == Place::Drawn) {
+                drawRing(ring, ring.box.top(), ring.box.bottom());
+                touched |= ring.box;
+            }
+            if (place != Place::ByPainter)
+                continue;
+            if (!other) {
+                other = std::make_unique<QPainter>(&m_picture);
+                other->setRenderHints(painter->renderHints());
+            }
+            other->setWorldTransform(toScreen);
+            other->setOpacity(drawnOpacity(circle));
+            circle->paint(other.get(), &itemOption, nullptr);
+            touched = m_picture.rect();
+        }
+    } else {
+        // In stripes of rows, each cleared (in the layer's picture) and drawn with every circle
+        // that crosses it, in order, before the next; many circles on two threads, each taking
+        // every other stripe.
+        const QRect all = cleared | touched;
+        const int parts = rows >= kManyCircleRows ? sharedParts() : 1;
+        runParts(parts, [&](int k) {
+            for (int stripe = all.top() / kStripe; stripe <= all.bottom() / kStripe; ++stripe) {
+                if (stripe % parts != k)
+                    continue;
+                const int top = std::max(stripe * kStripe, all.top());
+                const int bottom = std::min(stripe * kStripe + kStripe - 1, all.bottom());
+                clear(top, bottom);
+                for (const Ring& ring : rings)
+                    drawRing(ring, top, bottom);
+            }
+        });
+    }
+    if (direct)
+        return;
     m_drawn = touched;
     if (!touched.isEmpty())
         drawPixels(painter, m_picture, touched.topLeft(), touched, ratio);

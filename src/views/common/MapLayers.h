@@ -32,13 +32,14 @@
 //
 // Range circles. A map with 64 tags and 16 anchors has 1024 of them and each report moves 16,
 // so they are drawn anew at every repaint, but not each through the painter's general path:
-// the one-pixel outline of an upright circle is rasterized straight into the layer's picture
-// (the same midpoint circle the painter draws, on whole pixels of the screen), which is then laid
-// over the map once. A circle the fast path cannot draw as the item would (a pen of another kind,
-// a rotated view, a partly transparent item, antialiasing) and any painter other than the map's
-// screen get the item's own painting. A circle's rectangle is told to the layer
-// (rangeCircleChanged); its position, opacity, visibility and transform, and its leaving the
-// scene, tell it by themselves.
+// the one-pixel outline of an upright circle is rasterized row by row (the same midpoint circle
+// the painter draws, on whole pixels of the screen, many circles on two threads) straight into
+// the picture of the window where the map's own repaint allows it, else into the layer's
+// picture, which is then laid over the map once. A circle the fast path cannot draw as the item
+// would (a pen of another kind, a rotated view, a partly transparent item, antialiasing) and any
+// painter other than the map's screen get the item's own painting. A circle's rectangle is told
+// to the layer (rangeCircleChanged); its position, opacity, visibility and transform, and its
+// leaving the scene, tell it by themselves.
 #pragma once
 
 #include <QGraphicsEllipseItem>
@@ -252,15 +253,36 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+    // One row of the outline of a circle the layer draws (see midpointRows in the source): the
+    // pixels at +-flatFrom .. +-flatTo and at +-steep from the centre's column, where given.
+    struct Row {
+        qint16 flatFrom = 1, flatTo = 0; // none while flatFrom > flatTo
+        qint16 steep = -1;               // none while negative
+    };
+
 private:
+    // A circle the layer draws itself, in whole pixels of the picture.
+    struct Ring {
+        int cx = 0, cy = 0, r = 0;
+        QRect box; // its pixels within the picture
+        QRgb colour = 0;
+        const Row* rows = nullptr; // of its radius, from the centre's row outward
+    };
+    enum class Place { Drawn, Outside, ByPainter };
+
     explicit CircleLayer(QGraphicsScene* scene);
-    // Rasterizes the circle into the picture when it can; false when the item must paint it.
-    bool rasterize(const RangeCircleItem* circle, const QTransform& toScreen, QRect* touched);
+    // Where the circle lies on the picture (within `bounds` of it) when the layer draws it itself
+    // (Drawn, or Outside when it misses them), or ByPainter when the item must paint it.
+    Place place(const RangeCircleItem* circle, const QTransform& toScreen, const QRect& bounds, Ring* ring);
+    // The rows of the outline of `radius`, kept for the repaints to come.
+    const Row* rowsOf(int radius);
 
     std::vector<RangeCircleItem*> m_circles; // null where a circle was deleted
     int m_deleted = 0;
-    QImage m_picture; // in the screen's device pixels
-    QRect m_drawn;    // the part of the picture the last repaint drew on
+    QImage m_picture;                     // in the screen's device pixels
+    QRect m_drawn;                        // the part of the picture the last repaint drew on
+    std::vector<std::vector<Row>> m_rows; // by radius
+    size_t m_keptRows = 0;
 };
 
 // Tells the layer of a range circle that its rectangle changed; any other item needs nothing.

@@ -1,0 +1,38 @@
+#include "ScrollPixels.h"
+
+#include <cmath>
+#include <cstring>
+
+QRegion scrollPixels(QImage& picture, const QPoint& by) {
+    if (by.isNull())
+        return QRegion();
+    const QRect all = picture.rect();
+    const QRect to = all & all.translated(by);
+    if (to.isEmpty())
+        return QRegion(all);
+    uchar* bits = picture.bits();
+    const qsizetype line = picture.bytesPerLine();
+    const size_t bytes = size_t(to.width()) * 4;
+    // Rows are copied away from the side they move to, so none is overwritten before it moves.
+    for (int i = 0; i < to.height(); ++i) {
+        const int y = by.y() > 0 ? to.bottom() - i : to.top() + i;
+        std::memmove(bits + y * line + to.left() * 4, bits + (y - by.y()) * line + (to.left() - by.x()) * 4,
+                     bytes);
+    }
+    return QRegion(all) - QRegion(to);
+}
+
+bool movedByWholePixels(const QTransform& was, const QTransform& now, const QSize& pixels, QPoint* by) {
+    const double dx = now.dx() - was.dx();
+    const double dy = now.dy() - was.dy();
+    const double wholeX = std::round(dx);
+    const double wholeY = std::round(dy);
+    constexpr double kTrace = 1e-7;
+    if (now.m11() != was.m11() || now.m12() != was.m12() || now.m13() != was.m13() ||
+        now.m21() != was.m21() || now.m22() != was.m22() || now.m23() != was.m23() ||
+        now.m33() != was.m33() || std::abs(wholeX) >= pixels.width() || std::abs(wholeY) >= pixels.height() ||
+        std::abs(dx - wholeX) >= kTrace || std::abs(dy - wholeY) >= kTrace)
+        return false;
+    *by = QPoint(int(wholeX), int(wholeY));
+    return true;
+}
