@@ -101,9 +101,9 @@ void GraphicsView::scrollContentsBy(int dx, int dy) {
 
 bool GraphicsView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) {
-        // A background brush that lets the widget below show through wants that drawn first.
+        // A background brush that lets the widget below show through wants that drawn first (the
+        // picture itself follows the brush through backgroundKey).
         viewport()->setAttribute(Qt::WA_OpaquePaintEvent, viewportBrush().isOpaque());
-        m_backgroundStale = true;
     }
     return QGraphicsView::viewportEvent(event);
 }

@@ -77,16 +77,18 @@ bool openPtyPair(int* master, int* slave, QString* slavePath) {
     // so that the next one gets another number, and closed once a free one is found.
     std::vector<int> aside;
     char name[256] = {};
-    bool opened = false;
-    for (int attempt = 0; attempt <= 32; ++attempt) {
-        opened = openpty(master, slave, name, nullptr, nullptr) == 0;
-        if (!opened || !serialLockStands(QString::fromLocal8Bit(name)))
+    bool found = false;
+    for (int attempt = 0; attempt <= 32 && !found; ++attempt) {
+        if (openpty(master, slave, name, nullptr, nullptr) != 0)
             break;
-        aside.insert(aside.end(), {*master, *slave});
+        found = !serialLockStands(QString::fromLocal8Bit(name));
+        if (!found)
+            aside.insert(aside.end(), {*master, *slave});
     }
+    // (Every pair tried may have gone aside: none of them is handed out.)
     for (int fd : aside)
         ::close(fd);
-    if (!opened)
+    if (!found)
         return false;
     makeRaw(*master);
     makeRaw(*slave);
