@@ -70,8 +70,8 @@ bool layerSeesChange(QGraphicsItem::GraphicsItemChange change) {
 
 namespace {
 
-// The opacity an item of a layer is drawn at: its own on a shelf (whose opacity of 0 only keeps
-// the scene from walking its items), else what it inherits too.
+// The opacity an item of a layer is drawn at: its own on a shelf (whose parent's opacity of 0 only
+// keeps the scene from walking its items), else what it inherits too.
 qreal drawnOpacityOf(const QGraphicsItem* item) {
     return dynamic_cast<const LayerShelf*>(item->parentItem()) ? item->opacity() : item->effectiveOpacity();
 }
@@ -364,9 +364,10 @@ private:
 
 // --- MapLayer ----------------------------------------------------------------------------------
 
-LayerShelf::LayerShelf() {
+LayerShelf::LayerShelf(QGraphicsItem* parent) : QGraphicsItem(parent) {
     setFlag(QGraphicsItem::ItemHasNoContents, true);
-    setOpacity(0.0);
+    if (!parent)
+        setOpacity(0.0);
 }
 
 MapLayer::MapLayer(QGraphicsScene* scene) : m_scene(scene) {}
@@ -375,11 +376,17 @@ void MapLayer::shelve(QGraphicsItem* item) {
     // Items join the scene as children, so they join no list of top-level items (which each
     // would have to be searched to leave).
     constexpr int kShelfItems = 256;
+    constexpr int kTopShelves = 16;
     if (!item || !m_scene)
         return;
     if (!m_shelf || m_onShelf >= kShelfItems) {
-        m_shelf = new LayerShelf;
-        m_scene->addItem(m_shelf);
+        if (!m_top || m_onTop >= kTopShelves) {
+            m_top = new LayerShelf;
+            m_scene->addItem(m_top);
+            m_onTop = 0;
+        }
+        m_shelf = new LayerShelf(m_top);
+        ++m_onTop;
         m_onShelf = 0;
     }
     item->setParentItem(m_shelf);

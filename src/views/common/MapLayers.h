@@ -56,17 +56,20 @@ class QGraphicsScene;
 class TrackLayer;
 class CircleLayer;
 
-// Where a layer's items live in its scene: fully transparent items, their parents, a few hundred
-// items on each. The scene walks every item it may have to paint at every repaint and after every
-// change, which for 64,000 track segments took a few milliseconds each time; behind a transparent
-// parent it passes them all at once. (After a change it still walks all children of a shelf
-// whose child changed, so none holds many.) The items keep their own opacity and visibility
-// (isVisibleTo their shelf); only the opacity they inherit is the shelf's. A hidden shelf would
-// do as much for the walks, but under a hidden parent the scene tells an item of no change of
-// its own visibility.
+// Where a layer's items live in its scene: shelves of a few hundred items each, a few of those on
+// each fully transparent parent shelf. The scene walks every item it may have to paint at every
+// repaint and after every change, which for 64,000 track segments took a few milliseconds each
+// time; at a transparent item it stops, once it has looked at each of that item's own children
+// (for one that ignores its parent's opacity). So the items sit one level further down: a
+// repaint's walk looks at 16 shelves for 4096 items. (After a change it still walks all children
+// of a shelf whose child changed, so none holds many.) The items keep their own opacity and
+// visibility (isVisibleTo their shelf); only the opacity they inherit is the transparent
+// parent's. A hidden parent would do as much for the walks, but under a hidden parent the scene
+// tells an item of no change of its own visibility.
 class LayerShelf : public QGraphicsItem {
 public:
-    LayerShelf();
+    // A transparent shelf for the scene's top level without `parent`, else a shelf on `parent`.
+    explicit LayerShelf(QGraphicsItem* parent = nullptr);
     QRectF boundingRect() const override { return QRectF(); }
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
 };
@@ -100,7 +103,10 @@ protected:
     QGraphicsScene* m_scene;
 
 private:
-    LayerShelf* m_shelf = nullptr; // the one being filled; the scene owns the shelves, like the layer
+    // The shelves being filled; the scene owns the shelves, like the layer.
+    LayerShelf* m_top = nullptr;
+    int m_onTop = 0;
+    LayerShelf* m_shelf = nullptr;
     int m_onShelf = 0;
     QRectF m_bounds;
 };
