@@ -68,7 +68,17 @@ void GraphicsView::wheelEvent(QWheelEvent* event) {
     // would collapse or mirror the map), nor an absurdly large one.
     double factor = event->angleDelta().y() / 1200.0 + 1.0;
     factor = std::clamp(factor, kMinWheelFactor, kMaxWheelFactor);
+    const QTransform before = transform();
     zoomWithinBounds(factor);
+    if (transform() != before) {
+        emit wheelZoomed();
+        // The background picture for the new zoom is drawn now too, while the repaint waits for
+        // the screen's next frame: the repaint finds it ready.
+        if (isVisible()) {
+            noteBackgroundKey();
+            followBackground(viewport()->devicePixelRatioF());
+        }
+    }
     // The wheel only zooms, about the view centre. The base handler would also scroll
     // (the scroll bars are hidden, not gone) and carry the map out of the view.
     event->accept();
@@ -77,11 +87,7 @@ void GraphicsView::wheelEvent(QWheelEvent* event) {
 void GraphicsView::paintEvent(QPaintEvent* event) {
     // The views change the decoration fields without a word: a change is seen here, and the
     // background picture drawn anew.
-    const QByteArray key = backgroundKey();
-    if (key != m_backgroundKey) {
-        m_backgroundKey = key;
-        m_backgroundStale = true;
-    }
+    noteBackgroundKey();
     m_painting = true;
     QGraphicsView::paintEvent(event);
     m_painting = false;
@@ -200,6 +206,14 @@ void GraphicsView::followBackground(qreal ratio) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setTransform(toPicture);
     paintBackground(&painter, toPicture.inverted().mapRect(QRectF(stale.boundingRect())));
+}
+
+void GraphicsView::noteBackgroundKey() {
+    const QByteArray key = backgroundKey();
+    if (key != m_backgroundKey) {
+        m_backgroundKey = key;
+        m_backgroundStale = true;
+    }
 }
 
 QByteArray GraphicsView::backgroundKey() const {
@@ -374,15 +388,39 @@ void GraphicsView::drawGrid(QPainter* painter, const QRectF& rect, const QRectF&
     const int maxX = int(nx) + 1;
     const int maxY = int(ny) + 1;
 
-    QVector<QLineF> lines;
-    lines.reserve(2 * maxX * maxY);
+    // Where the arms of neighbouring crosses overlap (a spacing under two arms), a row or a column
+    // of them is one line: the same pixels, for a fraction of the painter's work (at a zoom step of
+    // a large screen, thousands of arms took milliseconds).
+    const bool rowsJoin = gx < 2 * kGridArm;
+    const bool columnsJoin = gy < 2 * kGridArm;
+    QVector<double> xs;
+    QVector<double> ys;
     double x = x0;
-    for (int i = 0; i < maxX && x < r.right(); ++i, x += gx) {
-        double y = y0;
-        for (int j = 0; j < maxY && y < r.bottom(); ++j, y += gy) {
-            lines.append(QLineF(x, y - kGridArm, x, y + kGridArm));
-            lines.append(QLineF(x - kGridArm, y, x + kGridArm, y));
+    for (int i = 0; i < maxX && x < r.right(); ++i, x += gx)
+        xs.append(x);
+    double y = y0;
+    for (int j = 0; j < maxY && y < r.bottom(); ++j, y += gy)
+        ys.append(y);
+    if (xs.isEmpty() || ys.isEmpty())
+        return;
+    QVector<QLineF> lines;
+    lines.reserve((columnsJoin ? xs.size() : xs.size() * ys.size()) +
+                  (rowsJoin ? ys.size() : xs.size() * ys.size()));
+    for (double cx : xs) {
+        if (columnsJoin) {
+            lines.append(QLineF(cx, ys.first() - kGridArm, cx, ys.last() + kGridArm));
+            continue;
         }
+        for (double cy : ys)
+            lines.append(QLineF(cx, cy - kGridArm, cx, cy + kGridArm));
+    }
+    for (double cy : ys) {
+        if (rowsJoin) {
+            lines.append(QLineF(xs.first() - kGridArm, cy, xs.last() + kGridArm, cy));
+            continue;
+        }
+        for (double cx : xs)
+            lines.append(QLineF(cx - kGridArm, cy, cx + kGridArm, cy));
     }
 
     painter->setPen(thinPen(Qt::lightGray));

@@ -10,8 +10,9 @@
 // A live map repaints often: the decorations come from the view's background picture, in the
 // screen's device pixels, which a drag scrolls and which is drawn anew when the zoom, the size,
 // the viewport's background or a decoration field changes (the fields are compared at every
-// repaint) or a drag moves it by a part of a device pixel (at a fractional device pixel ratio);
-// the picture is kept from one zoom step to the next (a new one would cost all its pages anew,
+// repaint) or a drag moves it by a part of a device pixel (at a fractional device pixel ratio).
+// A zoom step of the wheel draws it at once, while the repaint waits for the screen's next frame.
+// The picture is kept from one zoom step to the next (a new one would cost all its pages anew,
 // which on a high-density screen took longer than a frame). The map's window repaints no more
 // often than its screen shows frames (FramePacer).
 #pragma once
@@ -95,6 +96,9 @@ public:
 
 signals:
     void mouseMovePoint(uint32_t MouseButton, QPoint pos);
+    // The wheel zoomed the map (its transform is the new one already; the repaint is still to
+    // come): what the map draws anew at a zoom step can start now.
+    void wheelZoomed();
 
 public slots:
     void centerRect(QRectF visibleRect);
@@ -129,6 +133,8 @@ private:
     void drawGrid(QPainter* painter, const QRectF& rect, const QRectF& counted);
     // What the decoration fields say: changes whenever the decorations would change.
     QByteArray backgroundKey() const;
+    // Marks the background picture to be drawn anew when the decoration fields changed since it was.
+    void noteBackgroundKey();
     // The decorations and the scene's background within `rect` (scene metres).
     void paintBackground(QPainter* painter, const QRectF& rect);
     // The brush the viewport's background is painted with.

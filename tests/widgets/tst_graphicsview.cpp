@@ -113,6 +113,8 @@ private slots:
     void gridCrossesAreBounded_data();
     void gridCrossesAreBounded();
     void backgroundGridIsBounded();
+    void gridLinesAreItsCrosses_data();
+    void gridLinesAreItsCrosses();
     void renderSector_data();
     void renderSector();
     void renderAxesOriginFloorplan();
@@ -457,8 +459,12 @@ void TestGraphicsView::gridCrossesAreBounded_data() {
     QTest::addColumn<double>("gy");
     QTest::addColumn<QRectF>("exposed");
     QTest::addColumn<qint64>("exactLines"); // -1: only bounded
-    // A normal grid is drawn in full: 11 x 11 points in (-5.5, -5.5, 11, 11), two segments each.
-    QTest::newRow("normal grid, all crosses") << 1.0 << 1.0 << QRectF(-5.5, -5.5, 11, 11) << qint64(2 * 11 * 11);
+    // A normal grid is drawn in full: 11 x 11 points in (-5.5, -5.5, 11, 11), whose arms overlap
+    // their neighbours': a line for each row and each column of them.
+    QTest::newRow("normal grid, rows and columns") << 1.0 << 1.0 << QRectF(-5.5, -5.5, 11, 11) << qint64(11 + 11);
+    // Crosses whose arms do not reach their neighbours: 3 x 3 points, two segments each.
+    QTest::newRow("crosses apart") << 3.0 << 3.0 << QRectF(-5.5, -5.5, 11, 11) << qint64(2 * 3 * 3);
+    QTest::newRow("apart one way only") << 1.0 << 3.0 << QRectF(-5.5, -5.5, 11, 11) << qint64(3 + 11 * 3);
     QTest::newRow("tiny spacing") << 1e-9 << 1e-9 << QRectF(-5, -5, 10, 10) << qint64(-1);
     QTest::newRow("far zoom-out") << 1.0 << 1.0 << QRectF(-1e7, -1e7, 2e7, 2e7) << qint64(-1);
     QTest::newRow("tiny in one direction") << 1e-12 << 2.0 << QRectF(-5, -5, 10, 10) << qint64(-1);
@@ -509,6 +515,60 @@ void TestGraphicsView::backgroundGridIsBounded() {
     QVERIFY2(device.engine.lines <=
                  qint64(2 * GraphicsView::kMaxGridCrosses + 4 * std::sqrt(GraphicsView::kMaxGridCrosses) + 8),
              qPrintable(QString::number(device.engine.lines)));
+}
+
+// Where the crosses' arms overlap, the grid draws a row or a column of them as one line: the
+// pixels are those of the crosses drawn one by one, at any zoom and any place between pixels.
+void TestGraphicsView::gridLinesAreItsCrosses_data() {
+    QTest::addColumn<double>("spacing");
+    QTest::addColumn<double>("scale"); // pixels per metre
+    QTest::addColumn<QPointF>("shift"); // pixels
+    QTest::newRow("1 m at 37.3 pixels") << 1.0 << 37.3 << QPointF(0.3, 0.71);
+    QTest::newRow("1.5 m at 21 pixels") << 1.5 << 21.0 << QPointF(0.5, 0.5);
+    QTest::newRow("0.25 m at 90.1 pixels") << 0.25 << 90.1 << QPointF(0.87, 0.12);
+    QTest::newRow("1.99 m at 12.6 pixels") << 1.99 << 12.6 << QPointF(0.02, 0.49);
+    QTest::newRow("1 m at 3.3 pixels") << 1.0 << 3.3 << QPointF(0.6, 0.2);
+}
+
+void TestGraphicsView::gridLinesAreItsCrosses() {
+    QFETCH(double, spacing);
+    QFETCH(double, scale);
+    QFETCH(QPointF, shift);
+    GraphicsView view;
+    view.m_grid_width = view.m_grid_height = spacing;
+    const QSize size(300, 200);
+    // The map's transform: y up, the origin near the middle.
+    const QTransform toPixels = QTransform::fromScale(scale, -scale) *
+                                QTransform::fromTranslate(150 + shift.x(), 100 + shift.y());
+    const QRectF area = toPixels.inverted().mapRect(QRectF(QPointF(0, 0), size));
+    QImage grid(size, QImage::Format_RGB32);
+    grid.fill(Qt::white);
+    {
+        QPainter painter(&grid);
+        painter.setTransform(toPixels);
+        view.drawGrid(&painter, area);
+    }
+    // The crosses one by one, each arm a line of its own, where the grid puts them.
+    QImage crosses(size, QImage::Format_RGB32);
+    crosses.fill(Qt::white);
+    {
+        QPainter painter(&crosses);
+        painter.setTransform(toPixels);
+        painter.setPen(QPen(QBrush(Qt::lightGray), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        const QRectF r = area.adjusted(-0.025, -0.025, 0.025, 0.025);
+        const double arm = GraphicsView::kGridArm;
+        for (double x = std::ceil(r.left() / spacing) * spacing; x < r.right(); x += spacing)
+            for (double y = std::ceil(r.top() / spacing) * spacing; y < r.bottom(); y += spacing) {
+                painter.drawLine(QLineF(x, y - arm, x, y + arm));
+                painter.drawLine(QLineF(x - arm, y, x + arm, y));
+            }
+    }
+    int drawn = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            drawn += crosses.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+    QVERIFY(drawn > 100);
+    QCOMPARE(grid, crosses);
 }
 
 void TestGraphicsView::renderSector_data() {
@@ -590,13 +650,15 @@ void TestGraphicsView::decorationsFollowChanges_data() {
     QTest::newRow("everything off") << "off";
     QTest::newRow("dragged by hand") << "drag";
     QTest::newRow("zoomed by the wheel") << "wheel";
+    // The wheel draws the background for the new zoom at once; a change before the repaint still shows.
+    QTest::newRow("wheel, then the grid changed") << "wheel, grid";
     QTest::newRow("background colour") << "colour";
 }
 
 void TestGraphicsView::decorationsFollowChanges() {
     QFETCH(QString, change);
     auto setUp = [](GraphicsView& v, const QString& what) {
-        const bool moved = what == "drag" || what == "wheel";
+        const bool moved = what == "drag" || what.startsWith("wheel");
         // (A new background colour alone: the decorations as before.)
         v.m_grid_show = what != "off" && what != "before" && what != "colour";
         v.m_grid_width = v.m_grid_height = what == "spacing" ? 2.0 : 1.0;
@@ -624,13 +686,16 @@ void TestGraphicsView::decorationsFollowChanges() {
     kept.setVisibleRect(change == "zoom" ? zoomed : visible);
     // Moved by hand or by the wheel, repainted after every step: a drag brings the map's strips
     // into view one by one.
-    for (int i = 0; (change == "drag" || change == "wheel") && i < 24; ++i) {
+    const bool wheel = change.startsWith("wheel");
+    for (int i = 0; (change == "drag" || wheel) && i < 24; ++i) {
         if (change == "drag") {
             static const QPoint drags[] = {{5, 0}, {0, 4}, {-3, -3}, {7, 2}};
             kept.horizontalScrollBar()->setValue(kept.horizontalScrollBar()->value() - drags[i % 4].x());
             kept.verticalScrollBar()->setValue(kept.verticalScrollBar()->value() - drags[i % 4].y());
         } else {
             mapchecks::turnWheel(&kept, i % 5 < 3 ? 120 : -120);
+            if (change == "wheel, grid")
+                kept.m_grid_width = kept.m_grid_height = i % 2 == 0 ? 2.0 : 1.0;
         }
         kept.viewport()->grab();
     }
@@ -641,7 +706,7 @@ void TestGraphicsView::decorationsFollowChanges() {
     fresh.setScene(&freshScene);
     setUp(fresh, change);
     QImage expected = renderMap(fresh, change == "zoom" ? zoomed : visible);
-    if (change == "drag" || change == "wheel") {
+    if (change == "drag" || wheel) {
         fresh.setTransform(kept.transform());
         fresh.horizontalScrollBar()->setValue(kept.horizontalScrollBar()->value());
         fresh.verticalScrollBar()->setValue(kept.verticalScrollBar()->value());

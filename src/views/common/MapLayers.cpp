@@ -1,5 +1,6 @@
 #include "MapLayers.h"
 
+#include "GraphicsView.h"
 #include "ScrollPixels.h"
 
 #include <QGraphicsScene>
@@ -465,9 +466,23 @@ void trackLineChanged(QGraphicsLineItem* line) {
 
 // --- TrackLayer ----------------------------------------------------------------------------------
 
+struct TrackLayer::Ahead {
+    QImage picture;
+    QTransform transform; // the scene to its pixels
+    int hints = 0;
+    std::atomic<bool> cancel{false};
+    QSemaphore done;      // released when the work on another thread ends
+    bool running = false; // started and not waited for
+    bool paging = false;  // the work is only taking the new picture's pages
+    bool ready = false;   // drawn in full and not taken
+};
+
 TrackLayer::TrackLayer(QGraphicsScene* scene) : MapLayer(scene) {}
 
 TrackLayer::~TrackLayer() {
+    finishAhead(true);
+    if (m_ahead && m_ahead->running) // taking its picture's pages
+        m_ahead->done.acquire();
     for (const Slot& slot : m_slots)
         if (slot.item)
             slot.item->m_layer = nullptr;
@@ -481,6 +496,7 @@ TrackLayer* TrackLayer::forScene(QGraphicsScene* scene, double z) {
 void TrackLayer::add(TrackLineItem* line) {
     if (!line || line->m_layer)
         return;
+    finishAhead(false); // the list of slots grows
     line->m_layer = this;
     line->m_slot = int(m_slots.size());
     // The layer paints it; the scene has nothing to paint for it.
@@ -593,11 +609,14 @@ QRect TrackLayer::canvasRect(const Slot& slot) const {
 // other threads, each in rows of its own.
 struct TrackLayer::Stroker {
     Stroker(QImage& picture, const QTransform& toPicture, int hints) : toPicture(toPicture) {
-        strokes = !(hints & QPainter::Antialiasing) && toPicture.type() <= QTransform::TxScale &&
-                  std::abs(toPicture.m11()) == std::abs(toPicture.m22());
+        strokes = strokesFor(toPicture, hints);
         scale = std::abs(toPicture.m11());
         bits = picture.bits();
         line = picture.bytesPerLine();
+    }
+    static bool strokesFor(const QTransform& toPicture, int hints) {
+        return !(hints & QPainter::Antialiasing) && toPicture.type() <= QTransform::TxScale &&
+               std::abs(toPicture.m11()) == std::abs(toPicture.m22());
     }
     bool own(const Slot& slot) const { return strokes && slot.own; }
     // (upright, so mapped without the general transform's call)
@@ -623,32 +642,46 @@ struct TrackLayer::Stroker {
     qsizetype line = 0;
 };
 
+bool TrackLayer::striped(const QTransform& toPicture, int hints, const std::vector<Slot>& segments) {
+    return segments.size() >= kManySegments && Stroker::strokesFor(toPicture, hints) &&
+           std::all_of(segments.begin(), segments.end(), [](const Slot& slot) { return !slot.shown || slot.own; });
+}
+
 void TrackLayer::drawAnew(QImage& picture, const QTransform& toPicture, int hints,
-                          std::vector<Slot>& segments) {
+                          std::vector<Slot>& segments, const std::atomic<bool>* cancel) {
+    picture.fill(Qt::transparent);
     const Stroker stroker(picture, toPicture, hints);
     const QRect area = picture.rect();
     // Many segments, all stroked by the layer (a zoom step of long tracks): their places and
     // their strokes are shared out among two threads, the second one of the pool's when one is
     // free. Each finds the places of half the segments, and draws every other stripe of rows
-    // with every segment that reaches into it.
-    if (segments.size() >= kManySegments &&
-        std::all_of(segments.begin(), segments.end(),
-                    [&](const Slot& slot) { return !slot.shown || stroker.own(slot); })) {
+    // with every segment that reaches into it. Only the segments' kept places are read, never
+    // their items, so this may run beside the GUI thread.
+    if (striped(toPicture, hints, segments)) {
         const int parts = sharedParts();
+        // (looked at now and then: a picture no longer wanted stops early)
+        auto cancelled = [cancel](size_t i) { return cancel && (i % 1024) == 0 && cancel->load(); };
         auto part = [&](int k) {
             const size_t from = segments.size() * size_t(k) / size_t(parts);
             const size_t to = segments.size() * size_t(k + 1) / size_t(parts);
-            for (size_t i = from; i < to; ++i)
+            for (size_t i = from; i < to; ++i) {
+                if (cancelled(i))
+                    return;
                 segments[i].drawn = pictureRect(segments[i], stroker.toPicture);
-            for (const Slot& slot : segments) {
+            }
+            for (size_t i = 0; i < segments.size(); ++i) {
+                const Slot& slot = segments[i];
+                if (cancelled(i))
+                    return;
                 if (!slot.shown)
                     continue;
                 const double reach = slot.halfWidth * stroker.scale + 1;
-                const double a = stroker.map(slot.from).y();
-                const double b = stroker.map(slot.to).y();
-                const double top = std::max(std::min(a, b) - reach, 0.0);
-                const double bottom = std::min(std::max(a, b) + reach, double(area.bottom()));
-                if (!(top <= bottom))
+                const QPointF a = stroker.map(slot.from);
+                const QPointF b = stroker.map(slot.to);
+                const double top = std::max(std::min(a.y(), b.y()) - reach, 0.0);
+                const double bottom = std::min(std::max(a.y(), b.y()) + reach, double(area.bottom()));
+                if (!(top <= bottom) || std::max(a.x(), b.x()) + reach < 0 ||
+                    std::min(a.x(), b.x()) - reach > area.right())
                     continue;
                 for (int stripe = int(top) / kStripe; stripe <= int(bottom) / kStripe; ++stripe)
                     if (stripe % parts == k)
@@ -713,6 +746,7 @@ void TrackLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
 #ifndef NDEBUG
     checkToldOfChanges();
 #endif
+    listenTo(widget);
     const qreal ratio = widget->devicePixelRatioF();
     follow(painter->worldTransform() * QTransform::fromScale(ratio, ratio),
            devicePixels(widget->size(), ratio), int(painter->renderHints()));
@@ -774,22 +808,120 @@ bool TrackLayer::paintFresh(QPainter* painter) const {
         fresh.push_back(slot);
     }
     QImage picture(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
     drawAnew(picture, toDevice * QTransform::fromTranslate(-pixels.left(), -pixels.top()),
              int(painter->renderHints()), fresh);
     drawPixels(painter, picture, pixels.topLeft(), picture.rect(), ratio);
     return true;
 }
 
+void TrackLayer::listenTo(QWidget* viewport) {
+    auto* view = viewport ? qobject_cast<GraphicsView*>(viewport->parentWidget()) : nullptr;
+    if (!view)
+        return;
+    m_heard.erase(std::remove(m_heard.begin(), m_heard.end(), nullptr), m_heard.end());
+    if (std::find(m_heard.begin(), m_heard.end(), view) != m_heard.end())
+        return;
+    if (!m_listener)
+        m_listener = std::make_unique<QObject>();
+    QObject::connect(view, &GraphicsView::wheelZoomed, m_listener.get(), [this, view] { drawAhead(view); });
+    m_heard.emplace_back(view);
+}
+
+void TrackLayer::drawAhead(GraphicsView* view) {
+    // Only where the repaint would draw anew from a kept picture of this size, striped.
+    QWidget* viewport = view->viewport();
+    if (view->scene() != m_scene || m_picture.isNull() || !isVisible())
+        return;
+    const qreal ratio = viewport->devicePixelRatioF();
+    const QSize pixels = devicePixels(viewport->size(), ratio);
+    const QTransform toPicture = sceneTransform() * view->viewportTransform() * QTransform::fromScale(ratio, ratio);
+    if (pixels != m_picture.size() || toPicture == m_transform)
+        return;
+    finishAhead(true);
+    if (m_ahead && m_ahead->running) // still taking the pages of its picture: not this time
+        return;
+    // The slots as the picture will show them; the kept picture no longer matches them.
+    prepareAnew();
+    m_stale = true;
+    if (!striped(toPicture, m_hints, m_slots))
+        return;
+    if (!m_ahead)
+        m_ahead = std::make_unique<Ahead>();
+    Ahead* ahead = m_ahead.get();
+    if (ahead->picture.size() != pixels) {
+        // A new picture's pages cost much the first time they are written (on a large screen,
+        // longer than the drawing): they are taken on another thread while this zoom step is
+        // drawn by the repaint, as it was before, and the next ones find them.
+        ahead->picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        (void)ahead->picture.bits();
+        ahead->running = ahead->paging = true;
+        ahead->ready = false;
+        QThreadPool::globalInstance()->start([ahead] {
+            ahead->picture.fill(Qt::transparent);
+            ahead->done.release();
+        });
+        return;
+    }
+    (void)ahead->picture.bits(); // its own pixels, taken here
+    ahead->paging = false;
+    ahead->transform = toPicture;
+    ahead->hints = m_hints;
+    ahead->cancel = false;
+    ahead->ready = false;
+    ahead->running = true;
+    std::vector<Slot>* segments = &m_slots;
+    QThreadPool::globalInstance()->start([ahead, segments] {
+        drawAnew(ahead->picture, ahead->transform, ahead->hints, *segments, &ahead->cancel);
+        ahead->done.release();
+    });
+}
+
+void TrackLayer::finishAhead(bool cancel) {
+    if (!m_ahead)
+        return;
+    Ahead& ahead = *m_ahead;
+    // Taking pages reads no slot: waited for only where the picture itself is wanted.
+    if (ahead.running && (!ahead.paging || ahead.done.tryAcquire())) {
+        if (!ahead.paging) {
+            if (cancel)
+                ahead.cancel = true;
+            ahead.done.acquire();
+        }
+        ahead.running = false;
+        ahead.ready = !ahead.paging && !ahead.cancel;
+    }
+    if (cancel)
+        ahead.ready = false;
+}
+
+bool TrackLayer::takeAhead(const QTransform& toPicture, const QSize& pixels, int hints) {
+    if (!m_ahead || !(m_ahead->running || m_ahead->ready))
+        return false;
+    finishAhead(false);
+    Ahead& ahead = *m_ahead;
+    const bool wanted = ahead.ready && ahead.transform == toPicture && ahead.picture.size() == pixels &&
+                        ahead.hints == hints;
+    ahead.ready = false;
+    if (!wanted)
+        return false;
+    m_picture.swap(ahead.picture); // the old one is kept for the next zoom step
+    m_transform = toPicture;
+    m_hints = hints;
+    m_moved = QPoint();
+    m_stale = false;
+    return true;
+}
+
 void TrackLayer::follow(const QTransform& toPicture, const QSize& pixels, int hints) {
-    if (m_picture.size() != pixels || m_hints != hints) {
+    QRegion region;
+    if (takeAhead(toPicture, pixels, hints)) {
+        // What changed since the picture was started is drawn in below.
+    } else if (m_stale || m_picture.size() != pixels || m_hints != hints) {
         m_transform = toPicture;
         m_hints = hints;
         rebuild(pixels);
         return;
-    }
-    QRegion region;
-    if (toPicture != m_transform) {
+    } else if (toPicture != m_transform) {
         // A drag moves the picture with the view (see movedByWholePixels), as far as its pixels'
         // places stay well inside an int.
         QPoint by;
@@ -820,6 +952,16 @@ void TrackLayer::follow(const QTransform& toPicture, const QSize& pixels, int hi
 }
 
 void TrackLayer::rebuild(const QSize& pixels) {
+    finishAhead(true);
+    prepareAnew();
+    m_stale = false;
+    m_moved = QPoint();
+    if (m_picture.size() != pixels) // kept otherwise: a new picture at every zoom step costs its pages anew
+        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    drawAnew(m_picture, m_transform, m_hints, m_slots);
+}
+
+void TrackLayer::prepareAnew() {
     for (int index : m_dirty) {
         Slot& slot = m_slots[size_t(index)];
         take(slot);
@@ -838,11 +980,6 @@ void TrackLayer::rebuild(const QSize& pixels) {
         m_slots.resize(kept);
         m_forgotten = 0;
     }
-    m_moved = QPoint();
-    if (m_picture.size() != pixels) // kept otherwise: a new picture at every zoom step costs its pages anew
-        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_picture.fill(Qt::transparent);
-    drawAnew(m_picture, m_transform, m_hints, m_slots);
 }
 
 QRegion TrackLayer::scroll(const QPoint& by) {
@@ -869,24 +1006,31 @@ RangeCircleItem::RangeCircleItem() {
     setFlag(QGraphicsItem::ItemSendsGeometryChanges, true);
 }
 
-void RangeCircleItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+namespace {
+
+// Paints an upright ellipse item with a one-pixel pen in whole pixels of the painter's device,
+// where the painter allows (else as the item paints itself). Without antialiasing such an
+// outline and its fill land on whole pixels anyway, so an ellipse within the raster engine's
+// bound for its midpoint routine goes as a pixel-aligned rectangle, which that routine draws
+// instead of flattening four Bezier curves, filling and stroking them (for a tag's dot on a
+// high-density screen, the larger part of the map's items' time). A larger one goes as it is:
+// in pixels the painter clips and draws it right however large, while under a large scale it
+// loses its way (a circle some 100,000 pixels across may come out as a filled area).
+void paintInPixels(QGraphicsEllipseItem* item, QPainter* painter, const QStyleOptionGraphicsItem* option,
+                   QWidget* widget) {
     const QTransform& t = painter->worldTransform();
-    const QPen& p = pen();
+    const QPen& p = item->pen();
+    const QBrush& b = item->brush();
     const bool plain = t.type() <= QTransform::TxScale && !painter->testRenderHint(QPainter::Antialiasing) &&
-                       p.style() == Qt::SolidLine && p.widthF() == 0.0 && brush().style() == Qt::NoBrush &&
-                       painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Raster &&
-                       !(option && (option->state & QStyle::State_Selected));
+                       p.style() == Qt::SolidLine && p.widthF() == 0.0 &&
+                       (b.style() == Qt::NoBrush || b.style() == Qt::SolidPattern) && painter->paintEngine() &&
+                       painter->paintEngine()->type() == QPaintEngine::Raster &&
+                       !(option && (option->state & QStyle::State_Selected)) && item->spanAngle() == 360 * 16;
     if (!plain) {
-        QGraphicsEllipseItem::paint(painter, option, widget);
+        item->QGraphicsEllipseItem::paint(painter, option, widget);
         return;
     }
-    // The outline goes to the painter in pixels, unscaled. A one-pixel outline without
-    // antialiasing lands on whole pixels anyway, so a circle within the raster engine's bound
-    // for its midpoint routine goes as a pixel-aligned rectangle, which that routine draws
-    // instead of flattening and stroking four Bezier curves. A larger one goes as it is: in
-    // pixels the painter clips and draws it right however large, while under a large scale it
-    // loses its way (a circle some 100,000 pixels across may come out as a filled area).
-    const QRectF onScreen = t.mapRect(rect());
+    const QRectF onScreen = t.mapRect(item->rect());
     constexpr double kLimit = 32767;
     const bool bounded = QRectF(-kLimit, -kLimit, 2 * kLimit, 2 * kLimit).contains(onScreen);
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -895,20 +1039,34 @@ void RangeCircleItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* o
         top = qRound(onScreen.top());
         right = qRound(onScreen.right());
         bottom = qRound(onScreen.bottom());
-        if (right - left < 2 || bottom - top < 2) { // a dot of a circle: as the item would
-            QGraphicsEllipseItem::paint(painter, option, widget);
+        if (right - left < 2 || bottom - top < 2) { // a dot of an ellipse: as the item would
+            item->QGraphicsEllipseItem::paint(painter, option, widget);
             return;
         }
     }
     painter->save();
     painter->resetTransform();
     painter->setPen(p);
-    painter->setBrush(Qt::NoBrush);
+    painter->setBrush(b);
     if (bounded)
         painter->drawEllipse(QRect(left, top, right - left, bottom - top));
     else
         painter->drawEllipse(onScreen);
     painter->restore();
+}
+
+} // namespace
+
+void RangeCircleItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+    if (brush().style() != Qt::NoBrush) {
+        QGraphicsEllipseItem::paint(painter, option, widget);
+        return;
+    }
+    paintInPixels(this, painter, option, widget);
+}
+
+void DotItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+    paintInPixels(this, painter, option, widget);
 }
 
 void rangeCircleChanged(QGraphicsEllipseItem* circle) {

@@ -9,8 +9,9 @@
 // map's screen from a picture of the viewport in which only the places of changed segments are
 // cleared and drawn again (with every segment that crosses them, in the rings' order). When the
 // user drags the map, the picture moves with it and only the strip that comes into view is
-// drawn; a zoom draws it anew. The picture is in the screen's own pixels, whatever its device
-// pixel ratio: a drag by a whole number of them moves it, any other draws it anew. Any other
+// drawn; a zoom draws it anew (a wheel's zoom step of long tracks, ahead of the repaint, on other
+// threads). The picture is in the screen's own pixels, whatever its device pixel ratio: a drag
+// by a whole number of them moves it, any other draws it anew. Any other
 // painter (a grab, a print) gets a picture made afresh or, where the layer cannot stroke for it,
 // every segment as its item would draw itself.
 //
@@ -46,12 +47,16 @@
 #include <QGraphicsLineItem>
 #include <QImage>
 #include <QPointF>
+#include <QPointer>
 #include <QRect>
 #include <QRegion>
 #include <QTransform>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
+class GraphicsView;
 class QGraphicsScene;
 class TrackLayer;
 class CircleLayer;
@@ -200,14 +205,36 @@ private:
     // into the picture's pixels.
     static void drawSlots(QImage& picture, const QTransform& toPicture, int hints, const QRegion& region,
                           const std::vector<Slot>& segments, const QPoint& moved);
-    // Draws every shown slot into the clear `picture` and notes where each went.
-    static void drawAnew(QImage& picture, const QTransform& toPicture, int hints,
-                         std::vector<Slot>& segments);
+    // Whether drawAnew shares the segments out among threads, reading only their slots: many
+    // segments, all stroked by the layer itself.
+    static bool striped(const QTransform& toPicture, int hints, const std::vector<Slot>& segments);
+    // Clears `picture` and draws every shown slot into it; notes where each went. Where the
+    // drawing is striped, `cancel` (when given) stops it early once set.
+    static void drawAnew(QImage& picture, const QTransform& toPicture, int hints, std::vector<Slot>& segments,
+                         const std::atomic<bool>* cancel = nullptr);
     // Brings the kept picture to `toPicture` (the scene to the screen's device pixels): moved by
     // whole pixels where that is all that changed, drawn anew otherwise; then the places of
     // changed segments.
     void follow(const QTransform& toPicture, const QSize& pixels, int hints);
     void rebuild(const QSize& pixels);
+    // Reads the changed slots and drops those of lines that are gone: where a picture drawn anew
+    // starts from.
+    void prepareAnew();
+    // Drawing ahead. A zoom step of long tracks draws the whole picture anew, which on a large
+    // screen takes longer than a frame. The map's wheel says when it zoomed, before the repaint
+    // that shows it, which waits for the screen's next frame: the picture for the new zoom is
+    // started then, on other threads, and the repaint takes it when it is the one it needs (the
+    // view's transform, size and hints unchanged meanwhile), then draws in what changed since.
+    // While it is drawn, the slots are only read by it (their places written), and the list of
+    // slots does not change: whatever would change it waits for the picture first.
+    struct Ahead;
+    // Listens to the wheel of the map that `viewport` belongs to, once.
+    void listenTo(QWidget* viewport);
+    void drawAhead(GraphicsView* view);
+    // Waits for the picture under way, if any; with `cancel`, it is stopped and dropped.
+    void finishAhead(bool cancel);
+    // The picture drawn ahead, when it is the one wanted: becomes the kept picture.
+    bool takeAhead(const QTransform& toPicture, const QSize& pixels, int hints);
     // A debug build's check that every segment's line and pen are as the layer last read them
     // unless the layer was told of a change.
     void checkToldOfChanges() const;
@@ -228,6 +255,10 @@ private:
     QTransform m_transform; // scene to the picture's pixels (the screen's device pixels)
     int m_hints = -1;       // no hints yet: the first repaint draws the picture anew
     QPoint m_moved;         // pixels the picture's contents moved since it was last drawn anew
+    bool m_stale = false;   // the slots' places are not the kept picture's: draw it anew
+    std::unique_ptr<Ahead> m_ahead;
+    std::unique_ptr<QObject> m_listener; // its connections end with the layer
+    std::vector<QPointer<QObject>> m_heard; // the maps listened to
 };
 
 // Tells the layer of a ring's line that its segment or opacity changed; any other line item (or
@@ -293,3 +324,10 @@ private:
 
 // Tells the layer of a range circle that its rectangle changed; any other item needs nothing.
 void rangeCircleChanged(QGraphicsEllipseItem* circle);
+
+// A tag's or an anchor's dot: an ordinary ellipse item, painted in whole pixels of the screen
+// where the painter allows (within a pixel of its own painting, at a fraction of its cost).
+class DotItem : public QGraphicsEllipseItem {
+public:
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+};

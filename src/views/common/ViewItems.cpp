@@ -59,7 +59,7 @@ QGraphicsSimpleTextItem* makeLabel(QGraphicsScene* scene, const QString& text, b
 }
 
 QGraphicsEllipseItem* makeDot(QGraphicsScene* scene, const QColor& colour, bool shown) {
-    auto* dot = new QGraphicsEllipseItem();
+    auto* dot = new DotItem();
     dot->setRect(-DotRadius, -DotRadius, 2 * DotRadius, 2 * DotRadius);
     QPen pen(colour);
     pen.setWidth(0);

@@ -255,6 +255,10 @@ private slots:
     void layersAtAnyTransform_data();
     void layersAtAnyTransform();
     void itemsAndSceneGoInAnyOrder();
+    void zoomStepsDrawnAhead_data();
+    void zoomStepsDrawnAhead();
+    void dotsLookAsTheirEllipses_data();
+    void dotsLookAsTheirEllipses();
 };
 
 void TestMapLayers::tracksOnScreenAreTheItems_data() {
@@ -726,6 +730,124 @@ void TestMapLayers::itemsAndSceneGoInAnyOrder() {
         makeTrackRing(&again, next, 3, Qt::blue);
         QCOMPARE(next.line.size(), 3);
     }
+}
+
+// A zoom step of long tracks is drawn ahead of the repaint, on other threads, from the moment the
+// wheel turns. Whatever happens before the repaint comes (tracks move, a ring is made or deleted,
+// a pen changes, another notch, a drag, the scene goes with the layer), the screen then shows
+// what the items paint.
+void TestMapLayers::zoomStepsDrawnAhead_data() {
+    QTest::addColumn<QString>("then");
+    QTest::newRow("nothing") << "";
+    QTest::newRow("tracks move") << "move";
+    QTest::newRow("a ring made") << "ring";
+    QTest::newRow("segments deleted") << "delete";
+    QTest::newRow("a pen changed") << "pen";
+    QTest::newRow("another notch") << "notch";
+    QTest::newRow("dragged") << "drag";
+    QTest::newRow("scene cleared") << "clear";
+}
+
+void TestMapLayers::zoomStepsDrawnAhead() {
+    QFETCH(QString, then);
+    Map map;
+    QVERIFY(map.show());
+    const int size = 1000;
+    std::vector<histTrack_t> tracks(6); // the last one is made on the way
+    auto step = [&](size_t n, int i) {
+        // Spirals, so that no segment lies under later ones, each ring in a band of its own.
+        const double a = 0.05 * i + 0.9 * double(n);
+        const double r = 0.4 + double(n) + 0.0008 * (i % 1000);
+        advanceTrack(tracks[n], 5 + r * std::cos(a), 5 + r * std::sin(a), 0, size, true);
+    };
+    for (size_t n = 0; n < 5; ++n) {
+        makeTrackRing(&map.scene, tracks[n], size, QColor::fromHsv(int(60 * n), 200, 200));
+        for (int i = 0; i < size + 20; ++i)
+            step(n, i);
+    }
+    VERIFY_SHOWS_ITEMS(map, Near::Tracks);
+    // The first notch also finds the pages of the picture drawn ahead from then on.
+    mapchecks::turnWheel(&map.view, 120);
+    VERIFY_SHOWS_ITEMS(map, Near::Tracks);
+    for (int round = 0; round < 3; ++round) {
+        mapchecks::turnWheel(&map.view, round == 1 ? -120 : 120);
+        if (then == "move") {
+            for (size_t n = 0; n < 5; ++n)
+                for (int i = 0; i < 7; ++i)
+                    step(n, 2000 + 10 * round + i);
+        } else if (then == "ring" && round == 0) {
+            makeTrackRing(&map.scene, tracks[5], size, Qt::black);
+            for (int i = 0; i < 30; ++i)
+                step(5, i);
+        } else if (then == "delete") {
+            for (int i = 0; i < 40; ++i) {
+                QGraphicsLineItem*& line = tracks[size_t(round)].line[300 + 7 * i];
+                delete line;
+                line = nullptr;
+            }
+        } else if (then == "pen") {
+            QGraphicsLineItem* line = tracks[1].line[round * 100];
+            line->setPen(QPen(Qt::black, 0));
+            trackLineChanged(line);
+        } else if (then == "notch") {
+            mapchecks::turnWheel(&map.view, 120);
+        } else if (then == "drag") {
+            map.drag(QPoint(13, -7));
+        } else if (then == "clear") {
+            map.scene.clear();
+            VERIFY_SHOWS_ITEMS(map, Near::Tracks);
+            QCOMPARE(map.screen(), devicePicture(map.blank()));
+            return;
+        }
+        VERIFY_SHOWS_ITEMS(map, Near::Tracks);
+    }
+}
+
+// A tag's or an anchor's dot, painted in whole pixels of the screen, lies within a pixel of what
+// its ellipse paints, at any size, anywhere between pixels.
+void TestMapLayers::dotsLookAsTheirEllipses_data() {
+    QTest::addColumn<double>("visible"); // metres across the 320-pixel map
+    QTest::addColumn<QPointF>("at");
+    QTest::newRow("3 pixels across") << 50.0 << QPointF(5.03, 4.91);
+    QTest::newRow("9 pixels across") << 18.0 << QPointF(5.11, 5.27);
+    QTest::newRow("17 pixels across") << 9.3 << QPointF(4.96, 5.02);
+    QTest::newRow("43 pixels across") << 3.7 << QPointF(5.0, 5.0);
+    QTest::newRow("160 pixels across") << 1.0 << QPointF(5.013, 4.987);
+}
+
+void TestMapLayers::dotsLookAsTheirEllipses() {
+    QFETCH(double, visible);
+    QFETCH(QPointF, at);
+    Map map;
+    QVERIFY(map.show());
+    const QColor colour(30, 120, 200);
+    QGraphicsEllipseItem* dot = makeDot(&map.scene, colour, true);
+    dot->setPos(at);
+    map.view.setVisibleRect(QRectF(QPointF(5, 5) - QPointF(visible / 2, visible / 2), QSizeF(visible, visible)));
+    const QImage shown = map.grabbed();
+    // The reference: the ellipse item's own painting of the same rectangle, pen and brush.
+    QGraphicsEllipseItem plain(dot->rect());
+    plain.setPen(dot->pen());
+    plain.setBrush(dot->brush());
+    QImage image = map.blank();
+    {
+        QPainter p(&image);
+        p.setRenderHints(map.view.renderHints());
+        p.setWorldTransform(dot->sceneTransform() * map.view.viewportTransform());
+        const QStyleOptionGraphicsItem option;
+        plain.paint(&p, &option, nullptr);
+    }
+    const QImage painted = devicePicture(image);
+    const int drawn = pixelsOf(painted, colour.rgb());
+    QVERIFY(drawn > 0);
+    QCOMPARE(strayPixels(shown, painted, colour.rgb(), 1), 0);
+    QCOMPARE(strayPixels(painted, shown, colour.rgb(), 1), 0);
+    const int ours = pixelsOf(shown, colour.rgb());
+    // As many pixels, but for a ring of them around it at most (the painter's own ellipse is
+    // not always the same on both sides; the one in whole pixels is).
+    const double across = std::sqrt(4.0 * drawn / M_PI);
+    QVERIFY2(std::abs(ours - drawn) <= M_PI * across,
+             qPrintable(QStringLiteral("%1 pixels drawn, the ellipse %2").arg(ours).arg(drawn)));
 }
 
 QTEST_MAIN(TestMapLayers)
