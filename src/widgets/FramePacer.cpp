@@ -39,6 +39,14 @@ qint64 FramePacer::frameNanoseconds() const {
 bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_window || event->type() != QEvent::UpdateRequest || m_releasing)
         return false;
+    if (held()) {
+        // Kept, as a repaint that comes too soon; it runs once let go, or at the latest when the
+        // hold has lasted its bound.
+        m_waiting = true;
+        if (!m_due.isActive())
+            m_due.start(std::max<int>(1, kMaxHoldMs - int(m_heldSince.elapsed())));
+        return true;
+    }
     const qint64 frame = frameNanoseconds();
     if (m_lastFrame.isValid()) {
         const qint64 since = m_lastFrame.nsecsElapsed();
@@ -54,7 +62,40 @@ bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+bool FramePacer::held() const {
+    return m_holds > 0 && m_heldSince.isValid() && m_heldSince.elapsed() < kMaxHoldMs;
+}
+
+void FramePacer::hold() {
+    if (m_holds++ == 0)
+        m_heldSince.restart();
+}
+
+void FramePacer::letGo() {
+    if (m_holds == 0 || --m_holds > 0 || !m_waiting)
+        return;
+    schedule();
+}
+
+void FramePacer::schedule() {
+    const qint64 frame = frameNanoseconds();
+    const qint64 since = m_lastFrame.isValid() ? m_lastFrame.nsecsElapsed() : frame;
+    if (since >= frame) {
+        m_due.stop();
+        release();
+    } else {
+        m_due.start(int(std::ceil((frame - since) / 1e6)));
+    }
+}
+
 void FramePacer::release() {
+    if (held()) {
+        // Still held: at the latest when the hold has lasted its bound.
+        m_waiting = true;
+        m_due.start(std::max<int>(1, kMaxHoldMs - int(m_heldSince.elapsed())));
+        return;
+    }
+    m_waiting = false;
     m_releasing = true;
     m_lastFrame.restart();
     QEvent request(QEvent::UpdateRequest);

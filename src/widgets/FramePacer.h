@@ -26,15 +26,30 @@ public:
     // The shortest time between two repaints: one frame of the window's screen.
     qint64 frameNanoseconds() const;
 
+    // Holds the window's repaints while something the next one would wait for is drawn on another
+    // thread (a map's zoom step drawn ahead): the GUI thread meanwhile goes on with its events
+    // instead of waiting inside the repaint. Each hold() ends with one letGo(); a repaint held
+    // longer than kMaxHoldMs runs anyway (and waits there for what it needs).
+    void hold();
+    void letGo();
+    static constexpr int kMaxHoldMs = 50;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit FramePacer(QWidget* window);
     void release();
+    // Whether repaints are held now.
+    bool held() const;
+    // Lets a held-back repaint run when its frame is due.
+    void schedule();
 
     QWidget* m_window;
     QElapsedTimer m_lastFrame;
     QTimer m_due;
     bool m_releasing = false;
+    int m_holds = 0;
+    QElapsedTimer m_heldSince;
+    bool m_waiting = false; // a repaint was held back
 };

@@ -121,6 +121,8 @@ private slots:
     void decorationsFollowChanges_data();
     void decorationsFollowChanges();
     void heldRepaintIsNotLost();
+    void repaintHeldThenRun_data();
+    void repaintHeldThenRun();
 };
 
 void TestGraphicsView::freshMap() {
@@ -747,6 +749,49 @@ void TestGraphicsView::heldRepaintIsNotLost() {
     QTRY_COMPARE_WITH_TIMEOUT(onScreen(QPointF(0, -3)), colour, 20000);
     QCOMPARE(onScreen(QPointF(0, 2)), QColor(Qt::white));
     QCOMPARE(onScreen(QPointF(0, 0)), QColor(Qt::white));
+}
+
+// Repaints held while something is drawn on another thread are not lost: the last change shows
+// once the hold is let go, and, should it never be, once the hold has lasted its bound.
+void TestGraphicsView::repaintHeldThenRun_data() {
+    QTest::addColumn<bool>("letGo");
+    QTest::newRow("let go") << true;
+    QTest::newRow("never let go") << false;
+}
+
+void TestGraphicsView::repaintHeldThenRun() {
+    QFETCH(bool, letGo);
+    QGraphicsScene scene;
+    scene.setItemIndexMethod(QGraphicsScene::NoIndex);
+    GraphicsView view;
+    view.setScene(&scene);
+    view.resize(400, 400);
+    view.show();
+    QVERIFY(testsupport::waitExposed(&view));
+    view.setVisibleRect(QRectF(-5, -5, 10, 10));
+    FramePacer* pacer = FramePacer::of(view.window());
+    QVERIFY(pacer);
+    const QColor colour(180, 90, 0);
+    auto* line = scene.addLine(-4, 0, 4, 0, QPen(QBrush(colour), 0.3));
+    auto onScreen = [&](QPointF p) {
+        const QPoint at = view.viewport()->mapTo(view.window(), view.mapFromScene(p));
+        return view.screen()->grabWindow(view.window()->winId()).toImage().pixelColor(at);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(QPointF(0, 0)), colour, 20000);
+    pacer->hold();
+    line->setLine(-4, 2, 4, 2);
+    QCoreApplication::processEvents();
+    line->setLine(-4, -3, 4, -3);
+    QCoreApplication::processEvents();
+    if (letGo)
+        pacer->letGo();
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(QPointF(0, -3)), colour, 20000);
+    QCOMPARE(onScreen(QPointF(0, 2)), QColor(Qt::white));
+    // Held again and let go later: later repaints run as before.
+    if (!letGo)
+        pacer->letGo();
+    line->setLine(-4, 3, 4, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(QPointF(0, 3)), colour, 20000);
 }
 
 UWB_TEST_MAIN(TestGraphicsView)

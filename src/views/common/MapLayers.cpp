@@ -1,8 +1,10 @@
 #include "MapLayers.h"
 
+#include "FramePacer.h"
 #include "GraphicsView.h"
 #include "ScrollPixels.h"
 
+#include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QHash>
 #include <QPaintEngine>
@@ -869,10 +871,23 @@ void TrackLayer::drawAhead(GraphicsView* view) {
     ahead->cancel = false;
     ahead->ready = false;
     ahead->running = true;
+    // The map's repaint is held meanwhile, so that the GUI thread goes on with its events rather
+    // than wait inside the repaint; let go when the picture is done (or dropped).
+    QPointer<FramePacer> pacer = FramePacer::of(view->window());
+    if (pacer)
+        pacer->hold();
     std::vector<Slot>* segments = &m_slots;
-    QThreadPool::globalInstance()->start([ahead, segments] {
+    QThreadPool::globalInstance()->start([ahead, segments, pacer] {
         drawAnew(ahead->picture, ahead->transform, ahead->hints, *segments, &ahead->cancel);
         ahead->done.release();
+        if (!pacer.isNull())
+            QMetaObject::invokeMethod(
+                qApp,
+                [pacer] {
+                    if (pacer)
+                        pacer->letGo();
+                },
+                Qt::QueuedConnection);
     });
 }
 
