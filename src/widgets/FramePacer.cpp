@@ -39,52 +39,54 @@ qint64 FramePacer::frameNanoseconds() const {
 bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_window || event->type() != QEvent::UpdateRequest || m_releasing)
         return false;
+    // Held, or too soon: the window keeps what it asked to repaint (it asks no second time until
+    // it has repainted), and the repaint runs once let go, or when the frame is due.
     if (held()) {
-        // Kept, as a repaint that comes too soon; it runs once let go, or at the latest when the
-        // hold has lasted its bound.
         m_waiting = true;
         if (!m_due.isActive())
-            m_due.start(std::max<int>(1, kMaxHoldMs - int(m_heldSince.elapsed())));
+            m_due.start(msUntilHoldEnds());
         return true;
     }
-    const qint64 frame = frameNanoseconds();
-    if (m_lastFrame.isValid()) {
-        const qint64 since = m_lastFrame.nsecsElapsed();
-        if (since < frame) {
-            // Too soon: the window keeps what it asked to repaint (it asks no second time until it
-            // has repainted), and the repaint runs when the frame is due.
-            if (!m_due.isActive())
-                m_due.start(int(std::ceil((frame - since) / 1e6)));
-            return true;
-        }
+    if (const int wait = msUntilDue(); wait > 0) {
+        if (!m_due.isActive())
+            m_due.start(wait);
+        return true;
     }
     m_lastFrame.restart();
     return false;
 }
 
-bool FramePacer::held() const {
-    return m_holds > 0 && m_heldSince.isValid() && m_heldSince.elapsed() < kMaxHoldMs;
+int FramePacer::msUntilDue() const {
+    if (!m_lastFrame.isValid())
+        return 0;
+    const qint64 left = frameNanoseconds() - m_lastFrame.nsecsElapsed();
+    return left > 0 ? int(std::ceil(left / 1e6)) : 0;
 }
 
-void FramePacer::hold() {
-    if (m_holds++ == 0)
+bool FramePacer::held() const {
+    return m_holds > 0 && m_heldSince.isValid() && m_heldSince.elapsed() < m_holdBoundMs;
+}
+
+int FramePacer::msUntilHoldEnds() const {
+    return std::max<int>(1, int(m_holdBoundMs - m_heldSince.elapsed()));
+}
+
+void FramePacer::hold(int boundMs) {
+    if (m_holds++ == 0) {
         m_heldSince.restart();
+        m_holdBoundMs = boundMs;
+    }
 }
 
 void FramePacer::letGo() {
     if (m_holds == 0 || --m_holds > 0 || !m_waiting)
         return;
-    schedule();
-}
-
-void FramePacer::schedule() {
-    const qint64 frame = frameNanoseconds();
-    const qint64 since = m_lastFrame.isValid() ? m_lastFrame.nsecsElapsed() : frame;
-    if (since >= frame) {
+    // The held repaint runs now, or when its frame is due.
+    if (const int wait = msUntilDue(); wait > 0) {
+        m_due.start(wait);
+    } else {
         m_due.stop();
         release();
-    } else {
-        m_due.start(int(std::ceil((frame - since) / 1e6)));
     }
 }
 
@@ -92,7 +94,7 @@ void FramePacer::release() {
     if (held()) {
         // Still held: at the latest when the hold has lasted its bound.
         m_waiting = true;
-        m_due.start(std::max<int>(1, kMaxHoldMs - int(m_heldSince.elapsed())));
+        m_due.start(msUntilHoldEnds());
         return;
     }
     m_waiting = false;

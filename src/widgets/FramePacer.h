@@ -29,8 +29,9 @@ public:
     // Holds the window's repaints while something the next one would wait for is drawn on another
     // thread (a map's zoom step drawn ahead): the GUI thread meanwhile goes on with its events
     // instead of waiting inside the repaint. Each hold() ends with one letGo(); a repaint held
-    // longer than kMaxHoldMs runs anyway (and waits there for what it needs).
-    void hold();
+    // longer than `boundMs` (from the first of holds that overlap) runs anyway, and waits there for
+    // what it needs.
+    void hold(int boundMs = kMaxHoldMs);
     void letGo();
     static constexpr int kMaxHoldMs = 50;
 
@@ -40,10 +41,11 @@ protected:
 private:
     explicit FramePacer(QWidget* window);
     void release();
-    // Whether repaints are held now.
+    // Milliseconds until the next repaint is due (0: it is).
+    int msUntilDue() const;
+    // Whether repaints are held now; the milliseconds until the hold has lasted its bound.
     bool held() const;
-    // Lets a held-back repaint run when its frame is due.
-    void schedule();
+    int msUntilHoldEnds() const;
 
     QWidget* m_window;
     QElapsedTimer m_lastFrame;
@@ -51,5 +53,6 @@ private:
     bool m_releasing = false;
     int m_holds = 0;
     QElapsedTimer m_heldSince;
+    int m_holdBoundMs = kMaxHoldMs;
     bool m_waiting = false; // a repaint was held back
 };

@@ -120,9 +120,8 @@ private slots:
     void renderAxesOriginFloorplan();
     void decorationsFollowChanges_data();
     void decorationsFollowChanges();
+    void heldRepaintIsNotLost_data();
     void heldRepaintIsNotLost();
-    void repaintHeldThenRun_data();
-    void repaintHeldThenRun();
 };
 
 void TestGraphicsView::freshMap() {
@@ -722,45 +721,19 @@ void TestGraphicsView::decorationsFollowChanges() {
 }
 
 // A repaint asked for right after another one is held until the screen's next frame, then runs:
-// the screen shows the last change, never a stale picture.
+// the screen shows the last change, never a stale picture. So do repaints held while something
+// is drawn on another thread: once the hold is let go (its bound far off, so only letting go can
+// end it), or, should it never be, once the hold has lasted its bound; later repaints run as
+// before.
+void TestGraphicsView::heldRepaintIsNotLost_data() {
+    QTest::addColumn<QString>("hold");
+    QTest::newRow("too soon") << "";
+    QTest::newRow("held, let go") << "let go";
+    QTest::newRow("held, never let go") << "never";
+}
+
 void TestGraphicsView::heldRepaintIsNotLost() {
-    QGraphicsScene scene;
-    scene.setItemIndexMethod(QGraphicsScene::NoIndex);
-    GraphicsView view;
-    view.setScene(&scene);
-    view.resize(400, 400);
-    view.show();
-    QVERIFY(testsupport::waitExposed(&view));
-    view.setVisibleRect(QRectF(-5, -5, 10, 10));
-    QVERIFY(FramePacer::of(view.window()));
-    QVERIFY(FramePacer::of(view.window())->frameNanoseconds() > 0);
-
-    const QColor colour(180, 90, 0);
-    auto* line = scene.addLine(-4, 0, 4, 0, QPen(QBrush(colour), 0.3));
-    auto onScreen = [&](QPointF p) {
-        const QPoint at = view.viewport()->mapTo(view.window(), view.mapFromScene(p));
-        return view.screen()->grabWindow(view.window()->winId()).toImage().pixelColor(at);
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(onScreen(QPointF(0, 0)), colour, 20000);
-    // Two moves in a row, the second well within a frame of the first's repaint.
-    line->setLine(-4, 2, 4, 2);
-    QCoreApplication::processEvents();
-    line->setLine(-4, -3, 4, -3);
-    QTRY_COMPARE_WITH_TIMEOUT(onScreen(QPointF(0, -3)), colour, 20000);
-    QCOMPARE(onScreen(QPointF(0, 2)), QColor(Qt::white));
-    QCOMPARE(onScreen(QPointF(0, 0)), QColor(Qt::white));
-}
-
-// Repaints held while something is drawn on another thread are not lost: the last change shows
-// once the hold is let go, and, should it never be, once the hold has lasted its bound.
-void TestGraphicsView::repaintHeldThenRun_data() {
-    QTest::addColumn<bool>("letGo");
-    QTest::newRow("let go") << true;
-    QTest::newRow("never let go") << false;
-}
-
-void TestGraphicsView::repaintHeldThenRun() {
-    QFETCH(bool, letGo);
+    QFETCH(QString, hold);
     QGraphicsScene scene;
     scene.setItemIndexMethod(QGraphicsScene::NoIndex);
     GraphicsView view;
@@ -771,6 +744,8 @@ void TestGraphicsView::repaintHeldThenRun() {
     view.setVisibleRect(QRectF(-5, -5, 10, 10));
     FramePacer* pacer = FramePacer::of(view.window());
     QVERIFY(pacer);
+    QVERIFY(pacer->frameNanoseconds() > 0);
+
     const QColor colour(180, 90, 0);
     auto* line = scene.addLine(-4, 0, 4, 0, QPen(QBrush(colour), 0.3));
     auto onScreen = [&](QPointF p) {
@@ -778,18 +753,23 @@ void TestGraphicsView::repaintHeldThenRun() {
         return view.screen()->grabWindow(view.window()->winId()).toImage().pixelColor(at);
     };
     QTRY_COMPARE_WITH_TIMEOUT(onScreen(QPointF(0, 0)), colour, 20000);
-    pacer->hold();
+    if (hold == "let go")
+        pacer->hold(24 * 3600 * 1000);
+    else if (hold == "never")
+        pacer->hold();
+    // Two moves in a row, the second well within a frame of the first's repaint.
     line->setLine(-4, 2, 4, 2);
     QCoreApplication::processEvents();
     line->setLine(-4, -3, 4, -3);
-    QCoreApplication::processEvents();
-    if (letGo)
+    if (hold == "let go") {
+        QCoreApplication::processEvents();
         pacer->letGo();
+    }
     QTRY_COMPARE_WITH_TIMEOUT(onScreen(QPointF(0, -3)), colour, 20000);
     QCOMPARE(onScreen(QPointF(0, 2)), QColor(Qt::white));
-    // Held again and let go later: later repaints run as before.
-    if (!letGo)
-        pacer->letGo();
+    QCOMPARE(onScreen(QPointF(0, 0)), QColor(Qt::white));
+    if (hold == "never")
+        pacer->letGo(); // (late: the hold ended with its bound)
     line->setLine(-4, 3, 4, 3);
     QTRY_COMPARE_WITH_TIMEOUT(onScreen(QPointF(0, 3)), colour, 20000);
 }

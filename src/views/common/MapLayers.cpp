@@ -855,7 +855,6 @@ void TrackLayer::drawAhead(GraphicsView* view) {
         // longer than the drawing): they are taken on another thread while this zoom step is
         // drawn by the repaint, as it was before, and the next ones find them.
         ahead->picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        (void)ahead->picture.bits();
         ahead->running = ahead->paging = true;
         ahead->ready = false;
         QThreadPool::globalInstance()->start([ahead] {
