@@ -9,7 +9,7 @@
 #include <QWheelEvent>
 
 #include "FramePacer.h"
-#include "ScrollPixels.h"
+#include "DevicePixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,13 +154,7 @@ void GraphicsView::drawBackground(QPainter* painter, const QRectF& rect) {
     }
     const qreal ratio = viewport()->devicePixelRatioF();
     followBackground(ratio);
-    // Under the inverse of the device pixel ratio the painter draws the picture pixel for pixel.
-    painter->save();
-    painter->resetTransform();
-    painter->setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
-    painter->setOpacity(1.0);
-    painter->drawImage(QPoint(0, 0), m_background);
-    painter->restore();
+    drawDevicePixels(painter, m_background, QPoint(0, 0), m_background.rect(), ratio);
 }
 
 void GraphicsView::paintBackground(QPainter* painter, const QRectF& rect) {
@@ -178,8 +172,7 @@ QBrush GraphicsView::viewportBrush() const {
 }
 
 void GraphicsView::followBackground(qreal ratio) {
-    const QSize pixels(int(std::ceil(viewport()->width() * ratio)),
-                       int(std::ceil(viewport()->height() * ratio)));
+    const QSize pixels = devicePixelSize(viewport()->size(), ratio);
     const QBrush brush = viewportBrush();
     const QImage::Format format =
         brush.isOpaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;

@@ -9,14 +9,18 @@
 #include <QGraphicsSimpleTextItem>
 #include <QHeaderView>
 #include <QPen>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPixmap>
+#include <QStyleOptionGraphicsItem>
 #include <QTableWidget>
 #include <QTransform>
 
 #include <algorithm>
 
 #include "BoundedIndex.h"
-#include "MapLayers.h"
+#include "CircleLayer.h"
+#include "TrackLayer.h"
 
 namespace viewitems {
 
@@ -41,6 +45,59 @@ void addTo(QGraphicsScene* scene, QGraphicsItem* item) {
 }
 
 } // namespace
+
+// --- Dots ------------------------------------------------------------------------------------------
+
+// Paints an upright ellipse item with a one-pixel pen in whole pixels of the painter's device,
+// where the painter allows (else as the item paints itself). Without antialiasing such an
+// outline and its fill land on whole pixels anyway, so an ellipse within the raster engine's
+// bound for its midpoint routine goes as a pixel-aligned rectangle, which that routine draws
+// instead of flattening four Bezier curves, filling and stroking them (for a tag's dot on a
+// high-density screen, the larger part of the map's items' time). A larger one goes as it is:
+// in pixels the painter clips and draws it right however large, while under a large scale it
+// loses its way (a circle some 100,000 pixels across may come out as a filled area).
+void paintEllipseInPixels(QGraphicsEllipseItem* item, QPainter* painter, const QStyleOptionGraphicsItem* option,
+                          QWidget* widget) {
+    const QTransform& t = painter->worldTransform();
+    const QPen& p = item->pen();
+    const QBrush& b = item->brush();
+    const bool plain = t.type() <= QTransform::TxScale && !painter->testRenderHint(QPainter::Antialiasing) &&
+                       p.style() == Qt::SolidLine && p.widthF() == 0.0 &&
+                       (b.style() == Qt::NoBrush || b.style() == Qt::SolidPattern) && painter->paintEngine() &&
+                       painter->paintEngine()->type() == QPaintEngine::Raster &&
+                       !(option && (option->state & QStyle::State_Selected)) && item->spanAngle() == 360 * 16;
+    if (!plain) {
+        item->QGraphicsEllipseItem::paint(painter, option, widget);
+        return;
+    }
+    const QRectF onScreen = t.mapRect(item->rect());
+    constexpr double kLimit = 32767;
+    const bool bounded = QRectF(-kLimit, -kLimit, 2 * kLimit, 2 * kLimit).contains(onScreen);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (bounded) {
+        left = qRound(onScreen.left());
+        top = qRound(onScreen.top());
+        right = qRound(onScreen.right());
+        bottom = qRound(onScreen.bottom());
+        if (right - left < 2 || bottom - top < 2) { // a dot of an ellipse: as the item would
+            item->QGraphicsEllipseItem::paint(painter, option, widget);
+            return;
+        }
+    }
+    painter->save();
+    painter->resetTransform();
+    painter->setPen(p);
+    painter->setBrush(b);
+    if (bounded)
+        painter->drawEllipse(QRect(left, top, right - left, bottom - top));
+    else
+        painter->drawEllipse(onScreen);
+    painter->restore();
+}
+
+void DotItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+    paintEllipseInPixels(this, painter, option, widget);
+}
 
 QGraphicsSimpleTextItem* makeLabel(QGraphicsScene* scene, const QString& text, bool shown) {
     auto* label = new QGraphicsSimpleTextItem();

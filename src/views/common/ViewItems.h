@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QColor>
+#include <QGraphicsEllipseItem>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -14,12 +15,13 @@
 #include "view_def.h"
 
 class QCheckBox;
-class QGraphicsEllipseItem;
 class QGraphicsItem;
 class QGraphicsLineItem;
 class QGraphicsPixmapItem;
 class QGraphicsScene;
 class QGraphicsSimpleTextItem;
+class QPainter;
+class QStyleOptionGraphicsItem;
 class QTableWidget;
 class QTableWidgetItem;
 
@@ -28,7 +30,8 @@ namespace viewitems {
 // --- Geometry and style shared by every map -------------------------------------------------
 
 constexpr double ItemZ = 5.0;             // z of labels, dots, tracks and circles
-// All tracks of a map are drawn by one layer item, all range circles by another (MapLayers.h).
+// All tracks of a map are drawn by one layer item, all range circles by another (TrackLayer.h,
+// CircleLayer.h).
 // At z 5 a layer would stack where the item that made it stands, above the names and dots made
 // before it (the first tag's) and under those made after; just under z 5, every name and dot
 // shows above every track and circle, and the circles above the tracks.
@@ -53,6 +56,20 @@ constexpr double opacityFor(bool shown) { return shown ? 1.0 : 0.0; }
 void setShown(QGraphicsItem* item, bool shown);
 // Whether the item exists and is not transparent.
 bool isShown(const QGraphicsItem* item);
+
+// --- Dots ------------------------------------------------------------------------------------
+
+// Paints an upright ellipse item with a cosmetic one-pixel pen in whole pixels of the painter's
+// device, where the painter allows (within a pixel of its own painting, at a fraction of its
+// cost), else as the item paints itself.
+void paintEllipseInPixels(QGraphicsEllipseItem* item, QPainter* painter,
+                          const QStyleOptionGraphicsItem* option, QWidget* widget);
+
+// A tag's or an anchor's dot: an ordinary ellipse item, painted in whole pixels of the screen.
+class DotItem : public QGraphicsEllipseItem {
+public:
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+};
 
 // --- Single items; each is made without parent, added to the scene and returned --------------
 

@@ -16,7 +16,8 @@
 
 #include "GraphicsView.h"
 #include "MapChecks.h"
-#include "MapLayers.h"
+#include "CircleLayer.h"
+#include "TrackLayer.h"
 #include "ViewItems.h"
 #include "testsupport.h"
 

@@ -12,7 +12,8 @@
 #include <limits>
 
 #include "ViewItems.h"
-#include "MapLayers.h"
+#include "CircleLayer.h"
+#include "TrackLayer.h"
 #include "testsupport.h"
 
 using namespace viewitems;

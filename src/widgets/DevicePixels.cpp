@@ -1,7 +1,13 @@
-#include "ScrollPixels.h"
+#include "DevicePixels.h"
+
+#include <QPainter>
 
 #include <cmath>
 #include <cstring>
+
+QSize devicePixelSize(const QSize& size, qreal ratio) {
+    return QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)));
+}
 
 QRegion scrollPixels(QImage& picture, const QPoint& by) {
     if (by.isNull())
@@ -35,4 +41,15 @@ bool movedByWholePixels(const QTransform& was, const QTransform& now, const QSiz
         return false;
     *by = QPoint(int(wholeX), int(wholeY));
     return true;
+}
+
+void drawDevicePixels(QPainter* painter, const QImage& picture, const QPoint& at, const QRect& part,
+                      qreal ratio) {
+    // Under the inverse of the device pixel ratio the painter draws the picture pixel for pixel.
+    painter->save();
+    painter->resetTransform();
+    painter->setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    painter->setOpacity(1.0);
+    painter->drawImage(at, picture, part);
+    painter->restore();
 }

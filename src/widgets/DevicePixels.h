@@ -1,4 +1,5 @@
-// Moving a kept picture with the view that shows it.
+// Pictures kept in a screen's own device pixels, which a view lays over itself pixel for pixel
+// whatever the screen's device pixel ratio: their size, moving one with the view, laying it.
 #pragma once
 
 #include <QImage>
@@ -6,6 +7,11 @@
 #include <QRegion>
 #include <QSize>
 #include <QTransform>
+
+class QPainter;
+
+// The device pixels of a picture that covers `size` logical pixels at device pixel ratio `ratio`.
+QSize devicePixelSize(const QSize& size, qreal ratio);
 
 // Moves the pixels of a picture of 32-bit pixels by `by` in place (a drag moves what the picture
 // shows): a new picture at every step would cost all its pages anew. Returns the part of the
@@ -18,3 +24,8 @@ QRegion scrollPixels(QImage& picture, const QPoint& by);
 // pixels too, a picture moves with it and only the strip that comes into view is drawn. (At a
 // fractional ratio the two sides of the difference are rounded apart by a trace.)
 bool movedByWholePixels(const QTransform& was, const QTransform& now, const QSize& pixels, QPoint* by);
+
+// Lays `part` of `picture` (device pixels, its own ratio left aside) over what `painter` paints at
+// device pixel ratio `ratio`, with its top left at device pixel `at`.
+void drawDevicePixels(QPainter* painter, const QImage& picture, const QPoint& at, const QRect& part,
+                      qreal ratio);

@@ -1,0 +1,237 @@
+#include "LayerPixels.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+// --- Thick strokes -------------------------------------------------------------------------------
+
+TrackStroke::TrackStroke(const QPointF& a, const QPointF& b, double h) : m_a(a), m_b(b), m_h(h) {
+    m_dx = b.x() - a.x();
+    m_dy = b.y() - a.y();
+    m_length2 = m_dx * m_dx + m_dy * m_dy;
+    // On the row at height e over a, with u = x - a.x: along the segment
+    // 0 <= u dx + e dy <= length^2, across it |e dx - u dy| <= h length.
+    const double length = std::sqrt(m_length2);
+    if (m_dx != 0) {
+        m_alongPerE = -m_dy / m_dx;
+        m_alongSpan = m_length2 / m_dx;
+    }
+    if (m_dy != 0) {
+        m_acrossPerE = m_dx / m_dy;
+        m_acrossHalf = h * length / std::abs(m_dy);
+    }
+}
+
+void TrackStroke::draw(uchar* bits, qsizetype line, QRgb colour, const QRect& clip) const {
+    const double top = std::max<double>(clip.top(), std::ceil(std::min(m_a.y(), m_b.y()) - m_h - 0.5));
+    const double bottom = std::min<double>(clip.bottom(), std::floor(std::max(m_a.y(), m_b.y()) + m_h - 0.5));
+    // Rows more than h from both ends in height cut the band alone, between its two edges.
+    const bool slanted = m_dy != 0;
+    const double middleTop = std::min(m_a.y(), m_b.y()) + m_h;
+    const double middleBottom = std::max(m_a.y(), m_b.y()) - m_h;
+    const double clipLeft = std::max(clip.left(), 0); // a picture's pixels: never below 0
+    const double clipRight = clip.right();
+    for (int y = int(top); y <= int(bottom); ++y) {
+        const double cy = y + 0.5;
+        double left;
+        double right;
+        if (slanted && cy >= middleTop && cy <= middleBottom) {
+            const double middle = m_a.x() + (cy - m_a.y()) * m_acrossPerE;
+            left = middle - m_acrossHalf;
+            right = middle + m_acrossHalf;
+        } else if (!row(cy, &left, &right)) {
+            continue;
+        }
+        // The pixels whose centres lie in [left, right], within the clip: bounded before they
+        // become whole numbers, and not below 0, where truncating rounds down.
+        const double from = std::max(clipLeft, left - 0.5);
+        const double to = std::min(clipRight, right - 0.5);
+        if (!(from <= to))
+            continue;
+        int first = int(from);
+        first += first < from ? 1 : 0;
+        const int last = int(to);
+        if (first <= last) {
+            QRgb* pixels = reinterpret_cast<QRgb*>(bits + y * line);
+            std::fill(pixels + first, pixels + last + 1, colour);
+        }
+    }
+}
+
+bool TrackStroke::row(double cy, double* left, double* right) const {
+    double l = std::numeric_limits<double>::infinity();
+    double r = -l;
+    disc(m_a, cy, &l, &r);
+    disc(m_b, cy, &l, &r);
+    if (m_length2 > 0) {
+        const double e = cy - m_a.y();
+        double from = -std::numeric_limits<double>::infinity();
+        double to = -from;
+        bool hit = true;
+        if (m_dx != 0) {
+            from = e * m_alongPerE;
+            to = from + m_alongSpan;
+            if (from > to)
+                std::swap(from, to);
+        } else {
+            hit = e * m_dy >= 0 && e * m_dy <= m_length2;
+        }
+        if (m_dy != 0) {
+            const double middle = e * m_acrossPerE;
+            from = std::max(from, middle - m_acrossHalf);
+            to = std::min(to, middle + m_acrossHalf);
+        } else {
+            hit = hit && std::abs(e) <= m_h;
+        }
+        if (hit && from <= to) {
+            l = std::min(l, m_a.x() + from);
+            r = std::max(r, m_a.x() + to);
+        }
+    }
+    *left = l;
+    *right = r;
+    return l <= r;
+}
+
+void TrackStroke::disc(const QPointF& c, double cy, double* l, double* r) const {
+    const double v = cy - c.y();
+    const double w2 = m_h * m_h - v * v;
+    if (w2 >= 0) {
+        const double w = std::sqrt(w2);
+        *l = std::min(*l, c.x() - w);
+        *r = std::max(*r, c.x() + w);
+    }
+}
+
+// --- Thin lines ----------------------------------------------------------------------------------
+
+void drawThin(uchar* bits, qsizetype line, const QPointF& a, const QPointF& b, double width, QRgb colour,
+              const QRect& clip) {
+    const int alpha = std::clamp(int(width * 255), 0, 255);
+    if (alpha == 0)
+        return;
+    const QRgb source = qPremultiply(qRgba(qRed(colour), qGreen(colour), qBlue(colour), alpha));
+    const uint keep = uint(255 - alpha);
+    // The pixel at (x, y), its opacity scaled by what the pen leaves, under the pen's colour.
+    auto put = [&](double x, double y) {
+        if (!(x >= clip.left() && x <= clip.right() && y >= clip.top() && y <= clip.bottom()))
+            return;
+        QRgb& pixel = reinterpret_cast<QRgb*>(bits + int(y) * line)[int(x)];
+        uint rb = (pixel & 0xff00ffu) * keep;
+        rb = ((rb + ((rb >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+        uint ag = ((pixel >> 8) & 0xff00ffu) * keep;
+        ag = (ag + ((ag >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+        pixel = source + (ag | rb);
+    };
+    // One pixel per column, at the line's height at the column's centre (per row, and the
+    // other way round, where the line is steep); the columns from the first to the last
+    // within the clip (a segment may reach far beyond it).
+    const bool wide = std::abs(b.x() - a.x()) >= std::abs(b.y() - a.y());
+    const double u0 = wide ? a.x() : a.y();
+    const double v0 = wide ? a.y() : a.x();
+    const double u1 = wide ? b.x() : b.y();
+    const double v1 = wide ? b.y() : b.x();
+    const double slope = u1 != u0 ? (v1 - v0) / (u1 - u0) : 0.0;
+    const double from = std::max<double>(std::floor(std::min(u0, u1)), wide ? clip.left() : clip.top());
+    const double to = std::min<double>(std::floor(std::max(u0, u1)), wide ? clip.right() : clip.bottom());
+    for (double u = from; u <= to; ++u) {
+        const double centre = std::clamp(u + 0.5, std::min(u0, u1), std::max(u0, u1));
+        const double v = std::floor(v0 + (centre - u0) * slope);
+        if (wide)
+            put(u, v);
+        else
+            put(v, u);
+    }
+}
+
+// --- Circle outlines -----------------------------------------------------------------------------
+
+void midpointRows(int r, std::vector<CircleRow>& rows) {
+    rows.assign(size_t(r) + 1, CircleRow{});
+    int x = 0;
+    int y = r;
+    int d = 1 - r;
+    while (x <= y) {
+        // The walk puts (+-x, +-y) and (+-y, +-x); x grows by one at each step, so the x of one
+        // row y are a run.
+        CircleRow& flat = rows[size_t(y)];
+        if (flat.flatFrom > flat.flatTo)
+            flat.flatFrom = qint16(x);
+        flat.flatTo = qint16(x);
+        rows[size_t(x)].steep = qint16(y);
+        ++x;
+        if (d < 0) {
+            d += 2 * x + 1;
+        } else {
+            --y;
+            d += 2 * (x - y) + 1;
+        }
+    }
+}
+
+void putCircleRow(QRgb* pixels, int left, int right, int cx, const CircleRow& row, QRgb colour) {
+    auto span = [&](int from, int to) {
+        from = std::max(from, left);
+        to = std::min(to, right);
+        if (from <= to)
+            std::fill(pixels + from, pixels + to + 1, colour);
+    };
+    if (row.flatFrom <= row.flatTo) {
+        span(cx + row.flatFrom, cx + row.flatTo);
+        span(cx - row.flatTo, cx - row.flatFrom);
+    }
+    if (row.steep >= 0) {
+        span(cx + row.steep, cx + row.steep);
+        span(cx - row.steep, cx - row.steep);
+    }
+}
+
+// --- Clearing ------------------------------------------------------------------------------------
+
+void clearPixels(uchar* bits, qsizetype line, const QRect& rect) {
+    if (rect.isEmpty())
+        return;
+    const size_t bytes = size_t(rect.width()) * 4;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        std::memset(bits + y * line + rect.left() * 4, 0, bytes);
+}
+
+// --- Places to draw again ------------------------------------------------------------------------
+
+DirtyCells::DirtyCells(const QVector<QRect>& rects, const QRect& box) : m_box(box) {
+    if (rects.size() < 2 || box.isEmpty())
+        return; // one rectangle: its box says it all
+    m_columns = (box.width() + kCell - 1) / kCell;
+    m_rows = (box.height() + kCell - 1) / kCell;
+    m_marked.assign(size_t(m_columns) * size_t(m_rows), 0);
+    for (const QRect& r : rects)
+        for (int row = (r.top() - box.top()) / kCell; row <= (r.bottom() - box.top()) / kCell; ++row)
+            for (int column = (r.left() - box.left()) / kCell; column <= (r.right() - box.left()) / kCell;
+                 ++column)
+                m_marked[size_t(row) * size_t(m_columns) + size_t(column)] = 1;
+}
+
+bool DirtyCells::touch(const QRect& r) const {
+    const QRect within = r & m_box;
+    if (within.isEmpty())
+        return false;
+    if (m_marked.empty())
+        return true;
+    for (int row = (within.top() - m_box.top()) / kCell; row <= (within.bottom() - m_box.top()) / kCell;
+         ++row)
+        for (int column = (within.left() - m_box.left()) / kCell;
+             column <= (within.right() - m_box.left()) / kCell; ++column)
+            if (m_marked[size_t(row) * size_t(m_columns) + size_t(column)])
+                return true;
+    return false;
+}
+
+// --- Sharing out -----------------------------------------------------------------------------------
+
+int sharedParts() {
+    return std::clamp(QThread::idealThreadCount(), 1, 2);
+}

@@ -1,0 +1,104 @@
+// The pixel routines of the map's layers: plain functions that write a picture's 32-bit pixels
+// (rows `line` bytes apart from `bits`) for track segments and range circles, and what shares
+// that work out: the coarse grid of places to draw again, and the split of a picture's rows
+// among threads. None of them reads anything but its arguments, so parts of one picture can be
+// drawn at once on several threads, each in rows of its own.
+#pragma once
+
+#include <QPointF>
+#include <QRect>
+#include <QRgb>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QVector>
+
+#include <vector>
+
+// The pixels of a round-capped stroke of half-width h (pixels) along the segment from a to b,
+// those whose centres lie within h of it. That is the shape the painter fills for such a pen (a
+// band along the segment and a half disc at each end), found row by row: on a row, the points
+// within h of the segment form one interval, the hull of the row's cuts through the two end
+// discs and through the band. For h above half a pixel; a thinner pen is drawn by drawThin.
+class TrackStroke {
+public:
+    TrackStroke(const QPointF& a, const QPointF& b, double h);
+    // Sets the stroke's pixels within `clip` to `colour`; rows outside `clip` are not touched.
+    void draw(uchar* bits, qsizetype line, QRgb colour, const QRect& clip) const;
+
+private:
+    // The stroke's interval on the horizontal line at height cy; false when it misses it.
+    bool row(double cy, double* left, double* right) const;
+    void disc(const QPointF& c, double cy, double* l, double* r) const;
+
+    QPointF m_a, m_b;
+    double m_h;
+    double m_dx = 0, m_dy = 0, m_length2 = 0;
+    double m_alongPerE = 0, m_alongSpan = 0, m_acrossPerE = 0, m_acrossHalf = 0;
+};
+
+// What the painter draws for a pen of `width` pixels, at most one, along the segment from a to
+// b: a line one pixel thick (a pixel per column, or per row where the line is steep), as faint as
+// the pen is thin (its colour at an opacity of its width), laid over what is there; within
+// `clip`. A segment of no length is one pixel.
+void drawThin(uchar* bits, qsizetype line, const QPointF& a, const QPointF& b, double width, QRgb colour,
+              const QRect& clip);
+
+// One row of the one-pixel outline of a circle: the pixels at +-flatFrom .. +-flatTo and at
+// +-steep from the centre's column, where given.
+struct CircleRow {
+    qint16 flatFrom = 1, flatTo = 0; // none while flatFrom > flatTo
+    qint16 steep = -1;               // none while negative
+};
+
+// The midpoint circle of radius r (the painter's own routine for a one-pixel outline), row by
+// row: `rows[w]` is the row w above or below the centre.
+void midpointRows(int r, std::vector<CircleRow>& rows);
+
+// Sets the pixels of one row of a picture (starting at `pixels`; columns `left` to `right` may be
+// drawn) that the outline of a circle centred in column cx puts on it, as `row` gives them.
+void putCircleRow(QRgb* pixels, int left, int right, int cx, const CircleRow& row, QRgb colour);
+
+// Clears the pixels of `rect` to transparent black.
+void clearPixels(uchar* bits, qsizetype line, const QRect& rect);
+
+// Which parts of a picture a redraw covers, on a coarse grid: every segment of every ring is
+// tested against the places to draw again, and most lie nowhere near them.
+class DirtyCells {
+public:
+    DirtyCells(const QVector<QRect>& rects, const QRect& box);
+    // Whether `r` may touch one of the rectangles: never when it misses them, and seldom when it
+    // only comes near.
+    bool touch(const QRect& r) const;
+
+private:
+    static constexpr int kCell = 32;
+    QRect m_box;
+    int m_columns = 0;
+    int m_rows = 0;
+    std::vector<char> m_marked;
+};
+
+// Rows of a picture go to the threads that draw it in stripes of this many: a stripe of the
+// widest screen's picture stays in a core's own cache while it is cleared and drawn.
+constexpr int kStripe = 32;
+
+// How many threads share a large drawing: two where the machine has two cores.
+int sharedParts();
+
+// Runs part(k) for every k below `parts`: part 0 here, the others each on a thread of the pool
+// when one is free now (a part no thread takes is done here too); returns when all are done.
+template <class Part> void runParts(int parts, const Part& part) {
+    QSemaphore done;
+    int started = 0;
+    for (int k = 1; k < parts; ++k) {
+        if (QThreadPool::globalInstance()->tryStart([&part, &done, k] {
+                part(k);
+                done.release();
+            }))
+            ++started;
+        else
+            part(k);
+    }
+    part(0);
+    done.acquire(started);
+}
