@@ -6,7 +6,11 @@
 #include <cstring>
 
 QSize devicePixelSize(const QSize& size, qreal ratio) {
-    return QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)));
+    // As Qt sizes a window's backing store from its logical size: each side rounded to the
+    // nearest whole pixel, so that a widget filling its window gets a picture of the window's own
+    // size (rounding up gave a 321 x 317 map at ratio 1.25 pictures of 402 x 397 for a window of
+    // 401 x 396).
+    return size * ratio;
 }
 
 QRegion scrollPixels(QImage& picture, const QPoint& by) {

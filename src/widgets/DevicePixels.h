@@ -10,7 +10,8 @@
 
 class QPainter;
 
-// The device pixels of a picture that covers `size` logical pixels at device pixel ratio `ratio`.
+// The device pixels of a picture that covers `size` logical pixels at device pixel ratio `ratio`,
+// rounded as Qt rounds a window's size to its backing store's.
 QSize devicePixelSize(const QSize& size, qreal ratio);
 
 // Moves the pixels of a picture of 32-bit pixels by `by` in place (a drag moves what the picture

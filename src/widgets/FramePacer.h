@@ -33,6 +33,8 @@ public:
     // what it needs.
     void hold(int boundMs = kMaxHoldMs);
     void letGo();
+    // Whether some hold() has not been let go yet (its bound may have passed).
+    bool holding() const { return m_holds > 0; }
     static constexpr int kMaxHoldMs = 50;
 
 protected:

@@ -12,11 +12,14 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionGraphicsItem>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "GraphicsView.h"
 #include "MapChecks.h"
 #include "CircleLayer.h"
+#include "DevicePixels.h"
+#include "FramePacer.h"
 #include "TrackLayer.h"
 #include "ViewItems.h"
 #include "testsupport.h"
@@ -40,9 +43,12 @@ struct Map {
     Map() {
         scene.setItemIndexMethod(QGraphicsScene::NoIndex);
         view.setScene(&scene);
-        // The viewport fills the window, so the window's pixels on the screen are the map's.
+        // The viewport fills the window, so the window's pixels on the screen are the map's. The
+        // suite gives it an odd width and height where it runs at a ratio of 1.25, so that its
+        // size is no whole number of device pixels.
         view.setFrameShape(QFrame::NoFrame);
-        view.resize(320, 320);
+        const QStringList size = qEnvironmentVariable("UWB_TEST_MAP_SIZE", "320x320").split('x');
+        view.resize(size.value(0).toInt(), size.value(1).toInt());
     }
     bool show() {
         view.show();
@@ -57,9 +63,7 @@ struct Map {
     qreal ratio() const { return view.viewport()->devicePixelRatioF(); }
     // A blank picture of the viewport in device pixels, at its pixel ratio.
     QImage blank() const {
-        const QSize size = view.viewport()->size();
-        QImage image(QSize(int(std::ceil(size.width() * ratio())), int(std::ceil(size.height() * ratio()))),
-                     QImage::Format_RGB32);
+        QImage image(devicePixelSize(view.viewport()->size(), ratio()), QImage::Format_RGB32);
         image.setDevicePixelRatio(ratio());
         image.fill(view.viewport()->palette().color(view.viewport()->backgroundRole()));
         return image;
@@ -260,6 +264,9 @@ private slots:
     void zoomStepsDrawnAhead();
     void dotsLookAsTheirEllipses_data();
     void dotsLookAsTheirEllipses();
+    void frameUntouched_data();
+    void frameUntouched();
+    void circlesStayInTheMap();
 };
 
 void TestMapLayers::tracksOnScreenAreTheItems_data() {
@@ -330,7 +337,7 @@ void TestMapLayers::tracksOnScreenAreTheItems() {
 // painter draws as a faint one-pixel line, and so does the layer, through the painter. Many
 // segments drawn anew are drawn in two halves at once: no row is lost or doubled where they meet.
 void TestMapLayers::tracksLookAsThePenDraws_data() {
-    QTest::addColumn<double>("visible"); // metres across the 320-pixel map
+    QTest::addColumn<double>("visible"); // metres across the map's 320 pixels
     QTest::addColumn<int>("rings");      // of 1000 segments each, or one of 49
     QTest::newRow("0.3 pixels wide") << 80.0 << 0;
     QTest::newRow("0.8 pixels wide") << 32.0 << 0;
@@ -365,7 +372,7 @@ void TestMapLayers::tracksLookAsThePenDraws() {
     map.view.setVisibleRect(QRectF(centre - QPointF(visible / 2, visible / 2), QSizeF(visible, visible)));
     const QImage shown = map.grabbed();
     const QImage pen = map.items();
-    if (TrackWidth * 320 * map.ratio() / visible < 1.0) { // in the screen's pixels
+    if (TrackWidth * map.view.transform().m11() * map.ratio() < 1.0) { // in the screen's pixels
         // Every drawn pixel within a pixel of one the painter draws and the other way round, as
         // many of them, and the line as faint as the painter's.
         const QRgb white = qRgb(255, 255, 255);
@@ -770,8 +777,14 @@ void TestMapLayers::zoomStepsDrawnAhead() {
     // The first notch also finds the pages of the picture drawn ahead from then on.
     mapchecks::turnWheel(&map.view, 120);
     VERIFY_SHOWS_ITEMS(map, Near::Tracks);
+    FramePacer* pacer = FramePacer::of(&map.view);
+    QVERIFY(pacer);
     for (int round = 0; round < 3; ++round) {
         mapchecks::turnWheel(&map.view, round == 1 ? -120 : 120);
+        // The picture is under way, and the map's repaint held until it is done, so that the
+        // GUI thread goes on with its events meanwhile (letting go takes the event loop); but
+        // after a pen the layer does not stroke itself, the repaint draws the zoom step.
+        QCOMPARE(pacer->holding(), then != "pen" || round == 0);
         if (then == "move") {
             for (size_t n = 0; n < 5; ++n)
                 for (int i = 0; i < 7; ++i)
@@ -801,13 +814,14 @@ void TestMapLayers::zoomStepsDrawnAhead() {
             return;
         }
         VERIFY_SHOWS_ITEMS(map, Near::Tracks);
+        QTRY_VERIFY(!pacer->holding());
     }
 }
 
 // A tag's or an anchor's dot, painted in whole pixels of the screen, lies within a pixel of what
 // its ellipse paints, at any size, anywhere between pixels.
 void TestMapLayers::dotsLookAsTheirEllipses_data() {
-    QTest::addColumn<double>("visible"); // metres across the 320-pixel map
+    QTest::addColumn<double>("visible"); // metres across the map's 320 pixels
     QTest::addColumn<QPointF>("at");
     QTest::newRow("3 pixels across") << 50.0 << QPointF(5.03, 4.91);
     QTest::newRow("9 pixels across") << 18.0 << QPointF(5.11, 5.27);
@@ -849,6 +863,168 @@ void TestMapLayers::dotsLookAsTheirEllipses() {
     const double across = std::sqrt(4.0 * drawn / M_PI);
     QVERIFY2(std::abs(ours - drawn) <= M_PI * across,
              qPrintable(QStringLiteral("%1 pixels drawn, the ellipse %2").arg(ours).arg(drawn)));
+}
+
+// A window holding one view of `size` within `margins`, with the view's own frame: the map, or a
+// plain view as the reference of what Qt draws around any view.
+struct FramedWindow {
+    QWidget window;
+
+    FramedWindow(QGraphicsView* view, const QSize& size, const QMargins& margins, const QString& styleSheet) {
+        window.setStyleSheet(styleSheet);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(margins);
+        layout->addWidget(view);
+        view->setFixedSize(size);
+    }
+    // What the screen shows of the window, in device pixels.
+    QImage screen() const { return devicePicture(window.screen()->grabWindow(window.winId()).toImage()); }
+};
+
+// The map draws within its viewport: its frame and the window around it stay as Qt draws them
+// around any view, at every device pixel ratio, for a map whose size and place are no whole
+// number of device pixels at fractional ratios. Tracks, range circles and the grid reach past
+// every edge of the map.
+void TestMapLayers::frameUntouched_data() {
+    QTest::addColumn<QPoint>("at"); // the map's place in its window
+    QTest::addColumn<QString>("styleSheet");
+    QTest::addColumn<QString>("then");
+    // The program's own style sheet gives every widget its background colour.
+    const QString program = "QWidget { background-color: rgb(221, 221, 221); }";
+    const QPoint odd(7, 5), other(10, 11);
+    QTest::newRow("shown") << odd << "" << "";
+    QTest::newRow("shown, styled as the program") << odd << program << "";
+    QTest::newRow("shown elsewhere, styled as the program") << other << program << "";
+    QTest::newRow("dragged, styled as the program") << other << program << "drag";
+    QTest::newRow("zoomed by the wheel, styled as the program") << other << program << "wheel";
+}
+
+void TestMapLayers::frameUntouched() {
+    QFETCH(QPoint, at);
+    const QMargins margins(at.x(), at.y(), 3, 9);
+    QFETCH(QString, styleSheet);
+    QFETCH(QString, then);
+    const QSize size(321, 317);
+    // The plain view's viewport shows its scene's background, of a colour nothing else has.
+    const QRgb viewport = qRgb(255, 0, 255);
+    QImage reference;
+    {
+        QGraphicsScene empty;
+        empty.setBackgroundBrush(QColor(viewport));
+        FramedWindow plain(new QGraphicsView(&empty), size, margins, styleSheet);
+        plain.window.show();
+        QVERIFY(testsupport::waitExposed(&plain.window));
+        QTRY_VERIFY(pixelsOf(reference = plain.screen(), viewport) > 0);
+    }
+    QGraphicsScene scene;
+    scene.setItemIndexMethod(QGraphicsScene::NoIndex);
+    auto* map = new GraphicsView;
+    map->setScene(&scene);
+    FramedWindow framed(map, size, margins, styleSheet);
+    framed.window.show();
+    QVERIFY(testsupport::waitExposed(&framed.window));
+    map->setVisibleRect(QRectF(-1, -1, 12, 12));
+    map->m_grid_show = true;
+    map->m_grid_width = map->m_grid_height = 0.5;
+    const QColor red(200, 40, 40);
+    histTrack_t track;
+    makeTrackRing(&scene, track, 40, red);
+    QList<QGraphicsEllipseItem*> circles{nullptr, nullptr, nullptr, nullptr};
+    const QPointF centres[] = {{-3, -3}, {13, -3}, {13, 13}, {-3, 13}};
+    auto stream = [&](int step) {
+        // A track back and forth across the whole map, circles across each of its corners.
+        const double x = -4 + 20 * std::abs(std::sin(0.3 * step));
+        advanceTrack(track, x, 5 + 8 * std::sin(0.7 * step), 0, 40, true);
+        for (int k = 0; k < 4; ++k)
+            updateRangeCircleAt(&scene, circles, k, 6 + 0.1 * (step % 7), centres[k], true);
+    };
+    for (int step = 0; step < 40; ++step)
+        stream(step);
+    // The screen once the map has repainted after the last change (which changes what it shows).
+    QImage shown;
+    auto repainted = [&] {
+        const QImage now = framed.screen();
+        if (now == shown || pixelsOf(now, red.rgb()) == 0)
+            return false;
+        shown = now;
+        return true;
+    };
+    auto frameAsReference = [&](QString* why) {
+        if (shown.size() != reference.size()) {
+            *why = QStringLiteral("window of %1 x %2 pixels, the reference %3 x %4")
+                       .arg(shown.width())
+                       .arg(shown.height())
+                       .arg(reference.width())
+                       .arg(reference.height());
+            return false;
+        }
+        int differ = 0;
+        QPoint first(-1, -1);
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb want = reference.pixel(x, y);
+                if ((want & 0xFFFFFF) != (viewport & 0xFFFFFF) && shown.pixel(x, y) != want &&
+                    differ++ == 0)
+                    first = QPoint(x, y);
+            }
+        *why = QStringLiteral("%1 pixels outside the map differ from Qt's own frame, the first at (%2, %3)")
+                   .arg(differ)
+                   .arg(first.x())
+                   .arg(first.y());
+        return differ == 0;
+    };
+    QString why;
+    QVERIFY(QTest::qWaitFor(repainted));
+    QVERIFY2(frameAsReference(&why), qPrintable(why));
+    for (int step = 0; !then.isEmpty() && step < 12; ++step) {
+        if (then == "drag") {
+            static const QPoint drags[] = {{3, -2}, {-5, 1}, {1, 4}};
+            map->horizontalScrollBar()->setValue(map->horizontalScrollBar()->value() - drags[step % 3].x());
+            map->verticalScrollBar()->setValue(map->verticalScrollBar()->value() - drags[step % 3].y());
+        } else {
+            mapchecks::turnWheel(map, step < 6 ? 120 : -120);
+        }
+        stream(40 + step);
+        QVERIFY(QTest::qWaitFor(repainted));
+        QVERIFY2(frameAsReference(&why), qPrintable(why));
+    }
+}
+
+// Range circles go straight into the picture that the map is painted into, but only into the map's
+// own part of it, also where the painter would let them go farther: the map rendered into a
+// larger picture with a source region past its edges.
+void TestMapLayers::circlesStayInTheMap() {
+    Map map;
+    QVERIFY(map.show());
+    const QRgb green = QColor(Qt::darkGreen).rgb();
+    QList<QGraphicsEllipseItem*> circles{nullptr, nullptr, nullptr, nullptr};
+    const QPointF centres[] = {{-1, -1}, {11, -1}, {11, 11}, {-1, 11}};
+    for (int k = 0; k < 4; ++k)
+        updateRangeCircleAt(&map.scene, circles, k, 5, centres[k], true);
+    const qreal ratio = map.ratio();
+    const QRgb outside = qRgb(255, 0, 255);
+    QImage picture(devicePixelSize(map.view.viewport()->size() + QSize(160, 160), ratio), QImage::Format_RGB32);
+    picture.fill(outside);
+    picture.setDevicePixelRatio(ratio);
+    {
+        // The map's top left lands at (80, 80), a whole number of device pixels at every ratio
+        // the suite runs at.
+        QPainter painter(&picture);
+        const QRect beyond = map.view.viewport()->rect().adjusted(-30, -30, 30, 30);
+        map.view.viewport()->render(&painter, QPoint(50, 50), QRegion(beyond));
+    }
+    const QRect own(QPointF(80 * ratio, 80 * ratio).toPoint(), devicePixelSize(map.view.viewport()->size(), ratio));
+    int strays = 0, inside = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const bool circle = (picture.pixel(x, y) & 0xFFFFFF) == (green & 0xFFFFFF);
+            if (own.contains(x, y))
+                inside += circle ? 1 : 0;
+            else
+                strays += picture.pixel(x, y) != outside ? 1 : 0;
+        }
+    QVERIFY(inside > 0);
+    QCOMPARE(strays, 0);
 }
 
 QTEST_MAIN(TestMapLayers)
