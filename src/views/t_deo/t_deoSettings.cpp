@@ -61,6 +61,9 @@ struct PageFields {
     QDoubleSpinBox* ancWarning = nullptr;
     QDoubleSpinBox* tagAlarm = nullptr;
     QDoubleSpinBox* tagWarning = nullptr;
+    // The tag distance fields show what the device reports; where they do not (the tag page's
+    // stay at 0), the reported distances are only kept behind them.
+    bool tagDistancesShown = true;
     QCheckBox* warningEnable = nullptr;
     QCheckBox* alarmType = nullptr;
     QSpinBox* vanish = nullptr;
@@ -106,6 +109,9 @@ PageFields tagPage(Ui::t_deoView* ui) {
     p.pa = ui->checkBox_21;
     p.ancAlarm = ui->doubleSpinBox_14;
     p.ancWarning = ui->doubleSpinBox_13;
+    p.tagAlarm = ui->doubleSpinBox_17;
+    p.tagWarning = ui->doubleSpinBox_18;
+    p.tagDistancesShown = false;
     p.warningEnable = ui->checkBox_27;
     p.alarmType = ui->checkBox_26;
     p.vanish = ui->spinBox_19;
@@ -173,11 +179,16 @@ ReplyUse applyReply(ReplyKind kind, const char* command, const PageFields& p, Ra
             return ReplyUse::Malformed;
         raw.setDoubleSpin(p.ancAlarm, ancAlarm, distanceText(ancAlarm));
         raw.setDoubleSpin(p.ancWarning, ancWarning, distanceText(ancWarning));
-        // The tag page shows no tag distances.
-        if (p.tagAlarm)
-            raw.setDoubleSpin(p.tagAlarm, tagAlarm, distanceText(tagAlarm));
-        if (p.tagWarning)
-            raw.setDoubleSpin(p.tagWarning, tagWarning, distanceText(tagWarning));
+        // Behind a field that does not show it (one the user cannot edit), the device's text
+        // stays kept until the next reply, so a write sends back what the device last reported.
+        const auto tagDistance = [&](QDoubleSpinBox* box, float metres) {
+            if (p.tagDistancesShown)
+                raw.setDoubleSpin(box, metres, distanceText(metres));
+            else
+                raw.keep(box, distanceText(metres));
+        };
+        tagDistance(p.tagAlarm, tagAlarm);
+        tagDistance(p.tagWarning, tagWarning);
         raw.setCheck(p.warningEnable, warningEnable);
         raw.setCheck(p.alarmType, type);
         raw.setSpin(p.vanish, vanish);
@@ -321,13 +332,13 @@ QString setcfgText(const RawValueKeeper& raw, const PageFields& p, int role) {
              checkText(raw, p.pa), QStringLiteral("%1").arg(31, 2, 16, QLatin1Char('0')));
 }
 
+// The tag page's tag distances go out as the tag reported them, 0 while none was read (what its
+// fields show).
 QString setalarmText(const RawValueKeeper& raw, const PageFields& p) {
-    // The tag page sends no tag distances of its own.
-    const QString tagAlarm = p.tagAlarm ? doubleSpinText(raw, p.tagAlarm, distanceText) : QStringLiteral("0");
-    const QString tagWarning = p.tagWarning ? doubleSpinText(raw, p.tagWarning, distanceText) : QStringLiteral("0");
     return QStringLiteral("setalarm %1 %2 %3 %4 %5 %6 %7\r\n")
         .arg(checkText(raw, p.alarmType), doubleSpinText(raw, p.ancAlarm, distanceText),
-             doubleSpinText(raw, p.ancWarning, distanceText), tagAlarm, tagWarning, checkText(raw, p.warningEnable),
+             doubleSpinText(raw, p.ancWarning, distanceText), doubleSpinText(raw, p.tagAlarm, distanceText),
+             doubleSpinText(raw, p.tagWarning, distanceText), checkText(raw, p.warningEnable),
              spinText(raw, p.vanish));
 }
 

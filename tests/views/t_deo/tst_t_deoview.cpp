@@ -46,6 +46,9 @@
 using testsupport::waitFor;
 
 Q_DECLARE_METATYPE(QVector<devsim::DeoPeer>)
+// The tag distances (alarm, warning) a device holds at each read.
+using TagDistances = QList<QPair<double, double>>;
+Q_DECLARE_METATYPE(TagDistances)
 
 namespace {
 
@@ -196,6 +199,8 @@ private slots:
     void tagAndHighRateWrites_data();
     void tagAndHighRateWrites();
     void readChangeWriteKeepsUntouchedValues();
+    void tagPageKeepsTagDistances_data();
+    void tagPageKeepsTagDistances();
     void userEditsGoOut_data();
     void userEditsGoOut();
     void unreadableReplyFailsBatch_data();
@@ -1150,6 +1155,55 @@ void TestT_deoView::readChangeWriteKeepsUntouchedValues() {
     const QList<QByteArray> changed = testsupport::withoutRepeats(rig.device->commands());
     QCOMPARE(changed.value(1), QByteArray("setAntD 16000\r\n"));
     QCOMPARE(changed.value(2), QByteArray("setcfg 300 1 10 1111 2 1f\r\n"));
+}
+
+// The tag page has no fields that show a tag's own alarm and warning distances (its two are
+// fixed at 0): a write sends back the distances the tag last reported, 0 only while none came.
+// The user changes only the battery alarm.
+void TestT_deoView::tagPageKeepsTagDistances_data() {
+    QTest::addColumn<TagDistances>("reads");
+    QTest::addColumn<QByteArray>("setalarm");
+    QTest::newRow("nothing read") << TagDistances{} << QByteArray("setalarm 1 3 5 0 0 1 1000\r\n");
+    QTest::newRow("the tag's 3 and 5") << TagDistances{{3.0, 5.0}} << QByteArray("setalarm 1 3 5 3 5 1 1000\r\n");
+    QTest::newRow("beyond and finer than a distance field")
+        << TagDistances{{150.0, 3.456}} << QByteArray("setalarm 1 3 5 150 3.456 1 1000\r\n");
+    QTest::newRow("changed on the device between two reads")
+        << TagDistances{{3.0, 5.0}, {2.25, 7.5}} << QByteArray("setalarm 1 3 5 2.25 7.5 1 1000\r\n");
+}
+
+void TestT_deoView::tagPageKeepsTagDistances() {
+    QFETCH(TagDistances, reads);
+    QFETCH(QByteArray, setalarm);
+    DeoRig rig{devsim::DeoDeviceRole::Tag};
+    QVERIFY(rig.isValid());
+    t_deoView view;
+    openConnected(view, rig, kVarn);
+    for (const auto& distances : reads) {
+        rig.device->settings().tagAlarm = distances.first;
+        rig.device->settings().tagWarning = distances.second;
+        view.ui->lineEdit_12->clear();
+        QTest::mouseClick(view.ui->pushButton_read_4, Qt::LeftButton);
+        QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }));
+        // Still not shown.
+        QCOMPARE(view.ui->doubleSpinBox_17->value(), 0.0);
+        QCOMPARE(view.ui->doubleSpinBox_18->value(), 0.0);
+    }
+    const QByteArray id = reads.isEmpty() ? "-1" : "3";
+    QVERIFY(testsupport::userEdits(&view, {"doubleSpinBox_8:type:3.3"}));
+
+    rig.device->clearCommands();
+    view.ui->lineEdit_12->clear();
+    QTest::mouseClick(view.ui->pushButton_write_4, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }));
+    QCOMPARE(testsupport::withoutRepeats(rig.device->commands()),
+             (QList<QByteArray>{setalarm, "setcfg " + id + " 0 50 1111 1 1f\r\n",
+                                "settag 90 110 10 1 3.3 1 1500 5000\r\n"}));
+    if (!reads.isEmpty()) {
+        // The device holds what it reported last, and the new battery alarm.
+        QCOMPARE(rig.device->settings().tagAlarm, reads.last().first);
+        QCOMPARE(rig.device->settings().tagWarning, reads.last().second);
+    }
+    QCOMPARE(rig.device->settings().alarmBattery, 3.3);
 }
 
 // The device of the case above, read with replies ending in CR LF or bare: every field the user
