@@ -51,13 +51,16 @@ constexpr qint64 MaxPicturePixels = qint64(MaxPictureAreaSide) * MaxPictureAreaS
 
 enum class PictureStatus {
     Ok,
-    Unreadable, // not a regular file, cannot be opened, not a picture, does not decode
-    TooLarge,   // past the bounds above, or of a format that does not tell its size first
+    Unreadable, // not a regular file, cannot be opened, not a picture of a format read here, does
+                // not decode
+    TooLarge,   // past the bounds above, by its header or by the picture or canvas inside it
 };
 
-// The picture in the regular file at `path`; a null image, with the reason in `status`, when it
-// is not one. Its size is read from its header before it is decoded, and a picture past the
-// bounds is never decoded.
+// The picture in the regular file at `path`; a null image, with the reason in `status` and in a
+// debug line, when it is not one. Read are PNG, JPEG, BMP, GIF, ICO and CUR, PBM, PGM and PPM,
+// XBM and XPM, told by their content whatever the name. Its size is read from its header, and
+// from the header of what it holds where that is decoded at a size of its own, before it is
+// decoded, and a picture past the bounds is never decoded.
 QImage readPicture(const QString& path, PictureStatus* status = nullptr);
 
 } // namespace regularfile

@@ -29,7 +29,8 @@ void TwrMapFields::applyLoadedMapSettings(const s_twr_para_t& para, GraphicsView
 regularfile::PictureStatus TwrMapFields::takeFloorPlan(const s_twr_para_t& para, GraphicsView* map) {
     const map_t plan = mapgeometry::floorPlan(para.map);
     // Read only from a regular file within the picture bounds: the path comes from the settings
-    // file.
+    // file. A plan that cannot be used is dropped with the debug line the reading leaves; where
+    // the user pressed the button, the console page says it in a message as well.
     regularfile::PictureStatus status = regularfile::PictureStatus::Ok;
     m_floorplan_pixmap =
         plan.path.isEmpty() ? QPixmap() : QPixmap::fromImage(regularfile::readPicture(plan.path, &status));

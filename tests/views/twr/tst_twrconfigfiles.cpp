@@ -3,9 +3,11 @@
 // put on the stored values that size or index a table.
 #include <QtTest>
 
+#include <QBuffer>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QImage>
 #include <QTranslator>
 
 #include <functional>
@@ -13,6 +15,7 @@
 #include <type_traits>
 
 #include "BoundedXml.h"
+#include "LogSupport.h"
 #include "Loc_client.h"
 #include "MapGeometry.h"
 #include "ServicesFixture.h"
@@ -556,6 +559,57 @@ private slots:
         QVERIFY(saveTwrConfigFiles(para, layout));
         QCOMPARE(readFile(info.tagPath), content); // untouched
         QVERIFY(!QFile::exists(info.tagPath + ".unreadable"));
+    }
+
+    void floorPlanAtStart_data() {
+        QTest::addColumn<TwrLayout>("layout");
+        QTest::addColumn<QString>("picture"); // what the file the settings name holds
+        QTest::addColumn<QString>("why");     // in the debug line; empty: the plan is read
+        QTest::newRow("product, a picture") << TwrLayout::Product << "picture" << "";
+        QTest::newRow("product, text") << TwrLayout::Product << "text" << "not a picture";
+        QTest::newRow("product, PNG cut short") << TwrLayout::Product << "cut" << "does not decode";
+        QTest::newRow("module, text") << TwrLayout::Module << "text" << "not a picture";
+        QTest::newRow("module, PNG cut short") << TwrLayout::Module << "cut" << "does not decode";
+        QTest::newRow("module, no file") << TwrLayout::Module << "none" << "not read";
+        QTest::newRow("module, past the bounds") << TwrLayout::Module << "huge" << "past the bounds";
+    }
+    // A floor plan the settings file names and that cannot be used is dropped at start with a
+    // debug line naming the file and why: no one chose it in a window that could say so.
+    void floorPlanAtStart() {
+        QFETCH(TwrLayout, layout);
+        QFETCH(QString, picture);
+        QFETCH(QString, why);
+        const QString plan = QDir::current().absoluteFilePath(QStringLiteral("plan.png"));
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+        if (picture == QLatin1String("picture"))
+            writeFile(plan, png);
+        else if (picture == QLatin1String("text"))
+            writeFile(plan, "a floor plan, once");
+        else if (picture == QLatin1String("cut"))
+            writeFile(plan, png.left(png.size() / 2));
+        else if (picture == QLatin1String("huge"))
+            QVERIFY(testsupport::writeBlankPicture(plan, 30000, 30000));
+        writeFile(twrLayoutInfo(layout).basePath,
+                  "<config><map Map_path=\"" + plan.toUtf8() + "\" Map_XScale=\"2\"/></config>");
+
+        testsupport::DebugCapture debug;
+        TwrViewPara para;
+        TwrMapFields fields;
+        fields.loadTwrSettings(para, layout, nullptr);
+        QCOMPARE(para.base_para.map.path, plan); // kept for the next start
+        QCOMPARE(fields.m_floorplan_pixmap.isNull(), !why.isEmpty());
+        QStringList said;
+        for (const QString& line : testsupport::DebugCapture::lines())
+            if (line.contains(plan))
+                said << line;
+        if (why.isEmpty())
+            QVERIFY2(said.isEmpty(), qPrintable(said.join('\n')));
+        else
+            QVERIFY2(said.size() == 1 && said.first().contains(why), qPrintable(said.join('\n')));
     }
 
     void limits_data() {
