@@ -54,6 +54,7 @@ private slots:
     }
     void viewsDataExportStartsItsOwnLogs_data();
     void viewsDataExportStartsItsOwnLogs();
+    void dataExportSaysWhenNoLogCanBeMade();
     void viewsTellTheirUnwritableSettings_data();
     void viewsTellTheirUnwritableSettings();
 
@@ -105,15 +106,38 @@ void TestViewMenus::viewsDataExportStartsItsOwnLogs() {
     QVERIFY(log.readAll().contains(QByteArray("export check ") + QByteArray::number(view)));
 }
 
+void TestViewMenus::dataExportSaysWhenNoLogCanBeMade() {
+    // A log folder the user may write but not search (mode 0600): the button greyed as if the
+    // export had begun, and no log was ever written. The export is tried; the user is told, the
+    // button stays available and the view logs nothing.
+    UWB_AS_ORDINARY_USER(user, true);
+    QVERIFY(QDir().mkdir(QStringLiteral("Logs")));
+    QCOMPARE(::chmod("Logs", 0600), 0);
+    std::unique_ptr<s_twrView> view(new s_twrView());
+    view->showView();
+    QVERIFY(testsupport::waitExposed(view.get()));
+    QPushButton* exportButton =
+        view->findChild<Menu*>()->findChild<QPushButton*>(QStringLiteral("pushButton_createLog"));
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    QVERIFY(exportButton->isEnabled());
+    QCOMPARE(testsupport::ViewCase::messageTexts(),
+             QStringList{QStringLiteral(" 无法导出数据: 文件夹\"%1\"无法写入")
+                             .arg(QDir::current().absoluteFilePath(QStringLiteral("Logs")))});
+    QVERIFY(!view->m_create_Log);
+    testsupport::ViewCase::closeMessageBoxes();
+}
+
 void TestViewMenus::viewsTellTheirUnwritableSettings_data() {
     QTest::addColumn<int>("view"); // index into kViews
     QTest::addColumn<QStringList>("files");
     QTest::newRow("TWR module view") << 0
-                                     << QStringList{"config/mtwr/BasePara_Config.xml", "config/mtwr/AnchPara_Config.xml"};
+                                     << QStringList{"config/mtwr/BasePara_Config.xml",
+                                                    "config/mtwr/AnchPara_Config.xml"};
     QTest::newRow("AOA module view") << 1 << QStringList{"config/aoa/BasePara_Config.xml"};
     QTest::newRow("ZARA module view") << 2 << QStringList{"config/mdsto/BasePara_Config.xml"};
     QTest::newRow("TWR product view") << 3
-                                      << QStringList{"config/twr/BasePara_Config.xml", "config/twr/AnchPara_Config.xml"};
+                                      << QStringList{"config/twr/BasePara_Config.xml",
+                                                     "config/twr/AnchPara_Config.xml"};
     QTest::newRow("AOA product view") << 4 << QStringList{"config/maoa/BasePara_Config.xml"};
     QTest::newRow("ZARA product view") << 5 << QStringList{"config/zara/BasePara_Config.xml"};
     QTest::newRow("DEO view") << 6 << QStringList{"config/deo/BasePara_Config.xml"};

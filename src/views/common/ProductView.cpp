@@ -224,9 +224,12 @@ void ProductView::cmd_remove(QByteArray commond) {
 }
 
 void ProductView::log_create() {
-    m_create_Log = true;
-    if (LocClient* client = Loc_CoreLayor::locClient())
+    LocClient* client = Loc_CoreLayor::locClient();
+    if (client)
         client->_dbg_generateLogs(m_family.logName.constData());
+    // Logs that could not be made are not written to: the menu tells the user, and a later
+    // press tries again.
+    m_create_Log = !client || client->logsOpen();
 }
 
 void ProductView::language_change(QString file) {

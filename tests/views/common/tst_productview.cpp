@@ -25,9 +25,9 @@ namespace {
 // What stands in the way of a settings file's save, as a run as root or the user left it.
 enum class InTheWay {
     Nothing,
-    ReadOnlyFile,      // the user's own file, made read-only
-    OtherUsersFile,    // a file root's save made, in a folder the user may write
-    OtherUsersFolder,  // a folder root's save made, with no file yet
+    ReadOnlyFile,     // the user's own file, made read-only
+    OtherUsersFile,   // a file root's save made, in a folder the user may write
+    OtherUsersFolder, // a folder root's save made, with no file yet
 };
 
 void writeFile(const QString& path, const QByteArray& content) {
