@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,19 +34,52 @@ QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// A path as its folder and its name.
+struct PathParts {
+    QByteArray folder;
+    QByteArray name;
+};
+
+PathParts split(const QByteArray& path) {
+    const int slash = path.lastIndexOf('/');
+    return {slash < 0    ? QByteArray(".")
+            : slash == 0 ? QByteArray("/")
+                         : path.left(slash),
+            path.mid(slash + 1)};
+}
+
+// The part of a temporary file's name taken from its target's: the whole name where the
+// temporary name stays within the folder's limit of a name (255 bytes on most file systems),
+// else as much of its beginning as does, cut between two characters. A name the user typed may
+// be as long as the limit: with the mark and the letters after it, its temporary name was not
+// (and the save was refused).
+QByteArray temporaryStem(const QByteArray& folder, const QByteArray& name) {
+    long limit = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = NAME_MAX;
+    const long room = limit - long(sizeof kTemporaryMark - 1) - kRandomChars;
+    if (name.size() <= room)
+        return name;
+    int cut = int(qMax(room, 1L));
+    while (cut > 1 && (uchar(name.at(cut)) & 0xC0) == 0x80)
+        --cut; // not inside a character of several bytes (UTF-8)
+    return name.left(cut);
+}
+
 QByteArray temporaryName(const QByteArray& target) {
+    const PathParts parts = split(target);
     quint64 n = QRandomGenerator::global()->generate64();
     QByteArray random(kRandomChars, '0');
     for (int i = kRandomChars - 1; i >= 0; --i, n /= 36)
         random[i] = kRandomAlphabet[n % 36];
-    return target + kTemporaryMark + random;
+    return parts.folder + '/' + temporaryStem(parts.folder, parts.name) + kTemporaryMark + random;
 }
 
-// Whether a folder entry is a temporary file name of the target whose name is `targetName`.
-bool isTemporaryOf(const char* entry, const QByteArray& targetName) {
-    if (std::strncmp(entry, targetName.constData(), size_t(targetName.size())) != 0)
+// Whether a folder entry is a temporary file name whose part taken from its target is `stem`.
+bool isTemporaryOf(const char* entry, const QByteArray& stem) {
+    if (std::strncmp(entry, stem.constData(), size_t(stem.size())) != 0)
         return false;
-    entry += targetName.size();
+    entry += stem.size();
     const size_t mark = sizeof kTemporaryMark - 1;
     if (std::strncmp(entry, kTemporaryMark, mark) != 0)
         return false;
@@ -64,15 +98,15 @@ bool isTemporaryOf(const char* entry, const QByteArray& targetName) {
 // (of another instance) still writes stays. Nothing but a regular file with such a name is
 // opened, and nothing waits.
 void removeStaleTemporaries(const QByteArray& target) {
-    const int slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
-    const QByteArray name = target.mid(slash + 1);
-    const QByteArray copyName = name + kUnreadableSuffix;
+    const PathParts parts = split(target);
+    const QByteArray& folder = parts.folder;
+    const QByteArray stem = temporaryStem(folder, parts.name);
+    const QByteArray copyStem = temporaryStem(folder, parts.name + kUnreadableSuffix);
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
         return;
     while (const dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryOf(entry->d_name, name) && !isTemporaryOf(entry->d_name, copyName))
+        if (!isTemporaryOf(entry->d_name, stem) && !isTemporaryOf(entry->d_name, copyStem))
             continue;
         const QByteArray leftover = folder + '/' + entry->d_name;
         struct stat seen;
@@ -95,17 +129,51 @@ void removeStaleTemporaries(const QByteArray& target) {
     ::closedir(dir);
 }
 
+// Syncs the folder of `target`, so that a rename in it lasts: until then a power cut can bring
+// back the old file. False, with the reason in `error`, when the sync fails; a file system that
+// cannot sync a folder says so (EINVAL), which is no error, and a folder this user may not open
+// (one that may be written but not listed) cannot be synced here and is let be.
+bool syncFolderOf(const QByteArray& target, int* error) {
+    const QByteArray folder = split(target).folder;
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        qDebug() << "cannot open the folder to sync it:" << QFile::decodeName(folder) << systemError(errno);
+        return true;
+    }
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    *error = errno;
+    ::close(fd);
+    return synced;
+}
+
 // Whether this user may write the file, asked as opening it for writing would ask.
 bool mayWrite(const QByteArray& file) {
     return ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) == 0;
 }
 
-// What a save at `path` replaces: `target` receives the file itself (a link resolved) and `mode`
-// its permissions, which the new file keeps (-1 when there is no file yet).
-SaveProblem prepareTarget(const QString& path, QByteArray* target, int* mode) {
+// What a save replaces, when a file is there: its permissions and owner, which the new file keeps.
+struct Replaced {
+    bool exists = false;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+// Whether a save at a path goes through a link standing there to the file it leads to.
+enum class Links {
+    Followed, // the settings files themselves, which a user may keep elsewhere
+    Refused,  // a name the program picks (the kept unreadable copy): a link there is left alone
+};
+
+// What a save at `path` replaces: `target` receives the file itself (a link resolved) and
+// `replaced` what the new file keeps of it.
+SaveProblem prepareTarget(const QString& path, Links links, QByteArray* target, Replaced* replaced) {
     QString resolved;
-    *mode = -1;
-    switch (regularfile::saveTarget(path, &resolved)) {
+    *replaced = Replaced();
+    struct stat st;
+    const bool link = links == Links::Refused && ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+                      S_ISLNK(st.st_mode);
+    switch (link ? regularfile::SaveTarget::Other : regularfile::saveTarget(path, &resolved)) {
     case regularfile::SaveTarget::Other:
         qDebug() << "not a regular file, left as it is:" << path;
         return SaveProblem::NotRegular;
@@ -124,16 +192,21 @@ SaveProblem prepareTarget(const QString& path, QByteArray* target, int* mode) {
         qDebug() << "may not be written, left as it is:" << path << why;
         return SaveProblem::NotWritable;
     }
-    struct stat st;
-    if (::stat(target->constData(), &st) == 0)
-        *mode = int(st.st_mode & 07777);
+    if (::stat(target->constData(), &st) == 0) {
+        replaced->exists = true;
+        replaced->mode = st.st_mode & 07777;
+        replaced->owner = st.st_uid;
+        replaced->group = st.st_gid;
+    }
     return SaveProblem::None;
 }
 
 // A new file beside `target`, created exclusively (never through a link, never anything but a
-// regular file) and locked, with the permissions a new file gets or with `mode` when that is set;
-// its descriptor, or -1 with the reason in `problem`.
-int createTemporary(const QByteArray& target, int mode, QByteArray* name, SaveProblem* problem) {
+// regular file) and locked, with the permissions a new file gets or with those of the file it
+// replaces, and that file's owner and group where this user may set them; its descriptor, or -1
+// with the reason in `problem`.
+int createTemporary(const QByteArray& target, const Replaced& replaced, QByteArray* name,
+                    SaveProblem* problem) {
     *problem = SaveProblem::WriteFailed;
     for (int i = 0; i < kTemporaryNameTries; ++i) {
         *name = temporaryName(target);
@@ -156,7 +229,15 @@ int createTemporary(const QByteArray& target, int mode, QByteArray* name, SavePr
             ::close(fd);
             continue;
         }
-        if (mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0) {
+        if (!replaced.exists)
+            return fd;
+        // The owner first: a change of owner clears the set-user and set-group bits, which the
+        // permissions then give back. Only root may give a file away, so an ordinary user's new
+        // file stays the user's where it replaces another's (that the user may write): no error.
+        if ((replaced.owner != st.st_uid || replaced.group != st.st_gid) &&
+            ::fchown(fd, replaced.owner, replaced.group) != 0)
+            qDebug() << "the owner of" << QFile::decodeName(target) << "is not kept:" << systemError(errno);
+        if (::fchmod(fd, replaced.mode) != 0) {
             ::unlink(name->constData());
             ::close(fd);
             return -1;
@@ -179,23 +260,37 @@ bool writeAll(int fd, const char* data, qint64 size) {
     return true;
 }
 
+// Whether the folder `folder` is missing: nothing there, or not a folder.
+bool folderMissing(const QString& folder) {
+    struct stat st;
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    return !S_ISDIR(st.st_mode);
+}
+
 // Writes the target through a temporary file beside it, which `write` fills; the target is
 // replaced only when every byte got there.
-template <typename Write> SaveProblem replaceAtomically(const QString& path, Write write) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+template <typename Write>
+SaveProblem replaceAtomically(const QString& path, MissingFolder missing, Links links, Write write) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (missing == MissingFolder::Refused && folderMissing(folder)) {
+        qDebug() << "the folder is not there, nothing saved:" << folder;
+        return SaveProblem::NoFolder;
+    }
+    if (missing == MissingFolder::Made && !QDir().mkpath(folder)) {
         qDebug() << "cannot make the folder of" << path;
         return SaveProblem::WriteFailed;
     }
     QByteArray target;
-    int mode = -1;
-    const SaveProblem refused = prepareTarget(path, &target, &mode);
+    Replaced replaced;
+    const SaveProblem refused = prepareTarget(path, links, &target, &replaced);
     if (refused != SaveProblem::None)
         return refused;
     removeStaleTemporaries(target);
 
     QByteArray temporary;
     SaveProblem problem = SaveProblem::None;
-    const int fd = createTemporary(target, mode, &temporary, &problem);
+    const int fd = createTemporary(target, replaced, &temporary, &problem);
     if (fd < 0)
         return problem;
     // A second descriptor keeps the lock until the file has its final name: the first one is
@@ -220,12 +315,18 @@ template <typename Write> SaveProblem replaceAtomically(const QString& path, Wri
         fail("close");
     // The rename replaces whatever stands at the target's name itself, never what a link there
     // leads to.
-    if (!failed && ::rename(temporary.constData(), target.constData()) != 0)
-        fail("rename");
-    if (failed) {
-        qDebug() << "save failed at" << failed << path << systemError(error);
-        ::unlink(temporary.constData());
+    bool renamed = false;
+    if (!failed) {
+        renamed = ::rename(temporary.constData(), target.constData()) == 0;
+        if (!renamed)
+            fail("rename");
     }
+    if (renamed && !syncFolderOf(target, &error))
+        failed = "folder sync"; // the file is the new one, but may not stay so after a power cut
+    if (failed)
+        qDebug() << "save failed at" << failed << path << systemError(error);
+    if (failed && !renamed)
+        ::unlink(temporary.constData());
     if (held >= 0)
         ::close(held);
     return failed ? SaveProblem::WriteFailed : SaveProblem::None;
@@ -233,9 +334,11 @@ template <typename Write> SaveProblem replaceAtomically(const QString& path, Wri
 
 } // namespace
 
-bool saveFileAtomically(const QString& path, const QByteArray& bytes, SaveProblem* problem) {
-    const SaveProblem result =
-        replaceAtomically(path, [&bytes](int fd) { return writeAll(fd, bytes.constData(), bytes.size()); });
+bool saveFileAtomically(const QString& path, const QByteArray& bytes, SaveProblem* problem,
+                        MissingFolder folder) {
+    const SaveProblem result = replaceAtomically(path, folder, Links::Followed, [&bytes](int fd) {
+        return writeAll(fd, bytes.constData(), bytes.size());
+    });
     if (problem)
         *problem = result;
     return result == SaveProblem::None;
@@ -254,9 +357,11 @@ bool keepUnreadableCopy(const QString& path) {
     // A file that the save refuses keeps its one name.
     if (!mayWrite(file))
         return false;
+    // The name is the program's: a link there (to a file of the user's) is never written through.
     QByteArray copy;
-    int mode = -1;
-    if (prepareTarget(resolved + QLatin1String(kUnreadableSuffix), &copy, &mode) != SaveProblem::None)
+    Replaced replaced;
+    if (prepareTarget(resolved + QLatin1String(kUnreadableSuffix), Links::Refused, &copy, &replaced) !=
+        SaveProblem::None)
         return false;
     struct stat kept;
     if (::stat(copy.constData(), &kept) == 0 && kept.st_dev == st.st_dev && kept.st_ino == st.st_ino)
@@ -279,6 +384,12 @@ bool keepUnreadableCopy(const QString& path) {
             ::unlink(temporary.constData());
             return false;
         }
+        int error = 0;
+        if (!syncFolderOf(copy, &error)) {
+            qDebug() << "settings: the folder of" << QFile::decodeName(copy) << "cannot be synced"
+                     << systemError(error);
+            return false;
+        }
         qDebug() << "settings: the file that could not be read is kept as" << QFile::decodeName(copy);
         return true;
     }
@@ -293,19 +404,53 @@ bool keepUnreadableCopy(const QString& path) {
     QFile in;
     if (!regularfile::openForReading(in, resolved).ok())
         return false;
-    const SaveProblem copied = replaceAtomically(QFile::decodeName(copy), [&in](int fd) {
-        QByteArray piece(64 * 1024, Qt::Uninitialized);
-        qint64 total = 0;
-        for (;;) {
-            const qint64 n = in.read(piece.data(), piece.size());
-            if (n <= 0)
-                return n == 0;
-            total += n;
-            if (total > boundedxml::MaxFileBytes || !writeAll(fd, piece.constData(), n))
-                return false;
-        }
-    });
+    const SaveProblem copied =
+        replaceAtomically(QFile::decodeName(copy), MissingFolder::Made, Links::Refused, [&in](int fd) {
+            QByteArray piece(64 * 1024, Qt::Uninitialized);
+            qint64 total = 0;
+            for (;;) {
+                const qint64 n = in.read(piece.data(), piece.size());
+                if (n <= 0)
+                    return n == 0;
+                total += n;
+                if (total > boundedxml::MaxFileBytes || !writeAll(fd, piece.constData(), n))
+                    return false;
+            }
+        });
     if (copied == SaveProblem::None)
         qDebug() << "settings: the file that could not be read is kept as" << QFile::decodeName(copy);
     return copied == SaveProblem::None;
+}
+
+SaveAccess saveAccess(const QString& path) {
+    QString resolved;
+    QString folder;
+    switch (regularfile::saveTarget(path, &resolved)) {
+    case regularfile::SaveTarget::Other:
+        return SaveAccess::Allowed; // left alone by every save, whoever runs it
+    case regularfile::SaveTarget::Regular: {
+        const QByteArray file = QFile::encodeName(resolved);
+        if (!mayWrite(file)) {
+            struct stat st;
+            return ::stat(file.constData(), &st) == 0 && st.st_uid != ::geteuid() ? SaveAccess::OtherUsersFile
+                                                                                  : SaveAccess::ReadOnly;
+        }
+        folder = QFileInfo(resolved).absolutePath();
+        break;
+    }
+    case regularfile::SaveTarget::Absent:
+        // The save makes the missing folders in the nearest one that is there.
+        folder = QFileInfo(resolved).absolutePath();
+        while (folderMissing(folder)) {
+            const QString up = QFileInfo(folder).absolutePath();
+            if (up == folder)
+                break;
+            folder = up;
+        }
+        break;
+    }
+    // A temporary file is made in the folder, and renamed there.
+    return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0
+               ? SaveAccess::Allowed
+               : SaveAccess::FolderNotWritable;
 }

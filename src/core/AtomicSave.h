@@ -11,15 +11,27 @@ enum class SaveProblem {
     None,
     NotRegular,  // a FIFO, a device, a folder, a link to one of these or to nothing stands there
     NotWritable, // the file or its folder may not be written by this user (a read-only file)
+    NoFolder,    // the folder is not there, and the save was not to make it
     WriteFailed, // the folder could not be made, or writing failed (a full disk, an I/O error)
 };
 
-// Writes `bytes` to `path`, creating its folder (with missing parents) when needed. The bytes
-// go to a temporary file beside the target, "<target>.uwb-saving-" and twelve letters or
-// digits, which replaces the target only once all of it is on the disk (written, synced and
-// closed without an error), so `path` holds either its old content or all of `bytes`. Returns
-// false, with the reason in `problem`, when the save did not happen; the old file is then
-// untouched.
+// What a save does where the folder of its file is not there.
+enum class MissingFolder {
+    Made,    // made, with missing parents (the settings' own folders)
+    Refused, // the save is refused (a name the user typed: a typo makes no folders)
+};
+
+// Writes `bytes` to `path`, creating its folder (with missing parents) when needed, unless
+// `folder` refuses that. The bytes go to a temporary file beside the target, "<target>.uwb-saving-"
+// and twelve letters or digits (of a target whose name is too long for that, only as much of its
+// name as keeps the temporary name within the file system's limit), which replaces the target
+// only once all of it is on the disk (written, synced and closed without an error), so `path`
+// holds either its old content or all of `bytes`; the folder is synced after the rename, so the
+// new name lasts too. Returns false, with the reason in `problem`, when the save did not happen
+// (the old file is then untouched) or when the folder could not be synced (the file is then new).
+//
+// A file that is replaced keeps its permissions, and its owner and group where this user may
+// set them (root may: a run as root leaves a user's files the user's).
 //
 // Only a regular file is replaced. A link to a regular file stays and the file it leads to is
 // replaced (settings kept elsewhere stay there); a path where anything else stands is left as
@@ -28,10 +40,14 @@ enum class SaveProblem {
 //
 // Temporary files of the same target that a save killed midway left behind are removed first;
 // one that a running save still writes (another instance's) is held by that save and stays.
-bool saveFileAtomically(const QString& path, const QByteArray& bytes, SaveProblem* problem = nullptr);
+bool saveFileAtomically(const QString& path, const QByteArray& bytes, SaveProblem* problem = nullptr,
+                        MissingFolder folder = MissingFolder::Made);
 
 // Keeps the file at `path`, which is about to be replaced by a save although it did not read,
 // as "<file>.unreadable" beside it (beside the file a link leads to), replacing an older one.
+// That name is the program's choice, so nothing is written through it: where anything but a
+// regular file stands there (a link included, whatever it leads to), it is left as it is and the
+// file is not kept.
 // The file is not copied, whatever its size: it gets that second name and keeps its own until
 // the save replaces it. Only on a file system without second names is it copied instead, when
 // it is within the settings reader's size bound; a larger one stays as it is.
@@ -40,3 +56,16 @@ bool saveFileAtomically(const QString& path, const QByteArray& bytes, SaveProble
 // anything that is not a regular file (a device is never copied). False when the file is there
 // but cannot be kept (or may not be replaced by this user): it must then stay as it is.
 bool keepUnreadableCopy(const QString& path);
+
+// Whether this user may replace the file at `path` (through a link, the file it leads to), as a
+// save would find it now: a file made read-only or another user's (left by a run as root) is
+// refused, as is a file whose folder (or, where that is not there yet, the nearest folder above
+// it that is) may not be written. Anything but a regular file counts as allowed here: a save
+// leaves it alone by design.
+enum class SaveAccess {
+    Allowed,
+    ReadOnly,          // the user's own file, but not writable (or on a read-only file system)
+    OtherUsersFile,    // another user's file this user may not write
+    FolderNotWritable, // the folder may not be written (or made)
+};
+SaveAccess saveAccess(const QString& path);

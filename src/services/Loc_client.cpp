@@ -93,12 +93,14 @@ LocClient::~LocClient() {
     }
 }
 
+QString LocClient::configFilePath() { return QString::fromLatin1(kGlobalConfigFile); }
+
 void LocClient::loadConfigFile() {
-    loadGlobalPara_ConfigFile(QString::fromLatin1(kGlobalConfigFile));
+    loadGlobalPara_ConfigFile(configFilePath());
     qDebug() << "读取配置文件" << global_para.app_auto << global_para.app_name;
 }
 
-void LocClient::saveConfigFile() { saveGlobalPara_ConfigFile(QString::fromLatin1(kGlobalConfigFile)); }
+void LocClient::saveConfigFile() { saveGlobalPara_ConfigFile(configFilePath()); }
 
 void LocClient::loadGlobalPara_ConfigFile(QString filename) {
     // Read within the bounds of every settings file: a hostile file is refused, not parsed.

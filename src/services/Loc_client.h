@@ -29,6 +29,8 @@ public:
     explicit LocClient(QObject* parent = nullptr);
     ~LocClient() override;
 
+    // The global settings file, "./config/global_Config.xml".
+    static QString configFilePath();
     void loadConfigFile();
     void saveConfigFile();
     void loadGlobalPara_ConfigFile(QString filename);
@@ -40,6 +42,9 @@ public:
 
     // Debug logs under ./Logs. The family name is "twr", "aoa", "deo" or "zara".
     void _dbg_generateLogs(const char* name);
+    // Whether the position and frame logs of the last _dbg_generateLogs() are open: both could
+    // be made.
+    bool logsOpen() const { return m_positionLog && m_frameLog; }
     // Position log: "打印时间:yyyy-MM-dd hh:mm:ss,<message>" (message cut at 1023 bytes,
     // the caller ends it with "\r\n"); also written to the debug output.
     void _dbg_printf(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -458,7 +459,8 @@ void WidgetPlot2D::savePlotPng() {
         return;
     // Drawn in memory, 1280 x 800 pixels at 255 dots per inch, then saved as every file the
     // program writes at a path it is given: the chosen name may be a FIFO (opening it would wait
-    // for ever), a link to a device, or a file the user may not write.
+    // for ever), a link to a device, or a file the user may not write. A typed name whose folder
+    // is not there (a typo) makes no folders.
     QImage picture = ui->customPlot->toPixmap(1280, 800, 1.0).toImage();
     const int dotsPerMeter = int(255 / 0.0254);
     picture.setDotsPerMeterX(dotsPerMeter);
@@ -467,10 +469,15 @@ void WidgetPlot2D::savePlotPng() {
     QBuffer buffer(&png);
     SaveProblem problem = SaveProblem::WriteFailed;
     if (buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG") &&
-        saveFileAtomically(fileName, png, &problem))
+        saveFileAtomically(fileName, png, &problem, MissingFolder::Refused))
         return;
     QString text;
     switch (problem) {
+    case SaveProblem::NoFolder:
+        warning(this, QStringLiteral("warning"),
+                tr("文件夹\"%1\"不存在, 图片未保存")
+                    .arg(QDir::toNativeSeparators(QFileInfo(fileName).absolutePath())));
+        return;
     case SaveProblem::NotRegular:
         text = tr("\"%1\"不是普通文件, 图片未保存");
         break;

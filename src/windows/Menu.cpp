@@ -207,19 +207,30 @@ void Menu::on_pushButton_createLog_clicked() {
     // written, so the button stays available instead of pretending that export has started, and
     // the user is told.
     const QString folder = QDir::current().absoluteFilePath(QStringLiteral("Logs"));
-    if (!QDir().mkpath(QStringLiteral("Logs")) || !QFileInfo(QStringLiteral("Logs")).isWritable()) {
-        qDebug() << "无法创建日志目录" << folder;
+    const auto refuse = [&folder] {
         const bool en = english();
         new CMessageBox(pick(en, " Warning", " 警告"),
                         pick(en, " Data export cannot start: the folder \"%1\" cannot be written",
                              " 无法导出数据: 文件夹\"%1\"无法写入")
                             .arg(folder),
                         nullptr);
+    };
+    if (!QDir().mkpath(QStringLiteral("Logs")) || !QFileInfo(QStringLiteral("Logs")).isWritable()) {
+        qDebug() << "无法创建日志目录" << folder;
+        refuse();
+        return;
+    }
+    // Only making the logs tells whether they can be made: a folder may be writable but not
+    // searchable (mode 0600), full, or refuse new files for another reason.
+    emit ready_to_createLog();
+    const LocClient* client = Loc_CoreLayor::locClient();
+    if (client && !client->logsOpen()) {
+        qDebug() << "无法创建日志文件" << folder;
+        refuse();
         return;
     }
     ui->pushButton_createLog->setEnabled(false);
     ui->pushButton_createLog->setStyleSheet(QStringLiteral("background-color:rgb(100, 150, 180);"));
-    emit ready_to_createLog();
 }
 
 void Menu::on_pushButton_replayLog_clicked() {

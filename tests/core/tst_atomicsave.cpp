@@ -1,8 +1,10 @@
 // Saving settings files: only a regular file is ever written. What else stands at the path (a
 // FIFO, a device behind a link, a folder, a link to nothing) is left as it is and never copied;
 // settings kept elsewhere behind a link are written there, the link staying a link. A file the
-// user may not write stays; a write, sync or close that fails leaves the old file; what a killed
-// save left is cleared by the next one; a file that does not read is kept aside without a copy.
+// user may not write stays; a replaced file keeps its owner; a write, sync or close that fails
+// leaves the old file; the folder is synced after the rename; what a killed save left is cleared
+// by the next one; a name of any length is saved; a file that does not read is kept aside
+// without a copy, never through a link standing at the kept name.
 #include <QtTest>
 
 #include <QDir>
@@ -43,15 +45,22 @@ struct stat statOf(const QString& path) {
 }
 
 // A file system that reports a full disk or a quota only when the written file is synced or
-// closed (NFS, FUSE), or that has no second names for a file (FAT): the step named here fails
-// with this error for files under a folder named "faulty", after it has really been done (a
-// second name is not made).
+// closed (NFS, FUSE), that cannot sync a folder, or that has no second names for a file (FAT):
+// the step named here fails with this error for files under a folder named "faulty" and for that
+// folder itself, after it has really been done (a second name is not made).
 const char* g_failingStep = nullptr;
 int g_failingError = 0;
 
 bool failsAt(const char* step, const char* path) {
-    return g_failingStep && qstrcmp(g_failingStep, step) == 0 && std::strstr(path, "faulty/");
+    if (!g_failingStep || qstrcmp(g_failingStep, step) != 0)
+        return false;
+    const size_t length = std::strlen(path);
+    return std::strstr(path, "faulty/") || (length >= 7 && std::strcmp(path + length - 7, "/faulty") == 0);
 }
+
+// While set, every sync of a folder records what this file holds at that moment.
+QString g_watchedFile;
+QList<QByteArray> g_folderSyncs;
 
 bool failsAt(const char* step, int fd) {
     char link[64];
@@ -77,7 +86,11 @@ int failed() {
 
 extern "C" int fsync(int fd) {
     static const auto real = next<int (*)(int)>("fsync");
-    const bool fail = failsAt("sync", fd);
+    struct stat st;
+    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (folder && !g_watchedFile.isEmpty())
+        g_folderSyncs << testsupport::fileContent(g_watchedFile);
+    const bool fail = failsAt(folder ? "folder sync" : "sync", fd);
     const int result = real(fd);
     return fail ? failed() : result;
 }
@@ -318,6 +331,176 @@ private slots:
                      testsupport::fileContent(path));
         }
         QCOMPARE(filesIn(QStringLiteral("faulty")), files);
+    }
+
+    void ownerKept_data() {
+        QTest::addColumn<bool>("root");
+        QTest::addColumn<bool>("throughLink");
+        // A run as root (sudo, to reach a serial port) left every settings file root's; the
+        // user's later saves were all refused.
+        QTest::newRow("root replaces a user's file") << true << false;
+        QTest::newRow("root replaces a user's file behind a link") << true << true;
+        // Only root may give a file away: a user replacing another's file that the user may
+        // write makes it the user's, and that is no error.
+        QTest::newRow("a user replaces another's writable file") << false << false;
+    }
+    // The new file keeps the replaced one's owner, group and permissions where the saver may set
+    // them.
+    void ownerKept() {
+        QFETCH(bool, root);
+        QFETCH(bool, throughLink);
+        if (::geteuid() != 0)
+            QSKIP("only root may make a file another user's");
+        const QString path = QStringLiteral("config/global_Config.xml");
+        const QString file = throughLink ? QStringLiteral("elsewhere/global.xml") : path;
+        writeFile(file, "old");
+        if (throughLink) {
+            QVERIFY(QDir().mkpath(QStringLiteral("config")));
+            QVERIFY(QFile::link(QDir::current().absoluteFilePath(file), path));
+        }
+        const uid_t user = 1000;
+        const gid_t group = 1000;
+        const mode_t mode = root ? 0640 : 0666;
+        if (root)
+            QCOMPARE(::chown(QFile::encodeName(file).constData(), user, group), 0);
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode), 0);
+        // The ordinary user's folder, where the file stays root's.
+        QCOMPARE(::chmod("config", 0777), 0);
+        UWB_AS_ORDINARY_USER(ordinary, !root);
+
+        SaveProblem problem = SaveProblem::WriteFailed;
+        QVERIFY(saveFileAtomically(path, "new", &problem));
+        QCOMPARE(problem, SaveProblem::None);
+        QCOMPARE(testsupport::fileContent(file), QByteArray("new"));
+        const struct stat st = statOf(file);
+        QCOMPARE(st.st_uid, root ? user : ::geteuid());
+        if (root)
+            QCOMPARE(st.st_gid, group);
+        QCOMPARE(st.st_mode & 07777, mode);
+        QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
+    }
+
+    void folderSyncedAfterTheRename_data() {
+        QTest::addColumn<int>("error"); // what the folder's sync reports; 0: it syncs
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("synced") << 0 << true;
+        // The file has its new content, but a power cut may still bring back the old one.
+        QTest::newRow("I/O error") << int(EIO) << false;
+        // A file system that cannot sync a folder says so: that is no error.
+        QTest::newRow("not supported") << int(EINVAL) << true;
+    }
+    // Once the file has its name the folder is synced, so the rename lasts through a power cut.
+    void folderSyncedAfterTheRename() {
+        QFETCH(int, error);
+        QFETCH(bool, saved);
+        const QString path = QStringLiteral("faulty/global_Config.xml");
+        writeFile(path, "old");
+        g_failingStep = error ? "folder sync" : nullptr;
+        g_failingError = error;
+        g_watchedFile = path;
+        g_folderSyncs.clear();
+        SaveProblem problem = SaveProblem::None;
+        const bool result = saveFileAtomically(path, "new", &problem);
+        g_failingStep = nullptr;
+        g_watchedFile.clear();
+        QCOMPARE(g_folderSyncs, QList<QByteArray>{"new"});
+        QCOMPARE(result, saved);
+        QCOMPARE(problem, saved ? SaveProblem::None : SaveProblem::WriteFailed);
+        QCOMPARE(testsupport::fileContent(path), QByteArray("new"));
+        QCOMPARE(filesIn(QStringLiteral("faulty")), QStringList{"global_Config.xml"});
+    }
+
+    void longNamesSaved_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("stem"); // the part of its temporary names taken from it
+        const QByteArray ascii(255, 'p');
+        // The mark and the twelve letters after it take 24 of the 255 bytes of a name.
+        QTest::newRow("231 bytes, whole in the temporary name") << ascii.left(231) << ascii.left(231);
+        QTest::newRow("232 bytes") << ascii.left(232) << ascii.left(231);
+        // "Save picture" refused a name of 240 characters as "could not be written".
+        QTest::newRow("240 bytes") << ascii.left(236) + ".png" << ascii.left(231);
+        QTest::newRow("255 bytes") << ascii << ascii.left(231);
+        // Cut between two characters, never inside one.
+        const QByteArray wide = QString(84, QChar(0x56FE)).toUtf8(); // 252 bytes
+        QTest::newRow("characters of three bytes") << "a" + wide << "a" + wide.left(76 * 3);
+    }
+    // A name as long as the file system allows is saved, and the next save of it removes what a
+    // killed save left under the shortened temporary name, and nothing else: not a temporary
+    // file of another target whose name is its stem less a byte.
+    void longNamesSaved() {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, stem);
+        QVERIFY(QDir().mkpath(QStringLiteral("pictures")));
+        const QString path = QStringLiteral("pictures/") + QFile::decodeName(name);
+        const QString leftover = QFile::decodeName(stem + ".uwb-saving-0123456789ab");
+        const QString others =
+            QFile::decodeName(stem).chopped(1) + QStringLiteral(".uwb-saving-0123456789ab");
+        for (const QString& file : {leftover, others})
+            writeFile(QStringLiteral("pictures/") + file, "x");
+
+        SaveProblem problem = SaveProblem::WriteFailed;
+        QVERIFY(saveFileAtomically(path, "first", &problem));
+        QCOMPARE(problem, SaveProblem::None);
+        QVERIFY(saveFileAtomically(path, "second"));
+        QCOMPARE(testsupport::fileContent(path), QByteArray("second"));
+        QStringList expected{QFile::decodeName(name), others};
+        expected.sort();
+        QCOMPARE(filesIn(QStringLiteral("pictures")), expected);
+    }
+
+    void missingFolder_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("made"); // what stands in the working folder before, or nothing
+        QTest::newRow("folder missing") << "typo/curve.png" << QString();
+        QTest::newRow("folders missing") << "typo/deeper/curve.png" << QString();
+        QTest::newRow("a file where the folder should be") << "file/curve.png"
+                                                           << "file";
+    }
+    // A save that is not to make folders says the folder is missing and makes nothing; the
+    // settings' saves make theirs.
+    void missingFolder() {
+        QFETCH(QString, path);
+        QFETCH(QString, made);
+        if (!made.isEmpty())
+            writeFile(made, "mine");
+        const QStringList before = filesIn(QStringLiteral("."));
+        SaveProblem problem = SaveProblem::None;
+        QVERIFY(!saveFileAtomically(path, "picture", &problem, MissingFolder::Refused));
+        QCOMPARE(problem, SaveProblem::NoFolder);
+        QCOMPARE(filesIn(QStringLiteral(".")), before);
+        if (made.isEmpty()) {
+            QVERIFY(saveFileAtomically(path, "settings"));
+            QCOMPARE(testsupport::fileContent(path), QByteArray("settings"));
+        }
+    }
+
+    void linkAtTheKeptNameLeftAlone_data() {
+        QTest::addColumn<QString>("linkTarget"); // relative to the settings folder
+        // A 1 TiB sparse settings file replaced a document at the end of the program.
+        QTest::newRow("a document of the user's") << "../document.txt";
+        // The file itself: it was taken for already kept, and then replaced by the save.
+        QTest::newRow("the settings file itself") << "global_Config.xml";
+        QTest::newRow("nothing") << "../nowhere.txt";
+    }
+    // The name "<file>.unreadable" is the program's choice: a link standing there is left as it
+    // is, whatever it leads to, and the file is not kept, so the save must skip it.
+    void linkAtTheKeptNameLeftAlone() {
+        QFETCH(QString, linkTarget);
+        const QString path = QStringLiteral("config/global_Config.xml");
+        const QString kept = path + QStringLiteral(".unreadable");
+        writeFile(path, "<config><global_cfg");
+        writeFile(QStringLiteral("document.txt"), "my document");
+        QVERIFY(QFile::link(linkTarget, kept));
+        const struct stat before = statOf(path);
+
+        QVERIFY(!keepUnreadableCopy(path));
+        QCOMPARE(testsupport::fileContent(QStringLiteral("document.txt")), QByteArray("my document"));
+        QCOMPARE(QFile::symLinkTarget(kept),
+                 QDir::cleanPath(QDir(QStringLiteral("config")).absoluteFilePath(linkTarget)));
+        QCOMPARE(testsupport::fileContent(path), QByteArray("<config><global_cfg"));
+        QCOMPARE(statOf(path).st_ino, before.st_ino);
+        QCOMPARE(filesIn(QStringLiteral("config")),
+                 (QStringList{"global_Config.xml", "global_Config.xml.unreadable"}));
     }
 
 private:

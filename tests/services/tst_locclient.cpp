@@ -191,6 +191,22 @@ private slots:
         QCOMPARE(qint64(kept.st_size), qint64(1) << 40);
     }
 
+    // The name the file is kept under is the program's: a link there to a document of the user's
+    // is left as it is, and the file that does not read stays too, the exit's save skipped. The
+    // file once replaced the document.
+    void linkAtTheKeptNameLeftAlone() {
+        writeFile(kGlobalFile, "<config><global_cfg");
+        writeFile(QStringLiteral("document.txt"), "my document");
+        QVERIFY(QFile::link(QStringLiteral("../document.txt"), kGlobalFile + QStringLiteral(".unreadable")));
+        {
+            LocClient client;
+            client.global_para.language = QStringLiteral("English");
+        }
+        QCOMPARE(testsupport::fileContent(QStringLiteral("document.txt")), QByteArray("my document"));
+        QCOMPARE(testsupport::fileContent(kGlobalFile), QByteArray("<config><global_cfg"));
+        QVERIFY(QFileInfo(kGlobalFile + QStringLiteral(".unreadable")).isSymLink());
+    }
+
     void specialFileLeftAlone_data() {
         testsupport::addSpecialFileRows({testsupport::SpecialFile::Fifo, testsupport::SpecialFile::LinkToDevice});
     }

@@ -564,15 +564,19 @@ void TestWidgetPlot2D::graphColourButton() {
 void TestWidgetPlot2D::savePicture_data() {
     QTest::addColumn<bool>("folderUsable");
     QTest::addColumn<bool>("cancel");
-    QTest::newRow("saved") << true << false;
-    QTest::newRow("cancelled") << true << true;
+    QTest::addColumn<QString>("name");
+    QTest::newRow("saved") << true << false << "curve.png";
+    QTest::newRow("cancelled") << true << true << "curve.png";
     // The output folder cannot be made: a warning, and the dialog still opens.
-    QTest::newRow("no output folder") << false << false;
+    QTest::newRow("no output folder") << false << false << "curve.png";
+    // Refused as "could not be written": its temporary file's name was past the limit of a name.
+    QTest::newRow("a name of 240 characters") << true << false << QString(236, QLatin1Char('c')) + ".png";
 }
 
 void TestWidgetPlot2D::savePicture() {
     QFETCH(bool, folderUsable);
     QFETCH(bool, cancel);
+    QFETCH(QString, name);
 
     testsupport::TempWorkDir dir;
     ClockedPlot chart;
@@ -595,7 +599,7 @@ void TestWidgetPlot2D::savePicture() {
     QString askedIn;
     QString caption;
     QString filter;
-    const QString target = dir.path() + QStringLiteral("/curve.png");
+    const QString target = dir.path() + QLatin1Char('/') + name;
     chart.getSaveFileName = [&](QWidget*, const QString& c, const QString& d, const QString& f) {
         caption = c;
         askedIn = d;
@@ -623,28 +627,35 @@ void TestWidgetPlot2D::savePicture() {
 }
 
 void TestWidgetPlot2D::savePictureRefused_data() {
-    QTest::addColumn<int>("special");     // a SpecialFile at the chosen name; -1: a read-only picture
-    QTest::addColumn<QString>("warning"); // %1: the chosen name
+    // A SpecialFile at the chosen name; -1: a read-only picture; -2: the chosen folders are not there
+    QTest::addColumn<int>("special");
+    QTest::addColumn<QString>("name");    // the chosen name, in the test's folder
+    QTest::addColumn<QString>("warning"); // %1: the chosen name, or the missing folder
     // A FIFO held the window in its opening for ever; a device behind a link was written into,
     // and its failure not shown.
-    QTest::newRow("FIFO") << int(testsupport::SpecialFile::Fifo)
+    QTest::newRow("FIFO") << int(testsupport::SpecialFile::Fifo) << "curve.png"
                           << QStringLiteral("\"%1\"不是普通文件, 图片未保存");
-    QTest::newRow("link to a device")
-        << int(testsupport::SpecialFile::LinkToDevice) << QStringLiteral("\"%1\"不是普通文件, 图片未保存");
+    QTest::newRow("link to a device") << int(testsupport::SpecialFile::LinkToDevice) << "curve.png"
+                                      << QStringLiteral("\"%1\"不是普通文件, 图片未保存");
     // Saved as an ordinary user: the picture is not replaced.
-    QTest::newRow("read-only picture") << -1 << QStringLiteral("没有写入\"%1\"的权限, 图片未保存");
+    QTest::newRow("read-only picture") << -1 << "curve.png" << QStringLiteral("没有写入\"%1\"的权限, 图片未保存");
+    // A typo in a folder's name: the folders were made without a word.
+    QTest::newRow("folders not there") << -2 << "typo/deeper/curve.png"
+                                       << QStringLiteral("文件夹\"%1\"不存在, 图片未保存");
 }
 
 // What stands at the chosen name is left as it is, and the warning says why no picture was saved.
 void TestWidgetPlot2D::savePictureRefused() {
     QFETCH(int, special);
+    QFETCH(QString, name);
     QFETCH(QString, warning);
     testsupport::TempWorkDir dir;
-    UWB_AS_ORDINARY_USER(user, special < 0);
-    const QString target = dir.path() + QStringLiteral("/curve.png");
+    UWB_AS_ORDINARY_USER(user, special == -1);
+    const QString target = dir.path() + QLatin1Char('/') + name;
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     if (special >= 0) {
         UWB_MAKE_SPECIAL_FILE(testsupport::SpecialFile(special), target);
-    } else {
+    } else if (special == -1) {
         QFile old(target);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
@@ -664,9 +675,12 @@ void TestWidgetPlot2D::savePictureRefused() {
     };
 
     QTest::mouseClick(chart.button("savePBtn"), Qt::LeftButton);
-    QCOMPARE(warnings, QStringList{QStringLiteral("warning|") + warning.arg(target)});
+    const QString named = special == -2 ? QFileInfo(target).path() : target;
+    QCOMPARE(warnings, QStringList{QStringLiteral("warning|") + warning.arg(named)});
     if (special >= 0)
         QVERIFY(testsupport::specialFileIntact(testsupport::SpecialFile(special), target));
+    else if (special == -2)
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     else
         QCOMPARE(testsupport::fileContent(target), QByteArray("old"));
     QCOMPARE(QDir(dir.path())

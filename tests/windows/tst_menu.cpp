@@ -27,6 +27,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Message {
@@ -435,19 +437,25 @@ void MenuTest::dataExportStartsLogsOnce() {
 
 void MenuTest::dataExportStaysAvailableWithoutLogFolder_data() {
     QTest::addColumn<bool>("fileInTheWay");
+    QTest::addColumn<int>("mode"); // of the folder, when there is one
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("warning"); // %1 stands for the folder
     const QString chinese = QStringLiteral(" 无法导出数据: 文件夹\"%1\"无法写入");
-    QTest::newRow("a file where the folder should go") << true << "Chinese" << chinese;
+    QTest::newRow("a file where the folder should go") << true << 0 << "Chinese" << chinese;
     // Once the button did nothing and said nothing.
-    QTest::newRow("a folder the user may not write") << false << "Chinese" << chinese;
+    QTest::newRow("a folder the user may not write") << false << 0555 << "Chinese" << chinese;
     QTest::newRow("a folder the user may not write, English")
-        << false << "English"
+        << false << 0555 << "English"
         << QStringLiteral(" Data export cannot start: the folder \"%1\" cannot be written");
+    // Writable, but no file in it can be made: the button greyed and no log was ever written.
+    QTest::newRow("a folder the user may write but not search") << false << 0600 << "Chinese" << chinese;
 }
 
+// As a view does, the export makes the logs; where they cannot be made the button stays available
+// and the user is told.
 void MenuTest::dataExportStaysAvailableWithoutLogFolder() {
     QFETCH(bool, fileInTheWay);
+    QFETCH(int, mode);
     QFETCH(QString, language);
     QFETCH(QString, warning);
     UWB_AS_ORDINARY_USER(user, !fileInTheWay);
@@ -457,15 +465,12 @@ void MenuTest::dataExportStaysAvailableWithoutLogFolder() {
         blocker.close();
     } else {
         QVERIFY(QDir().mkdir(QStringLiteral("Logs")));
-        QVERIFY(QFile::setPermissions(QStringLiteral("Logs"), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                                                  QFileDevice::ReadOther |
-                                                                  QFileDevice::ExeOther));
+        QCOMPARE(::chmod("Logs", mode_t(mode)), 0);
     }
     build(language);
-    QSignalSpy spy(m_menu, &Menu::ready_to_createLog);
+    connect(m_menu, &Menu::ready_to_createLog, m_client, [this] { m_client->_dbg_generateLogs("twr"); });
     m_menu->show();
     QTest::mouseClick(button("pushButton_createLog"), Qt::LeftButton);
-    QCOMPARE(spy.count(), 0);
     QVERIFY(button("pushButton_createLog")->isEnabled());
     const QList<Message> shown = openMessages();
     QCOMPARE(shown.size(), 1);

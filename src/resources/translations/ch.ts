@@ -1445,7 +1445,12 @@
         <translation>保存波形数据</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+21"/>
+        <source>文件夹&quot;%1&quot;不存在, 图片未保存</source>
+        <translation>文件夹&quot;%1&quot;不存在, 图片未保存</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>&quot;%1&quot;不是普通文件, 图片未保存</source>
         <translation>&quot;%1&quot;不是普通文件, 图片未保存</translation>
     </message>

@@ -1445,7 +1445,12 @@ gyro Z</translation>
         <translation>Save Waveform Data</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+21"/>
+        <source>文件夹&quot;%1&quot;不存在, 图片未保存</source>
+        <translation>The folder &quot;%1&quot; does not exist; the picture was not saved</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>&quot;%1&quot;不是普通文件, 图片未保存</source>
         <translation>&quot;%1&quot; is not a regular file; the picture was not saved</translation>
     </message>

@@ -43,6 +43,7 @@ AoaView::AoaView(Family family, const char* const* keywords, int keywordCount, Q
         new AoaTagListPoll([this](Cmd_Type_e type, const QByteArray& text) { sendNow(type, text); }, this);
     m_loop_timer = m_poll->timer();
     loadConfigFile();
+    setSettingsFiles({m_configFile});
 }
 
 // Also a view that was never opened writes its settings; no accessor of the application is

@@ -2,12 +2,16 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QTabWidget>
 
 #include "AnchPos.h"
+#include "AtomicSave.h"
+#include "CMessageBox.h"
 #include "CmdQueue.h"
 #include "Console.h"
 #include "Loc_CoreLayor.h"
@@ -18,9 +22,12 @@
 #include "RawValueKeeper.h"
 #include "SerialTool.h"
 #include "Title.h"
+#include "UiLanguage.h"
 #include "Upgrade.h"
 
 ProductView::ProductView(Family family, QWidget* parent) : QWidget(parent), m_family(std::move(family)) {
+    if (!m_family.baseParaFile.isEmpty())
+        m_settingsFiles << m_family.baseParaFile;
     // Made with the view, so that a reply arriving before the view opens (a replay, a test)
     // finds the queue. Commands go out framed for the protocol generation the view runs, on
     // whichever link the Console sends through.
@@ -99,7 +106,57 @@ void ProductView::showView() {
     tabBarSettings();
     m_opened = true;
     show();
+    tellUnwritableSettings();
     qDebug() << metaObject()->className() << "所有" << elapsed.elapsed();
+}
+
+namespace {
+
+// The settings files already told of in this run, by their full path: each once, whichever
+// view opens.
+QSet<QString>& toldSettingsFiles() {
+    static QSet<QString> told;
+    return told;
+}
+
+QString unwritableReason(SaveAccess access, bool en) {
+    switch (access) {
+    case SaveAccess::ReadOnly:
+        return en ? QStringLiteral("it is read-only") : QStringLiteral("文件为只读");
+    case SaveAccess::OtherUsersFile:
+        return en ? QStringLiteral("it belongs to another user") : QStringLiteral("文件属于其他用户");
+    case SaveAccess::FolderNotWritable:
+    case SaveAccess::Allowed:
+        break;
+    }
+    return en ? QStringLiteral("its folder cannot be written") : QStringLiteral("所在文件夹无法写入");
+}
+
+} // namespace
+
+void ProductView::tellUnwritableSettings() const {
+    QStringList files = m_settingsFiles;
+    if (Loc_CoreLayor::locClient())
+        files.prepend(LocClient::configFilePath());
+    const bool en = interfaceIsEnglish();
+    QStringList lines;
+    for (const QString& file : files) {
+        const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(file));
+        if (toldSettingsFiles().contains(path))
+            continue;
+        const SaveAccess access = saveAccess(file);
+        if (access == SaveAccess::Allowed)
+            continue;
+        toldSettingsFiles().insert(path);
+        qDebug() << "settings file that a save will refuse:" << path << int(access);
+        lines << (en ? QStringLiteral(
+                           " The settings file \"%1\" cannot be written (%2): changes to it are not kept")
+                     : QStringLiteral(" 设置文件\"%1\"无法写入(%2), 其中的更改不会保存"))
+                     .arg(QDir::toNativeSeparators(path), unwritableReason(access, en));
+    }
+    if (!lines.isEmpty())
+        new CMessageBox(en ? QStringLiteral(" Warning") : QStringLiteral(" 警告"),
+                        lines.join(QLatin1Char('\n')), nullptr);
 }
 
 void ProductView::menuBarSettings() {
@@ -167,9 +224,12 @@ void ProductView::cmd_remove(QByteArray commond) {
 }
 
 void ProductView::log_create() {
-    m_create_Log = true;
-    if (LocClient* client = Loc_CoreLayor::locClient())
+    LocClient* client = Loc_CoreLayor::locClient();
+    if (client)
         client->_dbg_generateLogs(m_family.logName.constData());
+    // Logs that could not be made are not written to: the menu tells the user, and a later
+    // press tries again.
+    m_create_Log = !client || client->logsOpen();
 }
 
 void ProductView::language_change(QString file) {

@@ -133,6 +133,9 @@ protected:
     }
     // The products (global app_name) whose device this view reaches over the serial link.
     void setSerialProducts(const QStringList& products) { m_serialProducts = products; }
+    // The settings files the view writes when it goes, for a view that keeps files of its own
+    // (by default its base settings file).
+    void setSettingsFiles(const QStringList& files) { m_settingsFiles = files; }
     LinkPanel* linkPanel() const { return m_linkPanel; }
 
     // One cut frame or line through the shared road: frame log, frameArrived(), the frames every
@@ -177,6 +180,10 @@ private:
     // Bytes from the replay worker: the same decoder state as live bytes, but marked as
     // replayed so that nothing answers them.
     void replay_readData(QByteArray data);
+    // Tells the user, once a run for each file, which of the view's settings files and of the
+    // global settings file a save will refuse (read-only, another user's, a folder that may not
+    // be written): what is changed there is lost at the end of the run.
+    void tellUnwritableSettings() const;
     QHash<QWidget*, QString> contentSnapshot() const;
     void restoreContent(const QHash<QWidget*, QString>& before);
 
@@ -186,6 +193,7 @@ private:
     bool m_opened = false;
     LinkPanel* m_linkPanel = nullptr;
     QStringList m_serialProducts;
+    QStringList m_settingsFiles;
     // Decoder state shared by live and replayed bytes.
     viewsupport::RxState m_rx;
     // One decoder state per UDP sender, so that frames and lines of different senders never mix.

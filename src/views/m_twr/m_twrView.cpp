@@ -9,6 +9,8 @@ m_twrView::m_twrView(QWidget* parent)
                   parent),
       TwrPositionSteps(TwrLayout::Module, &m_twr_para, &m_smoothAxis_change) {
     loadTwrSettings(m_twr_para, TwrLayout::Module, nullptr);
+    const TwrLayoutInfo& files = twrLayoutInfo(TwrLayout::Module);
+    setSettingsFiles({files.basePath, files.anchorPath});
     setSerialProducts({QStringLiteral("Dask模组:TWR应用")});
 }
 

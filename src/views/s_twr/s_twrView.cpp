@@ -24,6 +24,8 @@ s_twrView::s_twrView(QWidget* parent)
                   parent),
       TwrPositionSteps(TwrLayout::Product, &m_twr_para, &m_smoothAxis_change) {
     loadTwrSettings(m_twr_para, TwrLayout::Product, nullptr);
+    const TwrLayoutInfo& files = twrLayoutInfo(TwrLayout::Product);
+    setSettingsFiles({files.basePath, files.anchorPath});
     setSerialProducts({QStringLiteral("TWR系列:Kestro系列(开发板)"), QStringLiteral("TWR系列:Kestro系列(高性能产品)"),
                        QStringLiteral("TWR系列:Kestro系列(Dask)")});
 }

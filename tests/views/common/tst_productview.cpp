@@ -1,6 +1,8 @@
 // The frame every product view shares: where the window goes on a screen, the routing of the
-// frames that every view hands on, and the debug line for a frame that no handler takes.
+// frames that every view hands on, the debug line for a frame that no handler takes, and the
+// notice of settings files that the end of the run cannot write.
 #include <QComboBox>
+#include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -15,7 +17,25 @@
 #include "ServicesFixture.h"
 #include "testsupport.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+// What stands in the way of a settings file's save, as a run as root or the user left it.
+enum class InTheWay {
+    Nothing,
+    ReadOnlyFile,     // the user's own file, made read-only
+    OtherUsersFile,   // a file root's save made, in a folder the user may write
+    OtherUsersFolder, // a folder root's save made, with no file yet
+};
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
 
 // A product view of the kit alone, recording what reaches the view's own analysis.
 class KitView : public ProductView {
@@ -65,6 +85,8 @@ private slots:
     void invalidFrameLineStaysInsideTheFrame();
     void queueExistsBeforeOpening();
     void linkStateReachesThePanelOnce();
+    void unwritableSettingsTold_data();
+    void unwritableSettingsTold();
 };
 
 void TestProductView::placement_data() {
@@ -160,6 +182,78 @@ void TestProductView::linkStateReachesThePanelOnce() {
     QCOMPARE(shown.count(), 2);
     QCOMPARE(shown.last().at(0).value<ConnectionState>(), Disconnected);
     QVERIFY(view.ports->isEnabled());
+}
+
+void TestProductView::unwritableSettingsTold_data() {
+    QTest::addColumn<int>("inTheWay"); // InTheWay
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("notice"); // %1: the file's full path; empty: none
+    const QString kit = QStringLiteral("config/kit/BasePara_Config.xml");
+    const QString global = QStringLiteral("config/global_Config.xml");
+    const QString chinese = QStringLiteral(" 设置文件\"%1\"无法写入(%2), 其中的更改不会保存");
+    QTest::newRow("writable") << int(InTheWay::Nothing) << kit << "Chinese" << QString();
+    QTest::newRow("a read-only file") << int(InTheWay::ReadOnlyFile) << kit << "Chinese"
+                                      << chinese.arg(QStringLiteral("%1"), QStringLiteral("文件为只读"));
+    // After one run as root, each exit refused every settings file with a debug line alone.
+    QTest::newRow("another user's file")
+        << int(InTheWay::OtherUsersFile) << kit << "Chinese"
+        << chinese.arg(QStringLiteral("%1"), QStringLiteral("文件属于其他用户"));
+    QTest::newRow("another user's file, English")
+        << int(InTheWay::OtherUsersFile) << kit << "English"
+        << QStringLiteral(" The settings file \"%1\" cannot be written (it belongs to another user): changes to it "
+                          "are not kept");
+    QTest::newRow("another user's folder")
+        << int(InTheWay::OtherUsersFolder) << kit << "Chinese"
+        << chinese.arg(QStringLiteral("%1"), QStringLiteral("所在文件夹无法写入"));
+    QTest::newRow("another user's global settings file")
+        << int(InTheWay::OtherUsersFile) << global << "Chinese"
+        << chinese.arg(QStringLiteral("%1"), QStringLiteral("文件属于其他用户"));
+}
+
+// The user learns in the window, once a run and as the view opens, which settings file cannot be
+// written and why; not again when the view shows again, nor when another view opens.
+void TestProductView::unwritableSettingsTold() {
+    QFETCH(int, inTheWay);
+    QFETCH(QString, file);
+    QFETCH(QString, language);
+    QFETCH(QString, notice);
+    testsupport::TempWorkDir dir;
+    testsupport::ServicesFixture services;
+    services.client->global_para.language = language;
+    const bool othersFile = InTheWay(inTheWay) == InTheWay::OtherUsersFile;
+    if (::geteuid() != 0 && (othersFile || InTheWay(inTheWay) == InTheWay::OtherUsersFolder))
+        QSKIP("only root may leave a file or a folder of another user's");
+    // Root's run made the folders, root's; the user may write all but the one at stake.
+    if (InTheWay(inTheWay) != InTheWay::Nothing && InTheWay(inTheWay) != InTheWay::ReadOnlyFile) {
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QCOMPARE(::chmod("config", 0777), 0);
+    }
+    if (othersFile) {
+        writeFile(file, "<config/>\n");
+        QCOMPARE(::chmod(QFile::encodeName(QFileInfo(file).path()).constData(), 0777), 0);
+    }
+    UWB_AS_ORDINARY_USER(user, true);
+    if (InTheWay(inTheWay) == InTheWay::ReadOnlyFile) {
+        writeFile(file, "<config/>\n");
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+    }
+
+    QStringList expected;
+    if (!notice.isEmpty())
+        expected << notice.arg(QDir::current().absoluteFilePath(file));
+    {
+        KitView view;
+        view.showView();
+        QCOMPARE(testsupport::ViewCase::messageTexts(), expected);
+        testsupport::ViewCase::closeMessageBoxes();
+        view.hide();
+        view.showView();
+        KitView another;
+        another.showView();
+        QCOMPARE(testsupport::ViewCase::messageTexts(), QStringList());
+    }
+    testsupport::ViewCase::closeMessageBoxes();
 }
 
 UWB_TEST_MAIN(TestProductView)
