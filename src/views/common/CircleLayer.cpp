@@ -88,16 +88,13 @@ CircleLayer::~CircleLayer() {
 }
 
 CircleLayer* CircleLayer::forScene(QGraphicsScene* scene, double z) {
-    return static_cast<CircleLayer*>(ofScene(
-        scene, typeid(CircleLayer), z, [](QGraphicsScene* s) -> MapLayer* { return new CircleLayer(s); }));
+    return inScene<CircleLayer>(scene, z);
 }
 
 void CircleLayer::add(RangeCircleItem* circle) {
     if (!circle || circle->m_layer)
         return;
-    circle->m_layer = this;
-    circle->m_slot = int(m_circles.size());
-    circle->setFlag(QGraphicsItem::ItemHasNoContents, true);
+    circle->join(this, int(m_circles.size()));
     m_circles.push_back(circle);
     shelve(circle);
     changed(circle);

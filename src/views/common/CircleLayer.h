@@ -58,6 +58,7 @@ private:
     };
     enum class Place { Drawn, Outside, ByPainter };
 
+    friend class MapLayer; // makes it
     explicit CircleLayer(QGraphicsScene* scene);
     // Where the circle lies on the picture (within `bounds` of it) when the layer draws it itself
     // (Drawn, or Outside when it misses them), or ByPainter when the item must paint it.

@@ -41,11 +41,12 @@ public:
 
 protected:
     explicit MapLayer(QGraphicsScene* scene);
-    // The layer of kind `kind` in `scene`, made by `make` and added at z `z` on first use; null
-    // without a scene. A scene has one layer of each kind, looked up whenever an item of that
-    // kind is made.
-    using Make = MapLayer* (*)(QGraphicsScene*);
-    static MapLayer* ofScene(QGraphicsScene* scene, const std::type_info& kind, double z, Make make);
+    // The layer of kind `Layer` in `scene`, made and added at z `z` on first use; null without a
+    // scene. A scene has one layer of each kind, looked up whenever an item of that kind is made.
+    template <class Layer> static Layer* inScene(QGraphicsScene* scene, double z) {
+        return static_cast<Layer*>(
+            ofScene(scene, typeid(Layer), z, [](QGraphicsScene* s) -> MapLayer* { return new Layer(s); }));
+    }
     // Puts `item` into the layer's scene, on a shelf.
     void shelve(QGraphicsItem* item);
     // Whether `item` is in the layer's scene and not hidden or transparent by its own settings.
@@ -59,6 +60,9 @@ protected:
     QGraphicsScene* m_scene;
 
 private:
+    using Make = MapLayer* (*)(QGraphicsScene*);
+    static MapLayer* ofScene(QGraphicsScene* scene, const std::type_info& kind, double z, Make make);
+
     // The shelves being filled; the scene owns the shelves, like the layer.
     LayerShelf* m_top = nullptr;
     int m_onTop = 0;
@@ -98,6 +102,14 @@ protected:
 
 private:
     friend Layer;
+    // The layer draws the item from now on, as the one at `slot` of its list; the scene has
+    // nothing to paint for it.
+    void join(Layer* layer, int slot) {
+        m_layer = layer;
+        m_slot = slot;
+        this->setFlag(QGraphicsItem::ItemHasNoContents, true);
+    }
+
     Layer* m_layer = nullptr;
     int m_slot = -1;
 };

@@ -44,18 +44,14 @@ TrackLayer::~TrackLayer() {
 }
 
 TrackLayer* TrackLayer::forScene(QGraphicsScene* scene, double z) {
-    return static_cast<TrackLayer*>(ofScene(
-        scene, typeid(TrackLayer), z, [](QGraphicsScene* s) -> MapLayer* { return new TrackLayer(s); }));
+    return inScene<TrackLayer>(scene, z);
 }
 
 void TrackLayer::add(TrackLineItem* line) {
     if (!line || line->m_layer)
         return;
     m_ahead.finish(false); // the list of slots grows
-    line->m_layer = this;
-    line->m_slot = int(m_slots.size());
-    // The layer paints it; the scene has nothing to paint for it.
-    line->setFlag(QGraphicsItem::ItemHasNoContents, true);
+    line->join(this, int(m_slots.size()));
     TrackSlot slot;
     slot.item = line;
     m_slots.push_back(slot);

@@ -62,6 +62,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
+    friend class MapLayer; // makes it
     explicit TrackLayer(QGraphicsScene* scene);
     void markDirty(int slot);
     // Reads the line's segment, pen and state into its slot.
