@@ -269,6 +269,8 @@ void TestLayerPixels::thinLinesAsThePainter_data() {
     QTest::newRow("clip within the picture") << QPointF(4, 4) << QPointF(34, 30) << 0.8 << QRect(8, 6, 15, 17)
                                              << 255;
     QTest::newRow("clip, steep") << QPointF(16, 2) << QPointF(22, 38) << 0.8 << QRect(10, 12, 20, 9) << 0;
+    QTest::newRow("clip, steep, out at its sides") << QPointF(12, 2) << QPointF(28, 38) << 0.8
+                                                   << QRect(17, 6, 6, 30) << 255;
     QTest::newRow("clip one row") << QPointF(3, 8) << QPointF(35, 30) << 1.0 << QRect(0, 17, 40, 1) << 0;
     QTest::newRow("clip one column") << QPointF(3, 8) << QPointF(35, 30) << 1.0 << QRect(19, 0, 1, 40) << 0;
 }
@@ -502,13 +504,14 @@ void TestLayerPixels::everyPartRunsOnce() {
     const QThread* caller = QThread::currentThread();
     // A part on a thread of the pool starts its work only once part 0 is done, the last thing the
     // calling thread does before it waits: a runParts that returned without waiting would be seen
-    // with that part not yet run.
+    // with that part not yet run. (Should part 0 never run, that part gives up waiting after a
+    // while, so the test fails rather than hangs.)
     QSemaphore zeroDone;
     runParts(parts, [&](int k) {
         const bool onCaller = QThread::currentThread() == caller;
         here[k] += onCaller ? 1 : 0;
         if (!onCaller)
-            zeroDone.acquire();
+            zeroDone.tryAcquire(1, 10000);
         double sum = 0; // (some work)
         for (int i = 1; i <= 100000; ++i)
             sum += 1.0 / i;
