@@ -134,6 +134,16 @@ double distance(const QPointF& p, const QPointF& a, const QPointF& b) {
     return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
 }
 
+// Whether `cells` says `probe` touches none of `rects` though it meets one.
+bool missed(const DirtyCells& cells, const QVector<QRect>& rects, const QRect& probe) {
+    return !cells.touch(probe) &&
+           std::any_of(rects.begin(), rects.end(), [&](const QRect& r) { return r.intersects(probe); });
+}
+
+QString place(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 } // namespace
 
 class TestLayerPixels : public QObject {
@@ -410,7 +420,7 @@ void TestLayerPixels::dirtyCellsMissNothing_data() {
     QTest::newRow("two far apart")
         << QVector<QRect>{QRect(0, 0, 10, 10), QRect(150, 140, 10, 10)} << QRect(70, 70, 5, 5);
     QTest::newRow("two on cell edges")
-        << QVector<QRect>{QRect(31, 31, 2, 2), QRect(127, 63, 1, 1)} << QRect(33, 70, 10, 10);
+        << QVector<QRect>{QRect(31, 31, 2, 2), QRect(127, 63, 1, 1)} << QRect(70, 35, 20, 10);
     QTest::newRow("negative places, box off the cells")
         << QVector<QRect>{QRect(-45, -13, 7, 30), QRect(60, 41, 25, 3), QRect(-20, 60, 1, 1)}
         << QRect(30, -10, 20, 10);
@@ -431,17 +441,9 @@ void TestLayerPixels::dirtyCellsMissNothing() {
     const QList<QSize> probes = {QSize(1, 1), QSize(2, 5), QSize(9, 1), QSize(33, 33)};
     for (int y = box.top() - 35; y <= box.bottom() + 2; ++y)
         for (int x = box.left() - 35; x <= box.right() + 2; ++x)
-            for (const QSize& size : probes) {
-                const QRect probe(QPoint(x, y), size);
-                const bool meets =
-                    std::any_of(rects.begin(), rects.end(), [&](const QRect& r) { return r.intersects(probe); });
-                if (meets && !cells.touch(probe))
-                    QFAIL(qPrintable(QStringLiteral("%1,%2 %3x%4 missed")
-                                         .arg(x)
-                                         .arg(y)
-                                         .arg(size.width())
-                                         .arg(size.height())));
-            }
+            for (const QSize& size : probes)
+                if (missed(cells, rects, QRect(QPoint(x, y), size)))
+                    QFAIL(qPrintable(place(QRect(QPoint(x, y), size)) + " missed"));
     QVERIFY(!cells.touch(far));
     QVERIFY(!cells.touch(box.translated(box.width() + 1, 0)));
     QVERIFY(!cells.touch(QRect(box.bottomRight() + QPoint(1, 1), QSize(10, 10))));
@@ -465,15 +467,8 @@ void TestLayerPixels::dirtyCellsMissNoGeneratedPlace() {
         const DirtyCells cells(rects, box);
         for (int i = 0; i < 2000; ++i) {
             const QRect probe = rect(450, i % 2 ? 70 : 6);
-            const bool meets =
-                std::any_of(rects.begin(), rects.end(), [&](const QRect& r) { return r.intersects(probe); });
-            if (meets && !cells.touch(probe))
-                QFAIL(qPrintable(QStringLiteral("set %1: %2,%3 %4x%5 missed")
-                                     .arg(set)
-                                     .arg(probe.x())
-                                     .arg(probe.y())
-                                     .arg(probe.width())
-                                     .arg(probe.height())));
+            if (missed(cells, rects, probe))
+                QFAIL(qPrintable(QStringLiteral("set %1: %2 missed").arg(set).arg(place(probe))));
         }
     }
 }
