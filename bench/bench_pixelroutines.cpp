@@ -11,7 +11,9 @@
 //   - the same segments with a pen 0.8 pixel wide: drawThin against QPainter::drawLines;
 //   - 1024 circle outlines of radius 20 to 400 in the larger picture: midpointRows (worked out
 //     for every circle, not kept from one to the next as the circle layer keeps them) and
-//     putCircleRow against QPainter::drawEllipse with a cosmetic pen.
+//     putCircleRow against QPainter::drawEllipse with a cosmetic pen;
+//   - finding which of those 64,000 segments touch the places to draw again (200 squares of 20
+//     pixels): DirtyCells against QRegion::intersects.
 // All on one thread, without antialiasing. Each row's two ways start from the same picture, warm
 // (each has run once before it is timed), and their pictures are compared afterwards: the last
 // column says how many pixels differ. A time is the median of several rounds, the two ways
@@ -313,6 +315,34 @@ void circles(const QSize& size) {
             [&] { return differing(a, b); });
 }
 
+void findingPlaces(const QSize& size) {
+    const QVector<QLineF> lines = track(size);
+    std::vector<QRect> boxes;
+    for (const QLineF& l : lines)
+        boxes.push_back(QRectF(l.p1(), l.p2()).normalized().adjusted(-3, -3, 3, 3).toAlignedRect());
+    QRandomGenerator random(5);
+    QRegion region;
+    for (int i = 0; i < 200; ++i)
+        region += QRect(random.bounded(size.width() - 20), random.bounded(size.height() - 20), 20, 20);
+    const QVector<QRect> rects(region.begin(), region.end());
+    long qtFound = 0;
+    long ownFound = 0;
+    Timed qt{nullptr, [&] {
+                 qtFound = 0;
+                 for (const QRect& r : boxes)
+                     qtFound += region.intersects(r) ? 1 : 0;
+             }};
+    Timed own{nullptr, [&] {
+                  const DirtyCells cells(rects, region.boundingRect());
+                  ownFound = 0;
+                  for (const QRect& r : boxes)
+                      ownFound += cells.touch(r) ? 1 : 0;
+              }};
+    compare("64,000 segments near 200 places", size, "QRegion::intersects", qt, "DirtyCells", own, [&] {
+        return QStringLiteral("%1 segments found, %2 by the cells (a few near ones too)").arg(qtFound).arg(ownFound);
+    });
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -329,5 +359,6 @@ int main(int argc, char* argv[]) {
         stroking(kRatio2, h);
     thinLines(kRatio2);
     circles(kRatio2);
+    findingPlaces(kRatio2);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 QSize devicePixelSize(const QSize& size, qreal ratio) {
     // As Qt sizes a window's backing store from its logical size: each side rounded to the
@@ -47,13 +48,29 @@ bool movedByWholePixels(const QTransform& was, const QTransform& now, const QSiz
     return true;
 }
 
-void drawDevicePixels(QPainter* painter, const QImage& picture, const QPoint& at, const QRect& part,
-                      qreal ratio) {
-    // Under the inverse of the device pixel ratio the painter draws the picture pixel for pixel.
+namespace {
+
+// Lays `part` of `picture` over what the painter paints, pixel for pixel: under the inverse of the
+// device pixel ratio.
+template <class Picture>
+void drawPixelForPixel(QPainter* painter, const Picture& picture, const QPoint& at, const QRect& part, qreal ratio) {
     painter->save();
     painter->resetTransform();
     painter->setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
     painter->setOpacity(1.0);
-    painter->drawImage(at, picture, part);
+    if constexpr (std::is_same_v<Picture, QImage>)
+        painter->drawImage(at, picture, part);
+    else
+        painter->drawPixmap(at, picture, part);
     painter->restore();
+}
+
+} // namespace
+
+void drawDevicePixels(QPainter* painter, const QImage& picture, const QPoint& at, const QRect& part, qreal ratio) {
+    drawPixelForPixel(painter, picture, at, part, ratio);
+}
+
+void drawDevicePixels(QPainter* painter, const QPixmap& picture, const QPoint& at, const QRect& part, qreal ratio) {
+    drawPixelForPixel(painter, picture, at, part, ratio);
 }

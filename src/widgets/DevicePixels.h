@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPixmap>
 #include <QPoint>
 #include <QRegion>
 #include <QSize>
@@ -17,6 +18,8 @@ QSize devicePixelSize(const QSize& size, qreal ratio);
 // Moves the pixels of a picture of 32-bit pixels by `by` in place (a drag moves what the picture
 // shows): a new picture at every step would cost all its pages anew. Returns the part of the
 // picture that no pixel moved into, for the caller to draw.
+// (Qt moves pixels in place only in a pixmap, whose pixels the layers' routines cannot write
+// directly; this does it for an image, as fast as QPixmap::scroll, measured.)
 QRegion scrollPixels(QImage& picture, const QPoint& by);
 
 // Whether the picture `now` maps to (of `pixels`) is the one `was` mapped to moved by a whole
@@ -29,4 +32,6 @@ bool movedByWholePixels(const QTransform& was, const QTransform& now, const QSiz
 // Lays `part` of `picture` (device pixels, its own ratio left aside) over what `painter` paints at
 // device pixel ratio `ratio`, with its top left at device pixel `at`.
 void drawDevicePixels(QPainter* painter, const QImage& picture, const QPoint& at, const QRect& part,
+                      qreal ratio);
+void drawDevicePixels(QPainter* painter, const QPixmap& picture, const QPoint& at, const QRect& part,
                       qreal ratio);

@@ -174,18 +174,20 @@ QBrush GraphicsView::viewportBrush() const {
 void GraphicsView::followBackground(qreal ratio) {
     const QSize pixels = devicePixelSize(viewport()->size(), ratio);
     const QBrush brush = viewportBrush();
-    const QImage::Format format =
-        brush.isOpaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    const bool opaque = brush.isOpaque();
     const QTransform toPicture = viewportTransform() * QTransform::fromScale(ratio, ratio);
     QRegion stale(QRect(QPoint(0, 0), pixels));
-    if (m_background.size() != pixels || m_background.format() != format) {
+    if (m_background.size() != pixels || m_background.hasAlphaChannel() == opaque) {
         // Kept otherwise: a new picture at every zoom step would cost all its pages anew.
-        m_background = QImage(pixels, format);
+        m_background = QPixmap(pixels);
+        if (!opaque)
+            m_background.fill(Qt::transparent); // (which gives it its alpha channel)
     } else if (!m_backgroundStale && toPicture == m_backgroundTransform) {
         stale = QRegion();
     } else if (QPoint by;
                !m_backgroundStale && movedByWholePixels(m_backgroundTransform, toPicture, pixels, &by)) {
-        stale = scrollPixels(m_background, by);
+        stale = QRegion();
+        m_background.scroll(by.x(), by.y(), m_background.rect(), &stale);
     }
     m_backgroundStale = false;
     m_backgroundTransform = toPicture;

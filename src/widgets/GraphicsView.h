@@ -146,7 +146,7 @@ private:
     QRectF _visibleRect;
     QByteArray m_backgroundKey;       // of the decorations in the background picture
     bool m_painting = false;          // within a repaint of the viewport
-    QImage m_background;              // the decorations, in the viewport's device pixels
+    QPixmap m_background;             // the decorations, in the viewport's device pixels
     QTransform m_backgroundTransform; // from the scene to the picture's pixels, as drawn
     bool m_backgroundStale = true;    // to be drawn anew at the next repaint
     CoordDecoration m_coord;
