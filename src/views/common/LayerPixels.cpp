@@ -173,23 +173,6 @@ void midpointRows(int r, std::vector<CircleRow>& rows) {
     }
 }
 
-void putCircleRow(QRgb* pixels, int left, int right, int cx, const CircleRow& row, QRgb colour) {
-    auto span = [&](int from, int to) {
-        from = std::max(from, left);
-        to = std::min(to, right);
-        if (from <= to)
-            std::fill(pixels + from, pixels + to + 1, colour);
-    };
-    if (row.flatFrom <= row.flatTo) {
-        span(cx + row.flatFrom, cx + row.flatTo);
-        span(cx - row.flatTo, cx - row.flatFrom);
-    }
-    if (row.steep >= 0) {
-        span(cx + row.steep, cx + row.steep);
-        span(cx - row.steep, cx - row.steep);
-    }
-}
-
 // --- Clearing ------------------------------------------------------------------------------------
 
 void clearPixels(uchar* bits, qsizetype line, const QRect& rect) {

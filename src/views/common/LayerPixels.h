@@ -12,6 +12,7 @@
 #include <QThreadPool>
 #include <QVector>
 
+#include <algorithm>
 #include <vector>
 
 // The pixels of a round-capped stroke of half-width h (pixels) along the segment from a to b,
@@ -61,7 +62,23 @@ void midpointRows(int r, std::vector<CircleRow>& rows);
 
 // Sets the pixels of one row of a picture (starting at `pixels`; columns `left` to `right` may be
 // drawn) that the outline of a circle centred in column cx puts on it, as `row` gives them.
-void putCircleRow(QRgb* pixels, int left, int right, int cx, const CircleRow& row, QRgb colour);
+// (Inline: it runs for every row of every circle at every repaint.)
+inline void putCircleRow(QRgb* pixels, int left, int right, int cx, const CircleRow& row, QRgb colour) {
+    auto span = [&](int from, int to) {
+        from = std::max(from, left);
+        to = std::min(to, right);
+        if (from <= to)
+            std::fill(pixels + from, pixels + to + 1, colour);
+    };
+    if (row.flatFrom <= row.flatTo) {
+        span(cx + row.flatFrom, cx + row.flatTo);
+        span(cx - row.flatTo, cx - row.flatFrom);
+    }
+    if (row.steep >= 0) {
+        span(cx + row.steep, cx + row.steep);
+        span(cx - row.steep, cx - row.steep);
+    }
+}
 
 // Clears the pixels of `rect` to transparent black.
 // (Hand-written: a third faster than QPainter::fillRect in Source mode or QImage::fill, measured.)
