@@ -95,6 +95,14 @@ struct Stroker {
             drawThin(bits, line, map(slot.from), map(slot.to), 2 * h, slot.colour, clip);
         }
     }
+    // Strokes the segment within each of `rects` that its pixels `reach` cross.
+    // (A function of its own: written out in the loop over the segments, its counter was kept
+    // in memory, a quarter more instructions for the loop that runs most with long tracks.)
+    void drawWithin(const TrackSlot& slot, const QRect& reach, const QVector<QRect>& rects) const {
+        for (const QRect& clip : rects)
+            if (clip.intersects(reach))
+                draw(slot, clip & reach);
+    }
 
     QTransform toPicture;
     bool strokes = false;
@@ -219,9 +227,7 @@ void drawSlots(QImage& picture, const QTransform& toPicture, int hints, const QR
         if (stroker.own(slot)) {
             if (batch)
                 batch->flush();
-            for (const QRect& clip : rects)
-                if (clip.intersects(r))
-                    stroker.draw(slot, clip & r);
+            stroker.drawWithin(slot, r, rects);
             continue;
         }
         if (!region.intersects(r) || !slot.item)
