@@ -75,8 +75,13 @@ inline void putCircleRow(QRgb* pixels, int left, int right, int cx, const Circle
         span(cx - row.flatTo, cx - row.flatFrom);
     }
     if (row.steep >= 0) {
-        span(cx + row.steep, cx + row.steep);
-        span(cx - row.steep, cx - row.steep);
+        // (one pixel each side: written as such, the compiler drops the span's loop)
+        auto dot = [&](int x) {
+            if (x >= left && x <= right)
+                pixels[x] = colour;
+        };
+        dot(cx + row.steep);
+        dot(cx - row.steep);
     }
 }
 
