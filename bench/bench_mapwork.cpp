@@ -3,15 +3,13 @@
 // anchor to every tag, the grid on), stepped a fixed number of times per phase, each step moving
 // every tag and repainting the map at once. The same steps do the same work on any machine, so
 // under callgrind the instructions of two builds compare exactly, where the timed benchmark
-// (bench_twrdisplay) varies from run to run by more than a small change costs. Run alone, pinned
-// to a core, it says the time a step took:
+// (bench_twrdisplay) varies from run to run by more than a small change costs:
 //   xvfb-run -a -s "-screen 0 3200x2000x24" valgrind --tool=callgrind --toggle-collect='*runPhase*'
 //       bench_mapwork PHASE TRACK [STEPS]
 // PHASE is still, dragged or zoomed (as the timed benchmark's phases: still, dragged by 4 pixels a
 // step, zoomed a notch in and out in turn), TRACK the segments of each tag's track (10 or 1000).
 // The device pixel ratio is the screen's (QT_SCALE_FACTOR).
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsScene>
 #include <QScrollBar>
@@ -116,11 +114,8 @@ int main(int argc, char* argv[]) {
         map.advance();
     map.view.viewport()->repaint();
     app.processEvents();
-    QElapsedTimer clock;
-    clock.start();
     runPhase(map, argv[1], steps);
-    const double ms = clock.nsecsElapsed() / 1e6;
-    std::printf("%s, tracks of %d, %d steps at device pixel ratio %.2f: %.2f ms a step\n", argv[1], track,
-                steps, map.view.viewport()->devicePixelRatioF(), ms / steps);
+    std::printf("%s, tracks of %d, %d steps at device pixel ratio %.2f\n", argv[1], track, steps,
+                map.view.viewport()->devicePixelRatioF());
     return 0;
 }
