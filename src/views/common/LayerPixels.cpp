@@ -62,7 +62,9 @@ void TrackStroke::draw(uchar* bits, qsizetype line, QRgb colour, const QRect& cl
     }
 }
 
-bool TrackStroke::row(double cy, double* left, double* right) const {
+// (Always inline, as disc: they run for every row of every stroke, and the compiler would call
+// them, a quarter more instructions for the strokes, counted.)
+Q_ALWAYS_INLINE bool TrackStroke::row(double cy, double* left, double* right) const {
     double l = std::numeric_limits<double>::infinity();
     double r = -l;
     disc(m_a, cy, &l, &r);
@@ -97,7 +99,7 @@ bool TrackStroke::row(double cy, double* left, double* right) const {
     return l <= r;
 }
 
-void TrackStroke::disc(const QPointF& c, double cy, double* l, double* r) const {
+Q_ALWAYS_INLINE void TrackStroke::disc(const QPointF& c, double cy, double* l, double* r) const {
     const double v = cy - c.y();
     const double w2 = m_h * m_h - v * v;
     if (w2 >= 0) {
