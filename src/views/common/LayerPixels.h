@@ -13,6 +13,8 @@
 #include <QVector>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 // The pixels of a round-capped stroke of half-width h (pixels) along the segment from a to b,
@@ -37,6 +39,107 @@ private:
     double m_dx = 0, m_dy = 0, m_length2 = 0;
     double m_alongPerE = 0, m_alongSpan = 0, m_acrossPerE = 0, m_acrossHalf = 0;
 };
+
+// (The stroke is written out here, inline: drawn for every segment at every zoom step, it costs a
+// tenth more where the compiler has to call it from another file, counted.)
+inline TrackStroke::TrackStroke(const QPointF& a, const QPointF& b, double h) : m_a(a), m_b(b), m_h(h) {
+    m_dx = b.x() - a.x();
+    m_dy = b.y() - a.y();
+    m_length2 = m_dx * m_dx + m_dy * m_dy;
+    // On the row at height e over a, with u = x - a.x: along the segment
+    // 0 <= u dx + e dy <= length^2, across it |e dx - u dy| <= h length.
+    const double length = std::sqrt(m_length2);
+    if (m_dx != 0) {
+        m_alongPerE = -m_dy / m_dx;
+        m_alongSpan = m_length2 / m_dx;
+    }
+    if (m_dy != 0) {
+        m_acrossPerE = m_dx / m_dy;
+        m_acrossHalf = h * length / std::abs(m_dy);
+    }
+}
+
+inline void TrackStroke::draw(uchar* bits, qsizetype line, QRgb colour, const QRect& clip) const {
+    const double top = std::max<double>(clip.top(), std::ceil(std::min(m_a.y(), m_b.y()) - m_h - 0.5));
+    const double bottom = std::min<double>(clip.bottom(), std::floor(std::max(m_a.y(), m_b.y()) + m_h - 0.5));
+    // Rows more than h from both ends in height cut the band alone, between its two edges.
+    const bool slanted = m_dy != 0;
+    const double middleTop = std::min(m_a.y(), m_b.y()) + m_h;
+    const double middleBottom = std::max(m_a.y(), m_b.y()) - m_h;
+    const double clipLeft = std::max(clip.left(), 0); // a picture's pixels: never below 0
+    const double clipRight = clip.right();
+    for (int y = int(top); y <= int(bottom); ++y) {
+        const double cy = y + 0.5;
+        double left;
+        double right;
+        if (slanted && cy >= middleTop && cy <= middleBottom) {
+            const double middle = m_a.x() + (cy - m_a.y()) * m_acrossPerE;
+            left = middle - m_acrossHalf;
+            right = middle + m_acrossHalf;
+        } else if (!row(cy, &left, &right)) {
+            continue;
+        }
+        // The pixels whose centres lie in [left, right], within the clip: bounded before they
+        // become whole numbers, and not below 0, where truncating rounds down.
+        const double from = std::max(clipLeft, left - 0.5);
+        const double to = std::min(clipRight, right - 0.5);
+        if (!(from <= to))
+            continue;
+        int first = int(from);
+        first += first < from ? 1 : 0;
+        const int last = int(to);
+        if (first <= last) {
+            QRgb* pixels = reinterpret_cast<QRgb*>(bits + y * line);
+            std::fill(pixels + first, pixels + last + 1, colour);
+        }
+    }
+}
+
+// (Always inline, as disc: they run for every row of every stroke.)
+Q_ALWAYS_INLINE bool TrackStroke::row(double cy, double* left, double* right) const {
+    double l = std::numeric_limits<double>::infinity();
+    double r = -l;
+    disc(m_a, cy, &l, &r);
+    disc(m_b, cy, &l, &r);
+    if (m_length2 > 0) {
+        const double e = cy - m_a.y();
+        double from = -std::numeric_limits<double>::infinity();
+        double to = -from;
+        bool hit = true;
+        if (m_dx != 0) {
+            from = e * m_alongPerE;
+            to = from + m_alongSpan;
+            if (from > to)
+                std::swap(from, to);
+        } else {
+            hit = e * m_dy >= 0 && e * m_dy <= m_length2;
+        }
+        if (m_dy != 0) {
+            const double middle = e * m_acrossPerE;
+            from = std::max(from, middle - m_acrossHalf);
+            to = std::min(to, middle + m_acrossHalf);
+        } else {
+            hit = hit && std::abs(e) <= m_h;
+        }
+        if (hit && from <= to) {
+            l = std::min(l, m_a.x() + from);
+            r = std::max(r, m_a.x() + to);
+        }
+    }
+    *left = l;
+    *right = r;
+    return l <= r;
+}
+
+Q_ALWAYS_INLINE void TrackStroke::disc(const QPointF& c, double cy, double* l, double* r) const {
+    const double v = cy - c.y();
+    const double w2 = m_h * m_h - v * v;
+    if (w2 >= 0) {
+        const double w = std::sqrt(w2);
+        *l = std::min(*l, c.x() - w);
+        *r = std::max(*r, c.x() + w);
+    }
+}
 
 // What the painter draws for a pen of `width` pixels, at most one, along the segment from a to
 // b: a line one pixel thick (a pixel per column, or per row where the line is steep), as faint as
