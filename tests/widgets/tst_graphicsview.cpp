@@ -120,6 +120,7 @@ private slots:
     void renderAxesOriginFloorplan();
     void decorationsFollowChanges_data();
     void decorationsFollowChanges();
+    void seeThroughBackground();
     void heldRepaintIsNotLost_data();
     void heldRepaintIsNotLost();
 };
@@ -718,6 +719,46 @@ void TestGraphicsView::decorationsFollowChanges() {
     QCOMPARE(after.size(), expected.size());
     QVERIFY(after == expected);
     QVERIFY(after != before);
+}
+
+// A map whose background is see-through (as a style sheet may make it) lets what lies behind it
+// show, as shown and after a drag moved its kept background: it is never black there.
+void TestGraphicsView::seeThroughBackground() {
+    const QColor red(200, 30, 30);
+    QWidget behind;
+    QPalette back = behind.palette();
+    back.setColor(QPalette::Window, red);
+    behind.setPalette(back);
+    behind.setAutoFillBackground(true);
+    behind.resize(400, 300);
+    QGraphicsScene scene;
+    GraphicsView view(&behind);
+    view.setScene(&scene);
+    view.setFrameShape(QFrame::NoFrame);
+    view.setGeometry(behind.rect());
+    QPalette see = view.viewport()->palette();
+    see.setBrush(view.viewport()->backgroundRole(), Qt::transparent);
+    view.viewport()->setPalette(see);
+    behind.show();
+    QVERIFY(testsupport::waitExposed(&behind));
+    for (const bool dragged : {false, true}) {
+        if (dragged)
+            view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->value() + 7);
+        view.viewport()->repaint();
+        // What the screen shows, in its own pixels.
+        const QImage shown =
+            behind.screen()->grabWindow(behind.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal ratio = view.viewport()->devicePixelRatioF();
+        for (const QPoint at : {QPoint(10, 10), QPoint(200, 150), QPoint(390, 290)}) {
+            const QPoint pixel = (QPointF(at) * ratio).toPoint();
+            const QString seen = QString("%1 at %2,%3%4")
+                                     .arg(shown.pixelColor(pixel).name())
+                                     .arg(at.x())
+                                     .arg(at.y())
+                                     .arg(dragged ? ", dragged" : "");
+            QVERIFY2(shown.pixelColor(pixel) == red, qPrintable(seen));
+        }
+    }
 }
 
 // A repaint asked for right after another one is held until the screen's next frame, then runs:
