@@ -228,7 +228,7 @@ SaveTarget saveTarget(const QString& path, QString* target) {
     return SaveTarget::Regular;
 }
 
-QImage readPicture(const QString& path, PictureStatus* status) {
+QImage readPicture(const QString& path, PictureStatus* status, const std::atomic<bool>* cancel) {
     PictureStatus ignored;
     PictureStatus& result = status ? *status : ignored;
     result = PictureStatus::Unreadable;
@@ -259,6 +259,10 @@ QImage readPicture(const QString& path, PictureStatus* status) {
         qDebug().nospace() << "picture past the bounds, not decoded: " << path << " " << decoded.width << " x "
                            << decoded.height;
         result = PictureStatus::TooLarge;
+        return QImage();
+    }
+    if (cancel && cancel->load()) {
+        qDebug() << "picture reading stopped:" << path;
         return QImage();
     }
     QImage image = reader.read();

@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QString>
 
+#include <atomic>
+
 class QFile;
 
 namespace regularfile {
@@ -60,7 +62,9 @@ enum class PictureStatus {
 // debug line, when it is not one. Read are PNG, JPEG, BMP, GIF, ICO and CUR, PBM, PGM and PPM,
 // XBM and XPM, told by their content whatever the name. Its size is read from its header, and
 // from the header of what it holds where that is decoded at a size of its own, before it is
-// decoded, and a picture past the bounds is never decoded.
-QImage readPicture(const QString& path, PictureStatus* status = nullptr);
+// decoded, and a picture past the bounds is never decoded. `cancel`, set from another thread,
+// stops the reading early with a null image (status Unreadable).
+QImage readPicture(const QString& path, PictureStatus* status = nullptr,
+                   const std::atomic<bool>* cancel = nullptr);
 
 } // namespace regularfile
