@@ -1,7 +1,6 @@
 #include "AtomicSave.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -16,7 +15,7 @@
 #include <unistd.h>
 
 #include "BoundedXml.h"
-#include "RegularFile.h"
+#include "SavePlace.h"
 
 namespace {
 
@@ -34,27 +33,24 @@ QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A path as its folder and its name.
-struct PathParts {
-    QByteArray folder;
+// A file in the folder that a place holds: every step of a save happens in that folder, so a
+// folder on the way renamed or replaced by a link meanwhile changes nothing.
+struct InFolder {
+    const saveplace::Place& place;
     QByteArray name;
+    int folder() const { return place.folder(); }
+    const char* entry() const { return name.constData(); }
+    QString shown() const { return QFile::decodeName(place.shown(name)); }
+    InFolder named(const QByteArray& other) const { return {place, other}; }
 };
-
-PathParts split(const QByteArray& path) {
-    const int slash = path.lastIndexOf('/');
-    return {slash < 0    ? QByteArray(".")
-            : slash == 0 ? QByteArray("/")
-                         : path.left(slash),
-            path.mid(slash + 1)};
-}
 
 // The part of a temporary file's name taken from its target's: the whole name where the
 // temporary name stays within the folder's limit of a name (255 bytes on most file systems),
 // else as much of its beginning as does, cut between two characters. A name the user typed may
 // be as long as the limit: with the mark and the letters after it, its temporary name was not
 // (and the save was refused).
-QByteArray temporaryStem(const QByteArray& folder, const QByteArray& name) {
-    long limit = ::pathconf(folder.constData(), _PC_NAME_MAX);
+QByteArray temporaryStem(int folder, const QByteArray& name) {
+    long limit = ::fpathconf(folder, _PC_NAME_MAX);
     if (limit <= 0)
         limit = NAME_MAX;
     const long room = limit - long(sizeof kTemporaryMark - 1) - kRandomChars;
@@ -66,13 +62,12 @@ QByteArray temporaryStem(const QByteArray& folder, const QByteArray& name) {
     return name.left(cut);
 }
 
-QByteArray temporaryName(const QByteArray& target) {
-    const PathParts parts = split(target);
+QByteArray temporaryName(const InFolder& target) {
     quint64 n = QRandomGenerator::global()->generate64();
     QByteArray random(kRandomChars, '0');
     for (int i = kRandomChars - 1; i >= 0; --i, n /= 36)
         random[i] = kRandomAlphabet[n % 36];
-    return parts.folder + '/' + temporaryStem(parts.folder, parts.name) + kTemporaryMark + random;
+    return temporaryStem(target.folder(), target.name) + kTemporaryMark + random;
 }
 
 // Whether a folder entry is a temporary file name whose part taken from its target is `stem`.
@@ -97,32 +92,34 @@ bool isTemporaryOf(const char* entry, const QByteArray& stem) {
 // name or is gone, so only one that can be locked at once is left over; one that a running save
 // (of another instance) still writes stays. Nothing but a regular file with such a name is
 // opened, and nothing waits.
-void removeStaleTemporaries(const QByteArray& target) {
-    const PathParts parts = split(target);
-    const QByteArray& folder = parts.folder;
-    const QByteArray stem = temporaryStem(folder, parts.name);
-    const QByteArray copyStem = temporaryStem(folder, parts.name + kUnreadableSuffix);
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
+void removeStaleTemporaries(const InFolder& target) {
+    const int folder = target.folder();
+    const QByteArray stem = temporaryStem(folder, target.name);
+    const QByteArray copyStem = temporaryStem(folder, target.name + kUnreadableSuffix);
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
         return;
+    }
     while (const dirent* entry = ::readdir(dir)) {
         if (!isTemporaryOf(entry->d_name, stem) && !isTemporaryOf(entry->d_name, copyStem))
             continue;
-        const QByteArray leftover = folder + '/' + entry->d_name;
         struct stat seen;
-        if (::lstat(leftover.constData(), &seen) != 0 || !S_ISREG(seen.st_mode))
+        if (::fstatat(folder, entry->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode))
             continue;
-        const int fd =
-            ::open(leftover.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat opened;
         struct stat now;
         if (::fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(leftover.constData(), &now) == 0 &&
-            now.st_dev == opened.st_dev && now.st_ino == opened.st_ino) {
-            if (::unlink(leftover.constData()) == 0)
-                qDebug() << "removed what an interrupted save left:" << QFile::decodeName(leftover);
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(folder, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == opened.st_dev &&
+            now.st_ino == opened.st_ino) {
+            if (::unlinkat(folder, entry->d_name, 0) == 0)
+                qDebug() << "removed what an interrupted save left:" << target.named(entry->d_name).shown();
         }
         ::close(fd);
     }
@@ -133,11 +130,10 @@ void removeStaleTemporaries(const QByteArray& target) {
 // back the old file. False, with the reason in `error`, when the sync fails; a file system that
 // cannot sync a folder says so (EINVAL), which is no error, and a folder this user may not open
 // (one that may be written but not listed) cannot be synced here and is let be.
-bool syncFolderOf(const QByteArray& target, int* error) {
-    const QByteArray folder = split(target).folder;
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+bool syncFolderOf(const InFolder& target, int* error) {
+    const int fd = ::openat(target.folder(), ".", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        qDebug() << "cannot open the folder to sync it:" << QFile::decodeName(folder) << systemError(errno);
+        qDebug() << "cannot open the folder to sync it:" << target.shown() << systemError(errno);
         return true;
     }
     const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
@@ -147,8 +143,8 @@ bool syncFolderOf(const QByteArray& target, int* error) {
 }
 
 // Whether this user may write the file, asked as opening it for writing would ask.
-bool mayWrite(const QByteArray& file) {
-    return ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) == 0;
+bool mayWrite(const InFolder& file) {
+    return ::faccessat(file.folder(), file.entry(), W_OK, AT_EACCESS) == 0;
 }
 
 // What a save replaces, when a file is there: its permissions and owner, which the new file keeps.
@@ -159,65 +155,51 @@ struct Replaced {
     gid_t group = 0;
 };
 
-// Whether a save at a path goes through a link standing there to the file it leads to.
-enum class Links {
-    Followed, // the settings files themselves, which a user may keep elsewhere
-    Refused,  // a name the program picks (the kept unreadable copy): a link there is left alone
-};
-
-// What a save at `path` replaces: `target` receives the file itself (a link resolved) and
-// `replaced` what the new file keeps of it.
-SaveProblem prepareTarget(const QString& path, Links links, QByteArray* target, Replaced* replaced) {
-    QString resolved;
+// What a save of `target` replaces, in `replaced`: nothing, or a regular file that this user may
+// write. Whatever else stands there (a link included: the name is the one to be replaced) is
+// left as it is.
+SaveProblem examine(const InFolder& target, Replaced* replaced) {
     *replaced = Replaced();
     struct stat st;
-    const bool link = links == Links::Refused && ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
-                      S_ISLNK(st.st_mode);
-    switch (link ? regularfile::SaveTarget::Other : regularfile::saveTarget(path, &resolved)) {
-    case regularfile::SaveTarget::Other:
-        qDebug() << "not a regular file, left as it is:" << path;
-        return SaveProblem::NotRegular;
-    case regularfile::SaveTarget::Absent:
-        *target = QFile::encodeName(resolved);
-        return SaveProblem::None;
-    case regularfile::SaveTarget::Regular:
-        break;
-    }
-    *target = QFile::encodeName(resolved);
-    // The rename that replaces the file needs only the folder's permission, but the file itself
-    // may be read-only or another user's: it is refused, as the opening for writing of an earlier
-    // save refused it. Root may write it, as it could then.
-    if (!mayWrite(*target)) {
-        const QString why = systemError(errno);
-        qDebug() << "may not be written, left as it is:" << path << why;
-        return SaveProblem::NotWritable;
-    }
-    if (::stat(target->constData(), &st) == 0) {
+    if (::fstatat(target.folder(), target.entry(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return SaveProblem::None;
+    } else if (S_ISREG(st.st_mode)) {
+        // The rename that replaces the file needs only the folder's permission, but the file
+        // itself may be read-only or another user's: it is refused, as the opening for writing of
+        // an earlier save refused it. Root may write it, as it could then.
+        if (!mayWrite(target)) {
+            const QString why = systemError(errno);
+            qDebug() << "may not be written, left as it is:" << target.shown() << why;
+            return SaveProblem::NotWritable;
+        }
         replaced->exists = true;
         replaced->mode = st.st_mode & 07777;
         replaced->owner = st.st_uid;
         replaced->group = st.st_gid;
+        return SaveProblem::None;
     }
-    return SaveProblem::None;
+    qDebug() << "not a regular file, left as it is:" << target.shown();
+    return SaveProblem::NotRegular;
 }
 
 // A new file beside `target`, created exclusively (never through a link, never anything but a
 // regular file) and locked, with the permissions a new file gets or with those of the file it
-// replaces, and that file's owner and group where this user may set them; its descriptor, or -1
-// with the reason in `problem`.
-int createTemporary(const QByteArray& target, const Replaced& replaced, QByteArray* name,
-                    SaveProblem* problem) {
+// replaces, and that file's owner and group where this user may set them (a new file of root's
+// gets the folder's); its descriptor, or -1 with the reason in `problem`.
+int createTemporary(const InFolder& target, const Replaced& replaced, QByteArray* name, SaveProblem* problem) {
     *problem = SaveProblem::WriteFailed;
     for (int i = 0; i < kTemporaryNameTries; ++i) {
         *name = temporaryName(target);
-        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = ::openat(target.folder(), name->constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             const int error = errno;
             if (error == EEXIST)
                 continue;
             if (error == EACCES || error == EPERM || error == EROFS)
                 *problem = SaveProblem::NotWritable;
-            qDebug() << "cannot create" << QFile::decodeName(*name) << systemError(error);
+            qDebug() << "cannot create" << target.named(*name).shown() << systemError(error);
             return -1;
         }
         // Another save may have taken the new file for a leftover before it was locked: it then
@@ -229,16 +211,18 @@ int createTemporary(const QByteArray& target, const Replaced& replaced, QByteArr
             ::close(fd);
             continue;
         }
-        if (!replaced.exists)
+        if (!replaced.exists) {
+            saveplace::giveToFolderOwner(target.folder(), fd, target.place.shown(target.name));
             return fd;
+        }
         // The owner first: a change of owner clears the set-user and set-group bits, which the
         // permissions then give back. Only root may give a file away, so an ordinary user's new
         // file stays the user's where it replaces another's (that the user may write): no error.
         if ((replaced.owner != st.st_uid || replaced.group != st.st_gid) &&
             ::fchown(fd, replaced.owner, replaced.group) != 0)
-            qDebug() << "the owner of" << QFile::decodeName(target) << "is not kept:" << systemError(errno);
+            qDebug() << "the owner of" << target.shown() << "is not kept:" << systemError(errno);
         if (::fchmod(fd, replaced.mode) != 0) {
-            ::unlink(name->constData());
+            ::unlinkat(target.folder(), name->constData(), 0);
             ::close(fd);
             return -1;
         }
@@ -260,30 +244,11 @@ bool writeAll(int fd, const char* data, qint64 size) {
     return true;
 }
 
-// Whether the folder `folder` is missing: nothing there, or not a folder.
-bool folderMissing(const QString& folder) {
-    struct stat st;
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR;
-    return !S_ISDIR(st.st_mode);
-}
-
 // Writes the target through a temporary file beside it, which `write` fills; the target is
 // replaced only when every byte got there.
-template <typename Write>
-SaveProblem replaceAtomically(const QString& path, MissingFolder missing, Links links, Write write) {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (missing == MissingFolder::Refused && folderMissing(folder)) {
-        qDebug() << "the folder is not there, nothing saved:" << folder;
-        return SaveProblem::NoFolder;
-    }
-    if (missing == MissingFolder::Made && !QDir().mkpath(folder)) {
-        qDebug() << "cannot make the folder of" << path;
-        return SaveProblem::WriteFailed;
-    }
-    QByteArray target;
+template <typename Write> SaveProblem replaceAtomically(const InFolder& target, Write write) {
     Replaced replaced;
-    const SaveProblem refused = prepareTarget(path, links, &target, &replaced);
+    const SaveProblem refused = examine(target, &replaced);
     if (refused != SaveProblem::None)
         return refused;
     removeStaleTemporaries(target);
@@ -317,40 +282,84 @@ SaveProblem replaceAtomically(const QString& path, MissingFolder missing, Links 
     // leads to.
     bool renamed = false;
     if (!failed) {
-        renamed = ::rename(temporary.constData(), target.constData()) == 0;
+        renamed = ::renameat(target.folder(), temporary.constData(), target.folder(), target.entry()) == 0;
         if (!renamed)
             fail("rename");
     }
     if (renamed && !syncFolderOf(target, &error))
         failed = "folder sync"; // the file is the new one, but may not stay so after a power cut
     if (failed)
-        qDebug() << "save failed at" << failed << path << systemError(error);
+        qDebug() << "save failed at" << failed << target.shown() << systemError(error);
     if (failed && !renamed)
-        ::unlink(temporary.constData());
+        ::unlinkat(target.folder(), temporary.constData(), 0);
     if (held >= 0)
         ::close(held);
     return failed ? SaveProblem::WriteFailed : SaveProblem::None;
+}
+
+// Whether a save may go where `place` found the file named `path`: a regular file or none, in a
+// folder that is there (or was made), not reached through another's link to where that link's
+// owner may not write.
+SaveProblem refusal(const saveplace::Place& place, const QString& path, MissingFolder missing) {
+    switch (place.found()) {
+    case saveplace::Found::Other:
+        qDebug() << "not a regular file, left as it is:" << path;
+        return SaveProblem::NotRegular;
+    case saveplace::Found::NoFolder:
+        if (missing == MissingFolder::Refused) {
+            qDebug() << "the folder is not there, nothing saved:" << QFileInfo(path).absolutePath();
+            return SaveProblem::NoFolder;
+        }
+        qDebug() << "cannot make the folder of" << path;
+        return SaveProblem::WriteFailed;
+    case saveplace::Found::LinkOwnerMayNotWrite:
+        break;
+    case saveplace::Found::Absent:
+    case saveplace::Found::Regular:
+        if (place.linksAllow(place.name()))
+            return SaveProblem::None;
+        break;
+    }
+    qDebug() << "reached through another user's link to where that user may not write, left as it is:" << path;
+    return SaveProblem::NotWritable;
+}
+
+// Opens the regular file `file` for reading, never through a link and without waiting.
+bool openForReading(QFile& in, const InFolder& file) {
+    const int fd = ::openat(file.folder(), file.entry(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 bool saveFileAtomically(const QString& path, const QByteArray& bytes, SaveProblem* problem,
                         MissingFolder folder) {
-    const SaveProblem result = replaceAtomically(path, folder, Links::Followed, [&bytes](int fd) {
-        return writeAll(fd, bytes.constData(), bytes.size());
-    });
+    const saveplace::Place place(QFile::encodeName(path), folder == MissingFolder::Made);
+    SaveProblem result = refusal(place, path, folder);
+    if (result == SaveProblem::None)
+        result = replaceAtomically(InFolder{place, place.name()}, [&bytes](int fd) {
+            return writeAll(fd, bytes.constData(), bytes.size());
+        });
     if (problem)
         *problem = result;
     return result == SaveProblem::None;
 }
 
 bool keepUnreadableCopy(const QString& path) {
-    QString resolved;
-    if (regularfile::saveTarget(path, &resolved) != regularfile::SaveTarget::Regular)
+    const saveplace::Place place(QFile::encodeName(path), false);
+    if (place.found() != saveplace::Found::Regular)
         return true; // nothing there, or something that is never written nor copied
-    const QByteArray file = QFile::encodeName(resolved);
+    const InFolder file{place, place.name()};
     struct stat st;
-    if (::stat(file.constData(), &st) != 0)
+    if (::fstatat(file.folder(), file.entry(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
     if (!S_ISREG(st.st_mode) || st.st_size == 0)
         return true;
@@ -358,13 +367,18 @@ bool keepUnreadableCopy(const QString& path) {
     if (!mayWrite(file))
         return false;
     // The name is the program's: a link there (to a file of the user's) is never written through.
-    QByteArray copy;
+    const InFolder copy = file.named(file.name + kUnreadableSuffix);
+    if (!place.linksAllow(file.name) || !place.linksAllow(copy.name)) {
+        qDebug() << "settings: reached through another user's link to where that user may not write, not kept:"
+                 << path;
+        return false;
+    }
     Replaced replaced;
-    if (prepareTarget(resolved + QLatin1String(kUnreadableSuffix), Links::Refused, &copy, &replaced) !=
-        SaveProblem::None)
+    if (examine(copy, &replaced) != SaveProblem::None)
         return false;
     struct stat kept;
-    if (::stat(copy.constData(), &kept) == 0 && kept.st_dev == st.st_dev && kept.st_ino == st.st_ino)
+    if (::fstatat(copy.folder(), copy.entry(), &kept, AT_SYMLINK_NOFOLLOW) == 0 && kept.st_dev == st.st_dev &&
+        kept.st_ino == st.st_ino)
         return true; // kept so by an earlier save that failed afterwards
     removeStaleTemporaries(copy);
 
@@ -372,25 +386,23 @@ bool keepUnreadableCopy(const QString& path) {
     // a file of any size costs a moment, and the file stays under its own name as well.
     for (int i = 0; i < kTemporaryNameTries; ++i) {
         const QByteArray temporary = temporaryName(copy);
-        if (::link(file.constData(), temporary.constData()) != 0) {
+        if (::linkat(file.folder(), file.entry(), copy.folder(), temporary.constData(), 0) != 0) {
             if (errno == EEXIST)
                 continue;
             break;
         }
-        if (::rename(temporary.constData(), copy.constData()) != 0) {
+        if (::renameat(copy.folder(), temporary.constData(), copy.folder(), copy.entry()) != 0) {
             const QString why = systemError(errno);
-            qDebug() << "settings: the file that could not be read cannot be kept as"
-                     << QFile::decodeName(copy) << why;
-            ::unlink(temporary.constData());
+            qDebug() << "settings: the file that could not be read cannot be kept as" << copy.shown() << why;
+            ::unlinkat(copy.folder(), temporary.constData(), 0);
             return false;
         }
         int error = 0;
         if (!syncFolderOf(copy, &error)) {
-            qDebug() << "settings: the folder of" << QFile::decodeName(copy) << "cannot be synced"
-                     << systemError(error);
+            qDebug() << "settings: the folder of" << copy.shown() << "cannot be synced" << systemError(error);
             return false;
         }
-        qDebug() << "settings: the file that could not be read is kept as" << QFile::decodeName(copy);
+        qDebug() << "settings: the file that could not be read is kept as" << copy.shown();
         return true;
     }
 
@@ -398,59 +410,52 @@ bool keepUnreadableCopy(const QString& path) {
     // one is not (that could take hours and fill the disk) and stays as it is.
     if (st.st_size > boundedxml::MaxFileBytes) {
         qDebug() << "settings: the file that could not be read is too large to be copied and stays as it is:"
-                 << resolved;
+                 << file.shown();
         return false;
     }
     QFile in;
-    if (!regularfile::openForReading(in, resolved).ok())
+    if (!openForReading(in, file))
         return false;
-    const SaveProblem copied =
-        replaceAtomically(QFile::decodeName(copy), MissingFolder::Made, Links::Refused, [&in](int fd) {
-            QByteArray piece(64 * 1024, Qt::Uninitialized);
-            qint64 total = 0;
-            for (;;) {
-                const qint64 n = in.read(piece.data(), piece.size());
-                if (n <= 0)
-                    return n == 0;
-                total += n;
-                if (total > boundedxml::MaxFileBytes || !writeAll(fd, piece.constData(), n))
-                    return false;
-            }
-        });
+    const SaveProblem copied = replaceAtomically(copy, [&in](int fd) {
+        QByteArray piece(64 * 1024, Qt::Uninitialized);
+        qint64 total = 0;
+        for (;;) {
+            const qint64 n = in.read(piece.data(), piece.size());
+            if (n <= 0)
+                return n == 0;
+            total += n;
+            if (total > boundedxml::MaxFileBytes || !writeAll(fd, piece.constData(), n))
+                return false;
+        }
+    });
     if (copied == SaveProblem::None)
-        qDebug() << "settings: the file that could not be read is kept as" << QFile::decodeName(copy);
+        qDebug() << "settings: the file that could not be read is kept as" << copy.shown();
     return copied == SaveProblem::None;
 }
 
 SaveAccess saveAccess(const QString& path) {
-    QString resolved;
-    QString folder;
-    switch (regularfile::saveTarget(path, &resolved)) {
-    case regularfile::SaveTarget::Other:
+    const saveplace::Place place(QFile::encodeName(path), false);
+    switch (place.found()) {
+    case saveplace::Found::Other:
+    case saveplace::Found::LinkOwnerMayNotWrite:
         return SaveAccess::Allowed; // left alone by every save, whoever runs it
-    case regularfile::SaveTarget::Regular: {
-        const QByteArray file = QFile::encodeName(resolved);
-        if (!mayWrite(file)) {
-            struct stat st;
-            return ::stat(file.constData(), &st) == 0 && st.st_uid != ::geteuid() ? SaveAccess::OtherUsersFile
-                                                                                  : SaveAccess::ReadOnly;
-        }
-        folder = QFileInfo(resolved).absolutePath();
+    case saveplace::Found::Regular:
+    case saveplace::Found::Absent:
+    case saveplace::Found::NoFolder:
         break;
     }
-    case regularfile::SaveTarget::Absent:
-        // The save makes the missing folders in the nearest one that is there.
-        folder = QFileInfo(resolved).absolutePath();
-        while (folderMissing(folder)) {
-            const QString up = QFileInfo(folder).absolutePath();
-            if (up == folder)
-                break;
-            folder = up;
-        }
-        break;
+    // Where folders are missing, the save makes them in the folder reached.
+    const bool file = place.found() == saveplace::Found::Regular;
+    if (!place.linksAllow(place.found() == saveplace::Found::NoFolder ? QByteArray() : place.name()))
+        return SaveAccess::LinkOwnerMayNotWrite;
+    if (file && !mayWrite(InFolder{place, place.name()})) {
+        struct stat st;
+        return ::fstatat(place.folder(), place.name().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       st.st_uid != ::geteuid()
+                   ? SaveAccess::OtherUsersFile
+                   : SaveAccess::ReadOnly;
     }
     // A temporary file is made in the folder, and renamed there.
-    return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0
-               ? SaveAccess::Allowed
-               : SaveAccess::FolderNotWritable;
+    return ::faccessat(place.folder(), ".", W_OK | X_OK, AT_EACCESS) == 0 ? SaveAccess::Allowed
+                                                                          : SaveAccess::FolderNotWritable;
 }

@@ -31,12 +31,16 @@ enum class MissingFolder {
 // (the old file is then untouched) or when the folder could not be synced (the file is then new).
 //
 // A file that is replaced keeps its permissions, and its owner and group where this user may
-// set them (root may: a run as root leaves a user's files the user's).
+// set them (root may: a run as root leaves a user's files the user's). What root makes (the file,
+// missing folders) gets the owner and group of the folder it is made in.
 //
 // Only a regular file is replaced. A link to a regular file stays and the file it leads to is
 // replaced (settings kept elsewhere stay there); a path where anything else stands is left as
 // it is. A file this user may not write is refused as opening it for writing would refuse it
-// (a read-only file is replaced only by root, who may write it). Nothing opened here waits.
+// (a read-only file is replaced only by root, who may write it). Root, who may write anywhere,
+// follows another user's link (at the file, or at a folder of its path) only to where that user
+// could write the file: else the save is refused as for a file root may not write. Nothing
+// opened here waits.
 //
 // Temporary files of the same target that a save killed midway left behind are removed first;
 // one that a running save still writes (another instance's) is held by that save and stays.
@@ -44,7 +48,8 @@ bool saveFileAtomically(const QString& path, const QByteArray& bytes, SaveProble
                         MissingFolder folder = MissingFolder::Made);
 
 // Keeps the file at `path`, which is about to be replaced by a save although it did not read,
-// as "<file>.unreadable" beside it (beside the file a link leads to), replacing an older one.
+// as "<file>.unreadable" beside it (beside the file a link leads to, when the save may go there),
+// replacing an older one.
 // That name is the program's choice, so nothing is written through it: where anything but a
 // regular file stands there (a link included, whatever it leads to), it is left as it is and the
 // file is not kept.
@@ -60,12 +65,15 @@ bool keepUnreadableCopy(const QString& path);
 // Whether this user may replace the file at `path` (through a link, the file it leads to), as a
 // save would find it now: a file made read-only or another user's (left by a run as root) is
 // refused, as is a file whose folder (or, where that is not there yet, the nearest folder above
-// it that is) may not be written. Anything but a regular file counts as allowed here: a save
+// it that is) may not be written, and, for root, a file reached through another user's link to
+// where that user may not write. Anything but a regular file counts as allowed here: a save
 // leaves it alone by design.
 enum class SaveAccess {
     Allowed,
-    ReadOnly,          // the user's own file, but not writable (or on a read-only file system)
-    OtherUsersFile,    // another user's file this user may not write
-    FolderNotWritable, // the folder may not be written (or made)
+    ReadOnly,             // the user's own file, but not writable (or on a read-only file system)
+    OtherUsersFile,       // another user's file this user may not write
+    FolderNotWritable,    // the folder may not be written (or made)
+    LinkOwnerMayNotWrite, // root's, reached through another user's link to where that user may not
+                          // write
 };
 SaveAccess saveAccess(const QString& path);

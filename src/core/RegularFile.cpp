@@ -5,7 +5,6 @@
 #include <QImageReader>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -203,29 +202,6 @@ OpenResult openForReading(QFile& file, const QString& path) {
         return result(Status::Unopenable, file.errorString());
     }
     return OpenResult();
-}
-
-SaveTarget saveTarget(const QString& path, QString* target) {
-    const QByteArray native = QFile::encodeName(path);
-    *target = path;
-    struct stat st;
-    if (::lstat(native.constData(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? SaveTarget::Absent : SaveTarget::Other;
-    if (S_ISREG(st.st_mode))
-        return SaveTarget::Regular;
-    if (!S_ISLNK(st.st_mode))
-        return SaveTarget::Other;
-    // A link: the file it leads to is replaced, when that is a regular file. The file is named
-    // without links, so the replacing rename never goes through one set up meanwhile.
-    char* resolved = ::realpath(native.constData(), nullptr);
-    if (!resolved)
-        return SaveTarget::Other;
-    const QByteArray real(resolved);
-    std::free(resolved);
-    if (::lstat(real.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return SaveTarget::Other;
-    *target = QFile::decodeName(real);
-    return SaveTarget::Regular;
 }
 
 QImage readPicture(const QString& path, PictureStatus* status, const std::atomic<bool>* cancel) {

@@ -1,5 +1,5 @@
-// Opening a file that a user or a folder names, for reading or to be replaced by a save, without
-// ever blocking on something that is not a plain file.
+// Opening a file that a user or a folder names for reading, without ever blocking on something
+// that is not a plain file.
 //
 // Such a path can name a FIFO (opening it waits for a writer, for ever), a device (it reads
 // without end, or its opening does something: a serial port drops its control lines), a socket
@@ -34,15 +34,6 @@ struct OpenResult {
 // Opens the regular file at `path` read-only into `file`, which must not be open; on any result
 // but Ok `file` stays closed. Never blocks on the file's kind.
 OpenResult openForReading(QFile& file, const QString& path);
-
-// What a save may do at `path`.
-enum class SaveTarget {
-    Absent,  // nothing there: the file is created
-    Regular, // a regular file, directly or through links: that file is replaced, the links stay
-    Other,   // anything else (a FIFO, a device, a folder, a link to nothing): left as it is
-};
-// `target` receives the file to replace: the path itself, or for a link the file it leads to.
-SaveTarget saveTarget(const QString& path, QString* target);
 
 // The largest picture read: at most MaxPictureSide pixels a side and as many pixels as a square
 // of MaxPictureAreaSide (256 MiB at 32 bits a pixel). A floor plan of 30000 x 30000 pixels (a

@@ -62,15 +62,20 @@ bool failsAt(const char* step, const char* path) {
 QString g_watchedFile;
 QList<QByteArray> g_folderSyncs;
 
-bool failsAt(const char* step, int fd) {
+// The path of what `fd` holds, with `name` after it where one is given.
+QByteArray pathOf(int fd, const char* name = nullptr) {
     char link[64];
     char path[4096];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t n = ::readlink(link, path, sizeof path - 1);
     if (n <= 0)
-        return false;
-    path[n] = '\0';
-    return failsAt(step, path);
+        return QByteArray();
+    const QByteArray held(path, int(n));
+    return name ? held + '/' + name : held;
+}
+
+bool failsAt(const char* step, int fd) {
+    return failsAt(step, pathOf(fd).constData());
 }
 
 template <typename F> F next(const char* name) {
@@ -102,9 +107,9 @@ extern "C" int close(int fd) {
     return fail ? failed() : result;
 }
 
-extern "C" int link(const char* from, const char* to) noexcept {
-    static const auto real = next<int (*)(const char*, const char*)>("link");
-    return failsAt("link", to) ? failed() : real(from, to);
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
+    static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    return failsAt("link", pathOf(toFolder, to).constData()) ? failed() : real(fromFolder, from, toFolder, to, flags);
 }
 
 class TestAtomicSave : public QObject {

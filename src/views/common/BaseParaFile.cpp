@@ -90,7 +90,6 @@ SettingsTable baseParaTable(s_twr_para_t& para, BaseParaLayout layout) {
     table.messages.openFailed = QStringLiteral("【逻辑层】/读取配置文件/基础参数文件 错误\n");
     table.messages.malformed = QStringLiteral("文件(基础参数文件)错误 !!!");
     table.messages.loaded = QStringLiteral("/读取配置文件/基础参数文件 成功");
-    table.messages.folderFailed = QStringLiteral("【逻辑层】/创建目录失败:");
     table.messages.writeFailed = QStringLiteral("【逻辑层】/写入配置文件/基本参数文件\n");
     table.messages.saved = QStringLiteral("保存/基本参数文件");
 

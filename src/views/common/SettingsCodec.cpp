@@ -1,9 +1,7 @@
 #include "SettingsCodec.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QDomDocument>
-#include <QFileInfo>
 #include <QSet>
 
 #include "AtomicSave.h"
@@ -253,11 +251,7 @@ bool saveSettings(const QString& path, const SettingsTable& table) {
         bytes = serialise(doc, table);
     }
 
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        qDebug() << msg.folderFailed + folder;
-        return false;
-    }
+    // The save makes the folder where it is missing.
     if (!saveFileAtomically(path, bytes)) {
         qDebug() << msg.writeFailed << path;
         return false;

@@ -86,7 +86,6 @@ struct SettingsMessages {
     QString openFailed;   // cannot be opened for reading
     QString malformed;    // not well-formed; followed by the parser's message, line and column
     QString loaded;       // read (also when the root had another name and nothing was taken)
-    QString folderFailed; // its folder cannot be made; followed by the folder
     QString writeFailed;  // cannot be written
     QString saved;        // written
 };

@@ -69,7 +69,6 @@ SettingsMessages anchorMessages() {
     m.openFailed = s("【逻辑层】/读取配置文件/基站参数文件 错误\n");
     m.malformed = s("文件(基站参数文件)错误 !!!");
     m.loaded = s("/读取配置文件/基站参数文件 成功");
-    m.folderFailed = s("【逻辑层】/创建目录失败:");
     m.writeFailed = s("【逻辑层】/写入配置文件/基站列表文件\n");
     m.saved = s("保存/基站列表文件");
     return m;

@@ -1,0 +1,77 @@
+// Where a save writes: the file that a path names, found as the system follows the path, with
+// the folder it lies in held open. Everything a save does then happens in that folder, so that
+// what was looked at before is what is written, whatever is renamed or linked meanwhile in a
+// folder on the way.
+//
+// A process that may write any file (root: a run with sudo, to reach a serial port) follows
+// links that others set up: a user's link at a settings file, or at a folder of its path such as
+// config/, could lead its save to a file or folder of root's. Through another's link such a
+// process writes only where that link's owner could write as well, and what it makes in a folder
+// (a file, the folders of a path) gets that folder's owner and group, so that nothing it leaves
+// behind is kept from the folder's owner.
+#pragma once
+
+#include <QByteArray>
+#include <QVector>
+
+#include <sys/types.h>
+
+namespace saveplace {
+
+// Whether this process may write files whatever their permissions: root, or a program given
+// that capability.
+bool overridesPermissions();
+
+// Gives `made`, just made in `folder` by this process (a file or a folder, held open), the
+// folder's owner and group where this process overrides permissions: a run as root leaves what
+// it makes to the folder's owner. A failure is a debug line; `shown` names it there.
+void giveToFolderOwner(int folder, int made, const QByteArray& shown);
+
+enum class Found {
+    Absent,   // nothing at the name, in a folder that is there: a save creates the file
+    Regular,  // a regular file, directly or through links: that file is replaced, the links stay
+    Other,    // anything else (a FIFO, a device, a folder, a link to nothing, a path that cannot
+              // be looked at): left as it is
+    NoFolder, // a folder on the way is not there (or not a folder), or could not be made
+    LinkOwnerMayNotWrite, // a folder on the way would have been made through another's link,
+                          // where its owner may not make it
+};
+
+class Place {
+public:
+    // Follows `path` as the system would, holding each folder reached; a link is followed by its
+    // text, a link at the name itself to a regular file only. Where `makeFolders`, a folder
+    // missing on the way is made (not one that a link names), given the owner and group of the
+    // folder it is made in where this process overrides permissions.
+    Place(const QByteArray& path, bool makeFolders);
+    ~Place();
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+
+    Found found() const { return m_found; }
+    // The folder held: the file's, or for NoFolder the last one reached; -1 where none could be.
+    int folder() const { return m_folder; }
+    // The file's name in that folder (for NoFolder, the folder missing).
+    const QByteArray& name() const { return m_name; }
+    // A name in the folder as a path, for debug lines.
+    QByteArray shown(const QByteArray& name) const { return m_shown + '/' + name; }
+
+    // Whether the links on the way let this process create or replace `name` (none: only make
+    // something in the folder) in the folder held. Always so where it does not override
+    // permissions or where each link is its own; else only where every other owner of a link
+    // could: search each folder above, write and search the folder, write the file where it is
+    // there, and own the file or the folder where the folder is sticky.
+    bool linksAllow(const QByteArray& name) const;
+
+private:
+    bool enter(int folder, const QByteArray& name);
+    bool makeFolder(const QByteArray& name);
+
+    Found m_found = Found::Other;
+    int m_folder = -1;
+    QByteArray m_shown;
+    QByteArray m_name;
+    QVector<uid_t> m_linkOwners; // of the links followed that are not this process's user's
+};
+
+} // namespace saveplace
