@@ -4,10 +4,12 @@
 // user may not write stays; a replaced file keeps its owner; a write, sync or close that fails
 // leaves the old file; the folder is synced after the rename; what a killed save left is cleared
 // by the next one; a name of any length is saved; a file that does not read is kept aside
-// without a copy, never through a link standing at the kept name.
+// without a copy, never through a link standing at the kept name. Root follows another user's
+// link only to where that user could write, and what root makes is its folder's owner's.
 #include <QtTest>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <cerrno>
@@ -15,8 +17,10 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "AtomicSave.h"
@@ -43,6 +47,53 @@ struct stat statOf(const QString& path) {
     ::stat(QFile::encodeName(path).constData(), &st);
     return st;
 }
+
+// The user who runs the program with sudo (what testsupport::OrdinaryUser acts as), and another.
+constexpr uid_t kUser = 65534;
+constexpr uid_t kAnotherUser = 1000;
+
+bool changeOwner(const QString& path, uid_t owner, gid_t group) {
+    return ::lchown(QFile::encodeName(path).constData(), owner, group) == 0;
+}
+
+// Everything under the working folder as it stands: each entry's owner, group and permissions,
+// and a file's content or a link's text.
+QStringList treeState() {
+    QStringList state;
+    QDirIterator it(QStringLiteral("."), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        QString line = QStringLiteral("%1 %2:%3 %4 ").arg(path).arg(st.st_uid).arg(st.st_gid).arg(st.st_mode, 0, 8);
+        if (S_ISLNK(st.st_mode))
+            line += QFile::symLinkTarget(path);
+        else if (S_ISREG(st.st_mode))
+            line += QString::fromLatin1(testsupport::fileContent(path).toHex());
+        state << line;
+    }
+    state.sort();
+    return state;
+}
+
+// Lets this process, acting as an ordinary user, write any file as root may: the capability
+// that overrides permissions, kept from root, is raised.
+bool overridePermissions() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    data[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective |= CAP_TO_MASK(CAP_DAC_OVERRIDE);
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// Who saves.
+enum class Saver {
+    Root,
+    UserWithOverride, // an ordinary user's process that may write any file all the same
+    User,
+};
 
 // A file system that reports a full disk or a quota only when the written file is synced or
 // closed (NFS, FUSE), that cannot sync a folder, or that has no second names for a file (FAT):
@@ -506,6 +557,130 @@ private slots:
         QCOMPARE(statOf(path).st_ino, before.st_ino);
         QCOMPARE(filesIn(QStringLiteral("config")),
                  (QStringList{"global_Config.xml", "global_Config.xml.unreadable"}));
+    }
+
+    void othersLinks_data() {
+        QTest::addColumn<QString>("linkAt"); // the link: the settings file, or a folder of its path
+        QTest::addColumn<QString>("linkTo");
+        QTest::addColumn<uint>("linkOwner");
+        QTest::addColumn<int>("saver"); // Saver
+        QTest::addColumn<int>("owner"); // of the file saved and its folder; -1: nothing is saved
+        const QString file = QStringLiteral("config/twr/BasePara_Config.xml");
+        const QString folder = QStringLiteral("config/twr");
+        const QString above = QStringLiteral("config");
+        const int root = int(Saver::Root);
+        // With sudo allowed for this program alone, a user's link made root write any file of
+        // root's: the settings XML went into it, and "<file>.unreadable" beside it.
+        QTest::newRow("a user's link to a root-only file") << file << "etc/passwd" << uint(kUser) << root << -1;
+        // Root made the settings file in the root-only folder.
+        QTest::newRow("a user's link to a root-only folder") << folder << "etc" << uint(kUser) << root << -1;
+        QTest::newRow("a user's link above, to a root-only folder")
+            << above << "etc" << uint(kUser) << root << -1;
+        QTest::newRow("a user's link to a folder open to all, where the user cannot reach")
+            << folder << "hidden/open" << uint(kUser) << root << -1;
+        // Replaced by a rename, which the sticky folder lets the user do only to the user's own.
+        QTest::newRow("a user's link to root's file open to all in a sticky folder")
+            << file << "sticky/shared.xml" << uint(kUser) << root << -1;
+        QTest::newRow("a user's link to the user's file") << file << "mine/settings.xml" << uint(kUser) << root
+                                                          << int(kUser);
+        QTest::newRow("a user's link above, to the user's folder") << above << "mine" << uint(kUser) << root
+                                                                    << int(kUser);
+        QTest::newRow("root's own link to a root-only file") << file << "etc/passwd" << 0u << root << 0;
+        // Not root, but as able to write any file.
+        QTest::newRow("another user's link, the saver overriding permissions")
+            << file << "etc/passwd" << uint(kAnotherUser) << int(Saver::UserWithOverride) << -1;
+        // An ordinary user follows links as before, whoever made them.
+        QTest::newRow("an ordinary user's own link") << file << "mine/settings.xml" << uint(kUser)
+                                                     << int(Saver::User) << int(kUser);
+        QTest::newRow("another user's link, followed by an ordinary user")
+            << file << "mine/settings.xml" << uint(kAnotherUser) << int(Saver::User) << int(kUser);
+    }
+    // In a user's folder, a run as root (sudo, to reach a serial port) follows the user's link to
+    // the settings file, or to a folder of its path, only to where the user could write: else
+    // nothing changes anywhere (no file written or made, no "<file>.unreadable", no temporary
+    // file), the save is refused as for a file that may not be written, and the window's check
+    // says why.
+    void othersLinks() {
+        QFETCH(QString, linkAt);
+        QFETCH(QString, linkTo);
+        QFETCH(uint, linkOwner);
+        QFETCH(int, saver);
+        QFETCH(int, owner);
+        if (::geteuid() != 0)
+            QSKIP("only root may set up the files and links of other users");
+        // Root's: a folder the user may read, one the user may not enter, one open to all with
+        // the sticky bit. The user's: the working folder and "mine".
+        writeFile(QStringLiteral("etc/passwd"), "root's own\n");
+        writeFile(QStringLiteral("sticky/shared.xml"), "<config/>\n");
+        QVERIFY(QDir().mkpath(QStringLiteral("hidden/open")));
+        writeFile(QStringLiteral("mine/settings.xml"), "<config/>\n");
+        QCOMPARE(::chmod("hidden", 0700), 0);
+        QCOMPARE(::chmod("hidden/open", 0777), 0);
+        QCOMPARE(::chmod("sticky", 01777), 0);
+        QCOMPARE(::chmod("sticky/shared.xml", 0666), 0);
+        QVERIFY(QDir().mkpath(QFileInfo(linkAt).path()));
+        QVERIFY(QFile::link(QDir::current().absoluteFilePath(linkTo), linkAt));
+        for (const char* users : {".", "config", "config/twr", "mine", "mine/settings.xml"})
+            QVERIFY(!QFileInfo::exists(users) || changeOwner(users, kUser, kUser));
+        QVERIFY(changeOwner(linkAt, linkOwner, linkOwner));
+        const QString path = QStringLiteral("config/twr/BasePara_Config.xml");
+        const QStringList before = treeState();
+
+        UWB_AS_ORDINARY_USER(user, Saver(saver) != Saver::Root);
+        if (Saver(saver) == Saver::UserWithOverride && !overridePermissions())
+            QSKIP("cannot keep the capability to override permissions");
+        const bool saved = owner >= 0;
+        QCOMPARE(saveAccess(path), saved ? SaveAccess::Allowed : SaveAccess::LinkOwnerMayNotWrite);
+        keepUnreadableCopy(path);
+        SaveProblem problem = SaveProblem::None;
+        QCOMPARE(saveFileAtomically(path, "<config>new</config>\n", &problem), saved);
+        if (!saved) {
+            QCOMPARE(problem, SaveProblem::NotWritable);
+            QCOMPARE(treeState(), before);
+            return;
+        }
+        QCOMPARE(testsupport::fileContent(path), QByteArray("<config>new</config>\n"));
+        QCOMPARE(QFileInfo(linkAt).isSymLink(), true);
+        const QString written = QFileInfo(path).canonicalFilePath();
+        QCOMPARE(statOf(written).st_uid, uid_t(owner));
+        QCOMPARE(statOf(QFileInfo(written).path()).st_uid, uid_t(owner));
+    }
+
+    void madeForTheFolderOwner_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("folder"); // the user's folder that is there
+        QTest::addColumn<uint>("group");     // its group
+        // After one run as root the user's saves of these were refused.
+        QTest::newRow("a missing file") << "config/deo/BasePara_Config.xml"
+                                        << "config/deo" << uint(kUser);
+        QTest::newRow("missing folders") << "config/zara/BasePara_Config.xml"
+                                         << "." << uint(kUser);
+        QTest::newRow("in a folder of another group") << "shared/deo/BasePara_Config.xml"
+                                                      << "shared" << uint(kAnotherUser);
+    }
+    // What root's save makes (the file, missing folders) gets the owner and group of the folder
+    // it is made in, so the user saves it afterwards, and saves beside it.
+    void madeForTheFolderOwner() {
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        QFETCH(uint, group);
+        if (::geteuid() != 0)
+            QSKIP("only root may save in another user's folder");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(changeOwner(QStringLiteral("."), kUser, kUser));
+        QVERIFY(changeOwner(folder, kUser, group));
+
+        QVERIFY(saveFileAtomically(path, "<config>root's</config>\n"));
+        for (QString made = path; made != folder; made = QFileInfo(made).path()) {
+            const struct stat st = statOf(made);
+            QCOMPARE(st.st_uid, kUser);
+            QCOMPARE(st.st_gid, gid_t(group));
+        }
+        UWB_AS_ORDINARY_USER(user, true);
+        QCOMPARE(saveAccess(path), SaveAccess::Allowed);
+        QVERIFY(saveFileAtomically(path, "<config>the user's</config>\n"));
+        QCOMPARE(testsupport::fileContent(path), QByteArray("<config>the user's</config>\n"));
+        QVERIFY(saveFileAtomically(QFileInfo(path).path() + QStringLiteral("/AnchPara_Config.xml"), "<config/>\n"));
     }
 
 private:
