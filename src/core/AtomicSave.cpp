@@ -109,7 +109,8 @@ void removeStaleTemporaries(const InFolder& target) {
         struct stat seen;
         if (::fstatat(folder, entry->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode))
             continue;
-        const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int fd =
+            ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat opened;
@@ -187,7 +188,8 @@ SaveProblem examine(const InFolder& target, Replaced* replaced) {
 // regular file) and locked, with the permissions a new file gets or with those of the file it
 // replaces, and that file's owner and group where this user may set them (a new file of root's
 // gets the folder's); its descriptor, or -1 with the reason in `problem`.
-int createTemporary(const InFolder& target, const Replaced& replaced, QByteArray* name, SaveProblem* problem) {
+int createTemporary(const InFolder& target, const Replaced& replaced, QByteArray* name,
+                    SaveProblem* problem) {
     *problem = SaveProblem::WriteFailed;
     for (int i = 0; i < kTemporaryNameTries; ++i) {
         *name = temporaryName(target);
@@ -320,13 +322,15 @@ SaveProblem refusal(const saveplace::Place& place, const QString& path, MissingF
             return SaveProblem::None;
         break;
     }
-    qDebug() << "reached through another user's link to where that user may not write, left as it is:" << path;
+    qDebug() << "reached through another user's link to where that user may not write, left as it is:"
+             << path;
     return SaveProblem::NotWritable;
 }
 
 // Opens the regular file `file` for reading, never through a link and without waiting.
 bool openForReading(QFile& in, const InFolder& file) {
-    const int fd = ::openat(file.folder(), file.entry(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        ::openat(file.folder(), file.entry(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
@@ -369,8 +373,9 @@ bool keepUnreadableCopy(const QString& path) {
     // The name is the program's: a link there (to a file of the user's) is never written through.
     const InFolder copy = file.named(file.name + kUnreadableSuffix);
     if (!place.linksAllow(file.name) || !place.linksAllow(copy.name)) {
-        qDebug() << "settings: reached through another user's link to where that user may not write, not kept:"
-                 << path;
+        qDebug()
+            << "settings: reached through another user's link to where that user may not write, not kept:"
+            << path;
         return false;
     }
     Replaced replaced;

@@ -255,7 +255,8 @@ bool Place::linksAllow(const QByteArray& name) const {
     if (m_folder < 0 || ::fstat(m_folder, &folder) != 0 || !foldersAbove(m_folder, &above))
         return false;
     struct stat file;
-    const bool there = !name.isEmpty() && ::fstatat(m_folder, name.constData(), &file, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool there =
+        !name.isEmpty() && ::fstatat(m_folder, name.constData(), &file, AT_SYMLINK_NOFOLLOW) == 0;
     for (uid_t owner : m_linkOwners) {
         if (owner == 0)
             continue; // root's link: root may write anywhere

@@ -28,13 +28,17 @@ bool overridesPermissions();
 void giveToFolderOwner(int folder, int made, const QByteArray& shown);
 
 enum class Found {
-    Absent,   // nothing at the name, in a folder that is there: a save creates the file
-    Regular,  // a regular file, directly or through links: that file is replaced, the links stay
-    Other,    // anything else (a FIFO, a device, a folder, a link to nothing, a path that cannot
-              // be looked at): left as it is
-    NoFolder, // a folder on the way is not there (or not a folder), or could not be made
-    LinkOwnerMayNotWrite, // a folder on the way would have been made through another's link,
-                          // where its owner may not make it
+    // Nothing at the name, in a folder that is there: a save creates the file.
+    Absent,
+    // A regular file, directly or through links: that file is replaced, the links stay.
+    Regular,
+    // Anything else (a FIFO, a device, a folder, a link to nothing, a path that cannot be looked
+    // at): left as it is.
+    Other,
+    // A folder on the way is not there (or not a folder), or could not be made.
+    NoFolder,
+    // A folder on the way was to be made through another's link, where its owner may not.
+    LinkOwnerMayNotWrite,
 };
 
 class Place {

@@ -13,10 +13,12 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -60,13 +62,15 @@ bool changeOwner(const QString& path, uid_t owner, gid_t group) {
 // and a file's content or a link's text.
 QStringList treeState() {
     QStringList state;
-    QDirIterator it(QStringLiteral("."), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+    QDirIterator it(QStringLiteral("."),
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         struct stat st {};
         ::lstat(QFile::encodeName(path).constData(), &st);
-        QString line = QStringLiteral("%1 %2:%3 %4 ").arg(path).arg(st.st_uid).arg(st.st_gid).arg(st.st_mode, 0, 8);
+        QString line =
+            QStringLiteral("%1 %2:%3 %4 ").arg(path).arg(st.st_uid).arg(st.st_gid).arg(st.st_mode, 0, 8);
         if (S_ISLNK(st.st_mode))
             line += QFile::symLinkTarget(path);
         else if (S_ISREG(st.st_mode))
@@ -138,6 +142,22 @@ int failed() {
     return -1;
 }
 
+// Done once as a save creates its temporary file: what a user may do meanwhile in the user's
+// own folder.
+std::function<void()> g_asTemporaryMade;
+
+void temporaryMade(const char* path, int flags) {
+    if (!g_asTemporaryMade || !(flags & O_CREAT) || !std::strstr(path, ".uwb-saving-"))
+        return;
+    const std::function<void()> act = std::move(g_asTemporaryMade);
+    g_asTemporaryMade = nullptr;
+    act();
+}
+
+mode_t modeOf(int flags, va_list args) {
+    return (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(args, int)) : 0;
+}
+
 } // namespace
 
 extern "C" int fsync(int fd) {
@@ -158,9 +178,30 @@ extern "C" int close(int fd) {
     return fail ? failed() : result;
 }
 
+extern "C" int open(const char* path, int flags, ...) {
+    static const auto real = next<int (*)(const char*, int, ...)>("open");
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeOf(flags, args);
+    va_end(args);
+    temporaryMade(path, flags);
+    return real(path, flags, mode);
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeOf(flags, args);
+    va_end(args);
+    temporaryMade(path, flags);
+    return real(folder, path, flags, mode);
+}
+
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
     static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
-    return failsAt("link", pathOf(toFolder, to).constData()) ? failed() : real(fromFolder, from, toFolder, to, flags);
+    return failsAt("link", pathOf(toFolder, to).constData()) ? failed()
+                                                             : real(fromFolder, from, toFolder, to, flags);
 }
 
 class TestAtomicSave : public QObject {
@@ -571,7 +612,8 @@ private slots:
         const int root = int(Saver::Root);
         // With sudo allowed for this program alone, a user's link made root write any file of
         // root's: the settings XML went into it, and "<file>.unreadable" beside it.
-        QTest::newRow("a user's link to a root-only file") << file << "etc/passwd" << uint(kUser) << root << -1;
+        QTest::newRow("a user's link to a root-only file")
+            << file << "etc/passwd" << uint(kUser) << root << -1;
         // Root made the settings file in the root-only folder.
         QTest::newRow("a user's link to a root-only folder") << folder << "etc" << uint(kUser) << root << -1;
         QTest::newRow("a user's link above, to a root-only folder")
@@ -581,17 +623,17 @@ private slots:
         // Replaced by a rename, which the sticky folder lets the user do only to the user's own.
         QTest::newRow("a user's link to root's file open to all in a sticky folder")
             << file << "sticky/shared.xml" << uint(kUser) << root << -1;
-        QTest::newRow("a user's link to the user's file") << file << "mine/settings.xml" << uint(kUser) << root
-                                                          << int(kUser);
-        QTest::newRow("a user's link above, to the user's folder") << above << "mine" << uint(kUser) << root
-                                                                    << int(kUser);
+        QTest::newRow("a user's link to the user's file")
+            << file << "mine/settings.xml" << uint(kUser) << root << int(kUser);
+        QTest::newRow("a user's link above, to the user's folder")
+            << above << "mine" << uint(kUser) << root << int(kUser);
         QTest::newRow("root's own link to a root-only file") << file << "etc/passwd" << 0u << root << 0;
         // Not root, but as able to write any file.
         QTest::newRow("another user's link, the saver overriding permissions")
             << file << "etc/passwd" << uint(kAnotherUser) << int(Saver::UserWithOverride) << -1;
         // An ordinary user follows links as before, whoever made them.
-        QTest::newRow("an ordinary user's own link") << file << "mine/settings.xml" << uint(kUser)
-                                                     << int(Saver::User) << int(kUser);
+        QTest::newRow("an ordinary user's own link")
+            << file << "mine/settings.xml" << uint(kUser) << int(Saver::User) << int(kUser);
         QTest::newRow("another user's link, followed by an ordinary user")
             << file << "mine/settings.xml" << uint(kAnotherUser) << int(Saver::User) << int(kUser);
     }
@@ -646,6 +688,37 @@ private slots:
         QCOMPARE(statOf(QFileInfo(written).path()).st_uid, uid_t(owner));
     }
 
+    // A run as root saves in the user's folder while the user, woken by the new temporary file,
+    // puts a link to a root-only folder in place of the settings folder: the save stays in the
+    // folder it found. Once the temporary file and the rename went through the link, and root's
+    // settings file was made in the root-only folder.
+    void folderReplacedByALinkMidSave() {
+        if (::geteuid() != 0)
+            QSKIP("only root may write where the user may not");
+        writeFile(QStringLiteral("etc/passwd"), "root's own\n");
+        const QString path = QStringLiteral("config/twr/BasePara_Config.xml");
+        writeFile(path, "<config/>\n");
+        for (const char* users : {".", "config", "config/twr", "config/twr/BasePara_Config.xml"})
+            QVERIFY(changeOwner(users, kUser, kUser));
+        const QStringList rootOnly =
+            QDir(QStringLiteral("etc")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        g_asTemporaryMade = [] {
+            QDir().rename(QStringLiteral("config/twr"), QStringLiteral("config/moved"));
+            QFile::link(QDir::current().absoluteFilePath(QStringLiteral("etc")),
+                        QStringLiteral("config/twr"));
+            changeOwner(QStringLiteral("config/twr"), kUser, kUser);
+        };
+        const bool saved = saveFileAtomically(path, "<config>new</config>\n");
+        QVERIFY(!g_asTemporaryMade);
+        QVERIFY(saved);
+        QCOMPARE(
+            QDir(QStringLiteral("etc")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            rootOnly);
+        QCOMPARE(testsupport::fileContent(QStringLiteral("etc/passwd")), QByteArray("root's own\n"));
+        QCOMPARE(testsupport::fileContent(QStringLiteral("config/moved/BasePara_Config.xml")),
+                 QByteArray("<config>new</config>\n"));
+    }
+
     void madeForTheFolderOwner_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("folder"); // the user's folder that is there
@@ -680,7 +753,8 @@ private slots:
         QCOMPARE(saveAccess(path), SaveAccess::Allowed);
         QVERIFY(saveFileAtomically(path, "<config>the user's</config>\n"));
         QCOMPARE(testsupport::fileContent(path), QByteArray("<config>the user's</config>\n"));
-        QVERIFY(saveFileAtomically(QFileInfo(path).path() + QStringLiteral("/AnchPara_Config.xml"), "<config/>\n"));
+        QVERIFY(saveFileAtomically(QFileInfo(path).path() + QStringLiteral("/AnchPara_Config.xml"),
+                                   "<config/>\n"));
     }
 
 private:
