@@ -125,6 +125,9 @@ QString unwritableReason(SaveAccess access, bool en) {
         return en ? QStringLiteral("it is read-only") : QStringLiteral("文件为只读");
     case SaveAccess::OtherUsersFile:
         return en ? QStringLiteral("it belongs to another user") : QStringLiteral("文件属于其他用户");
+    case SaveAccess::LinkOwnerMayNotWrite:
+        return en ? QStringLiteral("another user's link leads it where that user may not write")
+                  : QStringLiteral("其他用户的链接指向该用户无法写入的位置");
     case SaveAccess::FolderNotWritable:
     case SaveAccess::Allowed:
         break;

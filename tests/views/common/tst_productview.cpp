@@ -28,6 +28,7 @@ enum class InTheWay {
     ReadOnlyFile,     // the user's own file, made read-only
     OtherUsersFile,   // a file root's save made, in a folder the user may write
     OtherUsersFolder, // a folder root's save made, with no file yet
+    UsersLink,        // the user's link to a root-only file, in a run as root
 };
 
 void writeFile(const QString& path, const QByteArray& content) {
@@ -206,6 +207,14 @@ void TestProductView::unwritableSettingsTold_data() {
     QTest::newRow("another user's folder")
         << int(InTheWay::OtherUsersFolder) << kit << "Chinese"
         << chinese.arg(QStringLiteral("%1"), QStringLiteral("所在文件夹无法写入"));
+    // Root refuses to write through the user's link to a file of root's.
+    QTest::newRow("the user's link, in a run as root")
+        << int(InTheWay::UsersLink) << kit << "Chinese"
+        << chinese.arg(QStringLiteral("%1"), QStringLiteral("其他用户的链接指向该用户无法写入的位置"));
+    QTest::newRow("the user's link, in a run as root, English")
+        << int(InTheWay::UsersLink) << kit << "English"
+        << QStringLiteral(" The settings file \"%1\" cannot be written (another user's link leads it where that "
+                          "user may not write): changes to it are not kept");
     QTest::newRow("another user's global settings file")
         << int(InTheWay::OtherUsersFile) << global << "Chinese"
         << chinese.arg(QStringLiteral("%1"), QStringLiteral("文件属于其他用户"));
@@ -222,8 +231,9 @@ void TestProductView::unwritableSettingsTold() {
     testsupport::ServicesFixture services;
     services.client->global_para.language = language;
     const bool othersFile = InTheWay(inTheWay) == InTheWay::OtherUsersFile;
-    if (::geteuid() != 0 && (othersFile || InTheWay(inTheWay) == InTheWay::OtherUsersFolder))
-        QSKIP("only root may leave a file or a folder of another user's");
+    const bool usersLink = InTheWay(inTheWay) == InTheWay::UsersLink;
+    if (::geteuid() != 0 && (othersFile || usersLink || InTheWay(inTheWay) == InTheWay::OtherUsersFolder))
+        QSKIP("only root may leave a file or a folder of another user's, or run as root");
     // Root's run made the folders, root's; the user may write all but the one at stake.
     if (InTheWay(inTheWay) != InTheWay::Nothing && InTheWay(inTheWay) != InTheWay::ReadOnlyFile) {
         QVERIFY(QDir().mkpath(QFileInfo(file).path()));
@@ -233,7 +243,14 @@ void TestProductView::unwritableSettingsTold() {
         writeFile(file, "<config/>\n");
         QCOMPARE(::chmod(QFile::encodeName(QFileInfo(file).path()).constData(), 0777), 0);
     }
-    UWB_AS_ORDINARY_USER(user, true);
+    if (usersLink) {
+        writeFile(QStringLiteral("etc/passwd"), "root's own\n");
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(QFile::link(QDir::current().absoluteFilePath(QStringLiteral("etc/passwd")), file));
+        const uid_t nobody = 65534;
+        QCOMPARE(::lchown(QFile::encodeName(file).constData(), nobody, nobody), 0);
+    }
+    UWB_AS_ORDINARY_USER(user, !usersLink);
     if (InTheWay(inTheWay) == InTheWay::ReadOnlyFile) {
         writeFile(file, "<config/>\n");
         QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0444), 0);

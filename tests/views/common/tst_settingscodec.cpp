@@ -13,6 +13,8 @@
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "AtomicSave.h"
 #include "BaseParaFile.h"
@@ -687,6 +689,28 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("second"));
         QCOMPARE(filesIn(QStringLiteral("a/b")), QStringList{"c.txt"});
+    }
+
+    // A view's first save in a run as root (sudo, to reach a serial port) made its settings
+    // folder root's, and the user's later saves of that view were refused: what root makes is
+    // the owner's of the folder it is made in.
+    void firstSaveAsRootLeftToTheUser() {
+        if (::geteuid() != 0)
+            QSKIP("only root may save in another user's folder");
+        const QString path = QStringLiteral("config/zara/BasePara_Config.xml");
+        const uid_t user = 65534;
+        QCOMPARE(::chown(".", user, user), 0);
+        s_twr_para_t para;
+        QVERIFY(saveBasePara(para, path, BaseParaLayout::Distance));
+        for (const QString& made : {QStringLiteral("config"), QStringLiteral("config/zara"), path}) {
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(made).constData(), &st), 0);
+            QCOMPARE(st.st_uid, user);
+            QCOMPARE(st.st_gid, gid_t(user));
+        }
+        UWB_AS_ORDINARY_USER(ordinary, true);
+        para.grid.grid_H = 4.5;
+        QVERIFY(saveBasePara(para, path, BaseParaLayout::Distance));
     }
 
     void keyedList_data() {
