@@ -232,8 +232,10 @@ void TestProductView::unwritableSettingsTold() {
     services.client->global_para.language = language;
     const bool othersFile = InTheWay(inTheWay) == InTheWay::OtherUsersFile;
     const bool usersLink = InTheWay(inTheWay) == InTheWay::UsersLink;
-    if (::geteuid() != 0 && (othersFile || usersLink || InTheWay(inTheWay) == InTheWay::OtherUsersFolder))
-        QSKIP("only root may leave a file or a folder of another user's, or run as root");
+    if (::geteuid() != 0 && usersLink)
+        QSKIP("a run as root needs root");
+    if (::geteuid() != 0 && (othersFile || InTheWay(inTheWay) == InTheWay::OtherUsersFolder))
+        QSKIP("only root may leave a file or a folder of another user's");
     // Root's run made the folders, root's; the user may write all but the one at stake.
     if (InTheWay(inTheWay) != InTheWay::Nothing && InTheWay(inTheWay) != InTheWay::ReadOnlyFile) {
         QVERIFY(QDir().mkpath(QFileInfo(file).path()));
