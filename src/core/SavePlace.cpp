@@ -224,6 +224,7 @@ bool Place::enter(int folder, const QByteArray& name) {
         ::close(m_folder);
     m_folder = folder;
     m_shown = m_shown + '/' + name;
+    m_madeHere = false;
     return folder >= 0;
 }
 
@@ -244,7 +245,9 @@ bool Place::makeFolder(const QByteArray& name) {
     // Before anything is made in it.
     if (made)
         giveToFolderOwner(m_folder, folder, shown(name));
-    return enter(folder, name);
+    const bool entered = enter(folder, name);
+    m_madeHere = made;
+    return entered;
 }
 
 bool Place::linksAllow(const QByteArray& name) const {
@@ -264,7 +267,8 @@ bool Place::linksAllow(const QByteArray& name) const {
         for (const struct stat& st : above)
             if (!grants(st, who, kSearch))
                 return false;
-        if (!grants(folder, who, kWrite | kSearch))
+        // A folder this save made, the link's owner would have made and could write.
+        if (!m_madeHere && !grants(folder, who, kWrite | kSearch))
             return false;
         // A save replaces the file by a rename, which a sticky folder lets only the file's or the
         // folder's owner do.

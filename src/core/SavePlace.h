@@ -76,6 +76,7 @@ private:
     QByteArray m_shown;
     QByteArray m_name;
     QVector<uid_t> m_linkOwners; // of the links followed that are not this process's user's
+    bool m_madeHere = false;     // the folder held was made by this place
 };
 
 } // namespace saveplace

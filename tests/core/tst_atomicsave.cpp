@@ -627,6 +627,10 @@ private slots:
             << file << "mine/settings.xml" << uint(kUser) << root << int(kUser);
         QTest::newRow("a user's link above, to the user's folder")
             << above << "mine" << uint(kUser) << root << int(kUser);
+        // The user's group may write there: root makes the missing folder as the user could,
+        // and gives it to the folder's owner.
+        QTest::newRow("a user's link above, to a folder of the user's group")
+            << above << "shared" << uint(kUser) << root << int(kAnotherUser);
         QTest::newRow("root's own link to a root-only file") << file << "etc/passwd" << 0u << root << 0;
         // Not root, but as able to write any file.
         QTest::newRow("another user's link, the saver overriding permissions")
@@ -651,10 +655,14 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("only root may set up the files and links of other users");
         // Root's: a folder the user may read, one the user may not enter, one open to all with
-        // the sticky bit. The user's: the working folder and "mine".
+        // the sticky bit. Another user's that the user's group may write: "shared". The user's:
+        // the working folder and "mine".
         writeFile(QStringLiteral("etc/passwd"), "root's own\n");
         writeFile(QStringLiteral("sticky/shared.xml"), "<config/>\n");
         QVERIFY(QDir().mkpath(QStringLiteral("hidden/open")));
+        QVERIFY(QDir().mkpath(QStringLiteral("shared")));
+        QVERIFY(changeOwner(QStringLiteral("shared"), kAnotherUser, kUser));
+        QCOMPARE(::chmod("shared", 0775), 0);
         writeFile(QStringLiteral("mine/settings.xml"), "<config/>\n");
         QCOMPARE(::chmod("hidden", 0700), 0);
         QCOMPARE(::chmod("hidden/open", 0777), 0);
