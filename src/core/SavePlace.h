@@ -63,8 +63,10 @@ public:
     // Whether the links on the way let this process create or replace `name` (none: only make
     // something in the folder) in the folder held. Always so where it does not override
     // permissions or where each link is its own; else only where every other owner of a link
-    // could: search each folder above, write and search the folder, write the file where it is
-    // there, and own the file or the folder where the folder is sticky.
+    // could: search each folder above, write and search the folder (one this place made, the
+    // owner would have made), write the file where it is there, and own the file or the folder
+    // where the folder is sticky. Judged by the permission bits: an access list that grants more
+    // is not looked at.
     bool linksAllow(const QByteArray& name) const;
 
 private:
