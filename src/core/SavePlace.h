@@ -65,8 +65,8 @@ public:
     // permissions or where each link is its own; else only where every other owner of a link
     // could: search each folder above, write and search the folder (one this place made, the
     // owner would have made), write the file where it is there, and own the file or the folder
-    // where the folder is sticky. Judged by the permission bits: an access list that grants more
-    // is not looked at.
+    // where the folder is sticky. Judged by the permission bits alone (access lists are not
+    // looked at).
     bool linksAllow(const QByteArray& name) const;
 
 private:
