@@ -129,7 +129,7 @@ private:
                refuse(QStringLiteral("more than %1 bytes before its pixels").arg(MaxPictureMetadata));
     }
     bool pngTransparency(qint64 at, bool* transparent);
-    bool nextJpegMarker(qint64* at, uchar* marker);
+    bool nextJpegMarker(qint64* at, uchar* marker, qint64 until);
     int textNumber(qint64* at);
 
     FileWindow& m_file;
@@ -184,10 +184,11 @@ bool Inspector::pngTransparency(qint64 at, bool* transparent) {
 
 // The next marker after `at`, found as the decoder finds it: any bytes but 0xff are skipped
 // (entropy-coded data, or what a bad file holds between segments), as are 0xff bytes that pad
-// and a 0xff 0x00 pair (a 0xff in the data). `at` is left after the marker's code.
-bool Inspector::nextJpegMarker(qint64* at, uchar* marker) {
+// and a 0xff 0x00 pair (a 0xff in the data). `at` is left after the marker's code. False at the
+// end of the file, and where the search passes `until`.
+bool Inspector::nextJpegMarker(qint64* at, uchar* marker, qint64 until) {
     for (;;) {
-        const int count = int(qMin<qint64>(m_file.size() - *at, FileWindow::Piece));
+        const int count = int(qMin(qMin(m_file.size(), until + 1) - *at, qint64(FileWindow::Piece)));
         const uchar* piece = count > 0 ? m_file.bytes(*at, count) : nullptr;
         if (!piece)
             return false;
@@ -225,10 +226,8 @@ bool Inspector::jpeg() {
     int firstScanComponents = 0;
     uchar marker = 0;
     while (firstScanComponents == 0) {
-        if (!beforePixels(at))
-            return false;
-        if (!nextJpegMarker(&at, &marker) || marker == 0xd9)
-            return unreadable();
+        if (!nextJpegMarker(&at, &marker, MaxPictureMetadata) || marker == 0xd9)
+            return beforePixels(at) && unreadable();
         if ((marker >= 0xd0 && marker <= 0xd8) || marker == 0x01)
             continue; // no segment
         const uchar* l = m_file.bytes(at, 2);
@@ -255,6 +254,8 @@ bool Inspector::jpeg() {
             firstScanComponents = segment[0];
         }
         at += length;
+        if (!beforePixels(at))
+            return false;
     }
     const Extent e = m_result.extent;
     if (!extent(e))
@@ -278,7 +279,7 @@ bool Inspector::jpeg() {
     if (!held(imageBytes(e, components.size() == 1 ? 8 : 32) + (coefficients ? sampleBytes : 0)))
         return false;
     // The scans to the end; the file is within its length by now.
-    for (int scans = 1; nextJpegMarker(&at, &marker) && marker != 0xd9;) {
+    for (int scans = 1; nextJpegMarker(&at, &marker, m_file.size()) && marker != 0xd9;) {
         if (marker == 0xda && ++scans > MaxJpegScans)
             return refuse(QStringLiteral("more than %1 scans").arg(MaxJpegScans));
         if ((marker < 0xd0 || marker > 0xd8) && marker != 0x01) {

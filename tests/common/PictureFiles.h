@@ -78,18 +78,21 @@ inline QByteArray pngHeader(quint32 width, quint32 height, quint8 depth = 8, qui
            pngChunk("IEND", QByteArray());
 }
 
-// Writes `png` (a whole PNG file) to `path` with ancillary chunks of zeros after its header, of
-// 4 MiB at most (the decoder's limit for a chunk it keeps is 8 MB), so that the file is `length` bytes long. The zeros are holes in
-// a sparse file; without `crc` their chunks' checksums are left wrong (the decoder warns and
-// reads on), which saves going over many gigabytes to work them out.
-inline bool writePngWithRoom(const QString& path, const QByteArray& png, qint64 length, bool crc = true) {
+// Writes `png` (a whole PNG file) to `path` with ancillary chunks of zeros after its header, so
+// that the file is `length` bytes long. The zeros are holes in a sparse file. A chunk has at most
+// `chunk` bytes: within the decoder's limit of 8 MB for a chunk it keeps, the decoder reads them
+// without a word; larger, it warns and reads through them all the same. Without `crc` their
+// checksums are left wrong (the decoder warns and reads on), which saves going over many
+// gigabytes to work them out.
+inline bool writePngWithRoom(const QString& path, const QByteArray& png, qint64 length, bool crc = true,
+                             qint64 chunk = 4 << 20) {
     const int afterHeader = 8 + 25;
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(png.left(afterHeader)) != afterHeader)
         return false;
     qint64 room = length - png.size();
     while (room > 0) {
-        const qint64 data = qMin<qint64>(room - 12, 4 << 20);
+        const qint64 data = qMin<qint64>(room - 12, chunk);
         if (data < 0)
             return false;
         const QByteArray type("skIp");
