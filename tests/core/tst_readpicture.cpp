@@ -260,15 +260,22 @@ private slots:
         // A sparse file of 16 GiB of such chunks kept the decoder reading for 49 s.
         QTest::newRow("PNG of 16 x 16 a byte longer") << small << room + 1 << PictureStatus::TooLarge;
         // 8 MiB of one-byte blocks: a seek and a read each took 73 s for 64 MiB.
-        const qint64 blocks = MaxPictureMetadata / 2;
+        // Before the pixels of pictures whose pixels allow a file that long: 8 MiB of one-byte
+        // blocks (a seek and a read each took 73 s for 64 MiB), 17 MiB of JPEG comments.
         QTest::newRow("GIF of a comment of one-byte blocks")
             << gifFile(QSize(120, 80), QRect(0, 0, 120, 80), 0, 100000) << qint64(0) << PictureStatus::Ok;
-        QTest::newRow("GIF of a comment of one-byte blocks past the room")
-            << gifFile(QSize(120, 80), QRect(0, 0, 120, 80), 0, blocks) << qint64(0) << PictureStatus::TooLarge;
-        QByteArray comments = jpegFile(Jpeg{QSize(16, 16)});
+        const QSize large(2048, 2048);
+        QTest::newRow("GIF of 2048 x 2048 and a comment of one-byte blocks past the room")
+            << gifFile(large, QRect(QPoint(), large), 0, MaxPictureMetadata / 2) << qint64(0)
+            << PictureStatus::TooLarge;
+        Jpeg grey;
+        grey.size = QSize(4096, 4096);
+        grey.data = false;
+        QByteArray comments = jpegFile(grey);
         const QByteArray comment = "\xff\xfe\xff\xff" + QByteArray(0xffff - 2, 'c');
         comments.insert(2, comment.repeated(int(MaxPictureMetadata / comment.size() + 1)));
-        QTest::newRow("JPEG of comments past the room") << comments << qint64(0) << PictureStatus::TooLarge;
+        QTest::newRow("JPEG of 4096 x 4096 and comments past the room")
+            << comments << qint64(0) << PictureStatus::TooLarge;
         // The decoder goes over white space between the numbers of a plain netpbm picture.
         QTest::newRow("plain PGM of 2 x 1 and 17 MiB of white space")
             << "P2 2 1 255 0" + QByteArray(17 << 20, ' ') + " 255\n" << qint64(0) << PictureStatus::TooLarge;
