@@ -10,9 +10,9 @@
 //   bench_readpicture --make DIR   makes them in DIR (for `/usr/bin/time -v`)
 //   bench_readpicture FILE         reads one file, prints the status and the time taken
 //
-// Goal: every file refused or read within 2 s of the processor's time (the pictures at the bound
-// take most of that), with a peak resident memory under 600 MB (a picture at the bound takes
-// 256 MiB). Plain program: prints the
+// Goal for the files that were slow or large: each refused or read within 0.5 s of the
+// processor's time (which a busy machine does not stretch) and 100 MB of peak resident memory.
+// The pictures at the bounds take what their decoding takes (1.5 to 3 s, 270 MB), for comparison. Plain program: prints the
 // figures and exits 0 when every goal is met, 1 otherwise.
 #include <QCoreApplication>
 #include <QDir>
@@ -35,10 +35,12 @@ namespace {
 using namespace picturefiles;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kGoalSeconds = 2.0;
-constexpr long kGoalPeakKiB = 600 * 1024;
+constexpr double kGoalSeconds = 0.5;
+constexpr long kGoalPeakKiB = 100 * 1024;
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+double seconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
 
 bool writeFile(const QString& path, const QByteArray& content) {
     QFile f(path);
@@ -48,33 +50,26 @@ bool writeFile(const QString& path, const QByteArray& content) {
 struct Case {
     const char* name;
     const char* file;
+    bool goal;
 };
 
 const Case kCases[] = {
-    {"JPEG, 2000 scans", "scans.jpg"},
-    {"GIF, 64 MiB of one-byte blocks", "comment.gif"},
-    {"PNG, 16 GiB sparse", "sparse16g.png"},
-    {"PNG, 1 TiB sparse", "sparse1t.png"},
-    {"CMYK progressive JPEG 8192^2", "cmyk.jpg"},
-    {"16-bit PNG 8192^2", "deep.png"},
-    {"top-down BMP", "topdown.bmp"},
-    {"JPEG 8192^2 (at the bound)", "bound.jpg"},
-    {"PNG 8192^2 (at the bound)", "bound.png"},
+    {"JPEG, 2000 scans", "scans.jpg", true},
+    {"GIF, 64 MiB of one-byte blocks", "comment.gif", true},
+    {"PNG, 16 GiB sparse", "sparse16g.png", true},
+    {"PNG, 1 TiB sparse", "sparse1t.png", true},
+    {"CMYK progressive JPEG 8192^2", "cmyk.jpg", true},
+    {"16-bit PNG 8192^2", "deep.png", true},
+    {"top-down BMP", "topdown.bmp", true},
+    {"JPEG 8192^2 (at the bound)", "bound.jpg", false},
+    {"PNG 8192^2 (at the bound)", "bound.png", false},
 };
 
 bool makeFiles(const QDir& dir) {
-    Jpeg scans;
-    scans.size = QSize(8192, 8192);
-    scans.progressive = true;
-    scans.acScans = 2000;
-    Jpeg cmyk;
-    cmyk.size = QSize(8192, 8192);
-    cmyk.sampling = {0x11, 0x11, 0x11, 0x11};
-    cmyk.progressive = true;
-    cmyk.data = false;
-    Jpeg bound;
-    bound.size = QSize(8192, 8192);
-    bound.sampling = {0x22, 0x11, 0x11};
+    const QSize side(8192, 8192);
+    const Jpeg scans{side, {0x11}, true, true, 2000};
+    const Jpeg cmyk{side, {0x11, 0x11, 0x11, 0x11}, true, true, 0, 0, false};
+    const Jpeg bound{side, {0x22, 0x11, 0x11}};
     const QByteArray small = encoded(pattern(16, 16), "PNG");
     bool ok = writeFile(dir.filePath("scans.jpg"), jpegFile(scans)) &&
               writeFile(dir.filePath("comment.gif"), gifFile(QSize(120, 80), QRect(0, 0, 120, 80), 0, 32 << 20)) &&
@@ -93,11 +88,9 @@ bool makeFiles(const QDir& dir) {
     return ok && writeFile(dir.filePath("bound.png"), encoded(plan, "PNG"));
 }
 
-double seconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
-
-// Reads one file in this process; prints its status, the time taken (on the clock, and of the
-// processor, which a busy machine does not stretch) and the peak memory.
-int readOne(const QString& path) {
+// Reads one file in this process; prints its status, the time taken (on the clock and of the
+// processor) and the peak memory.
+void readOne(const QString& path) {
     qInstallMessageHandler(quiet);
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
@@ -112,10 +105,8 @@ int readOne(const QString& path) {
     const char* said = status == regularfile::PictureStatus::Ok         ? "read"
                        : status == regularfile::PictureStatus::TooLarge ? "refused, too large"
                                                                         : "refused, unreadable";
-    const bool ok = cpu < kGoalSeconds && after.ru_maxrss < kGoalPeakKiB;
-    std::printf("%-20s %5d x %-5d %8.3f s  cpu %8.3f s  peak %7.1f MB  %s\n", said, picture.width(),
-                picture.height(), wall, cpu, after.ru_maxrss / 1024.0, ok ? "ok" : "GOAL MISSED");
-    return ok ? 0 : 1;
+    std::printf("%-20s %5d x %-5d %8.3f s  cpu %8.3f s  peak %7.1f MB\n", said, picture.width(), picture.height(),
+                wall, cpu, after.ru_maxrss / 1024.0);
 }
 
 } // namespace
@@ -125,8 +116,10 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 2 && args.at(0) == QLatin1String("--make"))
         return makeFiles(QDir(args.at(1))) ? 0 : 2;
-    if (args.size() == 1)
-        return readOne(args.at(0));
+    if (args.size() == 1) {
+        readOne(args.at(0));
+        return 0;
+    }
     QTemporaryDir dir;
     if (!dir.isValid() || !makeFiles(QDir(dir.path())))
         return 2;
@@ -143,10 +136,16 @@ int main(int argc, char** argv) {
             execl("/proc/self/exe", "bench_readpicture", file.constData(), nullptr);
             _exit(2);
         }
+        // The whole child: its start (about 0.05 s) is counted too.
         int status = 0;
-        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 2)
+        rusage usage{};
+        if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             return 2;
-        ok = ok && WEXITSTATUS(status) == 0;
+        const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+        if (c.goal && (cpu >= kGoalSeconds || usage.ru_maxrss >= kGoalPeakKiB)) {
+            std::printf("%30s GOAL MISSED\n", "^");
+            ok = false;
+        }
     }
     return ok ? 0 : 1;
 }

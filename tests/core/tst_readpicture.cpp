@@ -24,6 +24,17 @@ bool writeFile(const QString& name, const QByteArray& content) {
     return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
 }
 
+// Reads the picture at `name` into `picture`: with `status`, at `size` where that is Ok, else
+// none.
+void readAs(const QString& name, PictureStatus status, QSize size, QImage* picture = nullptr) {
+    PictureStatus got = PictureStatus::Ok;
+    const QImage read = regularfile::readPicture(name, &got);
+    QCOMPARE(got, status);
+    QCOMPARE(read.size(), status == PictureStatus::Ok ? size : QSize(0, 0));
+    if (picture)
+        *picture = read;
+}
+
 } // namespace
 
 class TestReadPicture : public QObject {
@@ -53,10 +64,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(PictureStatus, status);
         QVERIFY(testsupport::writeBlankPicture(QStringLiteral("plan.png"), size.width(), size.height()));
-        PictureStatus got = PictureStatus::Ok;
-        const QImage picture = regularfile::readPicture(QStringLiteral("plan.png"), &got);
-        QCOMPARE(got, status);
-        QCOMPARE(picture.size(), status == PictureStatus::Ok ? size : QSize(0, 0));
+        readAs(QStringLiteral("plan.png"), status, size);
     }
 
     // Every format the program reads, told by its content: named as itself and named as another
@@ -148,11 +156,9 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(QByteArray, sameAs);
         QVERIFY(writeFile(name, content));
-        PictureStatus got = PictureStatus::Ok;
-        const QImage picture = regularfile::readPicture(name, &got);
-        QCOMPARE(got, status);
-        QCOMPARE(picture.size(), status == PictureStatus::Ok ? size : QSize(0, 0));
-        if (status == PictureStatus::Ok)
+        QImage picture;
+        readAs(name, status, size, &picture);
+        if (status == PictureStatus::Ok && !QTest::currentTestFailed())
             QCOMPARE(picture, QImage::fromData(sameAs));
     }
 
@@ -166,13 +172,7 @@ private slots:
         QTest::addColumn<QSize>("size");
         const QSize bound(8192, 8192);
         auto jpeg = [bound](QVector<quint8> sampling, bool progressive, bool interleaved = true, bool data = true) {
-            Jpeg j;
-            j.size = bound;
-            j.sampling = sampling;
-            j.progressive = progressive;
-            j.interleaved = interleaved;
-            j.data = data;
-            return jpegFile(j);
+            return jpegFile({bound, sampling, progressive, interleaved, 0, 0, data});
         };
         const QVector<quint8> ycbcr{0x22, 0x11, 0x11}; // 4:2:0, as cameras and Qt write them
         // Baseline, at the bound: the picture alone, 256 MiB.
@@ -190,15 +190,11 @@ private slots:
             << jpeg({0x11, 0x11, 0x11, 0x11}, true, true, false) << PictureStatus::TooLarge << QSize();
         // At 5000 x 5000, three components of full resolution (100 MB of picture, 150 MB of
         // coefficients) are within, the fourth of CMYK is not.
-        Jpeg three;
-        three.size = QSize(5000, 5000);
-        three.sampling = {0x11, 0x11, 0x11};
-        three.progressive = true;
-        Jpeg four = three;
-        four.sampling << 0x11;
+        const QSize side5000(5000, 5000);
         QTest::newRow("progressive JPEG of three components, 5000 x 5000")
-            << jpegFile(three) << PictureStatus::Ok << three.size;
-        QTest::newRow("progressive CMYK JPEG, 5000 x 5000") << jpegFile(four) << PictureStatus::TooLarge << QSize();
+            << jpegFile({side5000, {0x11, 0x11, 0x11}, true}) << PictureStatus::Ok << side5000;
+        QTest::newRow("progressive CMYK JPEG, 5000 x 5000")
+            << jpegFile({side5000, {0x11, 0x11, 0x11, 0x11}, true}) << PictureStatus::TooLarge << QSize();
 
         // A grey PNG of 16-bit channels is decoded at 16 bits a pixel, any other at 64: RGBA
         // within the bound at 8192 x 4096, no more.
@@ -238,10 +234,7 @@ private slots:
         QFETCH(PictureStatus, status);
         QFETCH(QSize, size);
         QVERIFY(writeFile(QStringLiteral("plan"), content));
-        PictureStatus got = PictureStatus::Ok;
-        const QImage picture = regularfile::readPicture(QStringLiteral("plan"), &got);
-        QCOMPARE(got, status);
-        QCOMPARE(picture.size(), status == PictureStatus::Ok ? size : QSize(0, 0));
+        readAs(QStringLiteral("plan"), status, size);
     }
 
     // A file is no longer than its pixels could need, as encoders write them, and 16 MiB for what
@@ -250,35 +243,35 @@ private slots:
     // still reads at a size whose pixels take more than that room.
     void fileLength_data() {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<qint64>("length"); // a PNG: as long, with an ancillary chunk of zeros
+        QTest::addColumn<qint64>("length"); // a PNG: as long, with ancillary chunks of zeros
         QTest::addColumn<PictureStatus>("status");
+        QTest::addColumn<QSize>("size");
         using regularfile::MaxPictureMetadata;
+        const QSize tiny(16, 16);
         const QByteArray small = encoded(pattern(16, 16, QImage::Format_ARGB32), "PNG");
         // 16 rows of 64 bytes, each after a filter byte: twice that.
         const qint64 room = 2 * 16 * (1 + 64) + MaxPictureMetadata;
-        QTest::newRow("PNG of 16 x 16 as long as its pixels allow") << small << room << PictureStatus::Ok;
+        QTest::newRow("PNG of 16 x 16 as long as its pixels allow") << small << room << PictureStatus::Ok << tiny;
         // A sparse file of 16 GiB of such chunks kept the decoder reading for 49 s.
-        QTest::newRow("PNG of 16 x 16 a byte longer") << small << room + 1 << PictureStatus::TooLarge;
-        // 8 MiB of one-byte blocks: a seek and a read each took 73 s for 64 MiB.
+        QTest::newRow("PNG of 16 x 16 a byte longer") << small << room + 1 << PictureStatus::TooLarge << QSize();
         // Before the pixels of pictures whose pixels allow a file that long: 8 MiB of one-byte
         // blocks (a seek and a read each took 73 s for 64 MiB), 17 MiB of JPEG comments.
+        const QSize plan(120, 80);
         QTest::newRow("GIF of a comment of one-byte blocks")
-            << gifFile(QSize(120, 80), QRect(0, 0, 120, 80), 0, 100000) << qint64(0) << PictureStatus::Ok;
+            << gifFile(plan, QRect(QPoint(), plan), 0, 100000) << qint64(0) << PictureStatus::Ok << plan;
         const QSize large(2048, 2048);
         QTest::newRow("GIF of 2048 x 2048 and a comment of one-byte blocks past the room")
             << gifFile(large, QRect(QPoint(), large), 0, MaxPictureMetadata / 2) << qint64(0)
-            << PictureStatus::TooLarge;
-        Jpeg grey;
-        grey.size = QSize(4096, 4096);
-        grey.data = false;
-        QByteArray comments = jpegFile(grey);
+            << PictureStatus::TooLarge << QSize();
+        QByteArray comments = jpegFile({QSize(4096, 4096), {0x11}, false, true, 0, 0, false});
         const QByteArray comment = "\xff\xfe\xff\xff" + QByteArray(0xffff - 2, 'c');
         comments.insert(2, comment.repeated(int(MaxPictureMetadata / comment.size() + 1)));
         QTest::newRow("JPEG of 4096 x 4096 and comments past the room")
-            << comments << qint64(0) << PictureStatus::TooLarge;
+            << comments << qint64(0) << PictureStatus::TooLarge << QSize();
         // The decoder goes over white space between the numbers of a plain netpbm picture.
         QTest::newRow("plain PGM of 2 x 1 and 17 MiB of white space")
-            << "P2 2 1 255 0" + QByteArray(17 << 20, ' ') + " 255\n" << qint64(0) << PictureStatus::TooLarge;
+            << "P2 2 1 255 0" + QByteArray(17 << 20, ' ') + " 255\n" << qint64(0) << PictureStatus::TooLarge
+            << QSize();
 
         QImage noise(4096, 4096, QImage::Format_RGB32);
         for (int y = 0; y < noise.height(); ++y) {
@@ -289,21 +282,20 @@ private slots:
         QBuffer buffer(&best);
         QVERIFY(buffer.open(QIODevice::WriteOnly) && noise.save(&buffer, "JPEG", 100));
         QVERIFY(best.size() > MaxPictureMetadata);
-        QTest::newRow("JPEG of noise at the best quality, 4096 x 4096") << best << qint64(0) << PictureStatus::Ok;
+        QTest::newRow("JPEG of noise at the best quality, 4096 x 4096")
+            << best << qint64(0) << PictureStatus::Ok << noise.size();
         const QByteArray png = encoded(noise.copy(0, 0, 4096, 2048), "PNG");
         QVERIFY(png.size() > MaxPictureMetadata);
-        QTest::newRow("PNG of noise, 4096 x 2048") << png << qint64(0) << PictureStatus::Ok;
+        QTest::newRow("PNG of noise, 4096 x 2048") << png << qint64(0) << PictureStatus::Ok << QSize(4096, 2048);
     }
     void fileLength() {
         QFETCH(QByteArray, content);
         QFETCH(qint64, length);
         QFETCH(PictureStatus, status);
+        QFETCH(QSize, size);
         const QString name = QStringLiteral("plan");
         QVERIFY(length ? writePngWithRoom(name, content, length) : writeFile(name, content));
-        PictureStatus got = PictureStatus::Ok;
-        const QImage picture = regularfile::readPicture(name, &got);
-        QCOMPARE(got, status);
-        QCOMPARE(picture.isNull(), status != PictureStatus::Ok);
+        readAs(name, status, size);
     }
 
     // A JPEG of more scans than encoders write (each a pass over the blocks of its components)
@@ -322,16 +314,8 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(int, acScans);
         QFETCH(PictureStatus, status);
-        Jpeg j;
-        j.size = size;
-        j.progressive = true;
-        j.acScans = acScans;
-        j.data = size.width() < 8192;
-        QVERIFY(writeFile(QStringLiteral("plan.jpg"), jpegFile(j)));
-        PictureStatus got = PictureStatus::Ok;
-        const QImage picture = regularfile::readPicture(QStringLiteral("plan.jpg"), &got);
-        QCOMPARE(got, status);
-        QCOMPARE(picture.size(), status == PictureStatus::Ok ? size : QSize(0, 0));
+        QVERIFY(writeFile(QStringLiteral("plan.jpg"), jpegFile({size, {0x11}, true, true, acScans})));
+        readAs(QStringLiteral("plan.jpg"), status, size);
     }
 
     // A reading stopped (from another thread, by a newer floor plan or the program's end) gives
