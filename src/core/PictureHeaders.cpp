@@ -137,8 +137,8 @@ private:
 };
 
 // A PNG at `at` (a file's start, or inside an icon); `alsoHeld` what its reader holds beside.
-// Rows are decoded at 32 bits a pixel at most, but at 64 where a channel has 16 bits, but for a
-// grey picture without a transparent colour (16 bits).
+// Channels of 8 bits or fewer are decoded at 32 bits a pixel at most; of 16 bits at 64, but for a
+// grey picture without a transparent colour, at 16.
 bool Inspector::png(qint64 at, qint64 alsoHeld) {
     const uchar* h = m_file.bytes(at, 29);
     if (!h || std::memcmp(h, kPngSignature.constData(), 8) != 0 || std::memcmp(h + 12, "IHDR", 4) != 0)
@@ -265,13 +265,13 @@ bool Inspector::jpeg() {
         hMax = qMax(hMax, c.h);
         vMax = qMax(vMax, c.v);
     }
-    // Blocks of 8 x 8 samples, as many as the whole units of blocks of every component take.
+    // Blocks of 8 x 8 samples, in the whole units of each component's blocks they are coded in.
     const qint64 unitsAcross = (e.width + 8 * hMax - 1) / (8 * hMax);
     const qint64 unitsDown = (e.height + 8 * vMax - 1) / (8 * vMax);
     qint64 blocks = 0;
     for (const Component& c : components)
         blocks += unitsAcross * c.h * unitsDown * c.v;
-    // Noise at the best quality takes 1.4 bytes a sample: 2 is the most a picture needs.
+    // Noise coded at the best quality takes 1.4 bytes a sample: 2 is the most a picture needs.
     const qint64 sampleBytes = 2 * 64 * blocks;
     if (!length(sampleBytes))
         return false;
