@@ -12,8 +12,8 @@
 //
 // Goal for the files that were slow or large: each refused or read within 0.5 s of the
 // processor's time (which a busy machine does not stretch) and 100 MB of peak resident memory.
-// The pictures at the bounds take what their decoding takes (1.5 to 3 s, 270 MB), for comparison. Plain program: prints the
-// figures and exits 0 when every goal is met, 1 otherwise.
+// The pictures at the bounds take what their decoding takes (1.5 to 3 s, 270 MB), for comparison. Plain
+// program: prints the figures and exits 0 when every goal is met, 1 otherwise.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -40,7 +40,9 @@ constexpr long kGoalPeakKiB = 100 * 1024;
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-double seconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
+double seconds(const timeval& t) {
+    return t.tv_sec + t.tv_usec / 1e6;
+}
 
 bool writeFile(const QString& path, const QByteArray& content) {
     QFile f(path);
@@ -71,13 +73,14 @@ bool makeFiles(const QDir& dir) {
     const Jpeg cmyk{side, {0x11, 0x11, 0x11, 0x11}, true, true, 0, 0, false};
     const Jpeg bound{side, {0x22, 0x11, 0x11}};
     const QByteArray small = encoded(pattern(16, 16), "PNG");
-    bool ok = writeFile(dir.filePath("scans.jpg"), jpegFile(scans)) &&
-              writeFile(dir.filePath("comment.gif"), gifFile(QSize(120, 80), QRect(0, 0, 120, 80), 0, 32 << 20)) &&
-              writePngWithRoom(dir.filePath("sparse16g.png"), small, qint64(16) << 30, false, 1 << 30) &&
-              writePngWithRoom(dir.filePath("sparse1t.png"), small, qint64(1) << 40, false, 1 << 30) &&
-              writeFile(dir.filePath("cmyk.jpg"), jpegFile(cmyk)) &&
-              writeFile(dir.filePath("topdown.bmp"), topDown(encoded(pattern(1200, 800), "BMP"))) &&
-              writeFile(dir.filePath("bound.jpg"), jpegFile(bound));
+    bool ok =
+        writeFile(dir.filePath("scans.jpg"), jpegFile(scans)) &&
+        writeFile(dir.filePath("comment.gif"), gifFile(QSize(120, 80), QRect(0, 0, 120, 80), 0, 32 << 20)) &&
+        writePngWithRoom(dir.filePath("sparse16g.png"), small, qint64(16) << 30, false, 1 << 30) &&
+        writePngWithRoom(dir.filePath("sparse1t.png"), small, qint64(1) << 40, false, 1 << 30) &&
+        writeFile(dir.filePath("cmyk.jpg"), jpegFile(cmyk)) &&
+        writeFile(dir.filePath("topdown.bmp"), topDown(encoded(pattern(1200, 800), "BMP"))) &&
+        writeFile(dir.filePath("bound.jpg"), jpegFile(bound));
     {
         QImage deep(8192, 8192, QImage::Format_RGBX64);
         deep.fill(Qt::gray);
@@ -105,8 +108,8 @@ void readOne(const QString& path) {
     const char* said = status == regularfile::PictureStatus::Ok         ? "read"
                        : status == regularfile::PictureStatus::TooLarge ? "refused, too large"
                                                                         : "refused, unreadable";
-    std::printf("%-20s %5d x %-5d %8.3f s  cpu %8.3f s  peak %7.1f MB\n", said, picture.width(), picture.height(),
-                wall, cpu, after.ru_maxrss / 1024.0);
+    std::printf("%-20s %5d x %-5d %8.3f s  cpu %8.3f s  peak %7.1f MB\n", said, picture.width(),
+                picture.height(), wall, cpu, after.ru_maxrss / 1024.0);
 }
 
 } // namespace

@@ -31,7 +31,8 @@ const uchar* FileWindow::bytes(qint64 at, int count) {
         m_piece.resize(int(qMin<qint64>(Piece, m_size - at)));
         int got = 0;
         while (got < m_piece.size()) {
-            const ssize_t n = ::pread(m_fd, m_piece.data() + got, size_t(m_piece.size() - got), off_t(at + got));
+            const ssize_t n =
+                ::pread(m_fd, m_piece.data() + got, size_t(m_piece.size() - got), off_t(at + got));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -111,16 +112,19 @@ private:
     // room for what real files carry beside them.
     bool length(qint64 coded) {
         return m_file.size() <= coded + MaxPictureMetadata ||
-               refuse(QStringLiteral("a file of %1 bytes, where its pixels take at most %2 and what files hold "
-                                     "beside them %3")
-                          .arg(m_file.size())
-                          .arg(coded)
-                          .arg(MaxPictureMetadata));
+               refuse(
+                   QStringLiteral("a file of %1 bytes, where its pixels take at most %2 and what files hold "
+                                  "beside them %3")
+                       .arg(m_file.size())
+                       .arg(coded)
+                       .arg(MaxPictureMetadata));
     }
     // What the decoding holds, within the bound.
     bool held(qint64 bytes) {
         return bytes <= MaxPictureBytes ||
-               refuse(QStringLiteral("its decoding would hold %1 bytes, at most %2").arg(bytes).arg(MaxPictureBytes));
+               refuse(QStringLiteral("its decoding would hold %1 bytes, at most %2")
+                          .arg(bytes)
+                          .arg(MaxPictureBytes));
     }
     // A walk over what comes before the pixels (comments, profiles, tables) still within the room
     // at `at`.
@@ -146,7 +150,10 @@ bool Inspector::png(qint64 at, qint64 alsoHeld) {
     const Extent e{bigEndian(h + 16, 4), bigEndian(h + 20, 4)};
     const int depth = h[24];
     const int colourType = h[25];
-    const int channels = colourType == 0 || colourType == 3 ? 1 : colourType == 2 ? 3 : colourType == 4 ? 2 : 4;
+    const int channels = colourType == 0 || colourType == 3 ? 1
+                         : colourType == 2                  ? 3
+                         : colourType == 4                  ? 2
+                                                            : 4;
     if (depth == 0 || depth > 16 || colourType == 1 || colourType == 5 || colourType > 6)
         return unreadable();
     if (!extent(e))
@@ -235,7 +242,8 @@ bool Inspector::jpeg() {
         const uchar* segment = length >= 2 ? m_file.bytes(at + 2, length - 2) : nullptr;
         if (!segment)
             return unreadable();
-        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        const bool frame =
+            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
         if (frame && components.isEmpty()) {
             const int count = length >= 8 ? segment[5] : 0;
             if (count == 0 || length < 8 + 3 * count)
@@ -394,7 +402,8 @@ bool Inspector::icon() {
     if (signature && std::memcmp(signature, kPngSignature.constData(), 8) == 0)
         return png(at, qMin(resource, m_file.size() - at));
     // Its header, 256 colours, its pixels at 32 bits and its mask.
-    return extent(e) && length(at + 40 + 1024 + imageBytes(e, 32) + imageBytes(e, 1)) && held(imageBytes(e, 32));
+    return extent(e) && length(at + 40 + 1024 + imageBytes(e, 32) + imageBytes(e, 1)) &&
+           held(imageBytes(e, 32));
 }
 
 // A number of a netpbm header at `at`, read as the decoder reads it: after white space and
@@ -495,8 +504,8 @@ bool Inspector::xpm() {
         quoted = quoted || *c == '"';
     }
     int width = 0, height = 0, colours = 0, perPixel = 0;
-    if (std::sscanf(values.constData(), "%d %d %d %d", &width, &height, &colours, &perPixel) < 4 || colours <= 0 ||
-        perPixel <= 0)
+    if (std::sscanf(values.constData(), "%d %d %d %d", &width, &height, &colours, &perPixel) < 4 ||
+        colours <= 0 || perPixel <= 0)
         return unreadable();
     const Extent e{width, height};
     if (!extent(e))

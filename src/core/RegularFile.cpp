@@ -59,7 +59,9 @@ public:
     bool atEnd() const override { return stopped() || QIODevice::atEnd(); }
 
 protected:
-    qint64 readData(char* data, qint64 maxSize) override { return stopped() ? 0 : m_file.read(data, maxSize); }
+    qint64 readData(char* data, qint64 maxSize) override {
+        return stopped() ? 0 : m_file.read(data, maxSize);
+    }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:

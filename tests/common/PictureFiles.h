@@ -71,8 +71,8 @@ inline QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
 // where asked, and no pixels.
 inline QByteArray pngHeader(quint32 width, quint32 height, quint8 depth = 8, quint8 colourType = 0,
                             bool transparent = false) {
-    const QByteArray header = bigEndian32(width) + bigEndian32(height) + char(depth) + char(colourType) +
-                              QByteArray(3, '\0');
+    const QByteArray header =
+        bigEndian32(width) + bigEndian32(height) + char(depth) + char(colourType) + QByteArray(3, '\0');
     return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header) +
            (transparent ? pngChunk("tRNS", QByteArray(colourType == 0 ? 2 : 6, '\0')) : QByteArray()) +
            pngChunk("IEND", QByteArray());
@@ -130,7 +130,8 @@ inline QByteArray gifFile(QSize screen, QRect frame, int disposal = 0, qint64 on
     out.writeRawData("\x0a\x00\x00\x00", 4);
     out.writeRawData("\x21\xfe\x04plan\x02 1\x00", 11);
     if (oneByteBlocks > 0) {
-        const QByteArray comment = "\x21\xfe" + QByteArray("\x01x").repeated(int(oneByteBlocks)) + QByteArray(1, '\0');
+        const QByteArray comment =
+            "\x21\xfe" + QByteArray("\x01x").repeated(int(oneByteBlocks)) + QByteArray(1, '\0');
         out.writeRawData(comment.constData(), comment.size());
     }
     out << quint8(0x2c) << quint16(frame.x()) << quint16(frame.y()) << quint16(frame.width())
@@ -188,10 +189,10 @@ struct Jpeg {
     // Baseline: all components in one scan, or (false) each in a scan of its own, whose first
     // then does not hold them all. Progressive: the DC coefficients of all in the first scan.
     bool interleaved = true;
-    int acScans = 0;   // progressive: as many scans after the first of the AC coefficients, in turn
-                       // of each component, all zero (a few codes each, for a run of zero blocks)
-    int junk = 0;      // bytes before each AC scan that the decoder skips with a warning
-    bool data = true;  // false: the scans stop at once, which the decoder takes with a warning
+    int acScans = 0;  // progressive: as many scans after the first of the AC coefficients, in turn
+                      // of each component, all zero (a few codes each, for a run of zero blocks)
+    int junk = 0;     // bytes before each AC scan that the decoder skips with a warning
+    bool data = true; // false: the scans stop at once, which the decoder takes with a warning
 };
 
 inline QByteArray jpegFile(const Jpeg& j) {
@@ -229,7 +230,9 @@ inline QByteArray jpegFile(const Jpeg& j) {
         }
         return j.data ? out : QByteArray();
     };
-    auto zeroBits = [&](qint64 bits) { return j.data ? QByteArray(int((bits + 7) / 8), '\0') : QByteArray(); };
+    auto zeroBits = [&](qint64 bits) {
+        return j.data ? QByteArray(int((bits + 7) / 8), '\0') : QByteArray();
+    };
     auto scan = [&](const QVector<int>& components, int start, int end) {
         QByteArray body(1, char(components.size()));
         for (int c : components)
@@ -242,10 +245,11 @@ inline QByteArray jpegFile(const Jpeg& j) {
         frame += QByteArray(1, char(c + 1)) + char(j.sampling[c]) + '\0';
     // One table of quantizers; DC differences: a code "0" for 0; AC: "0" for the end of a block,
     // "10" and 14 bits for the end of a run of 16384 to 32767 blocks.
-    QByteArray file = "\xff\xd8" + segment(0xdb, QByteArray(1, '\0') + QByteArray(64, 1)) +
-                      segment(j.progressive ? 0xc2 : 0xc0, frame) +
-                      segment(0xc4, QByteArray(1, '\0') + char(1) + QByteArray(15, '\0') + '\0') +
-                      segment(0xc4, QByteArray(1, 0x10) + char(1) + char(1) + QByteArray(14, '\0') + '\0' + '\xe0');
+    QByteArray file =
+        "\xff\xd8" + segment(0xdb, QByteArray(1, '\0') + QByteArray(64, 1)) +
+        segment(j.progressive ? 0xc2 : 0xc0, frame) +
+        segment(0xc4, QByteArray(1, '\0') + char(1) + QByteArray(15, '\0') + '\0') +
+        segment(0xc4, QByteArray(1, 0x10) + char(1) + char(1) + QByteArray(14, '\0') + '\0' + '\xe0');
     QVector<int> all;
     for (int c = 0; c < count; ++c)
         all << c;

@@ -92,61 +92,61 @@ private slots:
             QByteArray content;
             PictureStatus status;
             QSize size;
-            QByteArray sameAs;
+            QByteArray sameAs{}; // a file of the same pixels, where not `content`
         };
         const QSize ok(120, 80);
         const QList<Case> cases{
-            {"PNG", "png", encoded(plan, "PNG"), PictureStatus::Ok, ok, {}},
+            {"PNG", "png", encoded(plan, "PNG"), PictureStatus::Ok, ok},
             {"PNG of 16-bit channels", "png", encoded(pattern(120, 80, QImage::Format_RGBA64), "PNG"),
-             PictureStatus::Ok, ok, {}},
-            {"JPEG", "jpg", encoded(plan, "JPEG"), PictureStatus::Ok, ok, {}},
-            {"progressive JPEG", "jpg", encoded(plan, "JPEG", true), PictureStatus::Ok, ok, {}},
-            {"BMP", "bmp", encoded(plan, "BMP"), PictureStatus::Ok, ok, {}},
+             PictureStatus::Ok, ok},
+            {"JPEG", "jpg", encoded(plan, "JPEG"), PictureStatus::Ok, ok},
+            {"progressive JPEG", "jpg", encoded(plan, "JPEG", true), PictureStatus::Ok, ok},
+            {"BMP", "bmp", encoded(plan, "BMP"), PictureStatus::Ok, ok},
             // Refused as a header that does not read: the reader gives its height below 0.
             {"BMP of rows top-down", "bmp", topDown(encoded(plan, "BMP")), PictureStatus::Ok, ok,
              encoded(plan, "BMP")},
-            {"GIF", "gif", gifFile(ok, QRect(QPoint(), ok)), PictureStatus::Ok, ok, {}},
-            {"icon", "ico", smallIcon, PictureStatus::Ok, QSize(32, 32), {}},
+            {"GIF", "gif", gifFile(ok, QRect(QPoint(), ok)), PictureStatus::Ok, ok},
+            {"icon", "ico", smallIcon, PictureStatus::Ok, QSize(32, 32)},
             {"icon holding a PNG", "ico", iconFile(1, encoded(pattern(48, 48), "PNG"), 48), PictureStatus::Ok,
-             QSize(48, 48), {}},
-            {"cursor", "cur", smallCursor, PictureStatus::Ok, QSize(32, 32), {}},
-            {"PBM", "pbm", encoded(plan, "PBM"), PictureStatus::Ok, ok, {}},
-            {"PGM", "pgm", encoded(plan, "PGM"), PictureStatus::Ok, ok, {}},
-            {"PPM", "ppm", encoded(plan, "PPM"), PictureStatus::Ok, ok, {}},
-            {"XBM", "xbm", encoded(plan, "XBM"), PictureStatus::Ok, ok, {}},
-            {"XPM", "xpm", encoded(plan, "XPM"), PictureStatus::Ok, ok, {}},
+             QSize(48, 48)},
+            {"cursor", "cur", smallCursor, PictureStatus::Ok, QSize(32, 32)},
+            {"PBM", "pbm", encoded(plan, "PBM"), PictureStatus::Ok, ok},
+            {"PGM", "pgm", encoded(plan, "PGM"), PictureStatus::Ok, ok},
+            {"PPM", "ppm", encoded(plan, "PPM"), PictureStatus::Ok, ok},
+            {"XBM", "xbm", encoded(plan, "XBM"), PictureStatus::Ok, ok},
+            {"XPM", "xpm", encoded(plan, "XPM"), PictureStatus::Ok, ok},
 
-            {"PNG too wide", "png", encoded(wide, "PNG"), PictureStatus::TooLarge, QSize(), {}},
-            {"JPEG too wide", "jpg", encoded(wide, "JPEG"), PictureStatus::TooLarge, QSize(), {}},
-            {"BMP too wide", "bmp", encoded(wide, "BMP"), PictureStatus::TooLarge, QSize(), {}},
+            {"PNG too wide", "png", encoded(wide, "PNG"), PictureStatus::TooLarge, QSize()},
+            {"JPEG too wide", "jpg", encoded(wide, "JPEG"), PictureStatus::TooLarge, QSize()},
+            {"BMP too wide", "bmp", encoded(wide, "BMP"), PictureStatus::TooLarge, QSize()},
             {"BMP of rows top-down too tall", "bmp", topDown(encoded(pattern(1, MaxPictureSide + 1), "BMP")),
-             PictureStatus::TooLarge, QSize(), {}},
+             PictureStatus::TooLarge, QSize()},
             // The reader gives 1 x 1 (it disbelieves a screen ten times the frame), the decoder
             // draws into the whole screen.
-            {"GIF too wide", "gif", gifFile(wide.size(), QRect(0, 0, 1, 1)), PictureStatus::TooLarge, QSize(), {}},
+            {"GIF too wide", "gif", gifFile(wide.size(), QRect(0, 0, 1, 1)), PictureStatus::TooLarge, QSize()},
             {"GIF frame reaching past the bounds", "gif", gifFile(QSize(0, 0), QRect(MaxPictureSide - 9, 0, 10, 1)),
-             PictureStatus::TooLarge, QSize(), {}},
-            {"icon holding a PNG of 30000 x 30000", "ico", iconFile(1, hugePng, 0), PictureStatus::TooLarge, QSize(),
-             {}},
+             PictureStatus::TooLarge, QSize()},
+            {"icon holding a PNG of 30000 x 30000", "ico", iconFile(1, hugePng, 0), PictureStatus::TooLarge, QSize()},
             {"cursor holding a PNG of 30000 x 30000", "cur", iconFile(2, hugePng, 0), PictureStatus::TooLarge,
-             QSize(), {}},
-            {"PGM too wide", "pgm", encoded(wide, "PGM"), PictureStatus::TooLarge, QSize(), {}},
-            {"XBM too wide", "xbm", encoded(wide, "XBM"), PictureStatus::TooLarge, QSize(), {}},
-            {"XPM too wide", "xpm", encoded(wide, "XPM"), PictureStatus::TooLarge, QSize(), {}},
+             QSize()},
+            {"PGM too wide", "pgm", encoded(wide, "PGM"), PictureStatus::TooLarge, QSize()},
+            {"XBM too wide", "xbm", encoded(wide, "XBM"), PictureStatus::TooLarge, QSize()},
+            {"XPM too wide", "xpm", encoded(wide, "XPM"), PictureStatus::TooLarge, QSize()},
 
             // Not read whatever plugins are installed: what they decode is not told by a header
             // looked at here.
             {"SVG", "svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\"/>",
-             PictureStatus::Unreadable, QSize(), {}},
-            {"TIFF", "tif", QByteArray::fromHex("49492a0008000000"), PictureStatus::Unreadable, QSize(), {}},
+             PictureStatus::Unreadable, QSize()},
+            {"TIFF", "tif", QByteArray::fromHex("49492a0008000000"), PictureStatus::Unreadable, QSize()},
         };
         for (const Case& c : cases) {
             QVERIFY2(!c.content.isEmpty(), c.what);
             const QString own = QStringLiteral("plan.") + QLatin1String(c.suffix);
             const QString other = QLatin1String(qstrcmp(c.suffix, "png") ? "plan.png" : "plan.gif");
             const QByteArray same = c.sameAs.isEmpty() ? c.content : c.sameAs;
-            QTest::addRow("%s, as %s", c.what, qPrintable(own)) << own << c.content << c.status << c.size << same;
-            QTest::addRow("%s, as %s", c.what, qPrintable(other)) << other << c.content << c.status << c.size << same;
+            for (const QString& name : {own, other})
+                QTest::addRow("%s, as %s", c.what, qPrintable(name))
+                    << name << c.content << c.status << c.size << same;
         }
     }
     void formats() {
@@ -171,17 +171,19 @@ private slots:
         QTest::addColumn<PictureStatus>("status");
         QTest::addColumn<QSize>("size");
         const QSize bound(8192, 8192);
-        auto jpeg = [bound](QVector<quint8> sampling, bool progressive, bool interleaved = true, bool data = true) {
+        auto jpeg = [bound](QVector<quint8> sampling, bool progressive, bool interleaved = true,
+                            bool data = true) {
             return jpegFile({bound, sampling, progressive, interleaved, 0, 0, data});
         };
         const QVector<quint8> ycbcr{0x22, 0x11, 0x11}; // 4:2:0, as cameras and Qt write them
         // Baseline, at the bound: the picture alone, 256 MiB.
         QTest::newRow("JPEG, 8192 x 8192") << jpeg(ycbcr, false) << PictureStatus::Ok << bound;
         // Progressive: every block's coefficients beside, 2 bytes a sample (1.5 samples a pixel).
-        QTest::newRow("progressive JPEG, 8192 x 8192") << jpeg(ycbcr, true, true, false) << PictureStatus::TooLarge
-                                                       << QSize();
+        QTest::newRow("progressive JPEG, 8192 x 8192")
+            << jpeg(ycbcr, true, true, false) << PictureStatus::TooLarge << QSize();
         // 64 MiB of grey and 128 MiB of coefficients.
-        QTest::newRow("progressive grey JPEG, 8192 x 8192") << jpeg({0x11}, true) << PictureStatus::Ok << bound;
+        QTest::newRow("progressive grey JPEG, 8192 x 8192")
+            << jpeg({0x11}, true) << PictureStatus::Ok << bound;
         // A first scan that does not hold every component: the decoder keeps the coefficients too.
         QTest::newRow("JPEG of a scan a component, 8192 x 8192")
             << jpeg(ycbcr, false, false, false) << PictureStatus::TooLarge << QSize();
@@ -200,12 +202,13 @@ private slots:
         // within the bound at 8192 x 4096, no more.
         QImage grey16(bound, QImage::Format_Grayscale16);
         grey16.fill(0);
-        QTest::newRow("grey PNG of 16 bits, 8192 x 8192") << encoded(grey16, "PNG") << PictureStatus::Ok << bound;
+        QTest::newRow("grey PNG of 16 bits, 8192 x 8192")
+            << encoded(grey16, "PNG") << PictureStatus::Ok << bound;
         grey16 = QImage();
         QTest::newRow("grey PNG of 16 bits and a transparent colour, 8192 x 8192")
             << pngHeader(8192, 8192, 16, 0, true) << PictureStatus::TooLarge << QSize();
-        QTest::newRow("RGB PNG of 16 bits, 8192 x 8192") << pngHeader(8192, 8192, 16, 2) << PictureStatus::TooLarge
-                                                         << QSize();
+        QTest::newRow("RGB PNG of 16 bits, 8192 x 8192")
+            << pngHeader(8192, 8192, 16, 2) << PictureStatus::TooLarge << QSize();
         QTest::newRow("RGBA PNG of 16 bits, 8192 x 4096") << pngHeader(8192, 4096, 16, 6)
                                                           << PictureStatus::Unreadable << QSize();
         QTest::newRow("RGBA PNG of 16 bits, 8192 x 4097") << pngHeader(8192, 4097, 16, 6)
@@ -222,7 +225,8 @@ private slots:
             << gifFile(half, QRect(QPoint(), half), keep) << PictureStatus::Ok << half;
         QTest::newRow("GIF keeping its first frame, 8192 x 4097")
             << gifFile(past, QRect(QPoint(), past), keep) << PictureStatus::TooLarge << QSize();
-        QTest::newRow("GIF, 8192 x 4097") << gifFile(past, QRect(QPoint(), past)) << PictureStatus::Ok << past;
+        QTest::newRow("GIF, 8192 x 4097")
+            << gifFile(past, QRect(QPoint(), past)) << PictureStatus::Ok << past;
 
         // More than 256 colours: a table of them beside the picture, about 48 bytes each.
         QTest::newRow("XPM of 5,000,000 colours")
@@ -251,9 +255,11 @@ private slots:
         const QByteArray small = encoded(pattern(16, 16, QImage::Format_ARGB32), "PNG");
         // 16 rows of 64 bytes, each after a filter byte: twice that.
         const qint64 room = 2 * 16 * (1 + 64) + MaxPictureMetadata;
-        QTest::newRow("PNG of 16 x 16 as long as its pixels allow") << small << room << PictureStatus::Ok << tiny;
+        QTest::newRow("PNG of 16 x 16 as long as its pixels allow")
+            << small << room << PictureStatus::Ok << tiny;
         // A sparse file of 16 GiB of such chunks kept the decoder reading for 49 s.
-        QTest::newRow("PNG of 16 x 16 a byte longer") << small << room + 1 << PictureStatus::TooLarge << QSize();
+        QTest::newRow("PNG of 16 x 16 a byte longer")
+            << small << room + 1 << PictureStatus::TooLarge << QSize();
         // Before the pixels of pictures whose pixels allow a file that long: 8 MiB of one-byte
         // blocks (a seek and a read each took 73 s for 64 MiB), 17 MiB of JPEG comments.
         const QSize plan(120, 80);
@@ -286,7 +292,8 @@ private slots:
             << best << qint64(0) << PictureStatus::Ok << noise.size();
         const QByteArray png = encoded(noise.copy(0, 0, 4096, 2048), "PNG");
         QVERIFY(png.size() > MaxPictureMetadata);
-        QTest::newRow("PNG of noise, 4096 x 2048") << png << qint64(0) << PictureStatus::Ok << QSize(4096, 2048);
+        QTest::newRow("PNG of noise, 4096 x 2048")
+            << png << qint64(0) << PictureStatus::Ok << QSize(4096, 2048);
     }
     void fileLength() {
         QFETCH(QByteArray, content);
