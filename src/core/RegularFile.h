@@ -41,12 +41,27 @@ OpenResult openForReading(QFile& file, const QString& path);
 constexpr int MaxPictureSide = 16384;
 constexpr int MaxPictureAreaSide = 8192;
 constexpr qint64 MaxPicturePixels = qint64(MaxPictureAreaSide) * MaxPictureAreaSide;
+// The most a decoding may hold, in bytes: a picture at the pixel bound at 32 bits a pixel. Some
+// pictures of fewer pixels take more: 16-bit channels (a PNG at 64 bits a pixel), a progressive
+// JPEG's coefficients beside the picture (2 bytes a sample, CMYK has four), an X pixmap's table
+// of colours. An 8192 x 8192 CMYK progressive JPEG of 792 bytes took 826 MB.
+constexpr qint64 MaxPictureBytes = MaxPicturePixels * 4;
+// What a picture file may hold beside the bytes its pixels could need (colour profiles, EXIF and
+// XMP, comments, a camera's preview after a JPEG): as much as the largest colour profile a JPEG
+// can carry, in 255 pieces of 64 KiB. A longer file is refused unread: a sparse PNG of 16 GiB of
+// chunks around 16 x 16 pixels kept the decoder reading for 49 s.
+constexpr qint64 MaxPictureMetadata = 16 * 1024 * 1024;
+// The most scans a JPEG may have. Each costs a pass over the blocks of its components: a JPEG of
+// 134 KB that repeated its scans 2000 times took 108 s to decode, while encoders write about ten
+// (libjpeg's progressive script for a CMYK picture, 18).
+constexpr int MaxJpegScans = 64;
 
 enum class PictureStatus {
     Ok,
     Unreadable, // not a regular file, cannot be opened, not a picture of a format read here, does
-                // not decode
-    TooLarge,   // past the bounds above, by its header or by the picture or canvas inside it
+                // not decode, the reading was stopped
+    TooLarge,   // past the bounds above, by its header or by the picture or canvas inside it: its
+                // pixels, what its decoding holds, the file's length for its pixels, its scans
 };
 
 // The picture in the regular file at `path`; a null image, with the reason in `status` and in a
@@ -54,7 +69,8 @@ enum class PictureStatus {
 // XBM and XPM, told by their content whatever the name. Its size is read from its header, and
 // from the header of what it holds where that is decoded at a size of its own, before it is
 // decoded, and a picture past the bounds is never decoded. `cancel`, set from another thread,
-// stops the reading early with a null image (status Unreadable).
+// stops the reading early, in the walks over the file's blocks and in the decoding (the decoder
+// gets no more data), with a null image (status Unreadable).
 QImage readPicture(const QString& path, PictureStatus* status = nullptr,
                    const std::atomic<bool>* cancel = nullptr);
 

@@ -1,110 +1,38 @@
 // Pictures named by a path (floor plans): read only from a regular file, and only within the
-// pixel bounds, looked at before anything is decoded, whatever the format and the file's name.
+// bounds (pixels, what the decoding holds, the file's length for its pixels, a JPEG's scans),
+// looked at before anything is decoded, whatever the format and the file's name; and a reading
+// that can be stopped.
 #include <QtTest>
 
-#include <QBuffer>
-#include <QDataStream>
 #include <QImage>
 
+#include <atomic>
+
+#include "PictureFiles.h"
 #include "RegularFile.h"
 #include "testsupport.h"
 
+using namespace picturefiles;
 using regularfile::PictureStatus;
 
 Q_DECLARE_METATYPE(regularfile::PictureStatus)
 
 namespace {
 
-QByteArray encoded(const QImage& picture, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    return picture.save(&buffer, format) ? bytes : QByteArray();
+bool writeFile(const QString& name, const QByteArray& content) {
+    QFile f(name);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
 }
 
-// A picture of the given size with a pattern in it, so each format has something to code.
-QImage pattern(int width, int height) {
-    QImage picture(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            picture.setPixel(x, y, (x / 8 + y / 8) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
-    return picture;
-}
-
-quint32 crc32(const QByteArray& data) {
-    quint32 crc = 0xffffffffu;
-    for (char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray bigEndian32(quint32 value) {
-    const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-    return QByteArray(bytes, 4);
-}
-
-QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
-    return bigEndian32(quint32(data.size())) + type + data + bigEndian32(crc32(type + data));
-}
-
-// The start of a PNG file: its signature and a header chunk declaring the size, no pixels.
-QByteArray pngHeader(quint32 width, quint32 height) {
-    const QByteArray grey8bit = QByteArray::fromHex("0800000000");
-    return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", bigEndian32(width) + bigEndian32(height) + grey8bit) +
-           pngChunk("IEND", QByteArray());
-}
-
-// An icon (type 1) or cursor (type 2) file with one entry holding `image`, which the directory
-// says is dirSide pixels a side (0: 256).
-QByteArray iconFile(quint16 type, const QByteArray& image, quint8 dirSide) {
-    QByteArray file;
-    QDataStream out(&file, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out << quint16(0) << type << quint16(1);
-    out << dirSide << dirSide << quint8(0) << quint8(0) << quint16(1) << quint16(32) << quint32(image.size())
-        << quint32(22);
-    return file + image;
-}
-
-// A GIF with a two-colour palette, the extensions an animation starts with (frame timing, a
-// comment in two blocks) and one frame, each pixel coded after a clear code so the codes stay
-// three bits wide.
-QByteArray gifFile(QSize screen, QRect frame) {
-    QByteArray file("GIF89a");
-    QDataStream out(&file, QIODevice::Append);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out << quint16(screen.width()) << quint16(screen.height()) << quint8(0x80) << quint8(0) << quint8(0);
-    out.writeRawData("\0\0\0\xff\xff\xff", 6);
-    out.writeRawData("\x21\xf9\x04\x00\x0a\x00\x00\x00", 8);
-    out.writeRawData("\x21\xfe\x04plan\x02 1\x00", 11);
-    out << quint8(0x2c) << quint16(frame.x()) << quint16(frame.y()) << quint16(frame.width())
-        << quint16(frame.height()) << quint8(0);
-    QByteArray codes;
-    quint32 bits = 0;
-    int count = 0;
-    auto put = [&](quint32 code) {
-        bits |= code << count;
-        for (count += 3; count >= 8; count -= 8, bits >>= 8)
-            codes += char(bits & 0xff);
-    };
-    // A frame past the bounds gets no pixels: only its size is looked at.
-    const qint64 pixels = qint64(frame.width()) * frame.height();
-    for (qint64 i = 0; i < (pixels <= 100000 ? pixels : 0); ++i) {
-        put(4);
-        put((i % frame.width() / 8 + i / frame.width() / 8) % 2);
-    }
-    put(5);
-    if (count > 0)
-        codes += char(bits & 0xff);
-    file += char(2);
-    for (int at = 0; at < codes.size(); at += 255) {
-        const QByteArray part = codes.mid(at, 255);
-        file += char(part.size()) + part;
-    }
-    return file + QByteArray("\0;", 2);
+// Reads the picture at `name` into `picture`: with `status`, at `size` where that is Ok, else
+// none.
+void readAs(const QString& name, PictureStatus status, QSize size, QImage* picture = nullptr) {
+    PictureStatus got = PictureStatus::Ok;
+    const QImage read = regularfile::readPicture(name, &got);
+    QCOMPARE(got, status);
+    QCOMPARE(read.size(), status == PictureStatus::Ok ? size : QSize(0, 0));
+    if (picture)
+        *picture = read;
 }
 
 } // namespace
@@ -136,20 +64,19 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(PictureStatus, status);
         QVERIFY(testsupport::writeBlankPicture(QStringLiteral("plan.png"), size.width(), size.height()));
-        PictureStatus got = PictureStatus::Ok;
-        const QImage picture = regularfile::readPicture(QStringLiteral("plan.png"), &got);
-        QCOMPARE(got, status);
-        QCOMPARE(picture.size(), status == PictureStatus::Ok ? size : QSize(0, 0));
+        readAs(QStringLiteral("plan.png"), status, size);
     }
 
     // Every format the program reads, told by its content: named as itself and named as another
-    // (the name says nothing). What is decoded never passes the bounds, also where the reader
-    // gives a smaller size than the decoder takes: an icon holding a PNG, a GIF's canvas.
+    // (the name says nothing), read to the pixels Qt decodes from the same bytes. What is
+    // decoded never passes the bounds, also where the reader gives a smaller size than the
+    // decoder takes: an icon holding a PNG, a GIF's canvas.
     void formats_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<PictureStatus>("status");
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("sameAs"); // a file of the same pixels
         using regularfile::MaxPictureSide;
         const QImage plan = pattern(120, 80);
         const QImage wide = pattern(MaxPictureSide + 1, 1);
@@ -165,12 +92,19 @@ private slots:
             QByteArray content;
             PictureStatus status;
             QSize size;
+            QByteArray sameAs{}; // a file of the same pixels, where not `content`
         };
         const QSize ok(120, 80);
         const QList<Case> cases{
             {"PNG", "png", encoded(plan, "PNG"), PictureStatus::Ok, ok},
+            {"PNG of 16-bit channels", "png", encoded(pattern(120, 80, QImage::Format_RGBA64), "PNG"),
+             PictureStatus::Ok, ok},
             {"JPEG", "jpg", encoded(plan, "JPEG"), PictureStatus::Ok, ok},
+            {"progressive JPEG", "jpg", encoded(plan, "JPEG", true), PictureStatus::Ok, ok},
             {"BMP", "bmp", encoded(plan, "BMP"), PictureStatus::Ok, ok},
+            // Refused as a header that does not read: the reader gives its height below 0.
+            {"BMP of rows top-down", "bmp", topDown(encoded(plan, "BMP")), PictureStatus::Ok, ok,
+             encoded(plan, "BMP")},
             {"GIF", "gif", gifFile(ok, QRect(QPoint(), ok)), PictureStatus::Ok, ok},
             {"icon", "ico", smallIcon, PictureStatus::Ok, QSize(32, 32)},
             {"icon holding a PNG", "ico", iconFile(1, encoded(pattern(48, 48), "PNG"), 48), PictureStatus::Ok,
@@ -185,6 +119,8 @@ private slots:
             {"PNG too wide", "png", encoded(wide, "PNG"), PictureStatus::TooLarge, QSize()},
             {"JPEG too wide", "jpg", encoded(wide, "JPEG"), PictureStatus::TooLarge, QSize()},
             {"BMP too wide", "bmp", encoded(wide, "BMP"), PictureStatus::TooLarge, QSize()},
+            {"BMP of rows top-down too tall", "bmp", topDown(encoded(pattern(1, MaxPictureSide + 1), "BMP")),
+             PictureStatus::TooLarge, QSize()},
             // The reader gives 1 x 1 (it disbelieves a screen ten times the frame), the decoder
             // draws into the whole screen.
             {"GIF too wide", "gif", gifFile(wide.size(), QRect(0, 0, 1, 1)), PictureStatus::TooLarge, QSize()},
@@ -207,8 +143,10 @@ private slots:
             QVERIFY2(!c.content.isEmpty(), c.what);
             const QString own = QStringLiteral("plan.") + QLatin1String(c.suffix);
             const QString other = QLatin1String(qstrcmp(c.suffix, "png") ? "plan.png" : "plan.gif");
-            QTest::addRow("%s, as %s", c.what, qPrintable(own)) << own << c.content << c.status << c.size;
-            QTest::addRow("%s, as %s", c.what, qPrintable(other)) << other << c.content << c.status << c.size;
+            const QByteArray same = c.sameAs.isEmpty() ? c.content : c.sameAs;
+            for (const QString& name : {own, other})
+                QTest::addRow("%s, as %s", c.what, qPrintable(name))
+                    << name << c.content << c.status << c.size << same;
         }
     }
     void formats() {
@@ -216,14 +154,226 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(PictureStatus, status);
         QFETCH(QSize, size);
-        QFile f(name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(content), qint64(content.size()));
-        f.close();
+        QFETCH(QByteArray, sameAs);
+        QVERIFY(writeFile(name, content));
+        QImage picture;
+        readAs(name, status, size, &picture);
+        if (status == PictureStatus::Ok && !QTest::currentTestFailed())
+            QCOMPARE(picture, QImage::fromData(sameAs));
+    }
+
+    // What a decoding holds stays within what a picture at the pixel bound takes at 32 bits a
+    // pixel (256 MiB), whatever the depth of its channels, its components and its coding.
+    // Pictures past that are refused from their headers; those within are decoded (a "picture"
+    // of headers only is decoded as far as its pixels go: Unreadable).
+    void decodingMemory_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<PictureStatus>("status");
+        QTest::addColumn<QSize>("size");
+        const QSize bound(8192, 8192);
+        auto jpeg = [bound](QVector<quint8> sampling, bool progressive, bool interleaved = true,
+                            bool data = true) {
+            return jpegFile({bound, sampling, progressive, interleaved, 0, 0, data});
+        };
+        const QVector<quint8> ycbcr{0x22, 0x11, 0x11}; // 4:2:0, as cameras and Qt write them
+        // Baseline, at the bound: the picture alone, 256 MiB.
+        QTest::newRow("JPEG, 8192 x 8192") << jpeg(ycbcr, false) << PictureStatus::Ok << bound;
+        // Progressive: every block's coefficients beside, 2 bytes a sample (1.5 samples a pixel).
+        QTest::newRow("progressive JPEG, 8192 x 8192")
+            << jpeg(ycbcr, true, true, false) << PictureStatus::TooLarge << QSize();
+        // 64 MiB of grey and 128 MiB of coefficients.
+        QTest::newRow("progressive grey JPEG, 8192 x 8192")
+            << jpeg({0x11}, true) << PictureStatus::Ok << bound;
+        // A first scan that does not hold every component: the decoder keeps the coefficients too.
+        QTest::newRow("JPEG of a scan a component, 8192 x 8192")
+            << jpeg(ycbcr, false, false, false) << PictureStatus::TooLarge << QSize();
+        // 792 bytes that took 826 MB.
+        QTest::newRow("progressive CMYK JPEG, 8192 x 8192")
+            << jpeg({0x11, 0x11, 0x11, 0x11}, true, true, false) << PictureStatus::TooLarge << QSize();
+        // At 5000 x 5000, three components of full resolution (100 MB of picture, 150 MB of
+        // coefficients) are within, the fourth of CMYK is not.
+        const QSize side5000(5000, 5000);
+        QTest::newRow("progressive JPEG of three components, 5000 x 5000")
+            << jpegFile({side5000, {0x11, 0x11, 0x11}, true}) << PictureStatus::Ok << side5000;
+        QTest::newRow("progressive CMYK JPEG, 5000 x 5000")
+            << jpegFile({side5000, {0x11, 0x11, 0x11, 0x11}, true}) << PictureStatus::TooLarge << QSize();
+
+        // A grey PNG of 16-bit channels is decoded at 16 bits a pixel, any other at 64: RGBA
+        // within the bound at 8192 x 4096, no more.
+        QImage grey16(bound, QImage::Format_Grayscale16);
+        grey16.fill(0);
+        QTest::newRow("grey PNG of 16 bits, 8192 x 8192")
+            << encoded(grey16, "PNG") << PictureStatus::Ok << bound;
+        grey16 = QImage();
+        QTest::newRow("grey PNG of 16 bits and a transparent colour, 8192 x 8192")
+            << pngHeader(8192, 8192, 16, 0, true) << PictureStatus::TooLarge << QSize();
+        QTest::newRow("RGB PNG of 16 bits, 8192 x 8192")
+            << pngHeader(8192, 8192, 16, 2) << PictureStatus::TooLarge << QSize();
+        QTest::newRow("RGBA PNG of 16 bits, 8192 x 4096") << pngHeader(8192, 4096, 16, 6)
+                                                          << PictureStatus::Unreadable << QSize();
+        QTest::newRow("RGBA PNG of 16 bits, 8192 x 4097") << pngHeader(8192, 4097, 16, 6)
+                                                          << PictureStatus::TooLarge << QSize();
+        // The PNG is read into memory from the icon before it is decoded.
+        QTest::newRow("icon holding an RGBA PNG of 16 bits, 8192 x 4096")
+            << iconFile(1, pngHeader(8192, 4096, 16, 6), 0) << PictureStatus::TooLarge << QSize();
+
+        // A first frame whose area is to be restored is kept once more beside the canvas.
+        const QSize half(8192, 4096);
+        const QSize past(8192, 4097);
+        const int keep = 3;
+        QTest::newRow("GIF keeping its first frame, 8192 x 4096")
+            << gifFile(half, QRect(QPoint(), half), keep) << PictureStatus::Ok << half;
+        QTest::newRow("GIF keeping its first frame, 8192 x 4097")
+            << gifFile(past, QRect(QPoint(), past), keep) << PictureStatus::TooLarge << QSize();
+        QTest::newRow("GIF, 8192 x 4097")
+            << gifFile(past, QRect(QPoint(), past)) << PictureStatus::Ok << past;
+
+        // More than 256 colours: a table of them beside the picture, about 48 bytes each.
+        QTest::newRow("XPM of 5,000,000 colours")
+            << QByteArray("/* XPM */\nstatic char *p[] = {\n\"1000 1000 5000000 4\",\n};\n")
+            << PictureStatus::TooLarge << QSize();
+    }
+    void decodingMemory() {
+        QFETCH(QByteArray, content);
+        QFETCH(PictureStatus, status);
+        QFETCH(QSize, size);
+        QVERIFY(writeFile(QStringLiteral("plan"), content));
+        readAs(QStringLiteral("plan"), status, size);
+    }
+
+    // A file is no longer than its pixels could need, as encoders write them, and 16 MiB for what
+    // files carry beside them; a longer one is refused unread, and so is one with more than that
+    // before its pixels, where the walk over it stops. Noise, which no coding makes smaller,
+    // still reads at a size whose pixels take more than that room.
+    void fileLength_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("length"); // a PNG: as long, with ancillary chunks of zeros
+        QTest::addColumn<PictureStatus>("status");
+        QTest::addColumn<QSize>("size");
+        using regularfile::MaxPictureMetadata;
+        const QSize tiny(16, 16);
+        const QByteArray small = encoded(pattern(16, 16, QImage::Format_ARGB32), "PNG");
+        // 16 rows of 64 bytes, each after a filter byte: twice that.
+        const qint64 room = 2 * 16 * (1 + 64) + MaxPictureMetadata;
+        QTest::newRow("PNG of 16 x 16 as long as its pixels allow")
+            << small << room << PictureStatus::Ok << tiny;
+        // A sparse file of 16 GiB of such chunks kept the decoder reading for 49 s.
+        QTest::newRow("PNG of 16 x 16 a byte longer")
+            << small << room + 1 << PictureStatus::TooLarge << QSize();
+        // Before the pixels of pictures whose pixels allow a file that long: 8 MiB of one-byte
+        // blocks (a seek and a read each took 73 s for 64 MiB), 17 MiB of JPEG comments.
+        const QSize plan(120, 80);
+        QTest::newRow("GIF of a comment of one-byte blocks")
+            << gifFile(plan, QRect(QPoint(), plan), 0, 100000) << qint64(0) << PictureStatus::Ok << plan;
+        const QSize large(2048, 2048);
+        QTest::newRow("GIF of 2048 x 2048 and a comment of one-byte blocks past the room")
+            << gifFile(large, QRect(QPoint(), large), 0, MaxPictureMetadata / 2) << qint64(0)
+            << PictureStatus::TooLarge << QSize();
+        QByteArray comments = jpegFile({QSize(4096, 4096), {0x11}, false, true, 0, 0, false});
+        const QByteArray comment = "\xff\xfe\xff\xff" + QByteArray(0xffff - 2, 'c');
+        comments.insert(2, comment.repeated(int(MaxPictureMetadata / comment.size() + 1)));
+        QTest::newRow("JPEG of 4096 x 4096 and comments past the room")
+            << comments << qint64(0) << PictureStatus::TooLarge << QSize();
+        // The decoder goes over white space between the numbers of a plain netpbm picture.
+        QTest::newRow("plain PGM of 2 x 1 and 17 MiB of white space")
+            << "P2 2 1 255 0" + QByteArray(17 << 20, ' ') + " 255\n" << qint64(0) << PictureStatus::TooLarge
+            << QSize();
+
+        QImage noise(4096, 4096, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            auto* row = reinterpret_cast<quint32*>(noise.scanLine(y));
+            QRandomGenerator::global()->fillRange(row, noise.width());
+        }
+        QByteArray best;
+        QBuffer buffer(&best);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && noise.save(&buffer, "JPEG", 100));
+        QVERIFY(best.size() > MaxPictureMetadata);
+        QTest::newRow("JPEG of noise at the best quality, 4096 x 4096")
+            << best << qint64(0) << PictureStatus::Ok << noise.size();
+        const QByteArray png = encoded(noise.copy(0, 0, 4096, 2048), "PNG");
+        QVERIFY(png.size() > MaxPictureMetadata);
+        QTest::newRow("PNG of noise, 4096 x 2048")
+            << png << qint64(0) << PictureStatus::Ok << QSize(4096, 2048);
+    }
+    void fileLength() {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, length);
+        QFETCH(PictureStatus, status);
+        QFETCH(QSize, size);
+        const QString name = QStringLiteral("plan");
+        QVERIFY(length ? writePngWithRoom(name, content, length) : writeFile(name, content));
+        readAs(name, status, size);
+    }
+
+    // A JPEG of more scans than encoders write (each a pass over the blocks of its components)
+    // is refused before it is decoded.
+    void jpegScans_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("acScans");
+        QTest::addColumn<PictureStatus>("status");
+        using regularfile::MaxJpegScans;
+        QTest::newRow("as many as the bound") << QSize(64, 64) << MaxJpegScans - 1 << PictureStatus::Ok;
+        QTest::newRow("one more") << QSize(64, 64) << MaxJpegScans << PictureStatus::TooLarge;
+        // 134 KB that took 108 s.
+        QTest::newRow("2000 of 8192 x 8192") << QSize(8192, 8192) << 2000 << PictureStatus::TooLarge;
+    }
+    void jpegScans() {
+        QFETCH(QSize, size);
+        QFETCH(int, acScans);
+        QFETCH(PictureStatus, status);
+        QVERIFY(writeFile(QStringLiteral("plan.jpg"), jpegFile({size, {0x11}, true, true, acScans})));
+        readAs(QStringLiteral("plan.jpg"), status, size);
+    }
+
+    // A reading stopped (from another thread, by a newer floor plan or the program's end) gives
+    // no picture, also where it was stopped while the decoder ran: the decoder gets no more of
+    // the file. Here it is stopped at the decoder's warning about the first of four chunks it
+    // does not know after the pixels, each of 1 MiB (more than anything reads ahead) and a wrong
+    // checksum, which the decoder reads through.
+    void readingStops_data() {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<PictureStatus>("status");
+        QTest::addColumn<int>("warnings"); // the decoder's, one for each chunk it read through
+        QTest::newRow("never") << "never" << PictureStatus::Ok << 4;
+        QTest::newRow("before it begins") << "before" << PictureStatus::Unreadable << 0;
+        QTest::newRow("in the decoding") << "decoding" << PictureStatus::Unreadable << 1;
+    }
+    void readingStops() {
+        QFETCH(QString, when);
+        QFETCH(PictureStatus, status);
+        QFETCH(int, warnings);
+        QByteArray png = encoded(pattern(16, 16), "PNG");
+        const QByteArray chunk = bigEndian32(1 << 20) + "skIp" + QByteArray(1 << 20, '\0') + bigEndian32(0);
+        png.insert(png.size() - 12, chunk.repeated(4));
+        QVERIFY(writeFile(QStringLiteral("plan.png"), png));
+        // What the messages tell, and the reading's stop, set from the decoder's warning.
+        static struct {
+            std::atomic<bool> cancel;
+            bool atWarning;
+            int skipped;
+            bool said;
+            QtMessageHandler previous;
+        } reading;
+        reading.cancel = when == QLatin1String("before");
+        reading.atWarning = when == QLatin1String("decoding");
+        reading.skipped = 0;
+        reading.said = false;
+        reading.previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
+                                                     const QString& text) {
+            if (text.contains(QLatin1String("skIp: CRC error"))) {
+                ++reading.skipped;
+                reading.cancel = reading.cancel || reading.atWarning;
+            }
+            reading.said = reading.said || text.startsWith(QLatin1String("picture reading stopped"));
+            reading.previous(type, context, text);
+        });
         PictureStatus got = PictureStatus::Ok;
-        const QImage picture = regularfile::readPicture(name, &got);
+        const QImage picture = regularfile::readPicture(QStringLiteral("plan.png"), &got, &reading.cancel);
+        qInstallMessageHandler(reading.previous);
         QCOMPARE(got, status);
-        QCOMPARE(picture.size(), status == PictureStatus::Ok ? size : QSize(0, 0));
+        QCOMPARE(picture.isNull(), status != PictureStatus::Ok);
+        QCOMPARE(reading.skipped, warnings);
+        QCOMPARE(reading.said, status != PictureStatus::Ok);
     }
 
     void notPictures_data() {
@@ -236,10 +386,7 @@ private slots:
     }
     void notPictures() {
         QFETCH(QByteArray, content);
-        QFile f(QStringLiteral("plan.png"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        f.close();
+        QVERIFY(writeFile(QStringLiteral("plan.png"), content));
         PictureStatus got = PictureStatus::Ok;
         QVERIFY(regularfile::readPicture(QStringLiteral("plan.png"), &got).isNull());
         QCOMPARE(got, PictureStatus::Unreadable);

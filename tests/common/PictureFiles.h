@@ -1,0 +1,282 @@
+// Picture files made at test time for the tests and the benchmark of reading floor plans: whole
+// pictures in every format read, and files that only state a size, a depth or a layout in their
+// headers, or are laid out to make a decoder or a walk over their blocks slow. Each is as small
+// as what it shows allows; a file of many gigabytes is sparse.
+#pragma once
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QDataStream>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QRect>
+#include <QSize>
+#include <QVector>
+
+#include <array>
+
+namespace picturefiles {
+
+// A picture as Qt writes it in `format`; progressive where the format has that (JPEG).
+inline QByteArray encoded(const QImage& picture, const char* format, bool progressive = false) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    return writer.write(picture) ? bytes : QByteArray();
+}
+
+// A picture of the given size with a pattern in it, so each format has something to code.
+inline QImage pattern(int width, int height, QImage::Format format = QImage::Format_RGB32) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, (x / 8 + y / 8) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    return picture.convertToFormat(format);
+}
+
+// PNG's CRC of `data`, going on from `crc` (0 to start), and of `zeros` zero bytes after it.
+inline quint32 crc32(const QByteArray& data, quint32 crc = 0, qint64 zeros = 0) {
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+            t[n] = c;
+        }
+        return t;
+    }();
+    crc = ~crc;
+    for (char c : data)
+        crc = table[(crc ^ quint8(c)) & 0xff] ^ (crc >> 8);
+    for (qint64 i = 0; i < zeros; ++i)
+        crc = table[crc & 0xff] ^ (crc >> 8);
+    return ~crc;
+}
+
+inline QByteArray bigEndian32(quint32 value) {
+    const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    return QByteArray(bytes, 4);
+}
+
+inline QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
+    return bigEndian32(quint32(data.size())) + type + data + bigEndian32(crc32(type + data));
+}
+
+// The start of a PNG file: its signature and a header chunk declaring the size, the depth of a
+// channel and the colour type (0 grey, 2 RGB, 4 grey and alpha, 6 RGBA), a transparent colour
+// where asked, and no pixels.
+inline QByteArray pngHeader(quint32 width, quint32 height, quint8 depth = 8, quint8 colourType = 0,
+                            bool transparent = false) {
+    const QByteArray header =
+        bigEndian32(width) + bigEndian32(height) + char(depth) + char(colourType) + QByteArray(3, '\0');
+    return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header) +
+           (transparent ? pngChunk("tRNS", QByteArray(colourType == 0 ? 2 : 6, '\0')) : QByteArray()) +
+           pngChunk("IEND", QByteArray());
+}
+
+// Writes `png` (a whole PNG file) to `path` with ancillary chunks of zeros after its header, so
+// that the file is `length` bytes long. The zeros are holes in a sparse file. A chunk has at most
+// `chunk` bytes: within the decoder's limit of 8 MB for a chunk it keeps, the decoder reads them
+// without a word; larger, it warns and reads through them all the same. Without `crc` their
+// checksums are left wrong (the decoder warns and reads on), which saves going over many
+// gigabytes to work them out.
+inline bool writePngWithRoom(const QString& path, const QByteArray& png, qint64 length, bool crc = true,
+                             qint64 chunk = 4 << 20) {
+    const int afterHeader = 8 + 25;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(png.left(afterHeader)) != afterHeader)
+        return false;
+    qint64 room = length - png.size();
+    while (room > 0) {
+        const qint64 data = qMin<qint64>(room - 12, chunk);
+        if (data < 0)
+            return false;
+        const QByteArray type("skIp");
+        if (f.write(bigEndian32(quint32(data)) + type) != 8 || !f.seek(f.pos() + data) ||
+            f.write(bigEndian32(crc ? crc32(type, 0, data) : 0)) != 4)
+            return false;
+        room -= 12 + data;
+    }
+    return f.write(png.mid(afterHeader)) == png.size() - afterHeader && f.size() == length;
+}
+
+// An icon (type 1) or cursor (type 2) file with one entry holding `image`, which the directory
+// says is dirSide pixels a side (0: 256).
+inline QByteArray iconFile(quint16 type, const QByteArray& image, quint8 dirSide) {
+    QByteArray file;
+    QDataStream out(&file, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint16(0) << type << quint16(1);
+    out << dirSide << dirSide << quint8(0) << quint8(0) << quint16(1) << quint16(32) << quint32(image.size())
+        << quint32(22);
+    return file + image;
+}
+
+// A GIF with a two-colour palette, the extensions an animation starts with (frame timing with
+// the given disposal, a comment in two blocks, then, where asked, a comment of that many blocks
+// of one byte) and one frame, each pixel coded after a clear code so the codes stay three bits
+// wide.
+inline QByteArray gifFile(QSize screen, QRect frame, int disposal = 0, qint64 oneByteBlocks = 0) {
+    QByteArray file("GIF89a");
+    QDataStream out(&file, QIODevice::Append);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint16(screen.width()) << quint16(screen.height()) << quint8(0x80) << quint8(0) << quint8(0);
+    out.writeRawData("\0\0\0\xff\xff\xff", 6);
+    out << quint8(0x21) << quint8(0xf9) << quint8(4) << quint8(disposal << 2);
+    out.writeRawData("\x0a\x00\x00\x00", 4);
+    out.writeRawData("\x21\xfe\x04plan\x02 1\x00", 11);
+    if (oneByteBlocks > 0) {
+        const QByteArray comment =
+            "\x21\xfe" + QByteArray("\x01x").repeated(int(oneByteBlocks)) + QByteArray(1, '\0');
+        out.writeRawData(comment.constData(), comment.size());
+    }
+    out << quint8(0x2c) << quint16(frame.x()) << quint16(frame.y()) << quint16(frame.width())
+        << quint16(frame.height()) << quint8(0);
+    QByteArray codes;
+    quint32 bits = 0;
+    int count = 0;
+    auto put = [&](quint32 code) {
+        bits |= code << count;
+        for (count += 3; count >= 8; count -= 8, bits >>= 8)
+            codes += char(bits & 0xff);
+    };
+    // A frame past the bounds gets no pixels: only its size is looked at.
+    const qint64 pixels = qint64(frame.width()) * frame.height();
+    for (qint64 i = 0; i < (pixels <= 100000 ? pixels : 0); ++i) {
+        put(4);
+        put((i % frame.width() / 8 + i / frame.width() / 8) % 2);
+    }
+    put(5);
+    if (count > 0)
+        codes += char(bits & 0xff);
+    file += char(2);
+    for (int at = 0; at < codes.size(); at += 255) {
+        const QByteArray part = codes.mid(at, 255);
+        file += char(part.size()) + part;
+    }
+    return file + QByteArray("\0;", 2);
+}
+
+// A bitmap as Qt writes it, made top-down: its rows in the other order, its height below 0.
+inline QByteArray topDown(const QByteArray& bmp) {
+    auto field = [&bmp](int at) {
+        return qint32(quint8(bmp[at]) | quint8(bmp[at + 1]) << 8 | quint8(bmp[at + 2]) << 16 |
+                      quint32(quint8(bmp[at + 3])) << 24);
+    };
+    const int pixels = field(10);
+    const int width = field(18);
+    const int height = field(22);
+    const int row = (width * (quint8(bmp[28]) | quint8(bmp[29]) << 8) + 31) / 32 * 4;
+    QByteArray out = bmp.left(pixels);
+    for (int y = height - 1; y >= 0; --y)
+        out += bmp.mid(pixels + y * row, row);
+    out += bmp.mid(pixels + height * row);
+    const qint32 negative = -height;
+    for (int i = 0; i < 4; ++i)
+        out[22 + i] = char(quint32(negative) >> (8 * i));
+    return out;
+}
+
+// A JPEG of flat grey: every coefficient 0, each coded by the shortest code of its table.
+struct Jpeg {
+    QSize size;
+    QVector<quint8> sampling{0x11}; // each component's sampling factors, horizontal in the high half
+    bool progressive = false;
+    // Baseline: all components in one scan, or (false) each in a scan of its own, whose first
+    // then does not hold them all. Progressive: the DC coefficients of all in the first scan.
+    bool interleaved = true;
+    int acScans = 0;  // progressive: as many scans after the first of the AC coefficients, in turn
+                      // of each component, all zero (a few codes each, for a run of zero blocks)
+    int junk = 0;     // bytes before each AC scan that the decoder skips with a warning
+    bool data = true; // false: the scans stop at once, which the decoder takes with a warning
+};
+
+inline QByteArray jpegFile(const Jpeg& j) {
+    auto segment = [](quint8 marker, const QByteArray& body) {
+        const int length = body.size() + 2;
+        return QByteArray(1, '\xff') + char(marker) + char(length >> 8) + char(length & 0xff) + body;
+    };
+    int hMax = 1, vMax = 1;
+    for (quint8 s : j.sampling) {
+        hMax = qMax(hMax, s >> 4);
+        vMax = qMax(vMax, s & 15);
+    }
+    const int count = j.sampling.size();
+    const qint64 unitsAcross = (j.size.width() + 8 * hMax - 1) / (8 * hMax);
+    const qint64 unitsDown = (j.size.height() + 8 * vMax - 1) / (8 * vMax);
+    // The blocks of one component as a scan of its own codes them, and of all in one scan.
+    auto ownBlocks = [&](int c) {
+        const qint64 across = (qint64(j.size.width()) * (j.sampling[c] >> 4) + hMax - 1) / hMax;
+        const qint64 down = (qint64(j.size.height()) * (j.sampling[c] & 15) + vMax - 1) / vMax;
+        return (across + 7) / 8 * ((down + 7) / 8);
+    };
+    qint64 allBlocks = 0;
+    for (quint8 s : j.sampling)
+        allBlocks += unitsAcross * (s >> 4) * unitsDown * (s & 15);
+    if (count == 1)
+        allBlocks = ownBlocks(0);
+    // Entropy-coded bits, padded with ones, a 0xff followed by 0x00.
+    auto entropy = [&](const QByteArray& bitText) {
+        QByteArray out;
+        for (int at = 0; at < bitText.size(); at += 8) {
+            const QByteArray byte = bitText.mid(at, 8).leftJustified(8, '1');
+            out += char(byte.toUInt(nullptr, 2));
+            if (out.endsWith('\xff'))
+                out += '\0';
+        }
+        return j.data ? out : QByteArray();
+    };
+    auto zeroBits = [&](qint64 bits) {
+        return j.data ? QByteArray(int((bits + 7) / 8), '\0') : QByteArray();
+    };
+    auto scan = [&](const QVector<int>& components, int start, int end) {
+        QByteArray body(1, char(components.size()));
+        for (int c : components)
+            body += char(c + 1) + QByteArray(1, '\0');
+        return segment(0xda, body + char(start) + char(end) + '\0');
+    };
+    QByteArray frame = QByteArray(1, 8) + char(j.size.height() >> 8) + char(j.size.height()) +
+                       char(j.size.width() >> 8) + char(j.size.width()) + char(count);
+    for (int c = 0; c < count; ++c)
+        frame += QByteArray(1, char(c + 1)) + char(j.sampling[c]) + '\0';
+    // One table of quantizers; DC differences: a code "0" for 0; AC: "0" for the end of a block,
+    // "10" and 14 bits for the end of a run of 16384 to 32767 blocks.
+    QByteArray file =
+        "\xff\xd8" + segment(0xdb, QByteArray(1, '\0') + QByteArray(64, 1)) +
+        segment(j.progressive ? 0xc2 : 0xc0, frame) +
+        segment(0xc4, QByteArray(1, '\0') + char(1) + QByteArray(15, '\0') + '\0') +
+        segment(0xc4, QByteArray(1, 0x10) + char(1) + char(1) + QByteArray(14, '\0') + '\0' + '\xe0');
+    QVector<int> all;
+    for (int c = 0; c < count; ++c)
+        all << c;
+    if (!j.progressive && j.interleaved) {
+        file += scan(all, 0, 63) + zeroBits(2 * allBlocks);
+    } else if (!j.progressive) {
+        for (int c = 0; c < count; ++c)
+            file += scan({c}, 0, 63) + zeroBits(2 * ownBlocks(c));
+    } else {
+        file += scan(all, 0, 0) + zeroBits(allBlocks);
+        for (int s = 0; s < j.acScans; ++s) {
+            const int c = s % count;
+            QByteArray bits;
+            for (qint64 left = ownBlocks(c); left > 0;) {
+                if (left >= 16384) {
+                    const qint64 run = qMin<qint64>(left, 32767);
+                    bits += "10" + QByteArray::number(run - 16384, 2).rightJustified(14, '0');
+                    left -= run;
+                } else {
+                    bits += QByteArray(int(left), '0');
+                    left = 0;
+                }
+            }
+            file += QByteArray(j.junk, 0x11) + scan({c}, 1, 63) + entropy(bits);
+        }
+    }
+    return file + "\xff\xd9";
+}
+
+} // namespace picturefiles
