@@ -6,6 +6,8 @@
 // and 1.5). The reference is what a plain painter draws for the items themselves, each with its
 // own pen, line and rectangle, never through the layers; the screen is also the picture a render
 // of the view makes afresh, pixel for pixel.
+#include <QBackingStore>
+#include <QFile>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QPainter>
@@ -21,10 +23,13 @@
 #include "DevicePixels.h"
 #include "FramePacer.h"
 #include "TrackLayer.h"
+#include "ViewSupport.h"
 #include "ViewItems.h"
 #include "testsupport.h"
 
 using namespace viewitems;
+
+Q_DECLARE_METATYPE(QMargins)
 
 namespace {
 
@@ -870,48 +875,81 @@ void TestMapLayers::dotsLookAsTheirEllipses() {
 struct FramedWindow {
     QWidget window;
 
-    FramedWindow(QGraphicsView* view, const QSize& size, const QMargins& margins, const QString& styleSheet) {
-        window.setStyleSheet(styleSheet);
+    FramedWindow(QGraphicsView* view, const QSize& size, const QMargins& margins) {
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(margins);
         layout->addWidget(view);
         view->setFixedSize(size);
     }
-    // What the screen shows of the window, in device pixels.
-    QImage screen() const { return devicePicture(window.screen()->grabWindow(window.winId()).toImage()); }
+    // What the screen shows of the window, in device pixels, once all of the window has been put on
+    // the screen again from the pixels Qt keeps of it, as when something that lay over the window
+    // goes away: what was drawn outside a repaint's area shows too.
+    QImage screen() const {
+        window.backingStore()->flush(QRegion(window.rect()), window.windowHandle());
+        return devicePicture(window.screen()->grabWindow(window.winId()).toImage());
+    }
+};
+
+// The program's style sheet applied to the whole application, as the program applies it at its
+// start, for as long as this lives.
+struct ProgramStyle {
+    const QString before = qApp->styleSheet();
+    bool applied = false;
+
+    explicit ProgramStyle(bool apply) {
+        QFile file(QStringLiteral(":/style.qss"));
+        if (apply && file.open(QIODevice::ReadOnly)) {
+            qApp->setStyleSheet(QString::fromLatin1(file.readAll()));
+            applied = true;
+        }
+    }
+    ~ProgramStyle() { qApp->setStyleSheet(before); }
 };
 
 // The map draws within its viewport: its frame and the window around it stay as Qt draws them
 // around any view, at every device pixel ratio, for a map whose size and place are no whole
-// number of device pixels at fractional ratios. Tracks, range circles and the grid reach past
-// every edge of the map.
+// number of device pixels at fractional ratios, and where the TWR window places it. Tracks, range
+// circles and the grid reach past every edge of the map.
 void TestMapLayers::frameUntouched_data() {
-    QTest::addColumn<QPoint>("at"); // the map's place in its window
-    QTest::addColumn<QString>("styleSheet");
+    QTest::addColumn<QMargins>("margins"); // between the map and its window's edges
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("programStyle");
     QTest::addColumn<QString>("then");
-    // The program's own style sheet gives every widget its background colour.
-    const QString program = "QWidget { background-color: rgb(221, 221, 221); }";
-    const QPoint odd(7, 5), other(10, 11);
-    QTest::newRow("shown") << odd << "" << "";
-    QTest::newRow("shown, styled as the program") << odd << program << "";
-    QTest::newRow("shown elsewhere, styled as the program") << other << program << "";
-    QTest::newRow("dragged, styled as the program") << other << program << "drag";
-    QTest::newRow("zoomed by the wheel, styled as the program") << other << program << "wheel";
+    const QSize odd(321, 317);
+    const QMargins at(7, 5, 3, 9), elsewhere(10, 11, 3, 9);
+    QTest::newRow("shown") << at << odd << false << "";
+    QTest::newRow("shown, styled as the program") << at << odd << true << "";
+    QTest::newRow("shown elsewhere, styled as the program") << elsewhere << odd << true << "";
+    QTest::newRow("dragged, styled as the program") << elsewhere << odd << true << "drag";
+    QTest::newRow("zoomed by the wheel, styled as the program") << elsewhere << odd << true << "wheel";
+    // The TWR window's form puts its map below its tool rows, 10 pixels from the other edges, in a
+    // window of 1426 x 873 pixels, which the program fits into the screen (at ratios above 1 a
+    // screen of 1600 x 1000 pixels holds less).
+    const QMargins twr(10, 239, 10, 10);
+    const QSize window(1426, 873);
+    QTest::newRow("as the TWR window at its default size") << twr << window.shrunkBy(twr) << true << "";
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QRect screen(0, 0, qRound(1600 / ratio), qRound(1000 / ratio));
+    const QSize fitted = viewsupport::placeInArea(screen, window, QSize()).size();
+    if (fitted != window)
+        QTest::newRow("as the TWR window fitted to a screen of 1600 x 1000 pixels")
+            << twr << fitted.shrunkBy(twr) << true << "";
 }
 
 void TestMapLayers::frameUntouched() {
-    QFETCH(QPoint, at);
-    const QMargins margins(at.x(), at.y(), 3, 9);
-    QFETCH(QString, styleSheet);
+    QFETCH(QMargins, margins);
+    QFETCH(QSize, size);
+    QFETCH(bool, programStyle);
     QFETCH(QString, then);
-    const QSize size(321, 317);
+    const ProgramStyle style(programStyle);
+    QCOMPARE(style.applied, programStyle);
     // The plain view's viewport shows its scene's background, of a colour nothing else has.
     const QRgb viewport = qRgb(255, 0, 255);
     QImage reference;
     {
         QGraphicsScene empty;
         empty.setBackgroundBrush(QColor(viewport));
-        FramedWindow plain(new QGraphicsView(&empty), size, margins, styleSheet);
+        FramedWindow plain(new QGraphicsView(&empty), size, margins);
         plain.window.show();
         QVERIFY(testsupport::waitExposed(&plain.window));
         QTRY_VERIFY(pixelsOf(reference = plain.screen(), viewport) > 0);
@@ -920,7 +958,7 @@ void TestMapLayers::frameUntouched() {
     scene.setItemIndexMethod(QGraphicsScene::NoIndex);
     auto* map = new GraphicsView;
     map->setScene(&scene);
-    FramedWindow framed(map, size, margins, styleSheet);
+    FramedWindow framed(map, size, margins);
     framed.window.show();
     QVERIFY(testsupport::waitExposed(&framed.window));
     map->setVisibleRect(QRectF(-1, -1, 12, 12));
@@ -930,11 +968,14 @@ void TestMapLayers::frameUntouched() {
     histTrack_t track;
     makeTrackRing(&scene, track, 40, red);
     QList<QGraphicsEllipseItem*> circles{nullptr, nullptr, nullptr, nullptr};
-    const QPointF centres[] = {{-3, -3}, {13, -3}, {13, 13}, {-3, 13}};
+    // What the map shows, in metres: 12 high, and as wide as the map's shape makes it.
+    const QRectF seen = map->mapToScene(map->viewport()->rect()).boundingRect();
+    const QPointF centres[] = {seen.topLeft() + QPointF(-2, -2), seen.topRight() + QPointF(2, -2),
+                               seen.bottomRight() + QPointF(2, 2), seen.bottomLeft() + QPointF(-2, 2)};
     auto stream = [&](int step) {
         // A track back and forth across the whole map, circles across each of its corners.
-        const double x = -4 + 20 * std::abs(std::sin(0.3 * step));
-        advanceTrack(track, x, 5 + 8 * std::sin(0.7 * step), 0, 40, true);
+        const double x = seen.left() - 3 + (seen.width() + 6) * std::abs(std::sin(0.3 * step));
+        advanceTrack(track, x, seen.center().y() + 8 * std::sin(0.7 * step), 0, 40, true);
         for (int k = 0; k < 4; ++k)
             updateRangeCircleAt(&scene, circles, k, 6 + 0.1 * (step % 7), centres[k], true);
     };
