@@ -1,3 +1,6 @@
+#include <QDebug>
+#include <QElapsedTimer>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -8,9 +11,9 @@
 
 namespace {
 
-// How long the end waits for picture reads still running (a floor plan being decoded), after
-// everything else has ended.
-constexpr int kReadsEndWaitMs = 2000;
+// How long the end may take, from the end of the event loop, before picture reads still running
+// (a floor plan being decoded) are no longer waited for.
+constexpr qint64 kEndMs = 2000;
 
 } // namespace
 
@@ -21,16 +24,19 @@ int main(int argc, char* argv[]) {
     // Before the first window shows: from then on a kill or Ctrl+C ends the run like closing it.
     EndSignals::catchSignals();
     int code = 0;
+    QElapsedTimer ending;
     {
         Loc_CoreLayor app(argc, argv);
         EndSignals endSignals;
         code = app.exec();
+        ending.start();
     } // settings saved, logs flushed, links closed
     // A decoder cannot always be stopped midway (libjpeg's last pass over a large picture runs
     // for seconds, a hostile file's for minutes), and its result is no longer wanted: a read still
     // running after a short wait is left to end with the process, which ends here without the
     // exit handlers that it would race with.
-    if (!PictureLoader::waitForReads(kReadsEndWaitMs)) {
+    if (!PictureLoader::waitForReads(int(qBound<qint64>(0, kEndMs - ending.elapsed(), kEndMs)))) {
+        qDebug() << "a picture is still being read: the program ends without waiting for it";
         std::fflush(nullptr);
         std::_Exit(code);
     }
