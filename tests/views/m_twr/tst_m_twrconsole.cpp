@@ -43,10 +43,7 @@ private slots:
     }
     void storedPlanReadOnceOpened() { Checks::storedPlanReadOnceOpened(); }
     void newerPlanReplacesHeldOne_data() { Checks::newerPlanReplacesHeldOne_data(); }
-    void newerPlanReplacesHeldOne() {
-        QFETCH(QString, first);
-        Checks::newerPlanReplacesHeldOne(first);
-    }
+    void newerPlanReplacesHeldOne() { Checks::newerPlanReplacesHeldOne(); }
     void endsWhileAPlanIsRead() { Checks::endsWhileAPlanIsRead(); }
     void enginePort_data() { Checks::enginePort_data(); }
     void enginePort() {

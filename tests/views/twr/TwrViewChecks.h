@@ -737,7 +737,8 @@ public:
     // While the first plan's reading is held, a second is chosen and applied on the console page:
     // the second is on the map and the label with its prompt, and the first's reading, released
     // afterwards, was told to stop and changes nothing, says nothing.
-    static void newerPlanReplacesHeldOne(const QString& first) {
+    static void newerPlanReplacesHeldOne() {
+        QFETCH(QString, first);
         const QString held1 = writePicture(QDir::current().absoluteFilePath(QStringLiteral("first.png")), 120, 80);
         const QString second = writePicture(QDir::current().absoluteFilePath(QStringLiteral("second.png")), 60, 40);
         testsupport::HeldPictures held;
