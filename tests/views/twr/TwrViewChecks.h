@@ -701,6 +701,7 @@ public:
     // Opened with a stored plan whose reading is held: the plan is read once the view opens, not
     // when it is built; the window shows and answers meanwhile, its map without a plan; when the
     // reading ends the plan is on the map, which is repainted with it, and nothing is said.
+    // Applied again, the plan stays on the map while it is read anew.
     static void storedPlanReadOnceOpened() {
         const QString plan = writePicture(QDir::current().absoluteFilePath(QStringLiteral("stored.png")), 120, 80);
         writeStoredPlan(plan);
@@ -726,6 +727,20 @@ public:
         QCOMPARE(map->m_floorplan_pixmap.size(), QSize(120, 80));
         QCOMPARE(held.onGuiThread(), QStringList());
         QCOMPARE(messageTexts(), QStringList());
+
+        // Applied again at another place, the same file stays on the map, moved, while it is read
+        // anew.
+        held.hold(plan);
+        twrConsoleWidgets(view.ui).mapXOffset->setValue(5);
+        view.ui->pushButton_map->click();
+        UWB_TRY_COMPARE(held.started().count(plan), 2);
+        QCOMPARE(map->m_floorplan_pixmap.size(), QSize(120, 80));
+        QCOMPARE(map->m_floorplanTransform.map(QPointF(5, 0)), QPointF(0, 0));
+        QCOMPARE(messageTexts(), QStringList());
+        held.release(plan);
+        waitForPlans();
+        QCOMPARE(map->m_floorplan_pixmap.size(), QSize(120, 80));
+        QCOMPARE(messageTexts(), QStringList{QStringLiteral("地图参数导入成功!!!!")});
     }
 
     static void newerPlanReplacesHeldOne_data() {
