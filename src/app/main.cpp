@@ -1,7 +1,21 @@
+#include <QDebug>
+#include <QElapsedTimer>
+
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 
 #include "EndSignals.h"
 #include "Loc_CoreLayor.h"
+#include "PictureLoader.h"
+
+namespace {
+
+// How long the end may take, from the end of the event loop, before picture reads still running
+// (a floor plan being decoded) are no longer waited for.
+constexpr qint64 kEndMs = 2000;
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     // Device replies are parsed and logs written with C-style formats: keep the numeric locale "C"
@@ -9,7 +23,22 @@ int main(int argc, char* argv[]) {
     std::setlocale(LC_NUMERIC, "C");
     // Before the first window shows: from then on a kill or Ctrl+C ends the run like closing it.
     EndSignals::catchSignals();
-    Loc_CoreLayor app(argc, argv);
-    EndSignals endSignals;
-    return app.exec();
+    int code = 0;
+    QElapsedTimer ending;
+    {
+        Loc_CoreLayor app(argc, argv);
+        EndSignals endSignals;
+        code = app.exec();
+        ending.start();
+    } // settings saved, logs flushed, links closed
+    // A decoder cannot always be stopped midway (libjpeg's last pass over a large picture runs
+    // for seconds, a hostile file's for minutes), and its result is no longer wanted: a read still
+    // running after a short wait is left to end with the process, which ends here without the
+    // exit handlers that it would race with.
+    if (!PictureLoader::waitForReads(int(qBound<qint64>(0, kEndMs - ending.elapsed(), kEndMs)))) {
+        qDebug() << "a picture is still being read: the program ends without waiting for it";
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

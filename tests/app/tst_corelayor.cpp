@@ -17,6 +17,7 @@
 #include "BoundedXml.h"
 #include "Console.h"
 #include "Guide.h"
+#include "HeldPictures.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "Pthread_ReplayLog.h"
@@ -384,6 +385,60 @@ private slots:
         QTimer::singleShot(testsupport::kEventWaitMs, &app, [] { QCoreApplication::exit(99); });
         QCOMPARE(app.exec(), 0);
         QVERIFY(stillRunning);
+    }
+
+    void floorPlanReadWhenItsViewOpens_data() {
+        QTest::addColumn<QString>("appName");
+        QTest::addColumn<int>("view");        // index into viewsOf() of the view opened, -1: none
+        QTest::addColumn<QString>("folder");  // the settings folder of the plan read; none: no plan is
+        QTest::newRow("TWR product") << QStringLiteral("TWR系列:Kestro系列(开发板)") << 3 << QStringLiteral("twr");
+        QTest::newRow("TWR module") << QStringLiteral("Dask模组:TWR应用") << 0 << QStringLiteral("mtwr");
+        QTest::newRow("AOA product") << QStringLiteral("AOA系列:开发板(验证级产品)") << 4 << QString();
+        QTest::newRow("selection window") << QString() << -1 << QString();
+    }
+    // Both TWR views' settings name a floor plan, whose reading is held. Only the opened view's
+    // plan is read, away from the GUI thread: the window shows meanwhile, and the application's
+    // end returns with every view's settings saved while the reading is still held. Another
+    // product's start never reads a TWR plan.
+    void floorPlanReadWhenItsViewOpens() {
+        QFETCH(QString, appName);
+        QFETCH(int, view);
+        QFETCH(QString, folder);
+        testsupport::HeldPictures held;
+        QStringList plans;
+        for (const char* dir : {"twr", "mtwr"}) {
+            const QString plan = QDir::current().absoluteFilePath(QLatin1String(dir) + QStringLiteral("-plan.png"));
+            QImage picture(64, 48, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            QVERIFY(picture.save(plan, "PNG"));
+            QVERIFY(QDir().mkpath(QStringLiteral("config/") + QLatin1String(dir)));
+            QFile base(QStringLiteral("config/%1/BasePara_Config.xml").arg(QLatin1String(dir)));
+            QVERIFY(base.open(QIODevice::WriteOnly));
+            base.write("<config><map Map_path=\"" + plan.toHtmlEscaped().toUtf8() + "\"/></config>");
+            held.hold(plan);
+            plans << plan;
+        }
+        const QStringList read =
+            folder.isEmpty() ? QStringList() : QStringList{plans.at(folder == QLatin1String("twr") ? 0 : 1)};
+        writeGlobal(QStringLiteral("1"), appName, QString());
+        {
+            Loc_CoreLayor app(g_argc, g_argv);
+            QWidget* shown = view < 0 ? reinterpret_cast<QWidget*>(Loc_CoreLayor::selectView()) : viewsOf().at(view);
+            QVERIFY(shown->isVisible());
+            QVERIFY(testsupport::waitExposed(shown));
+            if (!read.isEmpty())
+                UWB_TRY_VERIFY(held.began(read.first()));
+            QCOMPARE(held.started(), read);
+        }
+        QCOMPARE(PictureLoader::waitForReads(0), read.isEmpty());
+        for (const QStringList& files : kViewFiles)
+            for (const QString& file : files)
+                QVERIFY2(QFile::exists(file), qPrintable(file));
+        QCOMPARE(held.onGuiThread(), QStringList());
+        for (const QString& plan : plans)
+            held.release(plan);
+        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        QCOMPARE(held.started(), read);
     }
 
     // QApplication takes the numeric locale from the environment; the program puts "C" back.

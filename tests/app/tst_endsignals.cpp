@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QImage>
+#include <QImageWriter>
 #include <QProcess>
 
 #include <csignal>
@@ -128,6 +130,44 @@ private slots:
         }
     }
 
+    // The remembered TWR product's floor plan is a picture within every bound that takes seconds
+    // to decode (8192 x 8192 pixels, progressive JPEG): a signal while it is decoded ends the
+    // program all the same, with every setting saved, the plan's path among them.
+    void endsWhileAFloorPlanIsDecoded() {
+        testsupport::TempWorkDir dir;
+        dir.installTranslations();
+        writeGlobal(QStringLiteral("1"), QStringLiteral("TWR系列:Kestro系列(开发板)"));
+        const QString plan = dir.path() + QStringLiteral("/plan.jpg");
+        {
+            QImage picture(8192, 8192, QImage::Format_RGB32);
+            picture.fill(Qt::white);
+            QImageWriter writer(plan, "jpeg");
+            writer.setProgressiveScanWrite(true);
+            QVERIFY2(writer.write(picture), qPrintable(writer.errorString()));
+        }
+        QVERIFY(QDir().mkpath(QStringLiteral("config/twr")));
+        QFile base(QStringLiteral("config/twr/BasePara_Config.xml"));
+        QVERIFY(base.open(QIODevice::WriteOnly));
+        base.write("<config><map Map_path=\"" + plan.toHtmlEscaped().toUtf8() + "\"/></config>");
+        base.close();
+
+        runAndSignal(dir.path(), SIGTERM);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(!rootOf(QStringLiteral("config/global_Config.xml")).isNull());
+        for (const char* view : kViewFiles) {
+            const QString path = QStringLiteral("config/%1/BasePara_Config.xml").arg(QLatin1String(view));
+            QVERIFY2(!rootOf(path).isNull(), qPrintable(path));
+        }
+        for (const char* path : {"config/twr/AnchPara_Config.xml", "config/mtwr/AnchPara_Config.xml"})
+            QVERIFY2(!rootOf(QLatin1String(path)).isNull(), path);
+        QCOMPARE(rootOf(QStringLiteral("config/twr/BasePara_Config.xml"))
+                     .firstChildElement(QStringLiteral("map"))
+                     .attribute(QStringLiteral("Map_path")),
+                 plan);
+    }
+
 private:
     // Starts the built program in `folder`, waits until its first window is up and sends it the
     // signal; it must end as closing the window ends it.
@@ -145,7 +185,7 @@ private:
         // machine: several times the usual limit.
         const int limit = 5 * testsupport::kEventWaitMs;
         QVERIFY2(waitFor([&] { return output.contains("deo/BasePara_Config.xml"); }, limit), output.constData());
-        QVERIFY2(!QFile::exists(QStringLiteral("config/twr/BasePara_Config.xml")), "written before the end");
+        QVERIFY2(!QFile::exists(QStringLiteral("config/twr/AnchPara_Config.xml")), "written before the end");
 
         ::kill(pid_t(program.processId()), signo);
         QVERIFY(waitFor([&] { return program.state() == QProcess::NotRunning; }, limit));

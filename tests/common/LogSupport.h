@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
+#include <QMutex>
 #include <QScopedPointer>
 #include <QStringList>
 #include <QtGlobal>
@@ -77,8 +78,12 @@ private:
         return p;
     }
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (type == QtDebugMsg)
+        if (type == QtDebugMsg) {
+            // Also from other threads (a picture read on a thread of its own).
+            static QMutex mutex;
+            QMutexLocker lock(&mutex);
             lines() << text;
+        }
         else if (previous())
             previous()(type, context, text);
     }

@@ -17,7 +17,6 @@
 #include "GraphicsView.h"
 #include "InvalidPort.h"
 #include "NetworkTool.h"
-#include "RegularFile.h"
 #include "TwrConfigFiles.h"
 #include "TwrMapFields.h"
 #include "UiLanguage.h"
@@ -199,18 +198,22 @@ void TwrConsolePage::chooseFloorPlan(QWidget* parent) {
 
 void TwrConsolePage::takeFloorPlan(const QString& file) {
     if (file.isEmpty()) {
+        m_chosenPlan.cancel();
         m_floorplanPath.clear();
         m_w.mapLabel->setText(QString());
         return;
     }
-    regularfile::PictureStatus status;
-    if (regularfile::readPicture(file, &status).isNull()) {
-        twrWarnFloorPlan(file, status);
-        return;
-    }
     const QFileInfo info(file);
-    m_floorplanPath = info.absoluteFilePath();
-    m_w.mapLabel->setText(info.fileName());
+    const QString path = info.absoluteFilePath();
+    const QString name = info.fileName();
+    m_chosenPlan.load(file, [this, file, path, name](const QImage& picture, regularfile::PictureStatus status) {
+        if (picture.isNull()) {
+            twrWarnFloorPlan(file, status);
+            return;
+        }
+        m_floorplanPath = path;
+        m_w.mapLabel->setText(name);
+    });
 }
 
 void twrApplyCoord(TwrMapFields& f, const s_twr_para_t& para, GraphicsView* map, twr_Coord_t& labels) {
@@ -226,11 +229,13 @@ void twrApplyCoord(TwrMapFields& f, const s_twr_para_t& para, GraphicsView* map,
 }
 
 void twrApplyFloorPlan(TwrMapFields& f, const s_twr_para_t& para, GraphicsView* map) {
-    const regularfile::PictureStatus status = f.takeFloorPlan(para, map);
-    if (para.map.path.isEmpty() || !f.m_floorplan_pixmap.isNull())
-        twrPrompt(QT_TRANSLATE_NOOP("Prompts", "地图参数导入成功!!!!"));
-    else
-        twrWarnFloorPlan(para.map.path, status);
+    const QString path = para.map.path;
+    f.takeFloorPlan(para, map, [path](regularfile::PictureStatus status) {
+        if (path.isEmpty() || status == regularfile::PictureStatus::Ok)
+            twrPrompt(QT_TRANSLATE_NOOP("Prompts", "地图参数导入成功!!!!"));
+        else
+            twrWarnFloorPlan(path, status);
+    });
 }
 
 void twrApplyShow(TwrMapFields& f, const s_twr_para_t& para, const QMap<int, twr_Anch_t*>& anchors,

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QString>
 
+#include "PictureLoader.h"
 #include "RegularFile.h"
 #include "struct_def.h"
 #include "view_def.h"
@@ -159,9 +160,11 @@ public:
     void methodChanged(int index);
 
     // The floor-plan choice: asks for an image file with the file dialog over `parent`. A
-    // cancelled dialog clears the choice (and the label); a chosen file that loads becomes the
-    // choice, kept by its full path, and the label shows its name; a file that does not load
-    // changes nothing and is named in a warning.
+    // cancelled dialog clears the choice (and the label); a chosen file is read on a thread of its
+    // own, and once it has loaded it becomes the choice, kept by its full path, and the label
+    // shows its name; a file that does not load changes nothing and is named in a warning when
+    // its reading ends. Until then the choice before stands; a newer choice or a cancelled dialog
+    // drops the reading.
     void chooseFloorPlan(QWidget* parent);
     // The same after the dialog: `file` is what it returned.
     void takeFloorPlan(const QString& file);
@@ -170,6 +173,7 @@ public:
 private:
     TwrConsoleWidgets m_w;
     QString m_floorplanPath;
+    PictureLoader m_chosenPlan;
 };
 
 // What the apply buttons carry on after storing. The map's fields change without a repaint:
@@ -180,8 +184,9 @@ private:
 // rectangle on the map.
 void twrApplyCoord(TwrMapFields& fields, const s_twr_para_t& para, GraphicsView* map, twr_Coord_t& labels);
 // Floor plan: the picture loaded from the stored path (relative paths from the working
-// directory), placement, flips, the transform, handed to the map; then the prompt that it is
-// applied, or the warning when a path is stored but names no picture that loads.
+// directory), placement, flips, the transform, handed to the map (TwrMapFields::takeFloorPlan);
+// then the prompt that it is applied, or the warning when a path is stored but names no picture
+// that loads, said when the picture has been read (unless a newer plan was applied meanwhile).
 void twrApplyFloorPlan(TwrMapFields& fields, const s_twr_para_t& para, GraphicsView* map);
 // Display switches: the view's four switches; every anchor's dot and icon, name and range
 // circles by the switches alone; every tag's name hidden when names are off.

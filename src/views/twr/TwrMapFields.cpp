@@ -2,7 +2,6 @@
 
 #include "GraphicsView.h"
 #include "MapGeometry.h"
-#include "RegularFile.h"
 
 QTransform TwrMapFields::Console_PositionSettings_applyFloorPlanChanged() const {
     QTransform t;
@@ -26,14 +25,8 @@ void TwrMapFields::applyLoadedMapSettings(const s_twr_para_t& para, GraphicsView
     takeShow(para);
 }
 
-regularfile::PictureStatus TwrMapFields::takeFloorPlan(const s_twr_para_t& para, GraphicsView* map) {
+void TwrMapFields::takeFloorPlan(const s_twr_para_t& para, GraphicsView* map, FloorPlanRead read) {
     const map_t plan = mapgeometry::floorPlan(para.map);
-    // Read only from a regular file within the picture bounds: the path comes from the settings
-    // file. A plan that cannot be used is dropped with the debug line the reading leaves; where
-    // the user pressed the button, the console page says it in a message as well.
-    regularfile::PictureStatus status = regularfile::PictureStatus::Ok;
-    m_floorplan_pixmap =
-        plan.path.isEmpty() ? QPixmap() : QPixmap::fromImage(regularfile::readPicture(plan.path, &status));
     m_floorplanXOffset = plan.X_offset;
     m_floorplanYOffset = plan.Y_offset;
     m_floorplanXScale = plan.X_scale;
@@ -41,9 +34,46 @@ regularfile::PictureStatus TwrMapFields::takeFloorPlan(const s_twr_para_t& para,
     m_floorplanFlipX = plan.X_turn;
     m_floorplanFlipY = plan.Y_turn;
     m_floorrplan_show = true;
+    // Another file's picture is not shown at this plan's placement while this one is read.
+    if (plan.path != m_floorplanShownFile) {
+        m_floorplan_pixmap = QPixmap();
+        m_floorplanShownFile.clear();
+    }
     m_floorplanTransform = Console_PositionSettings_applyFloorPlanChanged();
+    m_floorplanLoader.cancel();
+    m_floorplanFile = plan.path;
+    m_floorplanUnread = !plan.path.isEmpty();
+    m_floorplanRead = std::move(read);
     giveFloorPlan(map);
-    return status;
+    if (map || !m_floorplanUnread)
+        readFloorPlan(map);
+}
+
+void TwrMapFields::readFloorPlan(GraphicsView* map) {
+    if (map)
+        m_floorplanMap = map;
+    FloorPlanRead read = std::move(m_floorplanRead);
+    m_floorplanRead = nullptr;
+    if (!m_floorplanUnread) {
+        if (read)
+            read(regularfile::PictureStatus::Ok);
+        return;
+    }
+    m_floorplanUnread = false;
+    // Read only from a regular file within the picture bounds: the path comes from the settings
+    // file. A plan that cannot be used is dropped with the debug line the reading leaves; where
+    // the user pressed the button, the console page says it in a message as well.
+    m_floorplanLoader.load(m_floorplanFile, [this, read](const QImage& picture, regularfile::PictureStatus status) {
+        m_floorplan_pixmap = QPixmap::fromImage(picture);
+        m_floorplanShownFile = picture.isNull() ? QString() : m_floorplanFile;
+        m_floorplanTransform = Console_PositionSettings_applyFloorPlanChanged();
+        if (GraphicsView* shown = m_floorplanMap) {
+            giveFloorPlan(shown);
+            shown->viewport()->update();
+        }
+        if (read)
+            read(status);
+    });
 }
 
 void TwrMapFields::giveFloorPlan(GraphicsView* map) const {
@@ -99,10 +129,12 @@ void TwrMapFields::takeShow(const s_twr_para_t& para) {
     m_show_anchDist = para.show.show_AncDist;
 }
 
-void TwrMapFields::giveMapFields(GraphicsView* map) const {
+void TwrMapFields::giveMapFields(GraphicsView* map) {
     giveFloorPlan(map);
     giveGrid(map);
     giveCoord(map);
+    if (m_floorplanUnread && map)
+        readFloorPlan(map);
 }
 
 void TwrMapFields::loadTwrSettings(TwrViewPara& para, TwrLayout layout, GraphicsView* map) {

@@ -1,11 +1,21 @@
 // The map fields both TWR views keep beside their settings: the floor plan and its placement,
 // grid, coordinate rectangle, origin, track and display switches, copied from the base settings
 // when they are loaded and handed to the map widget.
+//
+// The floor plan's picture is read on a thread of its own (PictureLoader), when a map first needs
+// it: a view builds its map only when it is opened, so the plan of a view that is not opened is
+// never read. Until the picture is read the map shows no plan; a newer plan taken meanwhile
+// replaces the one being read, whose picture never shows.
 #pragma once
 
 #include <QPixmap>
+#include <QPointer>
+#include <QString>
 #include <QTransform>
 
+#include <functional>
+
+#include "PictureLoader.h"
 #include "RegularFile.h"
 #include "TwrConfigFiles.h"
 #include "struct_def.h"
@@ -44,13 +54,20 @@ struct TwrMapFields {
     QTransform Console_PositionSettings_applyFloorPlanChanged() const;
 
     // Takes the loaded settings into the fields and hands the map widget its share. The floor
-    // plan is read from the stored path (a null picture when it is empty or unreadable); the
-    // coordinate rectangle and the floor-plan scales are taken as MapGeometry.h checks them and
-    // the grid steps reach the map limited to the grid fields' range.
+    // plan is read from the stored path (a null picture when it is empty or unreadable), as
+    // takeFloorPlan() says; the coordinate rectangle and the floor-plan scales are taken as
+    // MapGeometry.h checks them and the grid steps reach the map limited to the grid fields' range.
     void applyLoadedMapSettings(const s_twr_para_t& para, GraphicsView* map);
     // The same, one group of settings at a time (a null map takes nothing).
-    // Whether the stored picture loaded (Ok also when no picture is stored).
-    regularfile::PictureStatus takeFloorPlan(const s_twr_para_t& para, GraphicsView* map);
+    // The floor plan: its placement, flips and transform at once, its picture when it is read.
+    // With a map the reading starts now, without one when giveMapFields() first hands the fields
+    // to a map. When it ends the fields and the map take the picture (a null one when the file
+    // holds none), the map is repainted and `read` gets how the reading went; with no picture
+    // stored, `read` gets Ok at once. While the picture is read the map keeps a picture of the
+    // same file that it shows already, else it shows no plan. A floor plan taken meanwhile
+    // cancels the reading, and `read` is never called.
+    using FloorPlanRead = std::function<void(regularfile::PictureStatus status)>;
+    void takeFloorPlan(const s_twr_para_t& para, GraphicsView* map, FloorPlanRead read = nullptr);
     void takeGrid(const s_twr_para_t& para, GraphicsView* map);
     void takeCoord(const s_twr_para_t& para, GraphicsView* map); // with the origin switch
     void takeTrack(const s_twr_para_t& para);
@@ -58,11 +75,20 @@ struct TwrMapFields {
     // Reads a TWR view's settings files into its record, then applies the map settings.
     void loadTwrSettings(TwrViewPara& para, TwrLayout layout, GraphicsView* map);
     // Hands the map widget its share of the fields as they stand (floor plan, grid steps,
-    // origin and coordinate switches), for a map made after the settings were taken.
-    void giveMapFields(GraphicsView* map) const;
+    // origin and coordinate switches), for a map made after the settings were taken, and starts
+    // reading the floor plan's picture where it waits for a map.
+    void giveMapFields(GraphicsView* map);
 
 private:
+    void readFloorPlan(GraphicsView* map);
     void giveFloorPlan(GraphicsView* map) const;
     void giveGrid(GraphicsView* map) const;
     void giveCoord(GraphicsView* map) const;
+
+    QString m_floorplanFile;       // the stored plan's path, empty when there is none
+    QString m_floorplanShownFile;  // the file the picture was read from
+    bool m_floorplanUnread = false; // the picture of m_floorplanFile waits for a map
+    FloorPlanRead m_floorplanRead;  // told when that reading ends
+    QPointer<GraphicsView> m_floorplanMap; // the map that takes the picture
+    PictureLoader m_floorplanLoader;
 };

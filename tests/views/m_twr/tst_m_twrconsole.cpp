@@ -41,6 +41,10 @@ private slots:
         QFETCH(bool, warned);
         Checks::floorPlan(stored, choose, label, path, loaded, warned);
     }
+    void storedPlanReadOnceOpened() { Checks::storedPlanReadOnceOpened(); }
+    void newerPlanReplacesHeldOne_data() { Checks::newerPlanReplacesHeldOne_data(); }
+    void newerPlanReplacesHeldOne() { Checks::newerPlanReplacesHeldOne(); }
+    void endsWhileAPlanIsRead() { Checks::endsWhileAPlanIsRead(); }
     void enginePort_data() { Checks::enginePort_data(); }
     void enginePort() {
         QFETCH(QString, typed);

@@ -46,8 +46,10 @@
 #include <type_traits>
 
 #include "GraphicsView.h"
+#include "HeldPictures.h"
 #include "Loc_client.h"
 #include "ServicesFixture.h"
+#include "TwrConfigFiles.h"
 #include "TwrConsolePage.h"
 #include "TwrDisplay.h"
 #include "TwrEngineLink.h"
@@ -127,6 +129,35 @@ inline QStringList snapshot(const s_twr_para_t& b) {
                .arg(s.x_min).arg(s.x_max).arg(s.y_min).arg(s.y_max).arg(s.z_min).arg(s.z_max);
     return out;
 }
+
+// Waits until every floor plan being read has been handed to whoever asked for it: the chosen
+// plan to the console page, the applied one to the map, with the message each says.
+inline void waitForPlans() {
+    UWB_TRY_COMPARE(PictureLoader::waiting(), 0);
+}
+
+// A base settings file for both TWR views that names `plan` as the floor plan.
+inline void writeStoredPlan(const QString& plan) {
+    for (TwrLayout layout : {TwrLayout::Product, TwrLayout::Module}) {
+        const QString path = twrLayoutInfo(layout).basePath;
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<config><map Map_path=\"" + plan.toHtmlEscaped().toUtf8() + "\" Map_XScale=\"10\" Map_YScale=\"10\"/></config>");
+    }
+}
+
+// Whether the map has been painted with a floor plan since the watch began.
+struct PaintWatch : QObject {
+    explicit PaintWatch(GraphicsView* map) : m_map(map) { map->viewport()->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !m_map->m_floorplan_pixmap.isNull())
+            withPlan = true;
+        return false;
+    }
+    GraphicsView* m_map;
+    bool withPlan = false;
+};
 
 // Answers the next file dialog with `file` (an empty text cancels it), then runs `open`.
 inline void answerFileDialog(const QString& file, const std::function<void()>& open) {
@@ -323,6 +354,7 @@ public:
             };
         } else if (group == QLatin1String("floor plan")) {
             answerFileDialog(picture, [&] { view.ui->toolButton_map->click(); });
+            waitForPlans();
             QCOMPARE(w.mapLabel->text(), QStringLiteral("plan.png"));
             w.mapXOffset->setValue(10);
             w.mapYOffset->setValue(20);
@@ -449,6 +481,7 @@ public:
         // The fields stay pending until the button.
         QCOMPARE(snapshot(view.m_twr_para.base_para), initial);
         button->click();
+        waitForPlans();
         QCOMPARE(messageTexts(), QStringList{message});
         const QStringList after = snapshot(view.m_twr_para.base_para);
         QCOMPARE(after, snapshot(expected));
@@ -637,6 +670,7 @@ public:
             answerFileDialog(QString(), [&] { view.ui->toolButton_map->click(); });
         else if (!choose.isEmpty())
             answerFileDialog(resolve(choose), [&] { view.ui->toolButton_map->click(); });
+        waitForPlans();
         QCOMPARE(view.ui->label_map->text(), label);
         const bool badChoice = choose == QLatin1String("@bad") || choose == QLatin1String("@fifo") ||
                                choose == QLatin1String("@huge");
@@ -647,6 +681,7 @@ public:
             QVERIFY2(messageTexts().first().contains(bounds), qPrintable(messageTexts().first()));
         closeMessages();
         view.ui->pushButton_map->click();
+        waitForPlans();
         QCOMPARE(view.m_twr_para.base_para.map.path, resolve(path));
         QCOMPARE(!view.m_floorplan_pixmap.isNull(), loaded);
         QCOMPARE(!view.ui->graphicsView->m_floorplan_pixmap.isNull(), loaded);
@@ -659,6 +694,127 @@ public:
         else
             QCOMPARE(shown.first(), QStringLiteral("地图参数导入成功!!!!"));
         closeMessages();
+    }
+
+    // --- The floor plan read on a thread of its own --------------------------------------------
+
+    // Opened with a stored plan whose reading is held: the plan is read once the view opens, not
+    // when it is built; the window shows and answers meanwhile, its map without a plan; when the
+    // reading ends the plan is on the map, which is repainted with it, and nothing is said.
+    // Applied again, the plan stays on the map while it is read anew.
+    static void storedPlanReadOnceOpened() {
+        const QString plan = writePicture(QDir::current().absoluteFilePath(QStringLiteral("stored.png")), 120, 80);
+        writeStoredPlan(plan);
+        testsupport::HeldPictures held;
+        held.hold(plan);
+        View view;
+        QCOMPARE(view.m_twr_para.base_para.map.path, plan);
+        QCoreApplication::processEvents();
+        QVERIFY(!held.began(plan));
+        view.showView();
+        UWB_TRY_VERIFY(held.began(plan));
+        QVERIFY(testsupport::waitExposed(&view));
+        bool answered = false;
+        QTimer::singleShot(0, [&answered] { answered = true; });
+        UWB_TRY_VERIFY(answered);
+        GraphicsView* map = view.ui->graphicsView;
+        QVERIFY(view.m_floorplan_pixmap.isNull());
+        QVERIFY(map->m_floorplan_pixmap.isNull());
+        PaintWatch painted(map);
+        held.release(plan);
+        UWB_TRY_VERIFY(painted.withPlan);
+        QCOMPARE(view.m_floorplan_pixmap.size(), QSize(120, 80));
+        QCOMPARE(map->m_floorplan_pixmap.size(), QSize(120, 80));
+        QCOMPARE(held.onGuiThread(), QStringList());
+        QCOMPARE(messageTexts(), QStringList());
+
+        // Applied again at another place, the same file stays on the map, moved, while it is read
+        // anew.
+        held.hold(plan);
+        twrConsoleWidgets(view.ui).mapXOffset->setValue(5);
+        view.ui->pushButton_map->click();
+        UWB_TRY_COMPARE(held.started().count(plan), 2);
+        QCOMPARE(map->m_floorplan_pixmap.size(), QSize(120, 80));
+        QCOMPARE(map->m_floorplanTransform.map(QPointF(5, 0)), QPointF(0, 0));
+        QCOMPARE(messageTexts(), QStringList());
+        held.release(plan);
+        waitForPlans();
+        QCOMPARE(map->m_floorplan_pixmap.size(), QSize(120, 80));
+        QCOMPARE(messageTexts(), QStringList{QStringLiteral("地图参数导入成功!!!!")});
+    }
+
+    static void newerPlanReplacesHeldOne_data() {
+        QTest::addColumn<QString>("first"); // how the plan whose reading is held came
+        QTest::newRow("stored, read at opening") << "stored";
+        QTest::newRow("applied on the page") << "applied";
+        QTest::newRow("chosen on the page") << "chosen";
+    }
+    // While the first plan's reading is held, a second is chosen and applied on the console page:
+    // the second is on the map and the label with its prompt, and the first's reading, released
+    // afterwards, was told to stop and changes nothing, says nothing.
+    static void newerPlanReplacesHeldOne() {
+        QFETCH(QString, first);
+        const QString held1 = writePicture(QDir::current().absoluteFilePath(QStringLiteral("first.png")), 120, 80);
+        const QString second = writePicture(QDir::current().absoluteFilePath(QStringLiteral("second.png")), 60, 40);
+        testsupport::HeldPictures held;
+        held.hold(held1);
+        if (first == QLatin1String("stored"))
+            writeStoredPlan(held1);
+        View view;
+        if (first == QLatin1String("applied"))
+            view.m_twr_para.base_para.map.path = held1;
+        view.showView();
+        closeMessages();
+        if (first == QLatin1String("applied"))
+            view.ui->pushButton_map->click();
+        else if (first == QLatin1String("chosen"))
+            answerFileDialog(held1, [&] { view.ui->toolButton_map->click(); });
+        UWB_TRY_VERIFY(held.began(held1));
+
+        answerFileDialog(second, [&] { view.ui->toolButton_map->click(); });
+        UWB_TRY_COMPARE(view.ui->label_map->text(), QStringLiteral("second.png"));
+        view.ui->pushButton_map->click();
+        waitForPlans();
+        const QStringList prompt{QStringLiteral("地图参数导入成功!!!!")};
+        auto secondShown = [&] {
+            QCOMPARE(view.m_twr_para.base_para.map.path, second);
+            QCOMPARE(view.ui->label_map->text(), QStringLiteral("second.png"));
+            QCOMPARE(view.ui->graphicsView->m_floorplan_pixmap.size(), QSize(60, 40));
+            QCOMPARE(messageTexts(), prompt);
+        };
+        secondShown();
+        if (QTest::currentTestFailed())
+            return;
+
+        held.release(held1);
+        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        QCoreApplication::processEvents();
+        QVERIFY(held.cancelled(held1));
+        secondShown();
+    }
+
+    // The view goes (as at the program's end, saving its settings) while its plan's reading is
+    // held: that does not wait for the reading, which ends later without a view to hand it to.
+    static void endsWhileAPlanIsRead() {
+        const QString plan = writePicture(QDir::current().absoluteFilePath(QStringLiteral("stored.png")));
+        writeStoredPlan(plan);
+        testsupport::HeldPictures held;
+        held.hold(plan);
+        {
+            View view;
+            view.showView();
+            UWB_TRY_VERIFY(held.began(plan));
+        }
+        QVERIFY(!PictureLoader::waitForReads(0)); // still held
+        // The settings are saved: the anchor file, missing before, is written beside the base file.
+        bool saved = false;
+        for (TwrLayout layout : {TwrLayout::Product, TwrLayout::Module})
+            saved = saved || QFile::exists(twrLayoutInfo(layout).anchorPath);
+        QVERIFY(saved);
+        held.release(plan);
+        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        QCoreApplication::processEvents();
+        QVERIFY(held.cancelled(plan));
     }
 
     // --- The engine port: 1 to 65535 or the stored one stays ----------------------------------

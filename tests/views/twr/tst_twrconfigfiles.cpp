@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "BoundedXml.h"
+#include "GraphicsView.h"
 #include "LogSupport.h"
 #include "Loc_client.h"
 #include "MapGeometry.h"
@@ -573,8 +574,9 @@ private slots:
         QTest::newRow("module, no file") << TwrLayout::Module << "none" << "not read";
         QTest::newRow("module, past the bounds") << TwrLayout::Module << "huge" << "past the bounds";
     }
-    // A floor plan the settings file names and that cannot be used is dropped at start with a
-    // debug line naming the file and why: no one chose it in a window that could say so.
+    // A floor plan the settings file names is read when a map first needs it, not with the
+    // settings; one that cannot be used is dropped with a debug line naming the file and why: no
+    // one chose it in a window that could say so.
     void floorPlanAtStart() {
         QFETCH(TwrLayout, layout);
         QFETCH(QString, picture);
@@ -601,7 +603,14 @@ private slots:
         TwrMapFields fields;
         fields.loadTwrSettings(para, layout, nullptr);
         QCOMPARE(para.base_para.map.path, plan); // kept for the next start
+        QCoreApplication::processEvents();
+        QVERIFY(fields.m_floorplan_pixmap.isNull());
+        QCOMPARE(PictureLoader::waiting(), 0);
+        GraphicsView map;
+        fields.giveMapFields(&map);
+        UWB_TRY_COMPARE(PictureLoader::waiting(), 0);
         QCOMPARE(fields.m_floorplan_pixmap.isNull(), !why.isEmpty());
+        QCOMPARE(map.m_floorplan_pixmap.isNull(), !why.isEmpty());
         QStringList said;
         for (const QString& line : testsupport::DebugCapture::lines())
             if (line.contains(plan))

@@ -1,0 +1,109 @@
+#include "PictureLoader.h"
+
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QThread>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The read threads not yet known to have ended, on the thread that starts them.
+std::vector<QThread*>& readThreads() {
+    static std::vector<QThread*> threads;
+    return threads;
+}
+
+int g_waiting = 0;
+
+} // namespace
+
+PictureLoader::Decode PictureLoader::s_decode = [](const QString& path, regularfile::PictureStatus* status,
+                                                   const std::atomic<bool>* cancel) {
+    return regularfile::readPicture(path, status, cancel);
+};
+
+struct PictureLoader::Job {
+    QString path;
+    std::atomic<bool> cancel{false};
+    QMutex mutex;
+    PictureLoader* loader = nullptr; // who takes the result; null once nobody does
+};
+
+PictureLoader::PictureLoader(QObject* parent) : QObject(parent) {}
+
+PictureLoader::~PictureLoader() {
+    cancel();
+}
+
+void PictureLoader::load(const QString& path, Done done) {
+    cancel();
+    auto job = std::make_shared<Job>();
+    job->path = path;
+    job->loader = this;
+    m_job = job;
+    m_done = std::move(done);
+    ++g_waiting;
+    const Decode decode = s_decode;
+    QThread* thread = QThread::create([job, decode] {
+        regularfile::PictureStatus status = regularfile::PictureStatus::Unreadable;
+        const QImage picture = decode(job->path, &status, &job->cancel);
+        // Posted under the lock that the loader takes to cancel: a loader that goes meanwhile
+        // takes the posted call with it.
+        QMutexLocker lock(&job->mutex);
+        if (PictureLoader* loader = job->loader)
+            QMetaObject::invokeMethod(
+                loader, [loader, job, picture, status] { loader->finish(job, picture, status); },
+                Qt::QueuedConnection);
+    });
+    thread->setObjectName(QStringLiteral("picture read"));
+    readThreads().push_back(thread);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QObject::destroyed, [thread] {
+        std::vector<QThread*>& threads = readThreads();
+        threads.erase(std::remove(threads.begin(), threads.end(), thread), threads.end());
+    });
+    thread->start();
+}
+
+void PictureLoader::cancel() {
+    if (!m_job)
+        return;
+    {
+        QMutexLocker lock(&m_job->mutex);
+        m_job->loader = nullptr;
+    }
+    m_job->cancel = true;
+    m_job.reset();
+    m_done = nullptr;
+    --g_waiting;
+}
+
+void PictureLoader::finish(const std::shared_ptr<Job>& job, const QImage& picture,
+                           regularfile::PictureStatus status) {
+    if (job != m_job)
+        return;
+    m_job.reset();
+    --g_waiting;
+    // Taken first: `done` may start the next read.
+    const Done done = std::move(m_done);
+    m_done = nullptr;
+    if (done)
+        done(picture, status);
+}
+
+int PictureLoader::waiting() {
+    return g_waiting;
+}
+
+bool PictureLoader::waitForReads(int ms) {
+    const QDeadlineTimer deadline(ms);
+    const std::vector<QThread*> threads = readThreads();
+    for (QThread* thread : threads)
+        if (!thread->wait(deadline))
+            return false;
+    for (QThread* thread : threads)
+        delete thread;
+    return true;
+}

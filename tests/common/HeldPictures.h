@@ -1,0 +1,97 @@
+// Picture reads that a test holds: while it lives, PictureLoader's reads of the files named by
+// hold() wait on their threads until release(), as a decode that takes long and cannot be stopped
+// would (they do not look at their cancel flag meanwhile); every other file is read as usual.
+// A read that runs on the GUI thread, where nothing could release it, goes on after the generous
+// limit instead, and says so. It records which files' reads began. At its end it releases
+// everything and waits for every read thread to end.
+#pragma once
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+#include <QThread>
+
+#include <chrono>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "PictureLoader.h"
+#include "testsupport.h"
+
+namespace testsupport {
+
+class HeldPictures {
+public:
+    HeldPictures() : m_state(std::make_shared<State>()), m_previous(PictureLoader::s_decode) {
+        std::shared_ptr<State> state = m_state;
+        PictureLoader::s_decode = [state](const QString& path, regularfile::PictureStatus* status,
+                                          const std::atomic<bool>* cancel) {
+            const QString file = QFileInfo(path).absoluteFilePath();
+            {
+                std::unique_lock<std::mutex> lock(state->mutex);
+                state->started << file;
+                if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                    state->onGuiThread << file;
+                state->changed.notify_all();
+                state->changed.wait_for(lock, std::chrono::milliseconds(kEventWaitMs),
+                                        [&] { return !state->held.contains(file); });
+                if (cancel && cancel->load())
+                    state->cancelled << file;
+            }
+            return regularfile::readPicture(path, status, cancel);
+        };
+    }
+    ~HeldPictures() {
+        {
+            std::lock_guard<std::mutex> lock(m_state->mutex);
+            m_state->held.clear();
+            m_state->changed.notify_all();
+        }
+        PictureLoader::waitForReads(kEventWaitMs);
+        PictureLoader::s_decode = m_previous;
+    }
+    HeldPictures(const HeldPictures&) = delete;
+    HeldPictures& operator=(const HeldPictures&) = delete;
+
+    void hold(const QString& path) {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->held << QFileInfo(path).absoluteFilePath();
+    }
+    void release(const QString& path) {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->held.removeAll(QFileInfo(path).absoluteFilePath());
+        m_state->changed.notify_all();
+    }
+    // The files whose reading began, in that order, by their full paths.
+    QStringList started() const {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->started;
+    }
+    bool began(const QString& path) const { return started().contains(QFileInfo(path).absoluteFilePath()); }
+    // The files read on the GUI thread.
+    QStringList onGuiThread() const {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->onGuiThread;
+    }
+    // Whether a read of the file found itself cancelled when it was released.
+    bool cancelled(const QString& path) const {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->cancelled.contains(QFileInfo(path).absoluteFilePath());
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        QStringList held;
+        QStringList started;
+        QStringList onGuiThread;
+        QStringList cancelled;
+    };
+    std::shared_ptr<State> m_state;
+    PictureLoader::Decode m_previous;
+};
+
+} // namespace testsupport

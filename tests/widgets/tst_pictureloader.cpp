@@ -1,0 +1,111 @@
+// Pictures read away from the GUI thread: what a read hands back, on the GUI thread; a read that is
+// cancelled (by a newer one, by cancel(), by the loader's end) while its decode is held never
+// hands anything back, is told to stop, and what cancelled it returned without waiting for it.
+#include <QtTest>
+
+#include <QDir>
+#include <QThread>
+
+#include <memory>
+
+#include "HeldPictures.h"
+#include "PictureLoader.h"
+#include "testsupport.h"
+
+using regularfile::PictureStatus;
+
+Q_DECLARE_METATYPE(PictureStatus)
+
+namespace {
+
+QString writePicture(const QString& path, QColor colour) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(colour);
+    return image.save(path, "PNG") ? path : QString();
+}
+
+} // namespace
+
+class TestPictureLoader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void handsBackOnTheGuiThread_data() {
+        QTest::addColumn<QByteArray>("content"); // empty: a PNG picture
+        QTest::addColumn<PictureStatus>("status");
+        QTest::newRow("a picture") << QByteArray() << PictureStatus::Ok;
+        QTest::newRow("text") << QByteArray("a floor plan, once") << PictureStatus::Unreadable;
+    }
+    // The reading's result, on the GUI thread, as readPicture gives it.
+    void handsBackOnTheGuiThread() {
+        QFETCH(QByteArray, content);
+        QFETCH(PictureStatus, status);
+        testsupport::TempWorkDir dir;
+        const QString path = dir.path() + QStringLiteral("/plan.png");
+        if (content.isEmpty()) {
+            QVERIFY(!writePicture(path, Qt::darkCyan).isEmpty());
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        }
+        PictureLoader loader;
+        int calls = 0;
+        QImage got;
+        PictureStatus gotStatus = PictureStatus::TooLarge;
+        loader.load(path, [&](const QImage& picture, PictureStatus s) {
+            QCOMPARE(QThread::currentThread(), qApp->thread());
+            ++calls;
+            got = picture;
+            gotStatus = s;
+        });
+        QVERIFY(loader.busy());
+        UWB_TRY_COMPARE(calls, 1);
+        QVERIFY(!loader.busy());
+        QCOMPARE(PictureLoader::waiting(), 0);
+        QCOMPARE(gotStatus, status);
+        QCOMPARE(got.isNull(), status != PictureStatus::Ok);
+        if (!got.isNull())
+            QCOMPARE(got.pixel(5, 5), QColor(Qt::darkCyan).rgb());
+        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+    }
+
+    void cancelledReadNeverHandsBack_data() {
+        QTest::addColumn<QString>("by");
+        QTest::newRow("a newer read") << "newer";
+        QTest::newRow("cancel()") << "cancel";
+        QTest::newRow("the loader's end") << "end";
+    }
+    // A read cancelled while its decode is held: what cancelled it returns at once, the decode is
+    // told to stop, and once released it hands nothing back; the newer read still does.
+    void cancelledReadNeverHandsBack() {
+        QFETCH(QString, by);
+        testsupport::TempWorkDir dir;
+        const QString first = writePicture(dir.path() + QStringLiteral("/first.png"), Qt::red);
+        const QString second = writePicture(dir.path() + QStringLiteral("/second.png"), Qt::blue);
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        testsupport::HeldPictures held;
+        held.hold(first);
+        auto loader = std::make_unique<PictureLoader>();
+        QStringList handed;
+        loader->load(first, [&](const QImage&, PictureStatus) { handed << first; });
+        UWB_TRY_VERIFY(held.began(first));
+        if (by == QLatin1String("newer"))
+            loader->load(second, [&](const QImage&, PictureStatus) { handed << second; });
+        else if (by == QLatin1String("cancel"))
+            loader->cancel();
+        else
+            loader.reset();
+        QCOMPARE(PictureLoader::waiting(), by == QLatin1String("newer") ? 1 : 0);
+        if (by == QLatin1String("newer"))
+            UWB_TRY_COMPARE(handed, QStringList{second});
+        QVERIFY(!PictureLoader::waitForReads(0)); // the held one still runs
+        held.release(first);
+        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        QCoreApplication::processEvents();
+        QVERIFY(held.cancelled(first));
+        QCOMPARE(handed, by == QLatin1String("newer") ? QStringList{second} : QStringList());
+    }
+};
+
+UWB_TEST_MAIN(TestPictureLoader)
+#include "tst_pictureloader.moc"
