@@ -131,7 +131,8 @@ private slots:
     }
 
     // The remembered TWR product's floor plan is a picture within every bound that takes seconds
-    // to decode (8192 x 8192 pixels, progressive JPEG): a signal while it is decoded ends the
+    // to decode (8192 x 8192 pixels, a baseline JPEG: a progressive one that large holds more than
+    // the bound and is refused unread): a signal while it is decoded ends the
     // program all the same, with every setting saved, the plan's path among them.
     void endsWhileAFloorPlanIsDecoded() {
         testsupport::TempWorkDir dir;
@@ -142,7 +143,6 @@ private slots:
             QImage picture(8192, 8192, QImage::Format_RGB32);
             picture.fill(Qt::white);
             QImageWriter writer(plan, "jpeg");
-            writer.setProgressiveScanWrite(true);
             QVERIFY2(writer.write(picture), qPrintable(writer.errorString()));
         }
         QVERIFY(QDir().mkpath(QStringLiteral("config/twr")));
