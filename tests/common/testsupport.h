@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <initializer_list>
+#include <optional>
 
 namespace testsupport {
 
@@ -91,10 +92,10 @@ template <typename T> QList<T> withoutRepeats(const QList<T>& list) {
 // open views or run a device's batches is split so that each function stays well within that on
 // a busy machine. The `_data` function of each part builds the whole table through newRow() below,
 // naming the part before the rows of each part; only the rows of the part it was made for are
-// added, the others are dropped.
+// added, the others are dropped; with no part given, every row is added.
 template <typename Part> class TablePart {
 public:
-    explicit TablePart(Part wanted) : m_wanted(wanted), m_current(wanted) {}
+    explicit TablePart(std::optional<Part> wanted = std::nullopt) : m_wanted(wanted) {}
     // The rows added from now on belong to this part.
     void part(Part current) { m_current = current; }
 
@@ -112,11 +113,13 @@ public:
     private:
         QTestData* m_data;
     };
-    Row newRow(const char* name) const { return Row(m_current == m_wanted ? &QTest::newRow(name) : nullptr); }
+    Row newRow(const char* name) const {
+        return Row(!m_wanted || m_current == *m_wanted ? &QTest::newRow(name) : nullptr);
+    }
 
 private:
-    Part m_wanted;
-    Part m_current;
+    std::optional<Part> m_wanted;
+    Part m_current{};
 };
 
 // The interface languages as test rows: a QString column "translation" holding the built
