@@ -247,14 +247,22 @@ private slots:
     // Firmware update of the 360° product
     void firmwareUpdateThroughTheView();
     // Hostile input
-    void hostileFrames_data();
-    void hostileFrames();
+    // A test function per kind of frame (a view is opened for every row): the 360° unit's angle
+    // and signal records, and the others.
+    void hostileAngleRssiFrames_data() { hostileFrameRows(Frames::AngleRssi); }
+    void hostileAngleRssiFrames() { hostileFrames(); }
+    void hostileOtherFrames_data() { hostileFrameRows(Frames::Others); }
+    void hostileOtherFrames() { hostileFrames(); }
     void tagAddressFlood();
     // The view as a user sees it
     void productsDrawnWithTags_data();
     void productsDrawnWithTags();
 
 private:
+    enum class Frames { AngleRssi, Others };
+    static void hostileFrameRows(Frames frames);
+    void hostileFrames();
+
     std::unique_ptr<testsupport::ViewCase> m_case;
 };
 
@@ -1018,11 +1026,13 @@ void TestS_aoaView::firmwareUpdateThroughTheView() {
 // Hostile input
 // ---------------------------------------------------------------------------
 
-void TestS_aoaView::hostileFrames_data() {
+void TestS_aoaView::hostileFrameRows(Frames frames) {
     QTest::addColumn<QByteArray>("bytes");
     // 1 where the row's type-101 frame names the registered tag: the 360° choice then keeps
     // state for it (whatever its samples); every other row leaves the choice without a tag.
     QTest::addColumn<int>("kept");
+    testsupport::TablePart<Frames> rows(frames);
+    rows.part(Frames::AngleRssi);
     const QByteArray unit = devsim::aoaMuliAngleRssiPayload([] {
         auto r = devsim::zeroed<aoa_MuliAngleRssi_position_t>();
         r.tag_addr16 = 0x22;
@@ -1039,12 +1049,12 @@ void TestS_aoaView::hostileFrames_data() {
     auto frame101 = [](const QByteArray& payload) {
         return devsim::deviceFrame(Cmd_Type_aoa_muliAngleRssi_position, kAnchor, payload);
     };
-    QTest::newRow("101, 5 bytes") << frame101(unit.left(5)) << 0;
-    QTest::newRow("101, cut in unit 0") << frame101(unit.left(20)) << 1;
-    QTest::newRow("101, cut in unit 2") << frame101(unit.left(100)) << 1;
-    QTest::newRow("101, empty") << frame101(QByteArray()) << 0;
-    QTest::newRow("101, all zero") << frame101(QByteArray(unit.size(), '\0')) << 0;
-    QTest::newRow("101, all 0xFF") << frame101(QByteArray(unit.size(), '\xFF')) << 0;
+    rows.newRow("101, 5 bytes") << frame101(unit.left(5)) << 0;
+    rows.newRow("101, cut in unit 0") << frame101(unit.left(20)) << 1;
+    rows.newRow("101, cut in unit 2") << frame101(unit.left(100)) << 1;
+    rows.newRow("101, empty") << frame101(QByteArray()) << 0;
+    rows.newRow("101, all zero") << frame101(QByteArray(unit.size(), '\0')) << 0;
+    rows.newRow("101, all 0xFF") << frame101(QByteArray(unit.size(), '\xFF')) << 0;
     {
         auto r = devsim::zeroed<aoa_MuliAngleRssi_position_t>();
         r.tag_addr16 = 0x22;
@@ -1057,10 +1067,11 @@ void TestS_aoaView::hostileFrames_data() {
                 s.rssi = int16_t(k == 0 ? -32768 : 32767);
             }
         }
-        QTest::newRow("101, extreme values of a known tag")
+        rows.newRow("101, extreme values of a known tag")
             << frame101(devsim::aoaMuliAngleRssiPayload(r)) << 1;
     }
-    QTest::newRow("101, longer than its record") << frame101(unit + QByteArray(300, '\x7F')) << 1;
+    rows.newRow("101, longer than its record") << frame101(unit + QByteArray(300, '\x7F')) << 1;
+    rows.part(Frames::Others);
     PositionRecord p;
     p.tag = 0x22;
     p.ranges = {200, 200, 200, 200};
@@ -1071,25 +1082,25 @@ void TestS_aoaView::hostileFrames_data() {
         const QByteArray body = frame.mid(FRAME_PAYLOAD_OFFSET, payload);
         return devsim::deviceFrame(uint8_t(frame[FRAME_PAYLOAD_OFFSET - 2]), kAnchor, body);
     };
-    QTest::newRow("type 1, 8 bytes") << cut(type1, 8) << 0;
-    QTest::newRow("type 1, cut in entry 0") << cut(type1, 12) << 0;
-    QTest::newRow("type 100, 3 bytes") << cut(type100, 3) << 0;
-    QTest::newRow("type 100, cut in entry 0") << cut(type100, 13) << 0;
-    QTest::newRow("unknown type 5") << devsim::deviceFrame(5, kAnchor, "abc") << 0;
-    QTest::newRow("unknown type 200") << devsim::deviceFrame(200, kAnchor, unit) << 0;
-    QTest::newRow("type 97") << devsim::deviceFrame(Cmd_Type_aoa_position_dbg, kAnchor,
+    rows.newRow("type 1, 8 bytes") << cut(type1, 8) << 0;
+    rows.newRow("type 1, cut in entry 0") << cut(type1, 12) << 0;
+    rows.newRow("type 100, 3 bytes") << cut(type100, 3) << 0;
+    rows.newRow("type 100, cut in entry 0") << cut(type100, 13) << 0;
+    rows.newRow("unknown type 5") << devsim::deviceFrame(5, kAnchor, "abc") << 0;
+    rows.newRow("unknown type 200") << devsim::deviceFrame(200, kAnchor, unit) << 0;
+    rows.newRow("type 97") << devsim::deviceFrame(Cmd_Type_aoa_position_dbg, kAnchor,
                                                     type1.mid(FRAME_PAYLOAD_OFFSET)) << 0;
-    QTest::newRow("anchor reply without keyword")
+    rows.newRow("anchor reply without keyword")
         << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, "hello\r\n") << 0;
-    QTest::newRow("tag reply without keyword")
+    rows.newRow("tag reply without keyword")
         << devsim::deviceFrame(Cmd_Type_uwb_tagcfg, kAnchor, "a64:22\r\n") << 0;
-    QTest::newRow("360 reply without keyword")
+    rows.newRow("360 reply without keyword")
         << devsim::deviceFrame(Cmd_Type_cloud_cfg, kAnchor, "mode 3\r\n") << 0;
-    QTest::newRow("empty reply") << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, QByteArray()) << 0;
-    QTest::newRow("list line of an unknown tag, cut")
+    rows.newRow("empty reply") << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, QByteArray()) << 0;
+    rows.newRow("list line of an unknown tag, cut")
         << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, "KList slot:0001,a64:") << 0;
     static const char outside[] = "\x00\x01*\x7F\xFF#garbage\r\n";
-    QTest::newRow("bytes outside frames") << QByteArray(outside, int(sizeof outside) - 1) << 0;
+    rows.newRow("bytes outside frames") << QByteArray(outside, int(sizeof outside) - 1) << 0;
 }
 
 // Hostile bytes through the view's receive path (360° product, new protocol): no crash, no tag
