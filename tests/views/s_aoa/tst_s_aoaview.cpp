@@ -229,8 +229,12 @@ private slots:
     void settingsFile();
     // The 120° anchor
     void linkUpAsksForListsAndPolls();
-    void positionRecords_data();
-    void positionRecords();
+    // A test function per product (a view is opened for every row): the 120° anchors, and the
+    // 360° product in either view.
+    void positionRecordsOf120Anchors_data() { positionRecordRows(Products::Anchors120); }
+    void positionRecordsOf120Anchors() { positionRecords(); }
+    void positionRecordsOf360Product_data() { positionRecordRows(Products::Product360); }
+    void positionRecordsOf360Product() { positionRecords(); }
     // The 360° product
     void twoTagsKeepTheirOwnDirections();
     void oneTagAsTheSelectionGives();
@@ -259,6 +263,9 @@ private slots:
     void productsDrawnWithTags();
 
 private:
+    enum class Products { Anchors120, Product360 };
+    static void positionRecordRows(Products products);
+    void positionRecords();
     enum class Frames { AngleRssi, Others };
     static void hostileFrameRows(Frames frames);
     void hostileFrames();
@@ -426,7 +433,7 @@ void TestS_aoaView::linkUpAsksForListsAndPolls() {
     QCOMPARE(table->rowCount(), 2);
 }
 
-void TestS_aoaView::positionRecords_data() {
+void TestS_aoaView::positionRecordRows(Products products) {
     QTest::addColumn<QString>("product");
     QTest::addColumn<int>("viewIndex");
     QTest::addColumn<bool>("rssi");
@@ -452,61 +459,64 @@ void TestS_aoaView::positionRecords_data() {
     const double r45 = std::sqrt(0.5);
     const double s200 = std::sin(200 * M_PI / 180), c200 = std::cos(200 * M_PI / 180);
 
+    testsupport::TablePart<Products> rows(products);
     // The 120° view: the reporting anchor's entry.
-    QTest::newRow("type 1, entry 0 at 30 deg, 2 m")
+    rows.part(Products::Anchors120);
+    rows.newRow("type 1, entry 0 at 30 deg, 2 m")
         << kBoard << 0 << false << rec(0, 30, {30, 5, 6, 7}, {200, 100, 100, 100}) << true << true << 2 * s30
         << 2 * c30 << QStringList{"4=30.00", "5=2.00", "6=0", "7=3", "9=30.00", "11=5.00", "18=3.700"};
-    QTest::newRow("type 100, entry 2 at -45 deg, 3.5 m")
+    rows.newRow("type 100, entry 2 at -45 deg, 3.5 m")
         << kLumo << 0 << true << rec(2, -45, {0, 0, -45, 0}, {100, 100, 350, 100}) << true << true
         << -3.5 * r45 << 3.5 * r45 << QStringList{"4=-45.00", "5=3.50", "13=-45.00", "14=3.50"};
     // The 90° rule of type 1.
-    QTest::newRow("type 1, own angle 90: dropped")
+    rows.newRow("type 1, own angle 90: dropped")
         << kBoard << 0 << false << rec(0, 90, {10, 0, 0, 0}, {200, 0, 0, 0}) << false << false << 0.0 << 0.0
         << QStringList{"2=", "4=-"};
-    QTest::newRow("type 1, own angle -90: dropped")
+    rows.newRow("type 1, own angle -90: dropped")
         << kBoard << 0 << false << rec(0, -90, {10, 0, 0, 0}, {200, 0, 0, 0}) << false << false << 0.0 << 0.0
         << QStringList{"2=", "4=-"};
-    QTest::newRow("type 1, own angle 89: shown")
+    rows.newRow("type 1, own angle 89: shown")
         << kBoard << 0 << false << rec(0, 89, {89, 0, 0, 0}, {300, 0, 0, 0}) << true << true
         << 3 * std::sin(89 * M_PI / 180) << 3 * std::cos(89 * M_PI / 180) << QStringList{"4=89.00"};
-    QTest::newRow("type 1, reporting entry at 90: dropped")
+    rows.newRow("type 1, reporting entry at 90: dropped")
         << kBoard << 0 << false << rec(1, 10, {10, 90, 10, 10}, {200, 200, 200, 200}) << false << false << 0.0
         << 0.0 << QStringList{"2=", "4=-"};
-    QTest::newRow("type 1, another entry at 90: shown")
+    rows.newRow("type 1, another entry at 90: shown")
         << kBoard << 0 << false << rec(0, 30, {30, 90, 0, 0}, {200, 200, 0, 0}) << true << true << 2 * s30
         << 2 * c30 << QStringList{"11=90.00"};
-    QTest::newRow("type 100, every angle 90: shown")
+    rows.newRow("type 100, every angle 90: shown")
         << kBoard << 0 << true << rec(0, 90, {90, 90, 90, 90}, {200, 200, 200, 200}) << true << true << 2.0
         << 0.0 << QStringList{"4=90.00"};
     // Anchor numbers past 3: shown without a position, its own columns untouched; only the own
     // angle decides the 90° rule.
-    QTest::newRow("type 1, anchor 4")
+    rows.newRow("type 1, anchor 4")
         << kBoard << 0 << false << rec(4, 30, {90, 90, 90, 90}, {200, 200, 200, 200}) << true << false << 0.0
         << 0.0 << QStringList{"2=0.00", "3=0.00", "4=-", "5=-", "6=-", "7=-", "9=90.00", "10=2.00"};
-    QTest::newRow("type 100, anchor 5")
+    rows.newRow("type 100, anchor 5")
         << kBoard << 0 << true << rec(5, 30, {12, 0, 0, 0}, {250, 0, 0, 0}) << true << false << 0.0 << 0.0
         << QStringList{"2=0.00", "4=-", "5=-", "6=-", "7=-", "9=12.00", "10=2.50"};
-    QTest::newRow("type 1, anchor 4, own angle 90: dropped")
+    rows.newRow("type 1, anchor 4, own angle 90: dropped")
         << kBoard << 0 << false << rec(4, 90, {10, 0, 0, 0}, {200, 0, 0, 0}) << false << false << 0.0 << 0.0
         << QStringList{"2=", "9="};
     // The 360° product: in the 120° view as the others; in the 360° view from the 360° angle
     // and entry 0's range, whatever the anchor number and the entries' angles.
-    QTest::newRow("360 product, 120 view")
+    rows.part(Products::Product360);
+    rows.newRow("360 product, 120 view")
         << kFenra << 0 << false << rec(1, 30, {0, 30, 0, 0}, {0, 200, 0, 0}, 250) << true << true << 2 * s30
         << 2 * c30 << QStringList{"6=250", "7=3"};
-    QTest::newRow("360 product, 360 view, type 1, 90 deg at 3 m")
+    rows.newRow("360 product, 360 view, type 1, 90 deg at 3 m")
         << kFenra << 1 << false << rec(2, 10, {40, 40, 40, 40}, {300, 100, 100, 100}, 90) << true << true
         << 3.0 << 0.0 << QStringList{"4=40.00", "5=1.00", "6=90", "7=3"};
-    QTest::newRow("360 product, 360 view, type 100, 200 deg at 5 m")
+    rows.newRow("360 product, 360 view, type 100, 200 deg at 5 m")
         << kFenra << 1 << true << rec(1, 10, {0, 10, 0, 0}, {500, 100, 0, 0}, 200) << true << true << 5 * s200
         << 5 * c200 << QStringList{"6=200"};
-    QTest::newRow("360 product, 360 view, angle 0: at the origin")
+    rows.newRow("360 product, 360 view, angle 0: at the origin")
         << kFenra << 1 << false << rec(0, 10, {10, 0, 0, 0}, {400, 0, 0, 0}, 0) << true << false << 0.0 << 0.0
         << QStringList{"2=0.00", "3=0.00", "6=0"};
-    QTest::newRow("360 product, 360 view, entry 0 range 0: at the origin")
+    rows.newRow("360 product, 360 view, entry 0 range 0: at the origin")
         << kFenra << 1 << true << rec(1, 10, {0, 10, 0, 0}, {0, 300, 0, 0}, 45) << true << false << 0.0 << 0.0
         << QStringList{"2=0.00", "6=45"};
-    QTest::newRow("360 product, 360 view, anchor 4")
+    rows.newRow("360 product, 360 view, anchor 4")
         << kFenra << 1 << false << rec(4, 10, {0, 0, 0, 0}, {200, 0, 0, 0}, 90) << true << true << 2.0 << 0.0
         << QStringList{"4=-", "6=-", "7=-"};
 }
