@@ -468,7 +468,8 @@ void TestS_aoaPages::tagWriteJoinsARunningRead() {
     QCOMPARE(view.commandQueue()->sendcmdCnt(), 3);
     QCOMPARE(view.commandQueue()->tipLine(), view.ui->lineEdit_12);
     view.m_timer->start();
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == kDone; }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), kDone));
+    QCOMPARE(view.ui->lineEdit_12->text(), kDone);
     QCOMPARE(testsupport::withoutRepeats(d.anchor->commands()),
              (QList<QByteArray>{"GETID\r\n", "settag 90 110 10 1 4 0 31 10\r\n", "GETTYPE\r\n", "GETVER\r\n"}));
     QCOMPARE(view.ui->progressBar_6->value(), 100);
@@ -814,7 +815,8 @@ void TestS_aoaPages::oldProtocolJoinAndLeave() {
     // Replies fill the old anchor page, never the new one.
     QVERIFY(waitFor([&] { return view.commandQueue()->sendcmdList().isEmpty(); }));
     QTest::mouseClick(view.ui->pushButton_read_3, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_10->text() == kDone; }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), kDone));
+    QCOMPARE(view.ui->lineEdit_10->text(), kDone);
     checkFields(&view, {"lineEdit_17=C4", "spinBox_14=2", "comboBox_12=1", "lineEdit_27=0000(未校准)",
                         "lineEdit_8=V3.2.1", "lineEdit_9=AOA-H2", "lineEdit_15=1111", "lineEdit_2=",
                         "lineEdit_3=", "spinBox_5=-1"});

@@ -36,6 +36,7 @@
 #include "GraphicsView.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
+#include "QueueChecks.h"
 #include "SerialTool.h"
 #include "ServicesFixture.h"
 #include "UserEdits.h"
@@ -1055,7 +1056,8 @@ void TestT_deoView::anchorReadAndWrite() {
     openConnected(view, rig, kBoard);
     QSignalSpy progress(view.ui->progressBar_2, &QProgressBar::valueChanged);
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作完成"));
     QCOMPARE(testsupport::withoutRepeats(rig.device->commands()),
              (QList<QByteArray>{"GETALARM\r\n", "GETANTD\r\n", "GETCFG\r\n", "GETVER\r\n"}));
     QList<int> values;
@@ -1080,7 +1082,8 @@ void TestT_deoView::anchorReadAndWrite() {
     view.ui->lineEdit_6->clear();
     view.ui->doubleSpinBox_20->setValue(4.5);
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作完成"));
     QCOMPARE(testsupport::withoutRepeats(rig.device->commands()),
              (QList<QByteArray>{"setalarm 1 2.5 4.5 3 6.75 0 30\r\n", "setAntD 16400\r\n",
                                 "setcfg 7 1 100 2A5 0 1f\r\n"}));
@@ -1128,7 +1131,8 @@ void TestT_deoView::tagAndHighRateWrites() {
     openConnected(view, rig, product.toUtf8().constData());
     auto* edit = view.findChild<QLineEdit*>(tip);
     QTest::mouseClick(view.findChild<QPushButton*>(button), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return edit->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(edit->text(), QStringLiteral("操作完成"));
     QCOMPARE(testsupport::withoutRepeats(rig.device->commands()), sent);
     // Every command went out framed, as type 2, to every device.
     for (const devsim::ParsedFrame& f : rig.sim->received()) {
@@ -1148,7 +1152,8 @@ void TestT_deoView::readChangeWriteKeepsUntouchedValues() {
     t_deoView view;
     openConnected(view, rig, kBoard);
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作完成"));
     QCOMPARE(view.ui->spinBox_7->value(), 255);
     QCOMPARE(view.ui->comboBox_3->currentText(), QStringLiteral("50"));
     QCOMPARE(view.ui->doubleSpinBox_22->value(), 99.99);
@@ -1158,7 +1163,8 @@ void TestT_deoView::readChangeWriteKeepsUntouchedValues() {
     view.ui->lineEdit_6->clear();
     view.ui->doubleSpinBox_20->setValue(6.5);
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作完成"));
     QCOMPARE(testsupport::withoutRepeats(rig.device->commands()),
              (QList<QByteArray>{"setalarm 3 150 6.5 3.456 5 1 70000\r\n", "setAntD 70000\r\n",
                                 "setcfg 300 1 30 1111 2 1f\r\n"}));
@@ -1179,7 +1185,8 @@ void TestT_deoView::readChangeWriteKeepsUntouchedValues() {
     view.ui->spinBox_9->setValue(16000);
     view.ui->comboBox_3->setCurrentIndex(0);
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作完成"));
     const QList<QByteArray> changed = testsupport::withoutRepeats(rig.device->commands());
     QCOMPARE(changed.value(1), QByteArray("setAntD 16000\r\n"));
     QCOMPARE(changed.value(2), QByteArray("setcfg 300 1 10 1111 2 1f\r\n"));
@@ -1211,7 +1218,8 @@ void TestT_deoView::tagPageKeepsTagDistances() {
         rig.device->settings().tagWarning = distances.second;
         view.ui->lineEdit_12->clear();
         QTest::mouseClick(view.ui->pushButton_read_4, Qt::LeftButton);
-        QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }));
+        QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+        QCOMPARE(view.ui->lineEdit_12->text(), QStringLiteral("操作完成"));
         // Still not shown.
         QCOMPARE(view.ui->doubleSpinBox_17->value(), 0.0);
         QCOMPARE(view.ui->doubleSpinBox_18->value(), 0.0);
@@ -1222,7 +1230,8 @@ void TestT_deoView::tagPageKeepsTagDistances() {
     rig.device->clearCommands();
     view.ui->lineEdit_12->clear();
     QTest::mouseClick(view.ui->pushButton_write_4, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(view.ui->lineEdit_12->text(), QStringLiteral("操作完成"));
     QCOMPARE(testsupport::withoutRepeats(rig.device->commands()),
              (QList<QByteArray>{setalarm, "setcfg " + id + " 0 50 1111 1 1f\r\n",
                                 "settag 90 110 10 1 3.3 1 1500 5000\r\n"}));
@@ -1267,7 +1276,8 @@ void TestT_deoView::userEditsGoOut() {
     t_deoView view;
     openConnected(view, rig, kBoard);
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作完成"));
     QCOMPARE(view.ui->lineEdit_3->text(), QStringLiteral("H3"));
     QCOMPARE(view.ui->spinBox_7->value(), 255);
     QCOMPARE(view.ui->comboBox_3->currentText(), QStringLiteral("50"));
@@ -1276,7 +1286,8 @@ void TestT_deoView::userEditsGoOut() {
     rig.device->clearCommands();
     view.ui->lineEdit_6->clear();
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作完成"));
     QCOMPARE(testsupport::withoutRepeats(rig.device->commands()), written);
 }
 
@@ -1306,7 +1317,8 @@ void TestT_deoView::unreadableReplyFailsBatch() {
     t_deoView view;
     openConnected(view, rig, kBoard);
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作失败"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作失败")));
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作失败"));
     // Answered at once, never sent again; the other replies filled their fields.
     QCOMPARE(testsupport::withoutRepeats(rig.device->commands()),
              (QList<QByteArray>{"GETALARM\r\n", "GETANTD\r\n", "GETCFG\r\n", "GETVER\r\n"}));
@@ -1316,7 +1328,8 @@ void TestT_deoView::unreadableReplyFailsBatch() {
     rig.device->clearCommands();
     view.ui->lineEdit_6->clear();
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作完成"));
     QVERIFY2(rig.device->commands().contains(written), rig.device->commands().join(' ').constData());
 }
 
@@ -1330,7 +1343,8 @@ void TestT_deoView::unansweredCommandFailsBatch() {
     t_deoView view;
     openConnected(view, rig, kHigh);
     QTest::mouseClick(view.ui->pushButton_read_6, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_31->text() == QStringLiteral("Operation failed"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("Operation failed")));
+    QCOMPARE(view.ui->lineEdit_31->text(), QStringLiteral("Operation failed"));
     QCOMPARE(view.ui->progressBar_5->value(), 100);
     QCOMPARE(testsupport::withoutRepeats(rig.device->commands()),
              (QList<QByteArray>{"GETANTD\r\n", "GETCFG\r\n", "GETVER\r\n"}));
@@ -1349,7 +1363,8 @@ void TestT_deoView::saveAndRestoreDirect() {
         QTest::mouseClick(view.ui->pushButton_save_4, Qt::LeftButton);
         QVERIFY(waitFor([&] { return !rig.device->commands().isEmpty(); }));
         QCOMPARE(rig.device->commands().first(), QByteArray("save\r\n"));
-        QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }));
+        QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+        QCOMPARE(view.ui->lineEdit_12->text(), QStringLiteral("操作完成"));
         QCOMPARE(testsupport::withoutRepeats(rig.device->commands()).size(), 6);
         const int before = rig.device->commands().size();
         QTest::mouseClick(view.ui->pushButton_restore, Qt::LeftButton);
