@@ -33,6 +33,7 @@
 #include <QUdpSocket>
 
 #include <memory>
+#include <optional>
 
 #include <qcustomplot.h>
 
@@ -533,18 +534,25 @@ void runView(const QString& language, Kind kind, const QString& product, bool ne
     }
 }
 
-void addViewRows() {
+// The views a test function covers: the TWR views, or the others.
+enum class Views { Twr, AoaDeoAndZara };
+
+// With no group given, the rows of all views.
+void addViewRows(std::optional<Views> views = std::nullopt) {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("product");
     QTest::addColumn<bool>("newProtocol");
     QTest::addColumn<bool>("udp");
-    auto row = [](const char* name, Kind kind, const char* product, bool newProtocol, bool udp = false) {
-        QTest::newRow(name) << int(kind) << QString::fromUtf8(product) << newProtocol << udp;
+    testsupport::TablePart<Views> rows(views);
+    auto row = [&rows](const char* name, Kind kind, const char* product, bool newProtocol, bool udp = false) {
+        rows.newRow(name) << int(kind) << QString::fromUtf8(product) << newProtocol << udp;
     };
+    rows.part(Views::Twr);
     row("TWR product", Kind::STwr, "TWR系列:Kestro系列(开发板)", true);
     row("TWR product, old protocol", Kind::STwr, "TWR系列:Kestro系列(开发板)", false);
     row("TWR Varn over UDP", Kind::STwr, "TWR系列:Varn系列(消费级产品)", true, true);
     row("TWR module", Kind::MTwr, "Dask模组:TWR应用", true);
+    rows.part(Views::AoaDeoAndZara);
     row("AOA module", Kind::MAoa, "Dask模组:AOA应用", true);
     row("AOA product 120", Kind::SAoa, "AOA系列:开发板(验证级产品)", true);
     row("AOA product 360", Kind::SAoa, "AOA系列:Fenra系列(消费级产品)", true);
@@ -746,8 +754,11 @@ class TestEnglishInterface : public QObject {
     Q_OBJECT
 
 private slots:
-    void viewShowsNoChinese_data() { addViewRows(); }
-    void viewShowsNoChinese();
+    // A test function per group of views (every row runs a view on its device and walks all it shows).
+    void twrViewsShowNoChinese_data() { addViewRows(Views::Twr); }
+    void twrViewsShowNoChinese() { viewShowsNoChinese(); }
+    void aoaDeoAndZaraViewsShowNoChinese_data() { addViewRows(Views::AoaDeoAndZara); }
+    void aoaDeoAndZaraViewsShowNoChinese() { viewShowsNoChinese(); }
     void chineseInterfaceKeepsItsTexts_data();
     void chineseInterfaceKeepsItsTexts();
     void toolWindowShowsNoChinese_data() { addToolRows(); }
@@ -756,6 +767,9 @@ private slots:
     void chineseToolWindowKeepsItsTexts();
     void renderPages_data();
     void renderPages();
+
+private:
+    void viewShowsNoChinese();
 };
 
 void TestEnglishInterface::viewShowsNoChinese() {

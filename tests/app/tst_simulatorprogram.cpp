@@ -2,6 +2,9 @@
 // options it takes, a role plays until it is stopped unless it is given a time, and every
 // settings page of every view, opened on the simulator's link as a user opens it, reads its
 // device's settings; on the TWR pages a write, a save and a restore reach the device as well.
+// The pages are tested in groups of a few views each, a test function per group: each page opens
+// a view and runs batches of commands, which on a busy machine take long enough that all of them
+// in one function would come near the time Qt Test gives a function.
 #include <QtTest>
 
 #include <QAbstractButton>
@@ -16,6 +19,7 @@
 #include "../views/twr/TwrDeviceChecks.h"
 #include "CmdQueue.h"
 #include "Console.h"
+#include "QueueChecks.h"
 #include "Loc_client.h"
 #include "NetworkTool.h"
 #include "SerialTool.h"
@@ -112,8 +116,8 @@ struct PageRig {
         QTest::mouseClick(b, Qt::LeftButton);
         if (!queue->timer()->isActive())
             return QStringLiteral("no batch started");
-        if (!waitFor([&] { return !queue->timer()->isActive(); }))
-            return QStringLiteral("the batch did not end");
+        if (!testsupport::waitBatchOver(queue))
+            return QStringLiteral("the batch stopped going on");
         return queue->tipLine() ? queue->tipLine()->text() : QStringLiteral("no tip line");
     }
 };
@@ -134,14 +138,34 @@ private slots:
     void helpListsEveryRole();
     void playsUntilStopped_data();
     void playsUntilStopped();
-    void settingsPageReads_data();
-    void settingsPageReads();
-    void twrSettingsReachTheDevice_data();
-    void twrSettingsReachTheDevice();
+    void aoaProductPagesRead_data() { pageReadRows(Views::AoaProduct); }
+    void aoaProductPagesRead() { pageReads(); }
+    void aoa360PagesRead_data() { pageReadRows(Views::Aoa360); }
+    void aoa360PagesRead() { pageReads(); }
+    void aoaModulePagesRead_data() { pageReadRows(Views::AoaModule); }
+    void aoaModulePagesRead() { pageReads(); }
+    void deoAndZaraPagesRead_data() { pageReadRows(Views::DeoAndZara); }
+    void deoAndZaraPagesRead() { pageReads(); }
+    void twrProductSettingsReachTheDevice_data() { twrSettingsRows(Views::TwrProduct); }
+    void twrProductSettingsReachTheDevice() { twrSettingsReachTheDevice(); }
+    void twrOldProtocolSettingsReachTheDevice_data() { twrSettingsRows(Views::TwrOldProtocol); }
+    void twrOldProtocolSettingsReachTheDevice() { twrSettingsReachTheDevice(); }
+    void twrModuleSettingsReachTheDevice_data() { twrSettingsRows(Views::TwrModule); }
+    void twrModuleSettingsReachTheDevice() { twrSettingsReachTheDevice(); }
     void deoRoleOutlivesRestore_data();
     void deoRoleOutlivesRestore();
 
 private:
+    // The groups of views whose pages a test function covers.
+    enum class Views { AoaProduct, Aoa360, AoaModule, DeoAndZara, TwrProduct, TwrOldProtocol, TwrModule };
+
+    // A settings page reads its device's settings: the rows of one group.
+    static void pageReadRows(Views views);
+    void pageReads();
+    // Read, write, save and restore on a TWR page reach the device: the rows of one group.
+    static void twrSettingsRows(Views views);
+    void twrSettingsReachTheDevice();
+
     // Opens the view of the product on the simulator started with `arguments`: over its
     // pseudo-terminal, or (`udpAnchor` 0 or more) on the view's UDP port, talking to that anchor.
     void openPage(PageRig* rig, ViewMaker maker, const QString& product, bool newProtocol, QStringList arguments,
@@ -277,7 +301,7 @@ const char kTwrModule[] = "Dask模组:TWR应用";
 
 } // namespace
 
-void TestSimulatorProgram::settingsPageReads_data() {
+void TestSimulatorProgram::pageReadRows(Views views) {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<ViewMaker>("maker");
     QTest::addColumn<QString>("product");
@@ -299,11 +323,12 @@ void TestSimulatorProgram::settingsPageReads_data() {
     const QStringList tagShown{"lineEdit_16=V3.2.1", "lineEdit_18=AOA-H2", "lineEdit_25=0011223344556677",
                                "lineEdit_24=手环"};
 
-    auto row = [](const QByteArray& name, const QStringList& arguments, ViewMaker maker,
-                  const QString& product, bool newProtocol, const char* read, const QStringList& shows,
-                  const QStringList& printed) {
-        QTest::newRow(name.constData())
-            << arguments << maker << product << newProtocol << QString::fromLatin1(read) << shows << printed;
+    testsupport::TablePart<Views> rows(views);
+    auto row = [&](const QByteArray& name, const QStringList& arguments, ViewMaker maker,
+                   const QString& product, bool newProtocol, const char* read, const QStringList& shows,
+                   const QStringList& printed) {
+        rows.newRow(name.constData()) << arguments << maker << product << newProtocol << QString::fromLatin1(read)
+                                      << shows << printed;
     };
     // The anchor and tag pages of an AOA view, the tag page read from the anchor and from a tag.
     auto aoaPages = [&](const QByteArray& view, ViewMaker maker, const QString& product,
@@ -314,13 +339,17 @@ void TestSimulatorProgram::settingsPageReads_data() {
         row(view + ", tag page from a tag", aoaTag, maker, product, true, "pushButton_read_4", tagShown,
             tagRead);
     };
+    rows.part(Views::AoaProduct);
     aoaPages("AOA product", &make<s_aoaView>, aoaBoard, aoaAnchor);
-    aoaPages("AOA 360", &make<s_aoaView>, s_aoaView::FullAngleProduct, aoa360);
-    aoaPages("AOA module", &make<m_aoaView>, aoaModule, aoaAnchor);
-    row("AOA 360, 360 page", aoa360, &make<s_aoaView>, s_aoaView::FullAngleProduct, true, "pushButton_read_5",
-        {"lineEdit_35=V1.0.4", "lineEdit_36=AOA360-H1"}, {"EM_GETVER", "EM_GMODE"});
     row("AOA product, old protocol", {"--aoa-old"}, &make<s_aoaView>, aoaBoard, false, "pushButton_read_3",
         {"lineEdit_8=V3.2.1"}, {"getDlist", "getKList", "GETCFG", "GETVER"});
+    rows.part(Views::Aoa360);
+    aoaPages("AOA 360", &make<s_aoaView>, s_aoaView::FullAngleProduct, aoa360);
+    row("AOA 360, 360 page", aoa360, &make<s_aoaView>, s_aoaView::FullAngleProduct, true, "pushButton_read_5",
+        {"lineEdit_35=V1.0.4", "lineEdit_36=AOA360-H1"}, {"EM_GETVER", "EM_GMODE"});
+    rows.part(Views::AoaModule);
+    aoaPages("AOA module", &make<m_aoaView>, aoaModule, aoaAnchor);
+    rows.part(Views::DeoAndZara);
     // The role box shows item 2 "基站" for an anchor, item 1 "标签" for a tag.
     row("DEO, anchor page", {"--deo", "anchor"}, &make<t_deoView>, deo, true, "pushButton_read",
         {"comboBox_7=2"}, {"GETALARM", "GETANTD", "GETCFG", "GETVER"});
@@ -335,7 +364,7 @@ void TestSimulatorProgram::settingsPageReads_data() {
         "pushButton_read", {}, {"GETCFG", "GETVER"});
 }
 
-void TestSimulatorProgram::settingsPageReads() {
+void TestSimulatorProgram::pageReads() {
     QFETCH(QStringList, arguments);
     QFETCH(ViewMaker, maker);
     QFETCH(QString, product);
@@ -358,7 +387,7 @@ void TestSimulatorProgram::settingsPageReads() {
                  qPrintable(command + QStringLiteral(" missing from:\n") + rig.sim->lines().join('\n')));
 }
 
-void TestSimulatorProgram::twrSettingsReachTheDevice_data() {
+void TestSimulatorProgram::twrSettingsRows(Views views) {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<ViewMaker>("maker");
     QTest::addColumn<QString>("product");
@@ -369,22 +398,26 @@ void TestSimulatorProgram::twrSettingsReachTheDevice_data() {
     QTest::addColumn<QString>("field");    // a field the test writes
     QTest::addColumn<int>("factory");      // its value in a device as it leaves the factory
 
-    QTest::newRow("product, anchor page")
+    testsupport::TablePart<Views> rows(views);
+    rows.part(Views::TwrProduct);
+    rows.newRow("product, anchor page")
         << QStringList{"--positions", "product", "--pty"} << &make<s_twrView> << QString::fromUtf8(kKestro) << true
         << -1 << "_4" << QStringList{"lineEdit_27=V3.6.1"} << "spinBox_24" << 16418;
-    QTest::newRow("product, tag page")
+    rows.newRow("product, tag page")
         << QStringList{"--positions", "product", "--pty", "--device", "tag"} << &make<s_twrView>
         << QString::fromUtf8(kKestro) << true << -1 << "_2" << QStringList{"lineEdit_4=V3.6.1", "comboBox_10=0"}
         << "spinBox_11" << 90;
-    QTest::newRow("product, old protocol")
-        << QStringList{"--positions", "old", "--pty"} << &make<s_twrView> << QString::fromUtf8(kKestro) << false << -1
-        << "" << QStringList{"lineEdit_2=V3.6.1"} << "spinBox_8" << 16418;
-    QTest::newRow("product over UDP, anchor 2")
+    rows.newRow("product over UDP, anchor 2")
         << QStringList{"--positions", "product"} << &make<s_twrView> << QString::fromUtf8(kVarn) << true << 2 << "_4"
         << QStringList{"lineEdit_27=V3.6.1", "spinBox_23=2"} << "spinBox_24" << 16418;
-    QTest::newRow("module") << QStringList{"--positions", "module", "--pty"} << &make<m_twrView>
-                            << QString::fromUtf8(kTwrModule) << true << -1 << ""
-                            << QStringList{"lineEdit_4=M2.1.0"} << "spinBox_9" << 3070;
+    rows.part(Views::TwrOldProtocol);
+    rows.newRow("product, old protocol")
+        << QStringList{"--positions", "old", "--pty"} << &make<s_twrView> << QString::fromUtf8(kKestro) << false << -1
+        << "" << QStringList{"lineEdit_2=V3.6.1"} << "spinBox_8" << 16418;
+    rows.part(Views::TwrModule);
+    rows.newRow("module") << QStringList{"--positions", "module", "--pty"} << &make<m_twrView>
+                          << QString::fromUtf8(kTwrModule) << true << -1 << "" << QStringList{"lineEdit_4=M2.1.0"}
+                          << "spinBox_9" << 3070;
 }
 
 void TestSimulatorProgram::twrSettingsReachTheDevice() {

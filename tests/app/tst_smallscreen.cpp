@@ -75,10 +75,15 @@ private slots:
     void init();
     void cleanup();
 
-    void viewFitsTheScreen_data();
-    void viewFitsTheScreen();
+    // A test function per language (every row opens a view and goes through all its pages).
+    void viewFitsTheScreenInChinese_data() { viewRows("Chinese"); }
+    void viewFitsTheScreenInChinese() { viewFitsTheScreen(); }
+    void viewFitsTheScreenInEnglish_data() { viewRows("English"); }
+    void viewFitsTheScreenInEnglish() { viewFitsTheScreen(); }
 
 private:
+    static void viewRows(const char* language);
+    void viewFitsTheScreen();
     void checkTwrConsolePage(ProductView* w, QTabWidget* tabs);
     // The view of the row's kind in the row's language, opened as the product would open it.
     ProductView* openView(ViewKind kind, const char* product, const QString& language);
@@ -122,14 +127,12 @@ ProductView* TestSmallScreen::openView(ViewKind kind, const char* product, const
     return m_view.get();
 }
 
-void TestSmallScreen::viewFitsTheScreen_data() {
+void TestSmallScreen::viewRows(const char* language) {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("product");
     QTest::addColumn<QString>("language");
-    for (const char* language : {"Chinese", "English"}) {
-        for (const ViewRow& v : kViews)
-            QTest::addRow("%s %s", v.name, language) << int(v.kind) << QString::fromUtf8(v.product) << language;
-    }
+    for (const ViewRow& v : kViews)
+        QTest::addRow("%s %s", v.name, language) << int(v.kind) << QString::fromUtf8(v.product) << language;
 }
 
 // The title bar and the whole window lie on the screen, and on every page each spin box and

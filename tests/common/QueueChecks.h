@@ -20,9 +20,33 @@ inline bool batchEnded(const CmdQueue* queue, const QString& verdict) {
     return queue->sendcmdList().isEmpty() && !queue->timer()->isActive() && tip && tip->text() == verdict;
 }
 
-// Waits, with the generous limit, until batchEnded().
-inline bool waitBatchEnd(const CmdQueue* queue, const QString& verdict, int timeoutMs = kEventWaitMs) {
-    return waitFor([&] { return batchEnded(queue, verdict); }, timeoutMs);
+// The sends the batch's pending commands may still take. Every pump step changes it (a send uses
+// up a try, an answer settles a command), so it tells that the batch goes on, however many steps
+// it takes.
+inline int sendsLeft(const CmdQueue* queue) {
+    int left = 0;
+    for (const cmd_t* entry : queue->sendcmdList())
+        left += entry->fault_idx;
+    return left;
+}
+
+// Waits until the batch is over (nothing pending, the pump stopped), one pump step at a time:
+// each step, not the whole batch, must come within the generous limit, so a batch of many
+// commands, or one whose answers a busy machine delays into resends, is not cut short while it
+// still goes on. False when the pump makes no step within the limit.
+inline bool waitBatchOver(const CmdQueue* queue, int stepTimeoutMs = kEventWaitMs) {
+    const auto over = [queue] { return queue->sendcmdList().isEmpty() && !queue->timer()->isActive(); };
+    while (!over()) {
+        const int left = sendsLeft(queue);
+        if (!waitFor([&] { return over() || sendsLeft(queue) != left; }, stepTimeoutMs))
+            return false;
+    }
+    return true;
+}
+
+// Waits as waitBatchOver() does, then tells whether the batch ended so.
+inline bool waitBatchEnd(const CmdQueue* queue, const QString& verdict, int stepTimeoutMs = kEventWaitMs) {
+    return waitBatchOver(queue, stepTimeoutMs) && batchEnded(queue, verdict);
 }
 
 } // namespace testsupport

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <initializer_list>
+#include <optional>
 
 namespace testsupport {
 
@@ -85,6 +86,41 @@ template <typename T> QList<T> withoutRepeats(const QList<T>& list) {
             out << item;
     return out;
 }
+
+// A table of test rows split among several test functions, each adding the rows of one part.
+// Qt Test gives a test function five minutes for all its rows together, so a table whose rows
+// open views or run a device's batches is split so that each function stays well within that on
+// a busy machine. The `_data` function of each part builds the whole table through newRow() below,
+// naming the part before the rows of each part; only the rows of the part it was made for are
+// added, the others are dropped; with no part given, every row is added.
+template <typename Part> class TablePart {
+public:
+    explicit TablePart(std::optional<Part> wanted = std::nullopt) : m_wanted(wanted) {}
+    // The rows added from now on belong to this part.
+    void part(Part current) { m_current = current; }
+
+    // QTest::newRow() for a row of the wanted part; for a row of another part the data given to
+    // it go nowhere.
+    class Row {
+    public:
+        explicit Row(QTestData* data) : m_data(data) {}
+        template <typename T> Row& operator<<(const T& value) {
+            if (m_data)
+                *m_data << value;
+            return *this;
+        }
+
+    private:
+        QTestData* m_data;
+    };
+    Row newRow(const char* name) const {
+        return Row(!m_wanted || m_current == *m_wanted ? &QTest::newRow(name) : nullptr);
+    }
+
+private:
+    std::optional<Part> m_wanted;
+    Part m_current{};
+};
 
 // The interface languages as test rows: a QString column "translation" holding the built
 // translation file to install, empty for the Chinese source texts.

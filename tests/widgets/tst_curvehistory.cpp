@@ -67,18 +67,33 @@ class TestCurveHistory : public QObject {
     Q_OBJECT
 
 private slots:
+    // The runs short enough that no series has dropped anything yet but the recent ones, and
+    // apart, the long one, which alone takes the sanitizer build much of a minute on a busy
+    // machine.
     void longRun_data();
     void longRun();
+    void longRunWidening_data();
+    void longRunWidening() { longRun(); }
+
+private:
+    static void addRunColumns();
 };
 
-void TestCurveHistory::longRun_data() {
+void TestCurveHistory::addRunColumns() {
     QTest::addColumn<double>("seconds");
     QTest::addColumn<double>("step");
-    // Short enough that no series has dropped anything yet but the recent ones.
+}
+
+void TestCurveHistory::longRun_data() {
+    addRunColumns();
     QTest::newRow("two hours, a value a second") << 2.0 * 3600 << 1.0;
     QTest::newRow("a day, a value a second") << 86400.0 << 1.0;
     QTest::newRow("a week, a value a second") << 7 * 86400.0 << 1.0;
-    // Longer than the widest series holds at its first width: its buckets widen.
+}
+
+// Longer than the widest series holds at its first width: its buckets widen.
+void TestCurveHistory::longRunWidening_data() {
+    addRunColumns();
     QTest::newRow("ninety days, a value every 20 s") << 90 * 86400.0 << 20.0;
 }
 

@@ -143,6 +143,10 @@ struct Rig {
         return testsupport::batchEnded(view->commandQueue(), result) && view->form().lineEdit_31->text() == result &&
                view->form().progressBar_5->value() == 100;
     }
+    // Waits for the batch's end one pump step at a time, then tells batchDone().
+    bool waitBatchDone(const QString& result) const {
+        return testsupport::waitBatchOver(view->commandQueue()) && batchDone(result);
+    }
 };
 
 class ZaraViewSuite {
@@ -163,7 +167,10 @@ public:
 
     // --- Form ------------------------------------------------------------------------------------
 
-    void formObjects_data() {
+    // The form's rows of one part, each part a test function (a view is built for every row): the
+    // widgets outside the pages with the map and display pages, and the device page.
+    enum class FormPart { ViewPages, DevicePage };
+    static void formRows(FormPart part) {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("className");
         QTest::addColumn<int>("page"); // -1 outside the pages
@@ -171,11 +178,13 @@ public:
         QTest::addColumn<double>("maximum");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<bool>("enabled");
-        auto row = [](const char* name, const char* cls, int page, double lo = 0, double hi = 0, QVariant v = {},
-                      bool enabled = true) {
-            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << page << lo << hi << v
-                                << enabled;
+        testsupport::TablePart<FormPart> rows(part);
+        auto row = [&rows](const char* name, const char* cls, int page, double lo = 0, double hi = 0,
+                           QVariant v = {}, bool enabled = true) {
+            rows.newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << page << lo << hi << v
+                              << enabled;
         };
+        rows.part(FormPart::ViewPages);
         row("widget", "Title", -1);
         row("Menu_widget", "Menu", -1);
         row("frame", "QFrame", -1);
@@ -201,6 +210,7 @@ public:
         row("checkBox_12", "QCheckBox", 1, 0, 0, true);
         row("pushButton_grid", "QPushButton", 1, 0, 0, QStringLiteral("栅格参数导入"));
         row("tableWidget_tagTable", "QTableWidget", 1, 0, 0, 7);
+        rows.part(FormPart::DevicePage);
         row("spinBox_41", "QSpinBox", 2, -1, 100000, -1);
         row("comboBox_14", "QComboBox", 2, 0, 0, QStringLiteral("未设置|标签|基站"), false);
         row("comboBox_13", "QComboBox", 2, 0, 0, QStringLiteral("20"));
@@ -599,7 +609,7 @@ public:
         ZaraView& v = *rig.view;
         const ZaraForm& f = v.form();
         QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_read")), Qt::LeftButton);
-        QVERIFY(waitFor([&] { return rig.batchDone(QStringLiteral("操作完成")); }));
+        QVERIFY(rig.waitBatchDone(QStringLiteral("操作完成")));
         QCOMPARE(testsupport::withoutRepeats(rig.commands()),
                  (QList<QByteArray>{"GETANTD", "GETCFG", "GETMPARA", "GETVER"}));
         QCOMPARE(f.lineEdit_29->text(), QStringLiteral("V1.2"));
@@ -622,14 +632,14 @@ public:
         rig.hold(device);
         ZaraView& v = *rig.view;
         QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_read")), Qt::LeftButton);
-        if (!waitFor([&] { return rig.batchDone(QStringLiteral("操作完成")); }))
+        if (!rig.waitBatchDone(QStringLiteral("操作完成")))
             return {"read failed"};
         if (!testsupport::userEdits(&v, actions))
             return {"edit failed"};
         const int before = rig.commands().size();
         v.form().lineEdit_31->clear();
         QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_write")), Qt::LeftButton);
-        if (!waitFor([&] { return rig.batchDone(QStringLiteral("操作完成")); }))
+        if (!rig.waitBatchDone(QStringLiteral("操作完成")))
             return {"write failed"};
         return testsupport::withoutRepeats(rig.commands().mid(before));
     }
@@ -682,7 +692,7 @@ public:
         rig.hold(device);
         ZaraView& v = *rig.view;
         QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_read")), Qt::LeftButton);
-        QVERIFY(waitFor([&] { return rig.batchDone(QStringLiteral("操作失败")); }));
+        QVERIFY(rig.waitBatchDone(QStringLiteral("操作失败")));
         // Every command was answered, none sent again after its answer.
         QCOMPARE(testsupport::withoutRepeats(rig.commands()),
                  (QList<QByteArray>{"GETANTD", "GETCFG", "GETMPARA", "GETVER"}));
@@ -693,7 +703,7 @@ public:
         const int before = rig.commands().size();
         v.form().lineEdit_31->clear();
         QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_write")), Qt::LeftButton);
-        QVERIFY(waitFor([&] { return rig.batchDone(QStringLiteral("操作完成")); }));
+        QVERIFY(rig.waitBatchDone(QStringLiteral("操作完成")));
         QCOMPARE(testsupport::withoutRepeats(rig.commands().mid(before)), (QList<QByteArray>{setAntD, setcfg}));
     }
 
@@ -711,7 +721,7 @@ public:
         f.spinBox_40->setValue(33);
         f.spinBox_25->setValue(3070);
         QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_write")), Qt::LeftButton);
-        QVERIFY(waitFor([&] { return rig.batchDone(QStringLiteral("操作完成")); }));
+        QVERIFY(rig.waitBatchDone(QStringLiteral("操作完成")));
         const auto frames = [&](int from) {
             QList<QByteArray> raw;
             for (int i = from; i < rig.sim.received().size(); ++i)
@@ -767,7 +777,7 @@ public:
         ZaraView& v = *rig.view;
         const ZaraForm& f = v.form();
         QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_read")), Qt::LeftButton);
-        QVERIFY(waitFor([&] { return rig.batchDone(QStringLiteral("操作完成")); }));
+        QVERIFY(rig.waitBatchDone(QStringLiteral("操作完成")));
         if (change == QLatin1String("delay"))
             f.spinBox_25->setValue(3100);
         else if (change == QLatin1String("power"))
@@ -779,7 +789,7 @@ public:
         const int before = rig.commands().size();
         QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_write")), Qt::LeftButton);
         QCOMPARE(f.progressBar_5->value(), 100); // still the read's, until the first send
-        QVERIFY(waitFor([&] { return rig.batchDone(QStringLiteral("操作完成")); }));
+        QVERIFY(rig.waitBatchDone(QStringLiteral("操作完成")));
         QCOMPARE(testsupport::withoutRepeats(rig.commands().mid(before)), (QList<QByteArray>{setAntD, setcfg}));
     }
 
@@ -791,7 +801,7 @@ public:
         QVERIFY(rig.open(m_v, client()));
         ZaraView& v = *rig.view;
         QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_write")), Qt::LeftButton);
-        QVERIFY(waitFor([&] { return rig.batchDone(QStringLiteral("操作失败")); }));
+        QVERIFY(rig.waitBatchDone(QStringLiteral("操作失败")));
         QList<QByteArray> expected;
         for (int i = 0; i < CmdQueue::kTries; ++i)
             expected << "setAntD 3070";

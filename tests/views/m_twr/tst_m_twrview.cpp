@@ -68,8 +68,11 @@ private slots:
     void init();
     void cleanup();
 
-    void formObjects_data();
-    void formObjects();
+    // The form, a test function per part of it (a view is built for every row).
+    void formOutsideAndMapPages_data() { formRows(FormPart::OutsideAndMapPages); }
+    void formOutsideAndMapPages() { formObject(); }
+    void formWaveformConsoleAndDevicePages_data() { formRows(FormPart::WaveformConsoleAndDevicePages); }
+    void formWaveformConsoleAndDevicePages() { formObject(); }
     void pagesAndOtherProducts();
     void serialLinkIntoRouting();
     void filesWrittenAtExitNeverShown();
@@ -77,6 +80,11 @@ private slots:
     void languageSwitchKeepsContent();
 
 private:
+    // The widgets outside the pages with the 2D and 3D pages, and the other pages.
+    enum class FormPart { OutsideAndMapPages, WaveformConsoleAndDevicePages };
+    static void formRows(FormPart part);
+    void formObject();
+
     std::unique_ptr<testsupport::TempWorkDir> m_dir;
     std::unique_ptr<testsupport::ServicesFixture> m_services;
 };
@@ -92,16 +100,18 @@ void TestM_twrView::cleanup() {
     m_dir.reset();
 }
 
-void TestM_twrView::formObjects_data() {
+void TestM_twrView::formRows(FormPart part) {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
     QTest::addColumn<int>("page"); // tab index, -1 outside the pages
     QTest::addColumn<double>("minimum");
     QTest::addColumn<double>("maximum");
     QTest::addColumn<QVariant>("value");
-    auto row = [](const char* name, const char* cls, int page, double lo = 0, double hi = 0, QVariant v = {}) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << page << lo << hi << v;
+    testsupport::TablePart<FormPart> rows(part);
+    auto row = [&rows](const char* name, const char* cls, int page, double lo = 0, double hi = 0, QVariant v = {}) {
+        rows.newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << page << lo << hi << v;
     };
+    rows.part(FormPart::OutsideAndMapPages);
     row("widget", "Title", -1);
     row("Menu_widget", "Menu", -1);
     row("Serial_frame", "QFrame", -1);
@@ -122,6 +132,7 @@ void TestM_twrView::formObjects_data() {
     row("SpinBox_3DverAngle", "QSpinBox", 1, -180, 180, 0);
     row("SpinBox_3DhorAngle", "QSpinBox", 1, -180, 180, 5);
     row("ComboBox_3Dtheme", "QComboBox", 1, 0, 0, 0);
+    rows.part(FormPart::WaveformConsoleAndDevicePages);
     row("spinBox_4", "QSpinBox", 2, 0, 99, 0);
     row("widget_CH1", "WidgetPlot2D", 2);
     row("tableWidget_anchTable", "QTableWidget", 3, 0, 0, 4);
@@ -141,7 +152,7 @@ void TestM_twrView::formObjects_data() {
     row("progressBar_3", "QProgressBar", 4, 0, 100, 0);
 }
 
-void TestM_twrView::formObjects() {
+void TestM_twrView::formObject() {
     QFETCH(QString, name);
     QFETCH(QString, className);
     QFETCH(int, page);

@@ -116,8 +116,13 @@ private slots:
     void init();
     void cleanup();
 
-    void formObjects_data();
-    void formObjects();
+    // The form, a test function per part of it (a view is built for every row).
+    void formViewPages_data() { formRows(FormPart::ViewPages); }
+    void formViewPages() { formObject(); }
+    void formAnchorPages_data() { formRows(FormPart::AnchorPages); }
+    void formAnchorPages() { formObject(); }
+    void formTagAnd360PagesAndCommandButtons_data() { formRows(FormPart::TagAnd360PagesAndCommandButtons); }
+    void formTagAnd360PagesAndCommandButtons() { formObject(); }
     void pages();
     void statusIcons_data();
     void statusIcons();
@@ -129,6 +134,11 @@ private slots:
     void pagesRender();
 
 private:
+    // The header strip and the map, waveform and console pages; the anchor pages; the rest.
+    enum class FormPart { ViewPages, AnchorPages, TagAnd360PagesAndCommandButtons };
+    static void formRows(FormPart part);
+    void formObject();
+
     std::unique_ptr<testsupport::ServicesFixture> m_services;
 };
 
@@ -145,7 +155,7 @@ void TestS_aoaForm::cleanup() {
 // The widgets the view's code relies on
 // ---------------------------------------------------------------------------
 
-void TestS_aoaForm::formObjects_data() {
+void TestS_aoaForm::formRows(FormPart part) {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
     QTest::addColumn<int>("page"); // tab index, -1 for the header strip
@@ -154,16 +164,18 @@ void TestS_aoaForm::formObjects_data() {
     QTest::addColumn<QVariant>("value");     // start value; combo: current index; table: columns
     QTest::addColumn<QStringList>("items");  // combo boxes' choices
 
-    auto row = [](const char* name, const char* cls, int page, bool enabled = true, QVariantList range = {},
-                  QVariant value = {}, QStringList items = {}) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << page << enabled << range
-                            << value << items;
+    testsupport::TablePart<FormPart> rows(part);
+    auto row = [&rows](const char* name, const char* cls, int page, bool enabled = true, QVariantList range = {},
+                       QVariant value = {}, QStringList items = {}) {
+        rows.newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << page << enabled << range
+                          << value << items;
     };
     const QString empty;
     const QString ttl = QStringLiteral("TTL通信");
     const QStringList role = {QStringLiteral("基站")};
 
     // Header strip
+    rows.part(FormPart::ViewPages);
     row("widget", "Title", -1);
     row("Menu_widget", "Menu", -1);
     row("Serial_frame", "QFrame", -1);
@@ -211,6 +223,7 @@ void TestS_aoaForm::formObjects_data() {
     row("pushButton_grid", "QPushButton", 2, true, {}, QStringLiteral("栅格参数导入"));
     row("tableWidget_tagTable", "QTableWidget", 2, true, {}, 26);
     // Anchor, new protocol
+    rows.part(FormPart::AnchorPages);
     row("lineEdit_15", "QLineEdit", 3, true, {}, QStringLiteral("1111"));
     row("comboBox_7", "QComboBox", 3, false, {}, 0, role);
     row("spinBox_5", "QSpinBox", 3, true, {-1, 3, 1}, -1);
@@ -246,6 +259,7 @@ void TestS_aoaForm::formObjects_data() {
     row("progressBar_5", "QProgressBar", 4, true, {0, 100}, 0);
     row("tableWidget_tagTable_3", "QTableWidget", 4, true, {}, 5);
     // Tag
+    rows.part(FormPart::TagAnd360PagesAndCommandButtons);
     row("lineEdit_24", "QLineEdit", 5, false, {}, empty);
     row("lineEdit_25", "QLineEdit", 5, false, {}, empty);
     row("spinBox_16", "QSpinBox", 5, true, {-1, 1000, 1}, 90);
@@ -284,13 +298,13 @@ void TestS_aoaForm::formObjects_data() {
     for (const auto& box : boxes)
         for (const auto& b : buttons) {
             const QByteArray name = QByteArray(b.name) + box.suffix;
-            QTest::newRow(name.constData()) << QString::fromLatin1(name) << QStringLiteral("QPushButton") << box.page
-                                            << true << QVariantList() << QVariant(QString::fromUtf8(b.text))
-                                            << QStringList();
+            rows.newRow(name.constData()) << QString::fromLatin1(name) << QStringLiteral("QPushButton") << box.page
+                                          << true << QVariantList() << QVariant(QString::fromUtf8(b.text))
+                                          << QStringList();
         }
 }
 
-void TestS_aoaForm::formObjects() {
+void TestS_aoaForm::formObject() {
     QFETCH(QString, name);
     QFETCH(QString, className);
     QFETCH(int, page);

@@ -32,6 +32,7 @@
 #include "FrameBuilder.h"
 #include "LogSupport.h"
 #include "Loc_client.h"
+#include "QueueChecks.h"
 #include "SerialTool.h"
 #include "FormChecks.h"
 #include "ServicesFixture.h"
@@ -171,9 +172,12 @@ private slots:
     void init();
     void cleanup();
 
-    // The pages' buttons
-    void pageButtonsSendExactBytes_data();
-    void pageButtonsSendExactBytes();
+    // The pages' buttons; here and below, a table whose rows each open a view on the device is
+    // split among test functions by page or kind.
+    void anchorPageButtonsSendExactBytes_data() { pageButtonRows(Pages::Anchor); }
+    void anchorPageButtonsSendExactBytes() { pageButtonsSendExactBytes(); }
+    void tagAnd360PageButtonsSendExactBytes_data() { pageButtonRows(Pages::TagAnd360); }
+    void tagAnd360PageButtonsSendExactBytes() { pageButtonsSendExactBytes(); }
     void progressAsTheDeviceAnswers_data();
     void progressAsTheDeviceAnswers();
     void tagWriteJoinsARunningRead();
@@ -182,18 +186,38 @@ private slots:
     void repliesFillTheirPage();
     void replyKeywordsAcknowledge_data();
     void replyKeywordsAcknowledge();
-    void readChangeWriteKeepsTheDevice_data();
-    void readChangeWriteKeepsTheDevice();
+    void anchorReadChangeWriteKeepsTheDevice_data() { readChangeWriteRows(Pages::Anchor); }
+    void anchorReadChangeWriteKeepsTheDevice() { readChangeWriteKeepsTheDevice(); }
+    void tagReadChangeWriteKeepsTheDevice_data() { readChangeWriteRows(Pages::TagAnd360); }
+    void tagReadChangeWriteKeepsTheDevice() { readChangeWriteKeepsTheDevice(); }
     // The old protocol
     void oldProtocolLinkUpAndPositions_data();
     void oldProtocolLinkUpAndPositions();
     void oldProtocolJoinAndLeave();
     void oldProtocolLineLengths();
-    void hostileJsonLines_data();
-    void hostileJsonLines();
+    void hostileJsonShapes_data() { hostileJsonRows(Hostile::Shapes); }
+    void hostileJsonShapes() { hostileJsonLine(); }
+    void hostileJsonAddresses_data() { hostileJsonRows(Hostile::Addresses); }
+    void hostileJsonAddresses() { hostileJsonLine(); }
+    void hostileJsonElements_data() { hostileJsonRows(Hostile::Elements); }
+    void hostileJsonElements() { hostileJsonLine(); }
+    void hostileJsonBytes_data() { hostileJsonRows(Hostile::Bytes); }
+    void hostileJsonBytes() { hostileJsonLine(); }
     void positionAtTheOrigin();
 
 private:
+    // The anchor pages (new and old protocol), and the tag and 360° pages.
+    enum class Pages { Anchor, TagAnd360 };
+    static void pageButtonRows(Pages pages);
+    void pageButtonsSendExactBytes();
+    static void readChangeWriteRows(Pages pages);
+    void readChangeWriteKeepsTheDevice();
+    // What is wrong with a JSON line: the document's shape, an address in it, an element of a
+    // list, the bytes around it.
+    enum class Hostile { Shapes, Addresses, Elements, Bytes };
+    static void hostileJsonRows(Hostile kind);
+    void hostileJsonLine();
+
     std::unique_ptr<testsupport::ViewCase> m_case;
 };
 
@@ -209,7 +233,7 @@ void TestS_aoaPages::cleanup() {
 // The pages' buttons
 // ---------------------------------------------------------------------------
 
-void TestS_aoaPages::pageButtonsSendExactBytes_data() {
+void TestS_aoaPages::pageButtonRows(Pages pages) {
     QTest::addColumn<QString>("product");
     QTest::addColumn<bool>("newVersion");
     QTest::addColumn<QStringList>("fields"); // what the user enters first
@@ -217,60 +241,63 @@ void TestS_aoaPages::pageButtonsSendExactBytes_data() {
     QTest::addColumn<QList<QByteArray>>("sent"); // in the order the device receives them
     QTest::addColumn<int>("type");               // frame type of every command (new protocol)
     QTest::addColumn<QString>("tip");            // the page's tip line; empty: a command sent at once
+    testsupport::TablePart<Pages> rows(pages);
 
+    rows.part(Pages::Anchor);
     const QStringList newAnchor = {"spinBox_6=3", "lineEdit_15=2A2B", "spinBox_5=2", "comboBox_8=4",
                                    "spinBox_7=55", "checkBox_19=0",   "spinBox_8=41"};
-    QTest::newRow("new anchor write")
+    rows.newRow("new anchor write")
         << kLumo << true << newAnchor << "pushButton_write"
         << QList<QByteArray>{"setcfg 3 3 2A2B 2 1 1 4\r\n", "setfilter 0 41\r\n", "setslot 55\r\n", "GETVER\r\n"}
         << 2 << "lineEdit_6";
-    QTest::newRow("new anchor write, defaults")
+    rows.newRow("new anchor write, defaults")
         << kBoard << true << QStringList() << "pushButton_write"
         << QList<QByteArray>{"setcfg 1 1 1111 -1 1 1 0\r\n", "setfilter 1 30\r\n", "setslot 20\r\n", "GETVER\r\n"}
         << 2 << "lineEdit_6";
-    QTest::newRow("new anchor read")
+    rows.newRow("new anchor read")
         << kLumo << true << newAnchor << "pushButton_read"
         << QList<QByteArray>{"GETCFG\r\n", "GETFILTER\r\n", "GETSLOT\r\n", "GETVER\r\n"} << 2 << "lineEdit_6";
-    QTest::newRow("new anchor save") << kLumo << true << QStringList() << "pushButton_save"
+    rows.newRow("new anchor save") << kLumo << true << QStringList() << "pushButton_save"
                                      << QList<QByteArray>{"saver\r\n"} << 2 << QString();
-    QTest::newRow("new anchor restore") << kLumo << true << QStringList() << "pushButton_restore"
+    rows.newRow("new anchor restore") << kLumo << true << QStringList() << "pushButton_restore"
                                         << QList<QByteArray>{"rtoken\r\n"} << 2 << QString();
 
     const QStringList oldAnchor = {"lineEdit_17=1111", "spinBox_14=2", "checkBox_21=1", "comboBox_12=1"};
-    QTest::newRow("old anchor write") << kLumo << false << oldAnchor << "pushButton_write_3"
+    rows.newRow("old anchor write") << kLumo << false << oldAnchor << "pushButton_write_3"
                                       << QList<QByteArray>{"setcfg 1 1 1111 2 100 1 1\r\n", "GETVER\r\n"} << 0
                                       << "lineEdit_10";
-    QTest::newRow("old anchor write, filter off")
+    rows.newRow("old anchor write, filter off")
         << kBoard << false << QStringList{"lineEdit_17=00C4", "spinBox_14=0", "checkBox_21=0", "comboBox_12=2"}
         << "pushButton_write_3" << QList<QByteArray>{"setcfg 1 1 00C4 0 100 0 2\r\n", "GETVER\r\n"} << 0
         << "lineEdit_10";
-    QTest::newRow("old anchor read") << kLumo << false << oldAnchor << "pushButton_read_3"
+    rows.newRow("old anchor read") << kLumo << false << oldAnchor << "pushButton_read_3"
                                      << QList<QByteArray>{"GETCFG\r\n", "GETVER\r\n"} << 0 << "lineEdit_10";
-    QTest::newRow("old anchor save") << kLumo << false << QStringList() << "pushButton_save_3"
+    rows.newRow("old anchor save") << kLumo << false << QStringList() << "pushButton_save_3"
                                      << QList<QByteArray>{"save\r\n"} << 0 << QString();
-    QTest::newRow("old anchor restore") << kLumo << false << QStringList() << "pushButton_restore_3"
+    rows.newRow("old anchor restore") << kLumo << false << QStringList() << "pushButton_restore_3"
                                         << QList<QByteArray>{"rtoken\r\n"} << 0 << QString();
 
+    rows.part(Pages::TagAnd360);
     const QStringList tag = {"spinBox_16=5",         "spinBox_17=200", "spinBox_18=7",     "checkBox_24=0",
                              "doubleSpinBox_8=3.3", "checkBox_23=1",  "lineEdit_14=0x05", "spinBox_19=3"};
-    QTest::newRow("tag write 3.3") << kLumo << true << tag << "pushButton_write_4"
+    rows.newRow("tag write 3.3") << kLumo << true << tag << "pushButton_write_4"
                                    << QList<QByteArray>{"settag 5 200 7 0 3.3 1 31 3\r\n"} << 2 << "lineEdit_12";
-    QTest::newRow("tag write 4.0, power field ignored")
+    rows.newRow("tag write 4.0, power field ignored")
         << kFenra << true << QStringList{"doubleSpinBox_8=4.0", "lineEdit_14=0x00", "checkBox_24=1"}
         << "pushButton_write_4" << QList<QByteArray>{"settag 90 110 10 1 4 0 31 10\r\n"} << 2 << "lineEdit_12";
-    QTest::newRow("tag read") << kLumo << true << tag << "pushButton_read_4"
+    rows.newRow("tag read") << kLumo << true << tag << "pushButton_read_4"
                               << QList<QByteArray>{"GETID\r\n", "GETTAG\r\n", "GETTYPE\r\n", "GETVER\r\n"} << 2
                               << "lineEdit_12";
-    QTest::newRow("tag save") << kLumo << true << QStringList() << "pushButton_save_4"
+    rows.newRow("tag save") << kLumo << true << QStringList() << "pushButton_save_4"
                               << QList<QByteArray>{"saver\r\n"} << 2 << QString();
-    QTest::newRow("tag restore") << kLumo << true << QStringList() << "pushButton_restore_4"
+    rows.newRow("tag restore") << kLumo << true << QStringList() << "pushButton_restore_4"
                                  << QList<QByteArray>{"rtoken\r\n"} << 2 << QString();
 
-    QTest::newRow("360 read") << kFenra << true << QStringList() << "pushButton_read_5"
+    rows.newRow("360 read") << kFenra << true << QStringList() << "pushButton_read_5"
                               << QList<QByteArray>{"EM_GETVER\r\n", "EM_GMODE\r\n"} << 98 << "lineEdit_40";
-    QTest::newRow("360 save") << kFenra << true << QStringList() << "pushButton_save_5"
+    rows.newRow("360 save") << kFenra << true << QStringList() << "pushButton_save_5"
                               << QList<QByteArray>{"em_save\r\n"} << 98 << QString();
-    QTest::newRow("360 restore") << kFenra << true << QStringList() << "pushButton_restore_5"
+    rows.newRow("360 restore") << kFenra << true << QStringList() << "pushButton_restore_5"
                                  << QList<QByteArray>{"em_rtoken\r\n"} << 98 << QString();
 }
 
@@ -302,7 +329,8 @@ void TestS_aoaPages::pageButtonsSendExactBytes() {
 
     if (!tip.isEmpty()) {
         auto* tipLine = view.findChild<QLineEdit*>(tip);
-        QVERIFY(waitFor([&] { return tipLine->text() == kDone; }));
+        QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), kDone));
+        QCOMPARE(tipLine->text(), kDone);
         QCOMPARE(view.commandQueue()->progressBar()->value(), 100);
         QCOMPARE(testsupport::withoutRepeats(d.anchor->commands()), sent);
     } else {
@@ -440,7 +468,8 @@ void TestS_aoaPages::tagWriteJoinsARunningRead() {
     QCOMPARE(view.commandQueue()->sendcmdCnt(), 3);
     QCOMPARE(view.commandQueue()->tipLine(), view.ui->lineEdit_12);
     view.m_timer->start();
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == kDone; }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), kDone));
+    QCOMPARE(view.ui->lineEdit_12->text(), kDone);
     QCOMPARE(testsupport::withoutRepeats(d.anchor->commands()),
              (QList<QByteArray>{"GETID\r\n", "settag 90 110 10 1 4 0 31 10\r\n", "GETTYPE\r\n", "GETVER\r\n"}));
     QCOMPARE(view.ui->progressBar_6->value(), 100);
@@ -589,7 +618,7 @@ void TestS_aoaPages::replyKeywordsAcknowledge() {
     QTEST(QStringList(view.commandQueue()->sendcmdList().keys()), "left");
 }
 
-void TestS_aoaPages::readChangeWriteKeepsTheDevice_data() {
+void TestS_aoaPages::readChangeWriteRows(Pages pages) {
     QTest::addColumn<bool>("newVersion");
     QTest::addColumn<QString>("read");
     QTest::addColumn<QString>("tip");
@@ -597,44 +626,47 @@ void TestS_aoaPages::readChangeWriteKeepsTheDevice_data() {
     QTest::addColumn<QString>("change");    // the one field the user changes, if any
     QTest::addColumn<QString>("write");
     QTest::addColumn<QList<QByteArray>>("written"); // the write's commands, GETVER aside
+    testsupport::TablePart<Pages> rows(pages);
+    rows.part(Pages::Anchor);
     const QStringList newShown = {"spinBox_5=-1", "spinBox_6=4", "spinBox_7=1000", "spinBox_8=50",
                                   "comboBox_8=-1", "lineEdit_15=AB"};
-    QTest::newRow("new anchor, nothing changed")
+    rows.newRow("new anchor, nothing changed")
         << true << "pushButton_read"
         << "lineEdit_6" << newShown << QString() << "pushButton_write"
         << QList<QByteArray>{"setcfg 9 9 AB 7 1 1 7\r\n", "setfilter 1 80\r\n", "setslot 5000\r\n"};
-    QTest::newRow("new anchor, network changed")
+    rows.newRow("new anchor, network changed")
         << true << "pushButton_read"
         << "lineEdit_6" << newShown << "lineEdit_15=2222"
         << "pushButton_write"
         << QList<QByteArray>{"setcfg 9 9 2222 7 1 1 7\r\n", "setfilter 1 80\r\n", "setslot 5000\r\n"};
-    QTest::newRow("new anchor, slot changed")
+    rows.newRow("new anchor, slot changed")
         << true << "pushButton_read"
         << "lineEdit_6" << newShown << "spinBox_7=200"
         << "pushButton_write"
         << QList<QByteArray>{"setcfg 9 9 AB 7 1 1 7\r\n", "setfilter 1 80\r\n", "setslot 200\r\n"};
     const QStringList oldShown = {"spinBox_14=-1", "comboBox_12=-1", "lineEdit_17=AB", "checkBox_21=1"};
-    QTest::newRow("old anchor, nothing changed")
+    rows.newRow("old anchor, nothing changed")
         << false << "pushButton_read_3"
         << "lineEdit_10" << oldShown << QString() << "pushButton_write_3"
         << QList<QByteArray>{"setcfg 1 1 AB 7 100 1 7\r\n"};
-    QTest::newRow("old anchor, filter box cleared")
+    rows.newRow("old anchor, filter box cleared")
         << false << "pushButton_read_3"
         << "lineEdit_10" << oldShown << "checkBox_21=0"
         << "pushButton_write_3" << QList<QByteArray>{"setcfg 1 1 AB 7 100 0 7\r\n"};
-    QTest::newRow("old anchor, format chosen")
+    rows.newRow("old anchor, format chosen")
         << false << "pushButton_read_3"
         << "lineEdit_10" << oldShown << "comboBox_12=2"
         << "pushButton_write_3" << QList<QByteArray>{"setcfg 1 1 AB 7 100 1 2\r\n"};
+    rows.part(Pages::TagAnd360);
     const QStringList tagShown = {"spinBox_16=1000", "spinBox_17=-1", "doubleSpinBox_8=5.00", "spinBox_19=1000"};
-    QTest::newRow("tag, nothing changed") << true << "pushButton_read_4"
+    rows.newRow("tag, nothing changed") << true << "pushButton_read_4"
                                           << "lineEdit_12" << tagShown << QString() << "pushButton_write_4"
                                           << QList<QByteArray>{"settag 2000 -5 1001 1 6.25 1 31 1500\r\n"};
-    QTest::newRow("tag, charge box cleared")
+    rows.newRow("tag, charge box cleared")
         << true << "pushButton_read_4"
         << "lineEdit_12" << tagShown << "checkBox_24=0"
         << "pushButton_write_4" << QList<QByteArray>{"settag 2000 -5 1001 0 6.25 1 31 1500\r\n"};
-    QTest::newRow("tag, voltage changed")
+    rows.newRow("tag, voltage changed")
         << true << "pushButton_read_4"
         << "lineEdit_12" << tagShown << "doubleSpinBox_8=4.2"
         << "pushButton_write_4" << QList<QByteArray>{"settag 2000 -5 1001 1 4.2 1 31 1500\r\n"};
@@ -655,7 +687,8 @@ void TestS_aoaPages::readChangeWriteKeepsTheDevice() {
 
     QFETCH(QString, read);
     QTest::mouseClick(view.findChild<QPushButton*>(read), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return tipLine->text() == kDone; }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), kDone));
+    QCOMPARE(tipLine->text(), kDone);
     QFETCH(QStringList, shown);
     checkFields(&view, shown);
     QFETCH(QString, change);
@@ -665,7 +698,8 @@ void TestS_aoaPages::readChangeWriteKeepsTheDevice() {
     d.anchor->clearCommands();
     QFETCH(QString, write);
     QTest::mouseClick(view.findChild<QPushButton*>(write), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return tipLine->text() == kDone; }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), kDone));
+    QCOMPARE(tipLine->text(), kDone);
     QList<QByteArray> sent = testsupport::withoutRepeats(d.anchor->commands());
     sent.removeAll("GETVER\r\n");
     QTEST(sent, "written");
@@ -781,7 +815,8 @@ void TestS_aoaPages::oldProtocolJoinAndLeave() {
     // Replies fill the old anchor page, never the new one.
     QVERIFY(waitFor([&] { return view.commandQueue()->sendcmdList().isEmpty(); }));
     QTest::mouseClick(view.ui->pushButton_read_3, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_10->text() == kDone; }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), kDone));
+    QCOMPARE(view.ui->lineEdit_10->text(), kDone);
     checkFields(&view, {"lineEdit_17=C4", "spinBox_14=2", "comboBox_12=1", "lineEdit_27=0000(未校准)",
                         "lineEdit_8=V3.2.1", "lineEdit_9=AOA-H2", "lineEdit_15=1111", "lineEdit_2=",
                         "lineEdit_3=", "spinBox_5=-1"});
@@ -814,51 +849,56 @@ void TestS_aoaPages::oldProtocolLineLengths() {
     QCOMPARE(view.m_aoa_para.tag_para.size(), 1);
 }
 
-void TestS_aoaPages::hostileJsonLines_data() {
+void TestS_aoaPages::hostileJsonRows(Hostile kind) {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QStringList>("registered"); // tags the line names properly
+    testsupport::TablePart<Hostile> rows(kind);
+    rows.part(Hostile::Shapes);
     const QByteArray twrTail = ",\"R\":1,\"V\":0,\"M\":\"0\",\"X\":0,\"Y\":0,\"Z\":0,\"Xcm\":100,\"Ycm\":100,\"P\":3,\"D\":141}}";
-    QTest::newRow("malformed") << js("{\"DList\":[\"0000000000000001\",}") << QStringList();
-    QTest::newRow("cut short") << js("{\"TWR\":{\"a16\":\"0022\",\"Xcm\":100") << QStringList();
-    QTest::newRow("cut short list") << js("{\"KList\":[{\"a64\":\"0000000000000001\",\"a16\":\"0001\"}")
+    rows.newRow("malformed") << js("{\"DList\":[\"0000000000000001\",}") << QStringList();
+    rows.newRow("cut short") << js("{\"TWR\":{\"a16\":\"0022\",\"Xcm\":100") << QStringList();
+    rows.newRow("cut short list") << js("{\"KList\":[{\"a64\":\"0000000000000001\",\"a16\":\"0001\"}")
                                     << QStringList();
-    QTest::newRow("not an object") << js("[\"0000000000000001\"]") << QStringList();
-    QTest::newRow("a bare text") << js("\"0000000000000001\"") << QStringList();
-    QTest::newRow("list as text") << js("{\"DList\":\"0000000000000001\"}") << QStringList();
-    QTest::newRow("list element a number") << js("{\"DList\":[1]}") << QStringList();
-    QTest::newRow("klist element a text") << js("{\"KList\":[\"0000000000000001\"]}") << QStringList();
-    QTest::newRow("new tag a number") << js("{\"NewTag\":5}") << QStringList();
-    QTest::newRow("tag added a text") << js("{\"TagAdded\":\"0000000000000001\"}") << QStringList();
-    QTest::newRow("twr a16 a number") << js("{\"TWR\":{\"a16\":34" + twrTail) << QStringList();
-    QTest::newRow("twr a16 not hex") << js("{\"TWR\":{\"a16\":\"zz\"" + twrTail) << QStringList();
-    QTest::newRow("twr a16 past FFFF") << js("{\"TWR\":{\"a16\":\"10022\"" + twrTail) << QStringList();
-    QTest::newRow("twr a16 signed") << js("{\"TWR\":{\"a16\":\"-22\"" + twrTail) << QStringList();
-    QTest::newRow("twr without a16") << js("{\"TWR\":{\"Xcm\":100,\"Ycm\":100,\"D\":141}}") << QStringList();
-    QTest::newRow("new tag not hex") << js("{\"NewTag\":\"00000000000000XY\"}") << QStringList();
-    QTest::newRow("new tag with prefix") << js("{\"NewTag\":\"0x5\"}") << QStringList();
-    QTest::newRow("new tag past 64 bits") << js("{\"NewTag\":\"1FFFFFFFFFFFFFFFF\"}") << QStringList();
-    QTest::newRow("dlist empty text") << js("{\"DList\":[\"\"]}") << QStringList();
-    QTest::newRow("tag added without a64") << js("{\"TagAdded\":{\"a16\":\"0001\"}}") << QStringList();
-    QTest::newRow("tag added without a16") << js("{\"TagAdded\":{\"a64\":\"0000000000000007\"}}")
+    rows.newRow("not an object") << js("[\"0000000000000001\"]") << QStringList();
+    rows.newRow("a bare text") << js("\"0000000000000001\"") << QStringList();
+    rows.newRow("list as text") << js("{\"DList\":\"0000000000000001\"}") << QStringList();
+    rows.newRow("list element a number") << js("{\"DList\":[1]}") << QStringList();
+    rows.newRow("klist element a text") << js("{\"KList\":[\"0000000000000001\"]}") << QStringList();
+    rows.newRow("new tag a number") << js("{\"NewTag\":5}") << QStringList();
+    rows.newRow("tag added a text") << js("{\"TagAdded\":\"0000000000000001\"}") << QStringList();
+    rows.part(Hostile::Addresses);
+    rows.newRow("twr a16 a number") << js("{\"TWR\":{\"a16\":34" + twrTail) << QStringList();
+    rows.newRow("twr a16 not hex") << js("{\"TWR\":{\"a16\":\"zz\"" + twrTail) << QStringList();
+    rows.newRow("twr a16 past FFFF") << js("{\"TWR\":{\"a16\":\"10022\"" + twrTail) << QStringList();
+    rows.newRow("twr a16 signed") << js("{\"TWR\":{\"a16\":\"-22\"" + twrTail) << QStringList();
+    rows.newRow("twr without a16") << js("{\"TWR\":{\"Xcm\":100,\"Ycm\":100,\"D\":141}}") << QStringList();
+    rows.newRow("new tag not hex") << js("{\"NewTag\":\"00000000000000XY\"}") << QStringList();
+    rows.newRow("new tag with prefix") << js("{\"NewTag\":\"0x5\"}") << QStringList();
+    rows.newRow("new tag past 64 bits") << js("{\"NewTag\":\"1FFFFFFFFFFFFFFFF\"}") << QStringList();
+    rows.part(Hostile::Elements);
+    rows.newRow("dlist empty text") << js("{\"DList\":[\"\"]}") << QStringList();
+    rows.newRow("tag added without a64") << js("{\"TagAdded\":{\"a16\":\"0001\"}}") << QStringList();
+    rows.newRow("tag added without a16") << js("{\"TagAdded\":{\"a64\":\"0000000000000007\"}}")
                                            << QStringList();
-    QTest::newRow("tag added a16 past FFFF")
+    rows.newRow("tag added a16 past FFFF")
         << js("{\"TagAdded\":{\"a64\":\"0000000000000007\",\"a16\":\"10000\"}}") << QStringList();
-    QTest::newRow("klist without a64") << js("{\"KList\":[{\"a16\":\"0001\"}]}") << QStringList();
-    QTest::newRow("klist, one good element of two")
+    rows.newRow("klist without a64") << js("{\"KList\":[{\"a16\":\"0001\"}]}") << QStringList();
+    rows.newRow("klist, one good element of two")
         << js("{\"KList\":[{\"a64\":\"xyz\",\"a16\":\"0002\"},{\"a64\":\"0000000000000005\",\"a16\":\"0003\"}]}")
         << QStringList{"0000000000000005"};
-    QTest::newRow("dlist, one good element of three")
+    rows.newRow("dlist, one good element of three")
         << js("{\"DList\":[null,\"0000000000000009\",{\"a64\":\"1\"}]}") << QStringList{"0000000000000009"};
+    rows.part(Hostile::Bytes);
     QByteArray garbage("JS");
     for (int i = 0; i < 60; ++i)
         garbage.append(char((i * 37 + 11) & 0xFF));
     garbage.replace("\r\n", "..");
-    QTest::newRow("binary garbage") << garbage + "\r\n" << QStringList();
+    rows.newRow("binary garbage") << garbage + "\r\n" << QStringList();
     // The four bytes after "JS" are never read, whatever they hold; a zero byte in the document
     // ends nothing early and makes it invalid.
-    QTest::newRow("zero bytes where nobody reads")
+    rows.newRow("zero bytes where nobody reads")
         << bytes("JS\x00\x00\x00\x00{\"NewTag\":\"5\"}\r\n") << QStringList{"0000000000000005"};
-    QTest::newRow("a zero byte in the document")
+    rows.newRow("a zero byte in the document")
         << bytes("JS0012{\"NewTag\":\"5\x00\"}\r\n") << QStringList();
     // Lines of the decoder's whole 1024-byte buffer, CR LF included: a list element of 1002
     // digits (too long for an address), and a good document padded with blanks to the end.
@@ -866,16 +906,16 @@ void TestS_aoaPages::hostileJsonLines_data() {
     const QByteArray fullGood = js("{\"DList\":[\"0000000000000011\"]" + QByteArray(986, ' ') + "}");
     if (full.size() != 1024 || fullGood.size() != 1024)
         qFatal("the whole-buffer lines are %d and %d bytes", full.size(), fullGood.size());
-    QTest::newRow("a line of the whole buffer") << full << QStringList();
-    QTest::newRow("a good line of the whole buffer") << fullGood << QStringList{"0000000000000011"};
-    QTest::newRow("a line past the buffer") << js("{\"DList\":[\"" + QByteArray(1500, '1') + "\"]}")
+    rows.newRow("a line of the whole buffer") << full << QStringList();
+    rows.newRow("a good line of the whole buffer") << fullGood << QStringList{"0000000000000011"};
+    rows.newRow("a line past the buffer") << js("{\"DList\":[\"" + QByteArray(1500, '1') + "\"]}")
                                             << QStringList();
 }
 
 // Hostile JSON lines through the receive path of an old-protocol view with one joined tag (short
 // address 0x22): no crash, no tag the line does not name properly, no row without its tag, no
 // position; a debug line tells why. The view goes on working: a good line afterwards is shown.
-void TestS_aoaPages::hostileJsonLines() {
+void TestS_aoaPages::hostileJsonLine() {
     QFETCH(QByteArray, line);
     QFETCH(QStringList, registered);
     m_case->services.client->global_para.app_name = kLumo;

@@ -229,8 +229,12 @@ private slots:
     void settingsFile();
     // The 120° anchor
     void linkUpAsksForListsAndPolls();
-    void positionRecords_data();
-    void positionRecords();
+    // A test function per product (a view is opened for every row): the 120° anchors, and the
+    // 360° product in either view.
+    void positionRecordsOf120Anchors_data() { positionRecordRows(Products::Anchors120); }
+    void positionRecordsOf120Anchors() { positionRecords(); }
+    void positionRecordsOf360Product_data() { positionRecordRows(Products::Product360); }
+    void positionRecordsOf360Product() { positionRecords(); }
     // The 360° product
     void twoTagsKeepTheirOwnDirections();
     void oneTagAsTheSelectionGives();
@@ -247,14 +251,25 @@ private slots:
     // Firmware update of the 360° product
     void firmwareUpdateThroughTheView();
     // Hostile input
-    void hostileFrames_data();
-    void hostileFrames();
+    // A test function per kind of frame (a view is opened for every row): the 360° unit's angle
+    // and signal records, and the others.
+    void hostileAngleRssiFrames_data() { hostileFrameRows(Frames::AngleRssi); }
+    void hostileAngleRssiFrames() { hostileFrames(); }
+    void hostileOtherFrames_data() { hostileFrameRows(Frames::Others); }
+    void hostileOtherFrames() { hostileFrames(); }
     void tagAddressFlood();
     // The view as a user sees it
     void productsDrawnWithTags_data();
     void productsDrawnWithTags();
 
 private:
+    enum class Products { Anchors120, Product360 };
+    static void positionRecordRows(Products products);
+    void positionRecords();
+    enum class Frames { AngleRssi, Others };
+    static void hostileFrameRows(Frames frames);
+    void hostileFrames();
+
     std::unique_ptr<testsupport::ViewCase> m_case;
 };
 
@@ -418,7 +433,7 @@ void TestS_aoaView::linkUpAsksForListsAndPolls() {
     QCOMPARE(table->rowCount(), 2);
 }
 
-void TestS_aoaView::positionRecords_data() {
+void TestS_aoaView::positionRecordRows(Products products) {
     QTest::addColumn<QString>("product");
     QTest::addColumn<int>("viewIndex");
     QTest::addColumn<bool>("rssi");
@@ -444,61 +459,64 @@ void TestS_aoaView::positionRecords_data() {
     const double r45 = std::sqrt(0.5);
     const double s200 = std::sin(200 * M_PI / 180), c200 = std::cos(200 * M_PI / 180);
 
+    testsupport::TablePart<Products> rows(products);
     // The 120° view: the reporting anchor's entry.
-    QTest::newRow("type 1, entry 0 at 30 deg, 2 m")
+    rows.part(Products::Anchors120);
+    rows.newRow("type 1, entry 0 at 30 deg, 2 m")
         << kBoard << 0 << false << rec(0, 30, {30, 5, 6, 7}, {200, 100, 100, 100}) << true << true << 2 * s30
         << 2 * c30 << QStringList{"4=30.00", "5=2.00", "6=0", "7=3", "9=30.00", "11=5.00", "18=3.700"};
-    QTest::newRow("type 100, entry 2 at -45 deg, 3.5 m")
+    rows.newRow("type 100, entry 2 at -45 deg, 3.5 m")
         << kLumo << 0 << true << rec(2, -45, {0, 0, -45, 0}, {100, 100, 350, 100}) << true << true
         << -3.5 * r45 << 3.5 * r45 << QStringList{"4=-45.00", "5=3.50", "13=-45.00", "14=3.50"};
     // The 90° rule of type 1.
-    QTest::newRow("type 1, own angle 90: dropped")
+    rows.newRow("type 1, own angle 90: dropped")
         << kBoard << 0 << false << rec(0, 90, {10, 0, 0, 0}, {200, 0, 0, 0}) << false << false << 0.0 << 0.0
         << QStringList{"2=", "4=-"};
-    QTest::newRow("type 1, own angle -90: dropped")
+    rows.newRow("type 1, own angle -90: dropped")
         << kBoard << 0 << false << rec(0, -90, {10, 0, 0, 0}, {200, 0, 0, 0}) << false << false << 0.0 << 0.0
         << QStringList{"2=", "4=-"};
-    QTest::newRow("type 1, own angle 89: shown")
+    rows.newRow("type 1, own angle 89: shown")
         << kBoard << 0 << false << rec(0, 89, {89, 0, 0, 0}, {300, 0, 0, 0}) << true << true
         << 3 * std::sin(89 * M_PI / 180) << 3 * std::cos(89 * M_PI / 180) << QStringList{"4=89.00"};
-    QTest::newRow("type 1, reporting entry at 90: dropped")
+    rows.newRow("type 1, reporting entry at 90: dropped")
         << kBoard << 0 << false << rec(1, 10, {10, 90, 10, 10}, {200, 200, 200, 200}) << false << false << 0.0
         << 0.0 << QStringList{"2=", "4=-"};
-    QTest::newRow("type 1, another entry at 90: shown")
+    rows.newRow("type 1, another entry at 90: shown")
         << kBoard << 0 << false << rec(0, 30, {30, 90, 0, 0}, {200, 200, 0, 0}) << true << true << 2 * s30
         << 2 * c30 << QStringList{"11=90.00"};
-    QTest::newRow("type 100, every angle 90: shown")
+    rows.newRow("type 100, every angle 90: shown")
         << kBoard << 0 << true << rec(0, 90, {90, 90, 90, 90}, {200, 200, 200, 200}) << true << true << 2.0
         << 0.0 << QStringList{"4=90.00"};
     // Anchor numbers past 3: shown without a position, its own columns untouched; only the own
     // angle decides the 90° rule.
-    QTest::newRow("type 1, anchor 4")
+    rows.newRow("type 1, anchor 4")
         << kBoard << 0 << false << rec(4, 30, {90, 90, 90, 90}, {200, 200, 200, 200}) << true << false << 0.0
         << 0.0 << QStringList{"2=0.00", "3=0.00", "4=-", "5=-", "6=-", "7=-", "9=90.00", "10=2.00"};
-    QTest::newRow("type 100, anchor 5")
+    rows.newRow("type 100, anchor 5")
         << kBoard << 0 << true << rec(5, 30, {12, 0, 0, 0}, {250, 0, 0, 0}) << true << false << 0.0 << 0.0
         << QStringList{"2=0.00", "4=-", "5=-", "6=-", "7=-", "9=12.00", "10=2.50"};
-    QTest::newRow("type 1, anchor 4, own angle 90: dropped")
+    rows.newRow("type 1, anchor 4, own angle 90: dropped")
         << kBoard << 0 << false << rec(4, 90, {10, 0, 0, 0}, {200, 0, 0, 0}) << false << false << 0.0 << 0.0
         << QStringList{"2=", "9="};
     // The 360° product: in the 120° view as the others; in the 360° view from the 360° angle
     // and entry 0's range, whatever the anchor number and the entries' angles.
-    QTest::newRow("360 product, 120 view")
+    rows.part(Products::Product360);
+    rows.newRow("360 product, 120 view")
         << kFenra << 0 << false << rec(1, 30, {0, 30, 0, 0}, {0, 200, 0, 0}, 250) << true << true << 2 * s30
         << 2 * c30 << QStringList{"6=250", "7=3"};
-    QTest::newRow("360 product, 360 view, type 1, 90 deg at 3 m")
+    rows.newRow("360 product, 360 view, type 1, 90 deg at 3 m")
         << kFenra << 1 << false << rec(2, 10, {40, 40, 40, 40}, {300, 100, 100, 100}, 90) << true << true
         << 3.0 << 0.0 << QStringList{"4=40.00", "5=1.00", "6=90", "7=3"};
-    QTest::newRow("360 product, 360 view, type 100, 200 deg at 5 m")
+    rows.newRow("360 product, 360 view, type 100, 200 deg at 5 m")
         << kFenra << 1 << true << rec(1, 10, {0, 10, 0, 0}, {500, 100, 0, 0}, 200) << true << true << 5 * s200
         << 5 * c200 << QStringList{"6=200"};
-    QTest::newRow("360 product, 360 view, angle 0: at the origin")
+    rows.newRow("360 product, 360 view, angle 0: at the origin")
         << kFenra << 1 << false << rec(0, 10, {10, 0, 0, 0}, {400, 0, 0, 0}, 0) << true << false << 0.0 << 0.0
         << QStringList{"2=0.00", "3=0.00", "6=0"};
-    QTest::newRow("360 product, 360 view, entry 0 range 0: at the origin")
+    rows.newRow("360 product, 360 view, entry 0 range 0: at the origin")
         << kFenra << 1 << true << rec(1, 10, {0, 10, 0, 0}, {0, 300, 0, 0}, 45) << true << false << 0.0 << 0.0
         << QStringList{"2=0.00", "6=45"};
-    QTest::newRow("360 product, 360 view, anchor 4")
+    rows.newRow("360 product, 360 view, anchor 4")
         << kFenra << 1 << false << rec(4, 10, {0, 0, 0, 0}, {200, 0, 0, 0}, 90) << true << true << 2.0 << 0.0
         << QStringList{"4=-", "6=-", "7=-"};
 }
@@ -1018,11 +1036,13 @@ void TestS_aoaView::firmwareUpdateThroughTheView() {
 // Hostile input
 // ---------------------------------------------------------------------------
 
-void TestS_aoaView::hostileFrames_data() {
+void TestS_aoaView::hostileFrameRows(Frames frames) {
     QTest::addColumn<QByteArray>("bytes");
     // 1 where the row's type-101 frame names the registered tag: the 360° choice then keeps
     // state for it (whatever its samples); every other row leaves the choice without a tag.
     QTest::addColumn<int>("kept");
+    testsupport::TablePart<Frames> rows(frames);
+    rows.part(Frames::AngleRssi);
     const QByteArray unit = devsim::aoaMuliAngleRssiPayload([] {
         auto r = devsim::zeroed<aoa_MuliAngleRssi_position_t>();
         r.tag_addr16 = 0x22;
@@ -1039,12 +1059,12 @@ void TestS_aoaView::hostileFrames_data() {
     auto frame101 = [](const QByteArray& payload) {
         return devsim::deviceFrame(Cmd_Type_aoa_muliAngleRssi_position, kAnchor, payload);
     };
-    QTest::newRow("101, 5 bytes") << frame101(unit.left(5)) << 0;
-    QTest::newRow("101, cut in unit 0") << frame101(unit.left(20)) << 1;
-    QTest::newRow("101, cut in unit 2") << frame101(unit.left(100)) << 1;
-    QTest::newRow("101, empty") << frame101(QByteArray()) << 0;
-    QTest::newRow("101, all zero") << frame101(QByteArray(unit.size(), '\0')) << 0;
-    QTest::newRow("101, all 0xFF") << frame101(QByteArray(unit.size(), '\xFF')) << 0;
+    rows.newRow("101, 5 bytes") << frame101(unit.left(5)) << 0;
+    rows.newRow("101, cut in unit 0") << frame101(unit.left(20)) << 1;
+    rows.newRow("101, cut in unit 2") << frame101(unit.left(100)) << 1;
+    rows.newRow("101, empty") << frame101(QByteArray()) << 0;
+    rows.newRow("101, all zero") << frame101(QByteArray(unit.size(), '\0')) << 0;
+    rows.newRow("101, all 0xFF") << frame101(QByteArray(unit.size(), '\xFF')) << 0;
     {
         auto r = devsim::zeroed<aoa_MuliAngleRssi_position_t>();
         r.tag_addr16 = 0x22;
@@ -1057,10 +1077,11 @@ void TestS_aoaView::hostileFrames_data() {
                 s.rssi = int16_t(k == 0 ? -32768 : 32767);
             }
         }
-        QTest::newRow("101, extreme values of a known tag")
+        rows.newRow("101, extreme values of a known tag")
             << frame101(devsim::aoaMuliAngleRssiPayload(r)) << 1;
     }
-    QTest::newRow("101, longer than its record") << frame101(unit + QByteArray(300, '\x7F')) << 1;
+    rows.newRow("101, longer than its record") << frame101(unit + QByteArray(300, '\x7F')) << 1;
+    rows.part(Frames::Others);
     PositionRecord p;
     p.tag = 0x22;
     p.ranges = {200, 200, 200, 200};
@@ -1071,25 +1092,25 @@ void TestS_aoaView::hostileFrames_data() {
         const QByteArray body = frame.mid(FRAME_PAYLOAD_OFFSET, payload);
         return devsim::deviceFrame(uint8_t(frame[FRAME_PAYLOAD_OFFSET - 2]), kAnchor, body);
     };
-    QTest::newRow("type 1, 8 bytes") << cut(type1, 8) << 0;
-    QTest::newRow("type 1, cut in entry 0") << cut(type1, 12) << 0;
-    QTest::newRow("type 100, 3 bytes") << cut(type100, 3) << 0;
-    QTest::newRow("type 100, cut in entry 0") << cut(type100, 13) << 0;
-    QTest::newRow("unknown type 5") << devsim::deviceFrame(5, kAnchor, "abc") << 0;
-    QTest::newRow("unknown type 200") << devsim::deviceFrame(200, kAnchor, unit) << 0;
-    QTest::newRow("type 97") << devsim::deviceFrame(Cmd_Type_aoa_position_dbg, kAnchor,
+    rows.newRow("type 1, 8 bytes") << cut(type1, 8) << 0;
+    rows.newRow("type 1, cut in entry 0") << cut(type1, 12) << 0;
+    rows.newRow("type 100, 3 bytes") << cut(type100, 3) << 0;
+    rows.newRow("type 100, cut in entry 0") << cut(type100, 13) << 0;
+    rows.newRow("unknown type 5") << devsim::deviceFrame(5, kAnchor, "abc") << 0;
+    rows.newRow("unknown type 200") << devsim::deviceFrame(200, kAnchor, unit) << 0;
+    rows.newRow("type 97") << devsim::deviceFrame(Cmd_Type_aoa_position_dbg, kAnchor,
                                                     type1.mid(FRAME_PAYLOAD_OFFSET)) << 0;
-    QTest::newRow("anchor reply without keyword")
+    rows.newRow("anchor reply without keyword")
         << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, "hello\r\n") << 0;
-    QTest::newRow("tag reply without keyword")
+    rows.newRow("tag reply without keyword")
         << devsim::deviceFrame(Cmd_Type_uwb_tagcfg, kAnchor, "a64:22\r\n") << 0;
-    QTest::newRow("360 reply without keyword")
+    rows.newRow("360 reply without keyword")
         << devsim::deviceFrame(Cmd_Type_cloud_cfg, kAnchor, "mode 3\r\n") << 0;
-    QTest::newRow("empty reply") << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, QByteArray()) << 0;
-    QTest::newRow("list line of an unknown tag, cut")
+    rows.newRow("empty reply") << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, QByteArray()) << 0;
+    rows.newRow("list line of an unknown tag, cut")
         << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, "KList slot:0001,a64:") << 0;
     static const char outside[] = "\x00\x01*\x7F\xFF#garbage\r\n";
-    QTest::newRow("bytes outside frames") << QByteArray(outside, int(sizeof outside) - 1) << 0;
+    rows.newRow("bytes outside frames") << QByteArray(outside, int(sizeof outside) - 1) << 0;
 }
 
 // Hostile bytes through the view's receive path (360° product, new protocol): no crash, no tag

@@ -20,8 +20,11 @@ private slots:
     void init() { m_case = std::make_unique<testsupport::ViewCase>(); }
     void cleanup() { m_case.reset(); }
 
-    void readAll_data();
-    void readAll();
+    // A test function per link (a view is opened on the device for every row).
+    void readAllOverSerial_data() { readAllRows(Link::Pty); }
+    void readAllOverSerial() { readAll(); }
+    void readAllOverUdp_data() { readAllRows(Link::Udp); }
+    void readAllOverUdp() { readAll(); }
     void writeStartValues_data();
     void writeStartValues();
     void writeArguments_data();
@@ -35,26 +38,28 @@ private slots:
     void pumpEvery300ms();
 
 private:
+    static void readAllRows(Link link);
+    void readAll();
+
     std::unique_ptr<testsupport::ViewCase> m_case;
 };
 
 // "Read all" fills every field of the page with the device's values; the commands go out in
 // the order of their keywords, each once, and the page reports completion.
-void TestS_twrDevice::readAll_data() {
+void TestS_twrDevice::readAllRows(Link link) {
     QTest::addColumn<Link>("link");
     QTest::addColumn<Page>("page");
     QTest::addColumn<bool>("crlf");
     // Replies end in CR LF; a device that sends them bare fills the pages alike.
-    for (Link link : {Link::Pty, Link::Udp})
-        for (Page page : {Page::Old, Page::Anchor, Page::Tag}) {
-            const char* l = link == Link::Pty ? "pty" : "udp";
-            const char* p = page == Page::Old ? "old page" : (page == Page::Anchor ? "anchor page" : "tag page");
-            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(l), QLatin1String(p))))
-                << link << page << true;
-            if (link == Link::Pty && page == Page::Tag)
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2, bare replies").arg(QLatin1String(l), QLatin1String(p))))
-                    << link << page << false;
-        }
+    for (Page page : {Page::Old, Page::Anchor, Page::Tag}) {
+        const char* l = link == Link::Pty ? "pty" : "udp";
+        const char* p = page == Page::Old ? "old page" : (page == Page::Anchor ? "anchor page" : "tag page");
+        QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(l), QLatin1String(p))))
+            << link << page << true;
+        if (link == Link::Pty && page == Page::Tag)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2, bare replies").arg(QLatin1String(l), QLatin1String(p))))
+                << link << page << false;
+    }
 }
 
 void TestS_twrDevice::readAll() {

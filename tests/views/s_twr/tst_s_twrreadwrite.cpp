@@ -18,19 +18,25 @@ private slots:
     void init() { m_case = std::make_unique<testsupport::ViewCase>(); }
     void cleanup() { m_case.reset(); }
 
-    void readChangeWrite_data();
-    void readChangeWrite();
+    // A test function per link (a view is opened on the device for every row).
+    void readChangeWriteOverSerial_data() { readChangeWriteRows(Link::Pty); }
+    void readChangeWriteOverSerial() { readChangeWrite(); }
+    void readChangeWriteOverUdp_data() { readChangeWriteRows(Link::Udp); }
+    void readChangeWriteOverUdp() { readChangeWrite(); }
     void userEditsGoOut_data();
     void userEditsGoOut();
 
 private:
+    static void readChangeWriteRows(Link link);
+    void readChangeWrite();
+
     std::unique_ptr<testsupport::ViewCase> m_case;
 };
 
 // Read a device whose values the widgets cannot all show, change one field, write: the device
 // then holds what it held before except that one field. Also in English, where the lists show
 // translated items. A device whose values all fit gets the page's commands byte for byte.
-void TestS_twrReadWrite::readChangeWrite_data() {
+void TestS_twrReadWrite::readChangeWriteRows(Link link) {
     QTest::addColumn<Link>("link");
     QTest::addColumn<Page>("page");
     QTest::addColumn<bool>("english");
@@ -38,23 +44,21 @@ void TestS_twrReadWrite::readChangeWrite_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("setting"); // the device setting that the field writes, name=value
-    for (Link link : {Link::Pty, Link::Udp}) {
-        const QString l = link == Link::Pty ? QStringLiteral("pty") : QStringLiteral("udp");
-        auto row = [&](const char* what, Page page, bool english, bool odd, const char* field, const char* value,
-                       const char* setting) {
-            QTest::newRow(qPrintable(l + QStringLiteral(", ") + QLatin1String(what)))
-                << link << page << english << odd << QString::fromLatin1(field) << QString::fromLatin1(value)
-                << QString::fromLatin1(setting);
-        };
-        row("old page, antenna delay", Page::Old, false, true, "spinBox_8", "16500", "antDelay=16500");
-        row("old page in English, rate", Page::Old, true, true, "comboBox_6", "1", "rate=1");
-        row("old page in English, fitting device, channel", Page::Old, true, false, "comboBox_5", "1", "channel=1");
-        row("anchor page, filter R", Page::Anchor, false, true, "doubleSpinBox_29", "0.6", "kalmanR=0.600000024");
-        row("anchor page in English, role", Page::Anchor, true, true, "comboBox_20", "0", "role=0");
-        row("anchor page in English, fitting device, rate", Page::Anchor, true, false, "comboBox_15", "0", "rate=0");
-        row("tag page, acceleration low threshold", Page::Tag, false, true, "spinBox_11", "95", "accMin=95");
-        row("tag page in English, rate", Page::Tag, true, true, "comboBox_9", "1", "rate=1");
-    }
+    const QString l = link == Link::Pty ? QStringLiteral("pty") : QStringLiteral("udp");
+    auto row = [&](const char* what, Page page, bool english, bool odd, const char* field, const char* value,
+                   const char* setting) {
+        QTest::newRow(qPrintable(l + QStringLiteral(", ") + QLatin1String(what)))
+            << link << page << english << odd << QString::fromLatin1(field) << QString::fromLatin1(value)
+            << QString::fromLatin1(setting);
+    };
+    row("old page, antenna delay", Page::Old, false, true, "spinBox_8", "16500", "antDelay=16500");
+    row("old page in English, rate", Page::Old, true, true, "comboBox_6", "1", "rate=1");
+    row("old page in English, fitting device, channel", Page::Old, true, false, "comboBox_5", "1", "channel=1");
+    row("anchor page, filter R", Page::Anchor, false, true, "doubleSpinBox_29", "0.6", "kalmanR=0.600000024");
+    row("anchor page in English, role", Page::Anchor, true, true, "comboBox_20", "0", "role=0");
+    row("anchor page in English, fitting device, rate", Page::Anchor, true, false, "comboBox_15", "0", "rate=0");
+    row("tag page, acceleration low threshold", Page::Tag, false, true, "spinBox_11", "95", "accMin=95");
+    row("tag page in English, rate", Page::Tag, true, true, "comboBox_9", "1", "rate=1");
 }
 
 void TestS_twrReadWrite::readChangeWrite() {

@@ -21,38 +21,51 @@ private slots:
     void init() { m_case = std::make_unique<testsupport::ViewCase>(); }
     void cleanup() { m_case.reset(); }
 
-    void replies_data();
-    void replies();
+    // The replies, a test function per kind (a view is built for every row).
+    void versionReplies_data() { replyRows(Replies::Versions); }
+    void versionReplies() { replies(); }
+    void configurationReplies_data() { replyRows(Replies::Configuration); }
+    void configurationReplies() { replies(); }
+    void deviceReplies_data() { replyRows(Replies::Device); }
+    void deviceReplies() { replies(); }
+    void tagAndOtherReplies_data() { replyRows(Replies::TagAndOthers); }
+    void tagAndOtherReplies() { replies(); }
     void dispatch_data();
     void dispatch();
     void oldPageListsAtOpening_data();
     void oldPageListsAtOpening();
 
 private:
+    enum class Replies { Versions, Configuration, Device, TagAndOthers };
+    static void replyRows(Replies kind);
+    void replies();
+
     std::unique_ptr<testsupport::ViewCase> m_case;
 };
 
 // Replies as the dispatch hands them over (type 2 frames to the anchor page, type 3 to the tag
 // page, old lines to the old page), in order, and what the named widgets show afterwards.
-void TestS_twrReplies::replies_data() {
+void TestS_twrReplies::replyRows(Replies kind) {
     QTest::addColumn<bool>("newProtocol");
     QTest::addColumn<int>("frameType");
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QStringList>("expected");
-    auto anchor = [](const char* name, QStringList texts, QStringList expected) {
-        QTest::newRow(name) << true << int(Cmd_Type_uwb_anccfg) << texts << expected;
+    testsupport::TablePart<Replies> rows(kind);
+    auto anchor = [&rows](const char* name, QStringList texts, QStringList expected) {
+        rows.newRow(name) << true << int(Cmd_Type_uwb_anccfg) << texts << expected;
     };
-    auto tag = [](const char* name, QStringList texts, QStringList expected) {
-        QTest::newRow(name) << true << int(Cmd_Type_uwb_tagcfg) << texts << expected;
+    auto tag = [&rows](const char* name, QStringList texts, QStringList expected) {
+        rows.newRow(name) << true << int(Cmd_Type_uwb_tagcfg) << texts << expected;
     };
-    auto old = [](const char* name, QStringList texts, QStringList expected) {
-        QTest::newRow(name) << false << 0 << texts << expected;
+    auto old = [&rows](const char* name, QStringList texts, QStringList expected) {
+        rows.newRow(name) << false << 0 << texts << expected;
     };
     const QString dev11 = QStringLiteral(
         "getdev cap:12 anndelay:16500, kalman_enable:5, kalman_Q:0.0036, kalman_R:0.6, para_a:1.5, para_b:-0.25, "
         "pos_enable:1, pos_dimen:2, pa:1, power:31\r\n");
 
     // Versions: any software version up to ten characters, the hardware version up to fifteen.
+    rows.part(Replies::Versions);
     anchor("getver short software version", {"getver software:V1.0,hardware:HW-A1\r\n"},
            {"lineEdit_27=V1.0", "lineEdit_28=HW-A1"});
     tag("getver ten characters", {"getver software:V1.2.3-abc,hardware:HW\r\n"},
@@ -65,6 +78,7 @@ void TestS_twrReplies::replies_data() {
     anchor("getver in upper case ignored", {"GETVER software:V1,hardware:H\r\n"}, {"lineEdit_27="});
 
     // Configuration.
+    rows.part(Replies::Configuration);
     anchor("getcfg anchor page", {"getcfg ID:5, Role:0, CH:1, Rate:1, Net:00AB\r\n"},
            {"spinBox_23=5", "comboBox_20=0", "comboBox_15=1", "lineEdit_31=AB", "spinBox_7=0"});
     tag("getcfg tag page", {"getcfg ID:6, Role:1, CH:0, Rate:0, Net:1234\r\n"},
@@ -85,6 +99,7 @@ void TestS_twrReplies::replies_data() {
         {"comboBox_7=2", "comboBox_5=1", "comboBox_6=1"});
 
     // Device parameters: the frame type chooses the page; the old page takes the same reply.
+    rows.part(Replies::Device);
     anchor("getdev anchor page", {dev11},
            {"spinBox_25=12", "spinBox_24=16500", "checkBox_23=1", "doubleSpinBox_31=0.004", "doubleSpinBox_29=0.600",
             "doubleSpinBox_30=1.500", "doubleSpinBox_28=-0.250", "checkBox_24=1", "spinBox_10=10"});
@@ -121,6 +136,7 @@ void TestS_twrReplies::replies_data() {
             "doubleSpinBox_30=10000.000", "doubleSpinBox_28=-10000.000"});
 
     // Tag parameters: only on the tag page.
+    rows.part(Replies::TagAndOthers);
     const QString tagReply = QStringLiteral("gettag acc_min:80 acc_max:120 acc_times:20 chg_work:0 alarm_battery:3.7\r\n");
     tag("gettag tag page", {tagReply},
         {"spinBox_11=80", "spinBox_12=120", "spinBox_13=20", "checkBox_16=0", "doubleSpinBox_21=3.700"});

@@ -101,8 +101,21 @@ private slots:
     void init();
     void cleanup();
 
-    void formObjects_data();
-    void formObjects();
+    // The form, a test function per part of it (a view is built for every row).
+    void formOutsideThePages_data() { formRows(FormPart::OutsideThePages); }
+    void formOutsideThePages() { formObject(); }
+    void formMapWaveformAndConsolePages_data() { formRows(FormPart::MapWaveformAndConsolePages); }
+    void formMapWaveformAndConsolePages() { formObject(); }
+    void form3DPageRanges_data() { formRows(FormPart::Page3DRanges); }
+    void form3DPageRanges() { formObject(); }
+    void form3DPageLook_data() { formRows(FormPart::Page3DLook); }
+    void form3DPageLook() { formObject(); }
+    void formAnchorPage_data() { formRows(FormPart::AnchorPage); }
+    void formAnchorPage() { formObject(); }
+    void formTagPage_data() { formRows(FormPart::TagPage); }
+    void formTagPage() { formObject(); }
+    void formOldDevicePage_data() { formRows(FormPart::OldDevicePage); }
+    void formOldDevicePage() { formObject(); }
     void pageSet_data();
     void pageSet();
     void serialLinkIntoRouting();
@@ -115,6 +128,18 @@ private slots:
     void renderPages();
 
 private:
+    enum class FormPart {
+        OutsideThePages,
+        MapWaveformAndConsolePages,
+        Page3DRanges,
+        Page3DLook,
+        AnchorPage,
+        TagPage,
+        OldDevicePage
+    };
+    static void formRows(FormPart part);
+    void formObject();
+
     std::unique_ptr<testsupport::TempWorkDir> m_dir;
     std::unique_ptr<testsupport::ServicesFixture> m_services;
 };
@@ -132,19 +157,21 @@ void TestS_twrView::cleanup() {
 
 // The widgets the view's code and the other pages rely on, with what they hold after the form
 // is built: class, page, range, start value (text for line edits and labels).
-void TestS_twrView::formObjects_data() {
+void TestS_twrView::formRows(FormPart part) {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
     QTest::addColumn<QString>("page");
     QTest::addColumn<double>("minimum");
     QTest::addColumn<double>("maximum");
     QTest::addColumn<QVariant>("value");
-    auto row = [](const char* name, const char* cls, const char* page, double lo = 0, double hi = 0,
-                  QVariant value = QVariant()) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << QString::fromLatin1(page)
-                            << lo << hi << value;
+    testsupport::TablePart<FormPart> rows(part);
+    auto row = [&rows](const char* name, const char* cls, const char* page, double lo = 0, double hi = 0,
+                       QVariant value = QVariant()) {
+        rows.newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << QString::fromLatin1(page) << lo
+                          << hi << value;
     };
     // Top bar and the widgets outside the pages.
+    rows.part(FormPart::OutsideThePages);
     row("widget", "Title", "");
     row("Menu_widget", "Menu", "");
     row("Serial_frame", "QFrame", "");
@@ -156,13 +183,15 @@ void TestS_twrView::formObjects_data() {
     row("pushButton_open", "QPushButton", "");
     row("pushButton_server", "QPushButton", "");
     // 2D page.
+    rows.part(FormPart::MapWaveformAndConsolePages);
     row("graphicsView", "GraphicsView", "tabWidgetPage2");
     row("pushButton_showRect", "QPushButton", "tabWidgetPage2");
     row("pushButton_clearTrack", "QPushButton", "tabWidgetPage2");
     row("pushButton_ancAutoPos", "QPushButton", "tabWidgetPage2");
     row("frame_4", "QFrame", "tabWidgetPage2");
     row("pushButton_testTrack", "QPushButton", "tabWidgetPage2");
-    // 3D page.
+    // 3D page: what it shows, then how.
+    rows.part(FormPart::Page3DRanges);
     row("stackedWidget_2", "QStackedWidget", "tab");
     row("checkBox_3Denable", "QCheckBox", "tab", 0, 0, false);
     row("spinBox_3DtrackNum", "QSpinBox", "tab", 1, 1000, 100);
@@ -172,6 +201,7 @@ void TestS_twrView::formObjects_data() {
     row("doubleSpinBox_15", "QDoubleSpinBox", "tab", -1000, 1000, 5.0);
     row("doubleSpinBox_13", "QDoubleSpinBox", "tab", -1000, 1000, 0.0);
     row("doubleSpinBox_16", "QDoubleSpinBox", "tab", -1000, 1000, 5.0);
+    rows.part(FormPart::Page3DLook);
     row("checkBox_3DaxisName", "QCheckBox", "tab", 0, 0, false);
     row("checkBox_3DaxisAnc", "QCheckBox", "tab", 0, 0, false);
     row("ComboBox_3Dtheme", "QComboBox", "tab", 0, 0, 0);
@@ -184,6 +214,7 @@ void TestS_twrView::formObjects_data() {
     row("pushButton_3D_2", "QPushButton", "tab");
     row("pushButton_3DclearTrack", "QPushButton", "tab");
     // Waveform page.
+    rows.part(FormPart::MapWaveformAndConsolePages);
     row("spinBox_4", "QSpinBox", "tab_3", 0, 99, 0);
     row("pushButton_lookwave", "QPushButton", "tab_3");
     row("widget_CH1", "WidgetPlot2D", "tab_3");
@@ -193,6 +224,7 @@ void TestS_twrView::formObjects_data() {
     row("tableWidget_anchTable", "QTableWidget", "tab_2", 0, 0, 4);
     row("tableWidget_tagTable", "QTableWidget", "tab_2", 0, 0, 31);
     // Device pages: anchor (new), tag (new), device (old).
+    rows.part(FormPart::AnchorPage);
     row("spinBox_23", "QSpinBox", "tab_6", 0, 99, 0);
     row("spinBox_25", "QSpinBox", "tab_6", 0, 99, 10);
     row("spinBox_24", "QSpinBox", "tab_6", 0, 65535, 16418);
@@ -204,6 +236,7 @@ void TestS_twrView::formObjects_data() {
     row("lineEdit_30", "QLineEdit", "tab_6", 0, 0, QStringLiteral("TTL通信"));
     row("lineEdit_31", "QLineEdit", "tab_6", 0, 0, QStringLiteral("1111"));
     row("progressBar_5", "QProgressBar", "tab_6", 0, 100, 0);
+    rows.part(FormPart::TagPage);
     row("spinBox_7", "QSpinBox", "tab_7", 0, 99, 0);
     row("spinBox_10", "QSpinBox", "tab_7", 0, 99, 10);
     row("spinBox_9", "QSpinBox", "tab_7", 0, 65535, 16418);
@@ -218,6 +251,7 @@ void TestS_twrView::formObjects_data() {
     row("doubleSpinBox_21", "QDoubleSpinBox", "tab_7", 0, 99.99, 3.5);
     row("lineEdit_16", "QLineEdit", "tab_7", 0, 0, QStringLiteral("1111"));
     row("progressBar_3", "QProgressBar", "tab_7", 0, 100, 0);
+    rows.part(FormPart::OldDevicePage);
     row("spinBox_5", "QSpinBox", "tabWidgetPage1", 0, 99, 0);
     row("spinBox_6", "QSpinBox", "tabWidgetPage1", 0, 99, 10);
     row("spinBox_8", "QSpinBox", "tabWidgetPage1", 0, 65535, 16418);
@@ -228,7 +262,7 @@ void TestS_twrView::formObjects_data() {
     row("progressBar_2", "QProgressBar", "tabWidgetPage1", 0, 100, 0);
 }
 
-void TestS_twrView::formObjects() {
+void TestS_twrView::formObject() {
     QFETCH(QString, name);
     QFETCH(QString, className);
     QFETCH(QString, page);

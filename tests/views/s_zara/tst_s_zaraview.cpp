@@ -17,8 +17,10 @@ private slots:
     void init() { suite.init(); }
     void cleanup() { suite.cleanup(); }
 
-    void formObjects_data() { suite.formObjects_data(); }
-    void formObjects() { suite.formObjects(); }
+    void formViewPages_data() { suite.formRows(zaratest::ZaraViewSuite::FormPart::ViewPages); }
+    void formViewPages() { suite.formObjects(); }
+    void formDevicePage_data() { suite.formRows(zaratest::ZaraViewSuite::FormPart::DevicePage); }
+    void formDevicePage() { suite.formObjects(); }
     void formOfTheView() { suite.formOfTheView(); }
     void formStyles_data() { suite.formStyles_data(); }
     void formStyles() { suite.formStyles(); }

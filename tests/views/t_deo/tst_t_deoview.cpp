@@ -36,6 +36,7 @@
 #include "GraphicsView.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
+#include "QueueChecks.h"
 #include "SerialTool.h"
 #include "ServicesFixture.h"
 #include "UserEdits.h"
@@ -175,8 +176,15 @@ private slots:
     void init();
     void cleanup();
 
-    void formObjects_data();
-    void formObjects();
+    // The form, a test function per part of it (a view is built for every row).
+    void formOutsideTheSettings_data() { formRows(FormPart::OutsideTheSettings); }
+    void formOutsideTheSettings() { formObject(); }
+    void formAnchorSettings_data() { formRows(FormPart::AnchorSettings); }
+    void formAnchorSettings() { formObject(); }
+    void formTagSettings_data() { formRows(FormPart::TagSettings); }
+    void formTagSettings() { formObject(); }
+    void formHighRateSettings_data() { formRows(FormPart::HighRateSettings); }
+    void formHighRateSettings() { formObject(); }
     void formFrame();
     void pageSet_data();
     void pageSet();
@@ -190,8 +198,13 @@ private slots:
     void configFile();
     void unknownFrameLineBounded();
     void oldProtocolDecodesNothing();
-    void replies_data();
-    void replies();
+    // The replies, a test function per kind (a view is built for every row).
+    void configurationAndVersionReplies_data() { replyRows(Replies::ConfigurationAndVersion); }
+    void configurationAndVersionReplies() { replies(); }
+    void alarmTagAndAntennaReplies_data() { replyRows(Replies::AlarmTagAndAntenna); }
+    void alarmTagAndAntennaReplies() { replies(); }
+    void unreadableReplies_data() { replyRows(Replies::Unreadable); }
+    void unreadableReplies() { replies(); }
 
     void reportsOverSerial();
     void highRateStreamAndReplay();
@@ -210,6 +223,13 @@ private slots:
     void renderPages();
 
 private:
+    enum class FormPart { OutsideTheSettings, AnchorSettings, TagSettings, HighRateSettings };
+    static void formRows(FormPart part);
+    void formObject();
+    enum class Replies { ConfigurationAndVersion, AlarmTagAndAntenna, Unreadable };
+    static void replyRows(Replies kind);
+    void replies();
+
     // Opens a view for the product and protocol with the device's port connected.
     void openConnected(t_deoView& view, DeoRig& rig, const char* product, bool newVersion = true);
 
@@ -246,7 +266,7 @@ void TestT_deoView::openConnected(t_deoView& view, DeoRig& rig, const char* prod
 
 // --- Form -----------------------------------------------------------------------------------------
 
-void TestT_deoView::formObjects_data() {
+void TestT_deoView::formRows(FormPart part) {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
     QTest::addColumn<QString>("page");
@@ -254,11 +274,13 @@ void TestT_deoView::formObjects_data() {
     QTest::addColumn<double>("maximum");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<bool>("enabled");
-    auto row = [](const char* name, const char* cls, const char* page, double lo = 0, double hi = 0,
-                  QVariant value = QVariant(), bool enabled = true) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << QString::fromLatin1(page)
-                            << lo << hi << value << enabled;
+    testsupport::TablePart<FormPart> rows(part);
+    auto row = [&rows](const char* name, const char* cls, const char* page, double lo = 0, double hi = 0,
+                       QVariant value = QVariant(), bool enabled = true) {
+        rows.newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << QString::fromLatin1(page) << lo
+                          << hi << value << enabled;
     };
+    rows.part(FormPart::OutsideTheSettings);
     row("widget", "Title", "");
     row("Menu_widget", "Menu", "");
     row("Serial_frame", "QFrame", "");
@@ -282,6 +304,7 @@ void TestT_deoView::formObjects_data() {
     row("pushButton_grid", "QPushButton", "tab_2");
     row("tableWidget_tagTable", "QTableWidget", "tab_2", 0, 0, 7);
     // Anchor settings.
+    rows.part(FormPart::AnchorSettings);
     row("spinBox_7", "QSpinBox", "tabPage_newSetting", -1, 255, -1);
     row("comboBox_7", "QComboBox", "tabPage_newSetting", 0, 0, 0, false);
     row("comboBox_3", "QComboBox", "tabPage_newSetting", 0, 0, 0);
@@ -303,6 +326,7 @@ void TestT_deoView::formObjects_data() {
     row("progressBar_2", "QProgressBar", "tabPage_newSetting", 0, 100, 0);
     row("tableWidget_tagTable_2", "QTableWidget", "tabPage_newSetting", 0, 0, 0);
     // Tag settings.
+    rows.part(FormPart::TagSettings);
     row("spinBox_8", "QSpinBox", "tab", -1, 255, -1);
     row("comboBox_8", "QComboBox", "tab", 0, 0, 0, false);
     row("comboBox_4", "QComboBox", "tab", 0, 0, 0);
@@ -329,6 +353,7 @@ void TestT_deoView::formObjects_data() {
     row("progressBar_6", "QProgressBar", "tab", 0, 100, 0);
     row("tableWidget_tagTable_4", "QTableWidget", "tab", 0, 0, 0);
     // High-rate settings.
+    rows.part(FormPart::HighRateSettings);
     row("spinBox_18", "QSpinBox", "tab_3", -1, 255, -1);
     row("comboBox_14", "QComboBox", "tab_3", 0, 0, 0, false);
     row("comboBox_13", "QComboBox", "tab_3", 0, 0, 0);
@@ -344,7 +369,7 @@ void TestT_deoView::formObjects_data() {
     row("tableWidget_tagTable_7", "QTableWidget", "tab_3", 0, 0, 0);
 }
 
-void TestT_deoView::formObjects() {
+void TestT_deoView::formObject() {
     QFETCH(QString, name);
     QFETCH(QString, className);
     QFETCH(QString, page);
@@ -792,7 +817,7 @@ void TestT_deoView::oldProtocolDecodesNothing() {
 
 // --- Replies ------------------------------------------------------------------------------------------
 
-void TestT_deoView::replies_data() {
+void TestT_deoView::replyRows(Replies kind) {
     QTest::addColumn<QString>("product");
     QTest::addColumn<int>("frameType");
     QTest::addColumn<QByteArray>("text");
@@ -801,112 +826,116 @@ void TestT_deoView::replies_data() {
     const QString board = QString::fromUtf8(kBoard);
     const QString high = QString::fromUtf8(kHigh);
     const QByteArray cfg = "getcfg id:3 role:1 cap:25 net:abc pa:0 rssi:5\r\n";
-    QTest::newRow("getcfg anchor") << board << 2 << cfg
+    testsupport::TablePart<Replies> rows(kind);
+    rows.part(Replies::ConfigurationAndVersion);
+    rows.newRow("getcfg anchor") << board << 2 << cfg
                                    << QVariantMap{{"spinBox_7", 3},       {"comboBox_7", "基站"},
                                                   {"comboBox_3", "25"},   {"lineEdit_15", "ABC"},
                                                   {"doubleSpinBox_12", 33.5}, {"checkBox_20", false},
                                                   {"spinBox_8", -1},      {"comboBox_4", "50"}}
                                    << "";
-    QTest::newRow("getcfg tag") << board << 3 << cfg
+    rows.newRow("getcfg tag") << board << 3 << cfg
                                 << QVariantMap{{"spinBox_8", 3}, {"comboBox_8", "基站"}, {"comboBox_4", "25"},
                                                {"lineEdit_17", "ABC"}, {"checkBox_21", false}, {"spinBox_7", -1}}
                                 << "";
-    QTest::newRow("getcfg high-rate, any frame type")
+    rows.newRow("getcfg high-rate, any frame type")
         << high << 3 << QByteArray("getcfg id:9 role:-1 cap:20 net:1f pa:1 rssi:0\r\n")
         << QVariantMap{{"spinBox_18", 9}, {"comboBox_14", "未设置"}, {"comboBox_13", "20"},
                        {"lineEdit_33", "1F"}, {"checkBox_39", true}, {"spinBox_8", -1}}
         << "";
-    QTest::newRow("role 0 and 7 are tags") << board << 2 << QByteArray("getcfg id:1 role:7 cap:10 net:0 pa:1 rssi:0")
+    rows.newRow("role 0 and 7 are tags") << board << 2 << QByteArray("getcfg id:1 role:7 cap:10 net:0 pa:1 rssi:0")
                                            << QVariantMap{{"comboBox_7", "标签"}, {"lineEdit_15", "0"}} << "";
-    QTest::newRow("capacity without item keeps the selection")
+    rows.newRow("capacity without item keeps the selection")
         << board << 2 << QByteArray("getcfg id:300 role:1 cap:30 net:ffffffff pa:2 rssi:ff")
         << QVariantMap{{"comboBox_3", "50"}, {"spinBox_7", 255}, {"lineEdit_15", "FFFFFFFF"}, {"checkBox_20", true}}
         << "";
-    QTest::newRow("getcfg upper case fills nothing") << board << 2 << QByteArray("GETCFG id:3 role:1 cap:25")
+    rows.newRow("getcfg upper case fills nothing") << board << 2 << QByteArray("GETCFG id:3 role:1 cap:25")
                                                      << QVariantMap{{"spinBox_7", -1}, {"comboBox_3", "50"}} << "";
-    QTest::newRow("getcfg short fills nothing") << board << 2 << QByteArray("getcfg id:3 role:1 cap:25 net:1")
+    rows.newRow("getcfg short fills nothing") << board << 2 << QByteArray("getcfg id:3 role:1 cap:25 net:1")
                                                 << QVariantMap{{"spinBox_7", -1}} << "";
-    QTest::newRow("getver") << board << 2 << QByteArray("getver software:V1.2,hardware:H3\r\n")
+    rows.newRow("getver") << board << 2 << QByteArray("getver software:V1.2,hardware:H3\r\n")
                             << QVariantMap{{"lineEdit_2", "V1.2"}, {"lineEdit_3", "H3"}} << "";
-    QTest::newRow("getver tag") << board << 3 << QByteArray("getver software:S,hardware:H\r\n")
+    rows.newRow("getver tag") << board << 3 << QByteArray("getver software:S,hardware:H\r\n")
                                 << QVariantMap{{"lineEdit_16", "S"}, {"lineEdit_18", "H"}, {"lineEdit_2", ""}} << "";
-    QTest::newRow("getver high-rate") << high << 2 << QByteArray("getver software:S6,hardware:H6\r\n")
+    rows.newRow("getver high-rate") << high << 2 << QByteArray("getver software:S6,hardware:H6\r\n")
                                       << QVariantMap{{"lineEdit_29", "S6"}, {"lineEdit_30", "H6"}} << "";
-    QTest::newRow("getver without marks leaves the fields")
+    rows.newRow("getver without marks leaves the fields")
         << board << 2 << QByteArray("getver 1.2.3\r\n") << QVariantMap{{"lineEdit_2", ""}, {"lineEdit_3", ""}}
         << "";
-    QTest::newRow("getver without hardware mark")
+    rows.newRow("getver without hardware mark")
         << board << 2 << QByteArray("getver software:V9,x\r\n") << QVariantMap{{"lineEdit_2", "V9"}, {"lineEdit_3", ""}}
         << "";
-    QTest::newRow("getver comma before the mark")
+    rows.newRow("getver comma before the mark")
         << board << 2 << QByteArray("getver a,software:V7") << QVariantMap{{"lineEdit_2", "V7"}} << "";
+    rows.part(Replies::AlarmTagAndAntenna);
     const QByteArray alarm = "getalarm type:0 anc_alarmdist:2.5 anc_warningdist:4.25 tag_alarmdist:1.5 "
                              "tag_warningdist:6 warning_enable:0 vanish_time:77\r\n";
-    QTest::newRow("getalarm anchor") << board << 2 << alarm
+    rows.newRow("getalarm anchor") << board << 2 << alarm
                                      << QVariantMap{{"doubleSpinBox_22", 2.5}, {"doubleSpinBox_20", 4.25},
                                                     {"doubleSpinBox_16", 1.5}, {"doubleSpinBox_11", 6.0},
                                                     {"checkBox_22", false},     {"checkBox_25", false},
                                                     {"spinBox_10", 77}}
                                      << "";
-    QTest::newRow("getalarm tag") << board << 3 << alarm
+    rows.newRow("getalarm tag") << board << 3 << alarm
                                   << QVariantMap{{"doubleSpinBox_14", 2.5}, {"doubleSpinBox_13", 4.25},
                                                  {"doubleSpinBox_17", 0.0}, {"doubleSpinBox_18", 0.0},
                                                  {"checkBox_27", false},     {"checkBox_26", false},
                                                  {"spinBox_19", 77},         {"doubleSpinBox_22", 3.0}}
                                   << "";
-    QTest::newRow("getalarm clamped") << board << 2
+    rows.newRow("getalarm clamped") << board << 2
                                       << QByteArray("getalarm type:1 anc_alarmdist:150 anc_warningdist:-1 "
                                                     "tag_alarmdist:0 tag_warningdist:0 warning_enable:1 vanish_time:70000")
                                       << QVariantMap{{"doubleSpinBox_22", 99.99}, {"doubleSpinBox_20", 0.0},
                                                      {"spinBox_10", 65536}}
                                       << "";
-    QTest::newRow("getalarm on high-rate page fills nothing")
+    rows.newRow("getalarm on high-rate page fills nothing")
         << high << 2 << alarm << QVariantMap{{"doubleSpinBox_22", 3.0}, {"spinBox_10", 1000}} << "";
     const QByteArray tag = "gettag acc_min:1 acc_max:2 acc_times:3 chg_work:0 alarm_battery:3.3 beep:0 "
                            "haveanc_sleep:200 noneanc_sleep:9000\r\n";
-    QTest::newRow("gettag") << board << 3 << tag
+    rows.newRow("gettag") << board << 3 << tag
                             << QVariantMap{{"doubleSpinBox_8", 3.3}, {"checkBox_24", false}, {"checkBox_28", false},
                                            {"spinBox_20", 200},      {"spinBox_21", 9000}}
                             << "";
-    QTest::newRow("gettag seven fields") << board << 3
+    rows.newRow("gettag seven fields") << board << 3
                                          << QByteArray("gettag acc_min:1 acc_max:2 acc_times:3 chg_work:0 "
                                                        "alarm_battery:3.3 beep:0 haveanc_sleep:200")
                                          << QVariantMap{{"doubleSpinBox_8", 3.5}, {"checkBox_24", true}} << "";
-    QTest::newRow("gettag on anchor page") << board << 2 << tag << QVariantMap{{"doubleSpinBox_8", 3.5}} << "";
-    QTest::newRow("gettype Chinese") << board << 3 << QByteArray("gettype 2\r\n")
+    rows.newRow("gettag on anchor page") << board << 2 << tag << QVariantMap{{"doubleSpinBox_8", 3.5}} << "";
+    rows.newRow("gettype Chinese") << board << 3 << QByteArray("gettype 2\r\n")
                                      << QVariantMap{{"lineEdit_24", "遥控器"}} << "Chinese";
-    QTest::newRow("gettype English") << board << 3 << QByteArray("gettype 2\r\n")
+    rows.newRow("gettype English") << board << 3 << QByteArray("gettype 2\r\n")
                                      << QVariantMap{{"lineEdit_24", "Remote Control"}} << "English";
-    QTest::newRow("gettype wristband") << board << 3 << QByteArray("gettype 1")
+    rows.newRow("gettype wristband") << board << 3 << QByteArray("gettype 1")
                                        << QVariantMap{{"lineEdit_24", "手环"}} << "";
-    QTest::newRow("getAntD anchor") << board << 2 << QByteArray("getAntD ant:16400\r\n")
+    rows.newRow("getAntD anchor") << board << 2 << QByteArray("getAntD ant:16400\r\n")
                                     << QVariantMap{{"spinBox_9", 16400}, {"spinBox_25", 3454}} << "";
-    QTest::newRow("getAntD high-rate") << high << 3 << QByteArray("getAntD ant:3500\r\n")
+    rows.newRow("getAntD high-rate") << high << 3 << QByteArray("getAntD ant:3500\r\n")
                                        << QVariantMap{{"spinBox_25", 3500}, {"spinBox_9", 16336}} << "";
-    QTest::newRow("getAntD on tag page") << board << 3 << QByteArray("getAntD ant:1\r\n")
+    rows.newRow("getAntD on tag page") << board << 3 << QByteArray("getAntD ant:1\r\n")
                                          << QVariantMap{{"spinBox_9", 16336}, {"spinBox_25", 3454}} << "";
-    QTest::newRow("save changes nothing") << board << 2 << QByteArray("save ok\r\n")
+    rows.newRow("save changes nothing") << board << 2 << QByteArray("save ok\r\n")
                                           << QVariantMap{{"spinBox_7", -1}} << "";
     // Numbers that do not read make the whole reply unreadable: nothing of it is shown.
-    QTest::newRow("getcfg id with letters") << board << 2 << QByteArray("getcfg id:3x role:1 cap:25 net:abc pa:0 rssi:5\r\n")
+    rows.part(Replies::Unreadable);
+    rows.newRow("getcfg id with letters") << board << 2 << QByteArray("getcfg id:3x role:1 cap:25 net:abc pa:0 rssi:5\r\n")
                                             << QVariantMap{{"spinBox_7", -1}, {"comboBox_3", "50"}, {"lineEdit_15", "1111"}}
                                             << "";
-    QTest::newRow("getcfg network beyond 32 bits")
+    rows.newRow("getcfg network beyond 32 bits")
         << board << 2 << QByteArray("getcfg id:3 role:1 cap:25 net:1ffffffff pa:0 rssi:5")
         << QVariantMap{{"spinBox_7", -1}, {"lineEdit_15", "1111"}} << "";
-    QTest::newRow("getalarm distance not finite")
+    rows.newRow("getalarm distance not finite")
         << board << 2
         << QByteArray("getalarm type:0 anc_alarmdist:inf anc_warningdist:4.25 tag_alarmdist:1.5 tag_warningdist:6 "
                       "warning_enable:0 vanish_time:77\r\n")
         << QVariantMap{{"doubleSpinBox_22", 3.0}, {"doubleSpinBox_20", 5.0}, {"spinBox_10", 1000}} << "";
-    QTest::newRow("gettag voltage not a number")
+    rows.newRow("gettag voltage not a number")
         << board << 3
         << QByteArray("gettag acc_min:1 acc_max:2 acc_times:3 chg_work:0 alarm_battery:nan beep:0 haveanc_sleep:200 "
                       "noneanc_sleep:9000")
         << QVariantMap{{"doubleSpinBox_8", 3.5}, {"spinBox_20", 1500}} << "";
-    QTest::newRow("getAntD beyond a whole number") << board << 2 << QByteArray("getAntD ant:4294967296")
+    rows.newRow("getAntD beyond a whole number") << board << 2 << QByteArray("getAntD ant:4294967296")
                                                    << QVariantMap{{"spinBox_9", 16336}} << "";
-    QTest::newRow("getAntD bare") << board << 2 << QByteArray("getAntD ant:16400")
+    rows.newRow("getAntD bare") << board << 2 << QByteArray("getAntD ant:16400")
                                   << QVariantMap{{"spinBox_9", 16400}} << "";
 }
 
@@ -1027,7 +1056,8 @@ void TestT_deoView::anchorReadAndWrite() {
     openConnected(view, rig, kBoard);
     QSignalSpy progress(view.ui->progressBar_2, &QProgressBar::valueChanged);
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作完成"));
     QCOMPARE(testsupport::withoutRepeats(rig.device->commands()),
              (QList<QByteArray>{"GETALARM\r\n", "GETANTD\r\n", "GETCFG\r\n", "GETVER\r\n"}));
     QList<int> values;
@@ -1052,7 +1082,8 @@ void TestT_deoView::anchorReadAndWrite() {
     view.ui->lineEdit_6->clear();
     view.ui->doubleSpinBox_20->setValue(4.5);
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作完成"));
     QCOMPARE(testsupport::withoutRepeats(rig.device->commands()),
              (QList<QByteArray>{"setalarm 1 2.5 4.5 3 6.75 0 30\r\n", "setAntD 16400\r\n",
                                 "setcfg 7 1 100 2A5 0 1f\r\n"}));
@@ -1100,7 +1131,8 @@ void TestT_deoView::tagAndHighRateWrites() {
     openConnected(view, rig, product.toUtf8().constData());
     auto* edit = view.findChild<QLineEdit*>(tip);
     QTest::mouseClick(view.findChild<QPushButton*>(button), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return edit->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(edit->text(), QStringLiteral("操作完成"));
     QCOMPARE(testsupport::withoutRepeats(rig.device->commands()), sent);
     // Every command went out framed, as type 2, to every device.
     for (const devsim::ParsedFrame& f : rig.sim->received()) {
@@ -1120,7 +1152,8 @@ void TestT_deoView::readChangeWriteKeepsUntouchedValues() {
     t_deoView view;
     openConnected(view, rig, kBoard);
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作完成"));
     QCOMPARE(view.ui->spinBox_7->value(), 255);
     QCOMPARE(view.ui->comboBox_3->currentText(), QStringLiteral("50"));
     QCOMPARE(view.ui->doubleSpinBox_22->value(), 99.99);
@@ -1130,7 +1163,8 @@ void TestT_deoView::readChangeWriteKeepsUntouchedValues() {
     view.ui->lineEdit_6->clear();
     view.ui->doubleSpinBox_20->setValue(6.5);
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作完成"));
     QCOMPARE(testsupport::withoutRepeats(rig.device->commands()),
              (QList<QByteArray>{"setalarm 3 150 6.5 3.456 5 1 70000\r\n", "setAntD 70000\r\n",
                                 "setcfg 300 1 30 1111 2 1f\r\n"}));
@@ -1151,7 +1185,8 @@ void TestT_deoView::readChangeWriteKeepsUntouchedValues() {
     view.ui->spinBox_9->setValue(16000);
     view.ui->comboBox_3->setCurrentIndex(0);
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作完成"));
     const QList<QByteArray> changed = testsupport::withoutRepeats(rig.device->commands());
     QCOMPARE(changed.value(1), QByteArray("setAntD 16000\r\n"));
     QCOMPARE(changed.value(2), QByteArray("setcfg 300 1 10 1111 2 1f\r\n"));
@@ -1183,7 +1218,8 @@ void TestT_deoView::tagPageKeepsTagDistances() {
         rig.device->settings().tagWarning = distances.second;
         view.ui->lineEdit_12->clear();
         QTest::mouseClick(view.ui->pushButton_read_4, Qt::LeftButton);
-        QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }));
+        QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+        QCOMPARE(view.ui->lineEdit_12->text(), QStringLiteral("操作完成"));
         // Still not shown.
         QCOMPARE(view.ui->doubleSpinBox_17->value(), 0.0);
         QCOMPARE(view.ui->doubleSpinBox_18->value(), 0.0);
@@ -1194,7 +1230,8 @@ void TestT_deoView::tagPageKeepsTagDistances() {
     rig.device->clearCommands();
     view.ui->lineEdit_12->clear();
     QTest::mouseClick(view.ui->pushButton_write_4, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(view.ui->lineEdit_12->text(), QStringLiteral("操作完成"));
     QCOMPARE(testsupport::withoutRepeats(rig.device->commands()),
              (QList<QByteArray>{setalarm, "setcfg " + id + " 0 50 1111 1 1f\r\n",
                                 "settag 90 110 10 1 3.3 1 1500 5000\r\n"}));
@@ -1239,7 +1276,8 @@ void TestT_deoView::userEditsGoOut() {
     t_deoView view;
     openConnected(view, rig, kBoard);
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作完成"));
     QCOMPARE(view.ui->lineEdit_3->text(), QStringLiteral("H3"));
     QCOMPARE(view.ui->spinBox_7->value(), 255);
     QCOMPARE(view.ui->comboBox_3->currentText(), QStringLiteral("50"));
@@ -1248,7 +1286,8 @@ void TestT_deoView::userEditsGoOut() {
     rig.device->clearCommands();
     view.ui->lineEdit_6->clear();
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作完成"));
     QCOMPARE(testsupport::withoutRepeats(rig.device->commands()), written);
 }
 
@@ -1278,7 +1317,8 @@ void TestT_deoView::unreadableReplyFailsBatch() {
     t_deoView view;
     openConnected(view, rig, kBoard);
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作失败"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作失败")));
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作失败"));
     // Answered at once, never sent again; the other replies filled their fields.
     QCOMPARE(testsupport::withoutRepeats(rig.device->commands()),
              (QList<QByteArray>{"GETALARM\r\n", "GETANTD\r\n", "GETCFG\r\n", "GETVER\r\n"}));
@@ -1288,7 +1328,8 @@ void TestT_deoView::unreadableReplyFailsBatch() {
     rig.device->clearCommands();
     view.ui->lineEdit_6->clear();
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == QStringLiteral("操作完成"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作完成"));
     QVERIFY2(rig.device->commands().contains(written), rig.device->commands().join(' ').constData());
 }
 
@@ -1302,7 +1343,8 @@ void TestT_deoView::unansweredCommandFailsBatch() {
     t_deoView view;
     openConnected(view, rig, kHigh);
     QTest::mouseClick(view.ui->pushButton_read_6, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return view.ui->lineEdit_31->text() == QStringLiteral("Operation failed"); }));
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("Operation failed")));
+    QCOMPARE(view.ui->lineEdit_31->text(), QStringLiteral("Operation failed"));
     QCOMPARE(view.ui->progressBar_5->value(), 100);
     QCOMPARE(testsupport::withoutRepeats(rig.device->commands()),
              (QList<QByteArray>{"GETANTD\r\n", "GETCFG\r\n", "GETVER\r\n"}));
@@ -1321,7 +1363,8 @@ void TestT_deoView::saveAndRestoreDirect() {
         QTest::mouseClick(view.ui->pushButton_save_4, Qt::LeftButton);
         QVERIFY(waitFor([&] { return !rig.device->commands().isEmpty(); }));
         QCOMPARE(rig.device->commands().first(), QByteArray("save\r\n"));
-        QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }));
+        QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+        QCOMPARE(view.ui->lineEdit_12->text(), QStringLiteral("操作完成"));
         QCOMPARE(testsupport::withoutRepeats(rig.device->commands()).size(), 6);
         const int before = rig.device->commands().size();
         QTest::mouseClick(view.ui->pushButton_restore, Qt::LeftButton);
