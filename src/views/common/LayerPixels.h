@@ -229,13 +229,18 @@ template <class Part> void DirtyCells::forEachPart(const QRect& r, const Part& p
                 part(rects[i] & r);
         return;
     }
-    const QRect within = r & m_box;
-    if (within.isEmpty())
+    // The cells of the part of `r` within the box (worked out here: the operator's call costs more
+    // than the rest for most segments).
+    const int fromY = std::max(r.top(), m_box.top());
+    const int toY = std::min(r.bottom(), m_box.bottom());
+    const int fromX = std::max(r.left(), m_box.left());
+    const int toX = std::min(r.right(), m_box.right());
+    if (fromY > toY || fromX > toX)
         return;
-    const int top = (within.top() - m_box.top()) / kCell;
-    const int bottom = (within.bottom() - m_box.top()) / kCell;
-    const int left = (within.left() - m_box.left()) / kCell;
-    const int right = (within.right() - m_box.left()) / kCell;
+    const int top = int(unsigned(fromY - m_box.top()) / kCell);
+    const int bottom = int(unsigned(toY - m_box.top()) / kCell);
+    const int left = int(unsigned(fromX - m_box.left()) / kCell);
+    const int right = int(unsigned(toX - m_box.left()) / kCell);
     for (int row = top; row <= bottom; ++row) {
         const int cellTop = m_box.top() + row * kCell;
         for (int column = left; column <= right; ++column) {
