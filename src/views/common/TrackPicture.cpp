@@ -94,13 +94,6 @@ struct Stroker {
             drawThin(bits, line, map(slot.from), map(slot.to), 2 * h, slot.colour, clip);
         }
     }
-    // Strokes the segment within each of the places to draw again (`cells`) that its pixels
-    // `reach` cross.
-    // (A function of its own: written out in the loop over the segments, its counter was kept
-    // in memory, a quarter more instructions for the loop that runs most with long tracks.)
-    void drawWithin(const TrackSlot& slot, const QRect& reach, const DirtyCells& cells) const {
-        cells.forEachPart(reach, [&](const QRect& clip) { draw(slot, clip); });
-    }
 
     QTransform toPicture;
     bool strokes = false;
@@ -227,7 +220,7 @@ void drawSlots(QImage& picture, const QTransform& toPicture, int hints, const QR
                     continue;
                 batch->flush();
             }
-            stroker.drawWithin(slot, r, cells);
+            cells.forEachPart(r, [&](const QRect& clip) { stroker.draw(slot, clip); });
             continue;
         }
         if (!cells.touch(r) || !region.intersects(r) || !slot.item)
