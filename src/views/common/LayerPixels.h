@@ -195,8 +195,9 @@ void clearPixels(uchar* bits, qsizetype line, const QRect& rect);
 // Which parts of a picture a redraw covers, on a coarse grid: every segment of every ring is
 // tested against the places to draw again, and most lie nowhere near them. Each cell of the grid
 // lists the rectangles that reach it, so that a segment is clipped only to those of the cells it
-// reaches: a repaint of long tracks tests each segment against a few places to draw again rather
-// than the several hundred of a whole repaint, which took most of its time (counted).
+// reaches rather than to every one of the several hundred places of a repaint, which took four
+// fifths of the repaint of a still map with 64 tracks of 1000 (bench_mapwork counted a sixth of
+// its instructions after, at device pixel ratio 2, a seventeenth at 1).
 // (Hand-written: 60 times as fast as QRegion::intersects for 64,000 segments, measured.)
 class DirtyCells {
 public:
@@ -214,8 +215,8 @@ private:
     QRect m_box;
     int m_columns = 0;
     int m_rows = 0;
-    // The rectangles that reach cell k are m_listed[m_first[k]] up to m_listed[m_first[k + 1]];
-    // none without cells (fewer than two rectangles, whose box says it all).
+    // The rectangles that reach cell k are those listed from m_first[k] up to m_first[k + 1] (not
+    // included); no cells for fewer than two rectangles, whose box says it all.
     std::vector<int> m_first;
     std::vector<int> m_listed;
 };
