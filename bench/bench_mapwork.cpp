@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "FramePacer.h"
 #include "GraphicsView.h"
 #include "ViewItems.h"
 
@@ -108,6 +109,11 @@ int main(int argc, char* argv[]) {
     // Painted only once the window is on the screen.
     while (!map.view.windowHandle() || !map.view.windowHandle()->isExposed())
         app.processEvents(QEventLoop::WaitForMoreEvents);
+    // Every step repaints at once: the window's pacer would hold back a repaint that comes within
+    // a frame of the last or while a zoom step's picture is drawn ahead, by the clock, and the
+    // repaints counted would vary from run to run.
+    if (FramePacer* pacer = FramePacer::of(&map.view))
+        map.view.removeEventFilter(pacer);
     map.view.setVisibleRect(QRectF(0, 0, 60, 36));
     // Tracks filled and the pictures drawn once before the steps that count.
     for (int i = 0; i < track + 5; ++i)

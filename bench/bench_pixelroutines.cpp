@@ -13,7 +13,9 @@
 //     for every circle, not kept from one to the next as the circle layer keeps them) and
 //     putCircleRow against QPainter::drawEllipse with a cosmetic pen;
 //   - finding which of those 64,000 segments touch the places to draw again (200 squares of 20
-//     pixels): DirtyCells against QRegion::intersects.
+//     pixels): DirtyCells against QRegion::intersects; and cutting each segment's box to those
+//     places, as the strokes are clipped: against the places of the cells it reaches
+//     (DirtyCells::forEachPart) rather than every place (as the track picture did before).
 // All on one thread, without antialiasing. Each row's two ways start from the same picture, warm
 // (each has run once before it is timed), and their pictures are compared afterwards: the last
 // column says how many pixels differ. A time is the median of several rounds, the two ways
@@ -340,6 +342,29 @@ void findingPlaces(const QSize& size) {
               }};
     compare("64,000 segments near 200 places", size, "QRegion::intersects", qt, "DirtyCells", own, [&] {
         return QStringLiteral("%1 segments found, %2 by the cells (a few near ones too)").arg(qtFound).arg(ownFound);
+    });
+    // The parts found, by their pixels: the same both ways.
+    long everyPixels = 0;
+    long nearPixels = 0;
+    Timed every{nullptr, [&] {
+                    const DirtyCells cells(rects, region.boundingRect());
+                    everyPixels = 0;
+                    for (const QRect& r : boxes)
+                        if (cells.touch(r))
+                            for (const QRect& place : rects)
+                                if (place.intersects(r)) {
+                                    const QRect part = place & r;
+                                    everyPixels += long(part.width()) * part.height();
+                                }
+                }};
+    Timed near{nullptr, [&] {
+                   const DirtyCells cells(rects, region.boundingRect());
+                   nearPixels = 0;
+                   for (const QRect& r : boxes)
+                       cells.forEachPart(r, [&](const QRect& part) { nearPixels += long(part.width()) * part.height(); });
+               }};
+    compare("64,000 segments cut to the places", size, "every place", every, "DirtyCells::forEachPart", near, [&] {
+        return QStringLiteral("%1 pixels in the parts, %2 by the cells").arg(everyPixels).arg(nearPixels);
     });
 }
 

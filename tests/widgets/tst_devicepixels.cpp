@@ -2,7 +2,8 @@
 // painter would lay a copy of it moved so, and what it returns is exactly the part that Qt's own
 // scroll of a pixmap reports as exposed, in every direction, by a pixel, by most of the picture
 // and by more than all of it, also for pixels in rows longer than the picture. And when two of the
-// view's transforms differ by such a move alone.
+// view's transforms differ by such a move alone. And the size of a picture of a widget's device
+// pixels.
 #include <QPainter>
 #include <QPixmap>
 #include <QtTest>
@@ -30,6 +31,8 @@ private slots:
     void scrolledAsMovedByThePainter();
     void movedByWholePixels_data();
     void movedByWholePixels();
+    void sizedAsTheBackingStore_data();
+    void sizedAsTheBackingStore();
 };
 
 void TestDevicePixels::scrolledAsMovedByThePainter_data() {
@@ -139,6 +142,33 @@ void TestDevicePixels::movedByWholePixels() {
     QCOMPARE(::movedByWholePixels(was, now, QSize(400, 300), &got), whole);
     if (whole)
         QCOMPARE(got, by);
+}
+
+// A picture of a widget's device pixels is of the size Qt gives the backing store of a window of
+// the same logical size: each side times the ratio, rounded to the nearest whole pixel (a half
+// up), a trace off a whole number included. (So a map filling its window covers the window's
+// pixels, no more.)
+void TestDevicePixels::sizedAsTheBackingStore_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QSize>("pixels");
+    QTest::newRow("ratio 1") << QSize(320, 320) << 1.0 << QSize(320, 320);
+    QTest::newRow("ratio 2") << QSize(1406, 624) << 2.0 << QSize(2812, 1248);
+    QTest::newRow("ratio 1.25, a quarter down") << QSize(321, 317) << 1.25 << QSize(401, 396);
+    QTest::newRow("ratio 1.5, a half up") << QSize(321, 317) << 1.5 << QSize(482, 476);
+    QTest::newRow("ratio 1.75, three quarters up, a quarter down") << QSize(7, 3) << 1.75 << QSize(12, 5);
+    QTest::newRow("ratio 1.25, one pixel") << QSize(1, 1) << 1.25 << QSize(1, 1);
+    QTest::newRow("ratio 1.1, a trace above whole") << QSize(100, 10) << 1.1 << QSize(110, 11);
+    QTest::newRow("ratio 1.15, a trace below whole") << QSize(100, 20) << 1.15 << QSize(115, 23);
+    QTest::newRow("ratio 2.5, whole and a half up") << QSize(1426, 873) << 2.5 << QSize(3565, 2183);
+    QTest::newRow("empty") << QSize(0, 0) << 1.5 << QSize(0, 0);
+}
+
+void TestDevicePixels::sizedAsTheBackingStore() {
+    QFETCH(QSize, size);
+    QFETCH(double, ratio);
+    QFETCH(QSize, pixels);
+    QCOMPARE(devicePixelSize(size, ratio), pixels);
 }
 
 QTEST_MAIN(TestDevicePixels)

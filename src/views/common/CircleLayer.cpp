@@ -81,21 +81,13 @@ QImage* windowPixels(QPainter* painter, const QWidget* widget, const QTransform&
 
 CircleLayer::CircleLayer(QGraphicsScene* scene) : MapLayer(scene) {}
 
-CircleLayer::~CircleLayer() {
-    for (RangeCircleItem* circle : m_circles)
-        if (circle)
-            circle->m_layer = nullptr;
-}
-
 CircleLayer* CircleLayer::forScene(QGraphicsScene* scene, double z) {
     return inScene<CircleLayer>(scene, z);
 }
 
 void CircleLayer::add(RangeCircleItem* circle) {
-    if (!circle || circle->m_layer)
+    if (!m_circles.add(this, circle))
         return;
-    circle->join(this, int(m_circles.size()));
-    m_circles.push_back(circle);
     shelve(circle);
     changed(circle);
 }
@@ -109,21 +101,11 @@ void CircleLayer::changed(RangeCircleItem* circle) {
 }
 
 void CircleLayer::forget(int slot, const void* item) {
-    if (slot < 0 || slot >= int(m_circles.size()) ||
-        static_cast<const void*>(m_circles[size_t(slot)]) != item)
+    if (!m_circles.forget(slot, item))
         return;
-    m_circles[size_t(slot)] = nullptr;
-    // Slots of deleted circles are dropped once they are many; the others keep their order.
-    if (++m_deleted > 64 && m_deleted > int(m_circles.size()) / 2) {
-        std::vector<RangeCircleItem*> kept;
-        for (RangeCircleItem* c : m_circles)
-            if (c) {
-                c->m_slot = int(kept.size());
-                kept.push_back(c);
-            }
-        m_circles.swap(kept);
-        m_deleted = 0;
-    }
+    // Slots of deleted circles are dropped once they are many.
+    if (m_circles.gone() > 64 && m_circles.gone() > int(m_circles.size()) / 2)
+        m_circles.drop([](size_t, size_t) {});
     update();
 }
 
@@ -177,7 +159,9 @@ void CircleLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
         itemOption = *option;
     itemOption.state &= ~QStyle::State_Selected;
     if (!paintsScreen(painter, widget) || painter->testRenderHint(QPainter::Antialiasing)) {
-        paintItems(painter, itemOption, widget);
+        // Every circle through its item's own painting.
+        paintEach(painter, m_circles,
+                  [&](RangeCircleItem* circle) { circle->paint(painter, &itemOption, widget); });
         return;
     }
     const QTransform base = painter->worldTransform();
@@ -300,17 +284,4 @@ void CircleLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
     m_drawn = touched;
     if (!touched.isEmpty())
         drawDevicePixels(painter, m_picture, touched.topLeft(), touched, ratio);
-}
-
-void CircleLayer::paintItems(QPainter* painter, const QStyleOptionGraphicsItem& option, QWidget* widget) {
-    const QTransform base = painter->worldTransform();
-    painter->save();
-    for (RangeCircleItem* circle : m_circles) {
-        if (!circle || !shown(circle))
-            continue;
-        painter->setWorldTransform(circle->sceneTransform() * base);
-        painter->setOpacity(drawnOpacity(circle));
-        circle->paint(painter, &option, widget);
-    }
-    painter->restore();
 }

@@ -34,8 +34,6 @@ public:
 
 class CircleLayer : public MapLayer {
 public:
-    ~CircleLayer() override;
-
     // The layer of `scene`, made and added at z `z` on first use; null without a scene.
     static CircleLayer* forScene(QGraphicsScene* scene, double z);
 
@@ -65,11 +63,8 @@ private:
     Place place(const RangeCircleItem* circle, const QTransform& toScreen, const QRect& bounds, Ring* ring);
     // The rows of the outline of `radius`, kept for the repaints to come.
     const CircleRow* rowsOf(int radius);
-    // Every circle through its item's own painting, for a painter other than the map's screen.
-    void paintItems(QPainter* painter, const QStyleOptionGraphicsItem& option, QWidget* widget);
 
-    std::vector<RangeCircleItem*> m_circles; // null where a circle was deleted
-    int m_deleted = 0;
+    LayerItems<RangeCircleItem> m_circles;
     QImage m_picture;                           // in the screen's device pixels
     QRect m_drawn;                              // the part of the picture the last repaint drew on
     std::vector<std::vector<CircleRow>> m_rows; // by radius

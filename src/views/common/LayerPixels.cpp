@@ -86,31 +86,45 @@ void clearPixels(uchar* bits, qsizetype line, const QRect& rect) {
 
 // --- Places to draw again ------------------------------------------------------------------------
 
-DirtyCells::DirtyCells(const QVector<QRect>& rects, const QRect& box) : m_box(box) {
+DirtyCells::DirtyCells(const QVector<QRect>& rects, const QRect& box) : m_rects(rects), m_box(box) {
     if (rects.size() < 2 || box.isEmpty())
         return; // one rectangle: its box says it all
     m_columns = (box.width() + kCell - 1) / kCell;
     m_rows = (box.height() + kCell - 1) / kCell;
-    m_marked.assign(size_t(m_columns) * size_t(m_rows), 0);
-    for (const QRect& r : rects)
+    // The cells each rectangle reaches, row by row.
+    auto forCells = [&](const QRect& r, auto&& use) {
         for (int row = (r.top() - box.top()) / kCell; row <= (r.bottom() - box.top()) / kCell; ++row)
             for (int column = (r.left() - box.left()) / kCell; column <= (r.right() - box.left()) / kCell;
                  ++column)
-                m_marked[size_t(row) * size_t(m_columns) + size_t(column)] = 1;
+                use(size_t(row) * size_t(m_columns) + size_t(column));
+    };
+    // Counted first, each cell's count then summed with those before it (where its list ends), and
+    // the lists filled back to front (where they begin, once filled).
+    const size_t cells = size_t(m_columns) * size_t(m_rows);
+    m_first.assign(cells + 1, 0);
+    for (const QRect& r : rects)
+        forCells(r, [&](size_t cell) { ++m_first[cell]; });
+    for (size_t cell = 1; cell <= cells; ++cell)
+        m_first[cell] += m_first[cell - 1];
+    m_listed.resize(size_t(m_first[cells]));
+    for (int i = rects.size() - 1; i >= 0; --i)
+        forCells(rects[i], [&](size_t cell) { m_listed[size_t(--m_first[cell])] = i; });
 }
 
 bool DirtyCells::touch(const QRect& r) const {
     const QRect within = r & m_box;
     if (within.isEmpty())
         return false;
-    if (m_marked.empty())
+    if (m_first.empty())
         return true;
     for (int row = (within.top() - m_box.top()) / kCell; row <= (within.bottom() - m_box.top()) / kCell;
          ++row)
         for (int column = (within.left() - m_box.left()) / kCell;
-             column <= (within.right() - m_box.left()) / kCell; ++column)
-            if (m_marked[size_t(row) * size_t(m_columns) + size_t(column)])
+             column <= (within.right() - m_box.left()) / kCell; ++column) {
+            const size_t cell = size_t(row) * size_t(m_columns) + size_t(column);
+            if (m_first[cell] < m_first[cell + 1])
                 return true;
+        }
     return false;
 }
 

@@ -193,22 +193,75 @@ inline void putCircleRow(QRgb* pixels, int left, int right, int cx, const Circle
 void clearPixels(uchar* bits, qsizetype line, const QRect& rect);
 
 // Which parts of a picture a redraw covers, on a coarse grid: every segment of every ring is
-// tested against the places to draw again, and most lie nowhere near them.
+// tested against the places to draw again, and most lie nowhere near them. Each cell of the grid
+// lists the rectangles that reach it, so that a segment is clipped only to those of the cells it
+// reaches rather than to every one of the several hundred places of a repaint, which took four
+// fifths of the repaint of a still map with 64 tracks of 1000 (bench_mapwork counted a sixth of
+// its instructions after, at device pixel ratio 2, a seventeenth at 1).
 // (Hand-written: 60 times as fast as QRegion::intersects for 64,000 segments, measured.)
 class DirtyCells {
 public:
+    // `box` holds every one of `rects`.
     DirtyCells(const QVector<QRect>& rects, const QRect& box);
     // Whether `r` may touch one of the rectangles: never when it misses them, and seldom when it
     // only comes near.
     bool touch(const QRect& r) const;
+    // Calls part(p) with the part p of `r` within each rectangle that `r` meets, once for each.
+    template <class Part> void forEachPart(const QRect& r, const Part& part) const;
 
 private:
     static constexpr int kCell = 32;
+    QVector<QRect> m_rects;
     QRect m_box;
     int m_columns = 0;
     int m_rows = 0;
-    std::vector<char> m_marked;
+    // The rectangles that reach cell k are those listed from m_first[k] up to m_first[k + 1] (not
+    // included); no cells for fewer than two rectangles, whose box says it all.
+    std::vector<int> m_first;
+    std::vector<int> m_listed;
 };
+
+// (Inline: it runs for every segment near the places to draw again.)
+template <class Part> void DirtyCells::forEachPart(const QRect& r, const Part& part) const {
+    const QRect* const rects = m_rects.constData();
+    if (m_first.empty()) {
+        for (int i = 0; i < m_rects.size(); ++i)
+            if (rects[i].intersects(r))
+                part(rects[i] & r);
+        return;
+    }
+    // The cells of the part of `r` within the box (worked out here: the operator's call costs more
+    // than the rest for most segments).
+    const int fromY = std::max(r.top(), m_box.top());
+    const int toY = std::min(r.bottom(), m_box.bottom());
+    const int fromX = std::max(r.left(), m_box.left());
+    const int toX = std::min(r.right(), m_box.right());
+    if (fromY > toY || fromX > toX)
+        return;
+    const int top = int(unsigned(fromY - m_box.top()) / kCell);
+    const int bottom = int(unsigned(toY - m_box.top()) / kCell);
+    const int left = int(unsigned(fromX - m_box.left()) / kCell);
+    const int right = int(unsigned(toX - m_box.left()) / kCell);
+    for (int row = top; row <= bottom; ++row) {
+        const int cellTop = m_box.top() + row * kCell;
+        for (int column = left; column <= right; ++column) {
+            const int cellLeft = m_box.left() + column * kCell;
+            const size_t cell = size_t(row) * size_t(m_columns) + size_t(column);
+            for (int k = m_first[cell]; k < m_first[cell + 1]; ++k) {
+                const QRect& rect = rects[m_listed[size_t(k)]];
+                const int x0 = std::max(rect.left(), r.left());
+                const int y0 = std::max(rect.top(), r.top());
+                const int x1 = std::min(rect.right(), r.right());
+                const int y1 = std::min(rect.bottom(), r.bottom());
+                // A rectangle met in several cells is taken in the one its part begins in: the
+                // part's top left lies within this cell's right and bottom edges wherever both
+                // reach the cell.
+                if (x0 <= x1 && y0 <= y1 && x0 >= cellLeft && y0 >= cellTop)
+                    part(QRect(QPoint(x0, y0), QPoint(x1, y1)));
+            }
+        }
+    }
+}
 
 // Rows of a picture go to the threads that draw it in stripes of this many: a stripe of the
 // widest screen's picture stays in a core's own cache while it is cleared and drawn.

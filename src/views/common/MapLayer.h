@@ -1,15 +1,16 @@
 // What the map's layers share: a layer is one item of its scene that draws all items of one kind
 // (track segments, range circles) itself, found by its scene; the items it draws sit on shelves
-// under it and tell it of their changes.
+// under it, in a list of its own, and tell it of their changes.
 #pragma once
 
 #include <QGraphicsItem>
+#include <QPainter>
 #include <QRectF>
 
 #include <typeinfo>
+#include <vector>
 
 class QGraphicsScene;
-class QPainter;
 class QWidget;
 
 // Where a layer's items live in its scene: shelves of a few hundred items each, a few of those on
@@ -28,6 +29,67 @@ public:
     explicit LayerShelf(QGraphicsItem* parent = nullptr);
     QRectF boundingRect() const override { return QRectF(); }
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+};
+
+// The items a layer draws, in the order they joined it: each knows its place in the list (its
+// slot). The slot of an item that goes stays empty until the layer drops the empty slots.
+template <class Item> class LayerItems {
+public:
+    LayerItems() = default;
+    LayerItems(const LayerItems&) = delete;
+    LayerItems& operator=(const LayerItems&) = delete;
+    // The layer goes before its items: they no longer tell it anything.
+    ~LayerItems() {
+        for (Item* item : m_items)
+            if (item)
+                item->m_layer = nullptr;
+    }
+
+    // Joins `item` to `layer`, at the end of the list; false for no item or one of a layer already.
+    template <class Layer> bool add(Layer* layer, Item* item) {
+        if (!item || item->m_layer)
+            return false;
+        item->join(layer, int(m_items.size()));
+        m_items.push_back(item);
+        return true;
+    }
+    // Empties the slot of an item that goes; false where `item` (its address) is not the one there.
+    bool forget(int slot, const void* item) {
+        if (slot < 0 || slot >= int(m_items.size()) || static_cast<const void*>(m_items[size_t(slot)]) != item)
+            return false;
+        m_items[size_t(slot)] = nullptr;
+        ++m_gone;
+        return true;
+    }
+    // The empty slots.
+    int gone() const { return m_gone; }
+    // Drops the empty slots; the items keep their order. moved(from, to) for each item whose slot
+    // changes, as it does.
+    template <class Moved> void drop(const Moved& moved) {
+        size_t kept = 0;
+        for (size_t from = 0; from < m_items.size(); ++from) {
+            Item* item = m_items[from];
+            if (!item)
+                continue;
+            if (from != kept) {
+                item->m_slot = int(kept);
+                m_items[kept] = item;
+                moved(from, kept);
+            }
+            ++kept;
+        }
+        m_items.resize(kept);
+        m_gone = 0;
+    }
+
+    size_t size() const { return m_items.size(); }
+    Item* operator[](size_t slot) const { return m_items[slot]; }
+    typename std::vector<Item*>::const_iterator begin() const { return m_items.begin(); }
+    typename std::vector<Item*>::const_iterator end() const { return m_items.end(); }
+
+private:
+    std::vector<Item*> m_items; // null where an item went
+    int m_gone = 0;
 };
 
 // What every layer is: one item of the scene, as far as the shown items it draws reach, with
@@ -56,6 +118,21 @@ protected:
     // Whether the layer paints the map's own screen (where it may draw from its picture) rather
     // than a grab, a print or a picture of the scene.
     static bool paintsScreen(const QPainter* painter, const QWidget* widget);
+    // For any other painter: every shown one of `items` at its own transform and opacity, in
+    // order, painted by paint(item).
+    template <class Item, class Paint>
+    void paintEach(QPainter* painter, const LayerItems<Item>& items, const Paint& paint) const {
+        const QTransform base = painter->worldTransform();
+        painter->save();
+        for (Item* item : items) {
+            if (!shown(item))
+                continue;
+            painter->setWorldTransform(item->sceneTransform() * base);
+            painter->setOpacity(drawnOpacity(item));
+            paint(item);
+        }
+        painter->restore();
+    }
 
     QGraphicsScene* m_scene;
 
@@ -102,6 +179,7 @@ protected:
 
 private:
     friend Layer;
+    friend class LayerItems<Self>;
     // The layer draws the item from now on, as the one at `slot` of its list; the scene has
     // nothing to paint for it.
     void join(Layer* layer, int slot) {

@@ -4,10 +4,10 @@
 // than a frame. The map's wheel says when it zoomed, before the repaint that shows it, which
 // waits for the screen's next frame: the picture for the new zoom is started then, and the
 // repaint takes it when it is the one it needs (the view's transform, size and hints unchanged
-// meanwhile), then draws in what changed since. While it is drawn, the segments' slots are only
-// read by it (their places written), and the list of slots does not change: whatever would
-// change it waits for the picture first (finish). The map's window holds its repaint meanwhile,
-// so that the GUI thread goes on with its events rather than wait inside the repaint.
+// meanwhile), then draws in what changed since. While it is drawn, the segments' slots are its
+// own (it writes their places): whatever would change them or their list waits for the picture
+// first (finish), which a debug build holds to (drawing). The map's window holds its repaint
+// meanwhile, so that the GUI thread goes on with its events rather than wait inside the repaint.
 #pragma once
 
 #include <QImage>
@@ -31,6 +31,9 @@ public:
 
     // Whether nothing can be started now: a new picture's pages are still being taken.
     bool busy() const { return m_running; }
+    // Whether a picture is being drawn from the slots it was given, which may not change until it
+    // is waited for (finish).
+    bool drawing() const { return m_running && !m_paging; }
     // Starts drawing `segments` anew into a picture of `pixels` for `toPicture` and `hints`, holding
     // the repaints of `window` until it is done. The first time at a size it only takes the new
     // picture's pages instead (their first writing costs more than the drawing on a large

@@ -38,9 +38,6 @@ TrackLayer::TrackLayer(QGraphicsScene* scene) : MapLayer(scene) {}
 
 TrackLayer::~TrackLayer() {
     m_ahead.end();
-    for (const TrackSlot& slot : m_slots)
-        if (slot.item)
-            slot.item->m_layer = nullptr;
 }
 
 TrackLayer* TrackLayer::forScene(QGraphicsScene* scene, double z) {
@@ -48,13 +45,12 @@ TrackLayer* TrackLayer::forScene(QGraphicsScene* scene, double z) {
 }
 
 void TrackLayer::add(TrackLineItem* line) {
-    if (!line || line->m_layer)
+    if (!m_lines.add(this, line))
         return;
     m_ahead.finish(false); // the list of slots grows
-    line->join(this, int(m_slots.size()));
-    TrackSlot slot;
-    slot.item = line;
-    m_slots.push_back(slot);
+    changingSlots();
+    m_slots.emplace_back();
+    m_isDirty.push_back(false);
     shelve(line);
     changed(line);
 }
@@ -63,9 +59,8 @@ void TrackLayer::changed(TrackLineItem* line) {
     if (!line || line->m_layer != this)
         return;
     // The screen repaints where the segment was and where it is now.
-    const TrackSlot& slot = m_slots[size_t(line->m_slot)];
-    if (!slot.dirty)
-        update(sceneRect(slot));
+    if (!m_isDirty[size_t(line->m_slot)])
+        update(sceneRect(m_slots[size_t(line->m_slot)]));
     markDirty(line->m_slot);
     if (shown(line)) {
         const QRectF now = line->sceneBoundingRect();
@@ -75,29 +70,26 @@ void TrackLayer::changed(TrackLineItem* line) {
 }
 
 void TrackLayer::forget(int slot, const void* item) {
-    if (slot < 0 || slot >= int(m_slots.size()) ||
-        static_cast<const void*>(m_slots[size_t(slot)].item) != item)
+    if (!m_lines.forget(slot, item))
         return;
-    TrackSlot& s = m_slots[size_t(slot)];
-    if (!s.dirty)
-        update(sceneRect(s));
-    s.item = nullptr;
-    ++m_forgotten;
+    if (!m_isDirty[size_t(slot)])
+        update(sceneRect(m_slots[size_t(slot)]));
     markDirty(slot);
 }
 
 void TrackLayer::markDirty(int slot) {
-    if (slot < 0 || slot >= int(m_slots.size()))
+    if (m_isDirty[size_t(slot)])
         return;
-    TrackSlot& s = m_slots[size_t(slot)];
-    if (s.dirty)
-        return;
-    s.dirty = true;
+    m_isDirty[size_t(slot)] = true;
     m_dirty.push_back(slot);
 }
 
-void TrackLayer::take(TrackSlot& slot) const {
-    const TrackLineItem* item = slot.item;
+void TrackLayer::changingSlots() const {
+    Q_ASSERT_X(!m_ahead.drawing(), "TrackLayer", "slots changed while a picture is drawn from them");
+}
+
+void TrackLayer::take(const TrackLineItem* item, TrackSlot& slot) const {
+    slot.item = item;
     slot.shown = shown(item);
     slot.own = false;
     if (!slot.shown)
@@ -124,7 +116,10 @@ void TrackLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
     Q_UNUSED(option)
     if (!paintsScreen(painter, widget)) {
         if (!paintFresh(painter))
-            paintItems(painter);
+            paintEach(painter, m_lines, [painter](const TrackLineItem* line) {
+                painter->setPen(line->pen());
+                painter->drawLine(line->line());
+            });
         return;
     }
 #ifndef NDEBUG
@@ -138,31 +133,16 @@ void TrackLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
 }
 
 void TrackLayer::checkToldOfChanges() const {
-    for (const TrackSlot& kept : m_slots) {
-        if (!kept.item || kept.dirty || !kept.shown)
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        const TrackSlot& kept = m_slots[i];
+        if (!m_lines[i] || m_isDirty[i] || !kept.shown)
             continue;
         TrackSlot now;
-        now.item = kept.item;
-        take(now);
+        take(m_lines[i], now);
         if (now.from != kept.from || now.to != kept.to || now.halfWidth != kept.halfWidth ||
             now.colour != kept.colour || now.cosmetic != kept.cosmetic || now.own != kept.own)
             qFatal("A track segment's line or pen changed and its layer was not told (trackLineChanged)");
     }
-}
-
-void TrackLayer::paintItems(QPainter* painter) const {
-    const QTransform base = painter->worldTransform();
-    painter->save();
-    for (const TrackSlot& slot : m_slots) {
-        const TrackLineItem* item = slot.item;
-        if (!shown(item))
-            continue;
-        painter->setWorldTransform(item->sceneTransform() * base);
-        painter->setOpacity(drawnOpacity(item));
-        painter->setPen(item->pen());
-        painter->drawLine(item->line());
-    }
-    painter->restore();
 }
 
 bool TrackLayer::paintFresh(QPainter* painter) const {
@@ -184,14 +164,9 @@ bool TrackLayer::paintFresh(QPainter* painter) const {
     const QRect pixels = boundedPixels(area) & all;
     if (pixels.isEmpty())
         return true;
-    std::vector<TrackSlot> fresh;
-    fresh.reserve(m_slots.size());
-    for (const TrackSlot& kept : m_slots) {
-        TrackSlot slot;
-        slot.item = kept.item;
-        take(slot);
-        fresh.push_back(slot);
-    }
+    std::vector<TrackSlot> fresh(m_lines.size());
+    for (size_t i = 0; i < fresh.size(); ++i)
+        take(m_lines[i], fresh[i]);
     QImage picture(pixels.size(), QImage::Format_ARGB32_Premultiplied);
     drawAnew(picture, toDevice * QTransform::fromTranslate(-pixels.left(), -pixels.top()),
              int(painter->renderHints()), fresh);
@@ -261,13 +236,14 @@ void TrackLayer::follow(const QTransform& toPicture, const QSize& pixels, int hi
         region = scroll(by);
     }
     // The places to draw again: where changed segments were, and where they are now.
+    changingSlots();
     const QRect area = m_picture.rect();
     for (int index : m_dirty) {
         TrackSlot& slot = m_slots[size_t(index)];
-        slot.dirty = false;
+        m_isDirty[size_t(index)] = false;
         if (!slot.drawn.isEmpty())
             region += slot.drawn.translated(m_moved) & area;
-        take(slot);
+        take(m_lines[size_t(index)], slot);
         slot.drawn = canvasRect(slot);
         if (!slot.drawn.isEmpty())
             region += slot.drawn.translated(m_moved) & area;
@@ -287,23 +263,17 @@ void TrackLayer::rebuild(const QSize& pixels) {
 }
 
 void TrackLayer::prepareAnew() {
+    changingSlots();
     for (int index : m_dirty) {
-        TrackSlot& slot = m_slots[size_t(index)];
-        take(slot);
-        slot.dirty = false;
+        take(m_lines[size_t(index)], m_slots[size_t(index)]);
+        m_isDirty[size_t(index)] = false;
     }
     m_dirty.clear();
     // Lines that are gone leave their slots now; the others keep their order.
-    if (m_forgotten > 0) {
-        size_t kept = 0;
-        for (TrackSlot& slot : m_slots) {
-            if (!slot.item)
-                continue;
-            slot.item->m_slot = int(kept);
-            m_slots[kept++] = slot;
-        }
-        m_slots.resize(kept);
-        m_forgotten = 0;
+    if (m_lines.gone() > 0) {
+        m_lines.drop([this](size_t from, size_t to) { m_slots[to] = m_slots[from]; });
+        m_slots.resize(m_lines.size());
+        m_isDirty.resize(m_lines.size());
     }
 }
 

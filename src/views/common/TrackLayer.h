@@ -65,8 +65,11 @@ private:
     friend class MapLayer; // makes it
     explicit TrackLayer(QGraphicsScene* scene);
     void markDirty(int slot);
-    // Reads the line's segment, pen and state into its slot.
-    void take(TrackSlot& slot) const;
+    // The slots are about to change: a debug build stops where a zoom step's picture is still
+    // being drawn from them (TrackAhead).
+    void changingSlots() const;
+    // Reads the segment, pen and state of `line` (null when it went) into `slot`.
+    void take(const TrackLineItem* line, TrackSlot& slot) const;
     // pictureRect in canvas pixels: the kept picture's pixels when it was last drawn anew.
     QRect canvasRect(const TrackSlot& slot) const;
     // Brings the kept picture to `toPicture` (the scene to the screen's device pixels): moved by
@@ -90,14 +93,18 @@ private:
     // Clears `region` of the picture (its pixels) and draws there every segment that touches it.
     void redraw(const QRegion& region);
     // For a painter other than the map's screen: a picture of its area made afresh, drawn as
-    // the screen's kept picture is (false when the painter is not one of whole raster pixels),
-    // or else every segment as its item would paint itself.
+    // the screen's kept picture is; false when the painter is not one of whole raster pixels (its
+    // items paint themselves then).
     bool paintFresh(QPainter* painter) const;
-    void paintItems(QPainter* painter) const;
 
+    // The lines, and what the picture is drawn from, slot by slot. Only the slots are read by a
+    // picture drawn on other threads: a change of a line or its going (changed, forget) touches
+    // the lines and the lists of changes alone, and the slots change where nothing is drawn from
+    // them.
+    LayerItems<TrackLineItem> m_lines;
     std::vector<TrackSlot> m_slots;
-    std::vector<int> m_dirty;
-    int m_forgotten = 0; // slots whose lines are gone
+    std::vector<int> m_dirty;    // the slots of lines that changed or went
+    std::vector<char> m_isDirty; // by slot: listed in m_dirty
     QImage m_picture;
     QTransform m_transform; // scene to the picture's pixels (the screen's device pixels)
     int m_hints = -1;       // no hints yet: the first repaint draws the picture anew

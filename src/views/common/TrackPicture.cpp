@@ -10,7 +10,6 @@
 
 #include "LayerPixels.h"
 #include "MapLayer.h"
-#include "TrackLayer.h"
 
 namespace trackpicture {
 
@@ -94,14 +93,6 @@ struct Stroker {
         } else {
             drawThin(bits, line, map(slot.from), map(slot.to), 2 * h, slot.colour, clip);
         }
-    }
-    // Strokes the segment within each of `rects` that its pixels `reach` cross.
-    // (A function of its own: written out in the loop over the segments, its counter was kept
-    // in memory, a quarter more instructions for the loop that runs most with long tracks.)
-    void drawWithin(const TrackSlot& slot, const QRect& reach, const QVector<QRect>& rects) const {
-        for (const QRect& clip : rects)
-            if (clip.intersects(reach))
-                draw(slot, clip & reach);
     }
 
     QTransform toPicture;
@@ -222,15 +213,17 @@ void drawSlots(QImage& picture, const QTransform& toPicture, int hints, const QR
         if (!slot.shown || slot.drawn.isEmpty())
             continue;
         const QRect r = slot.drawn.translated(moved);
-        if (!cells.touch(r))
-            continue;
         if (stroker.own(slot)) {
-            if (batch)
+            // (after the painter's segments before it, where it may touch the places)
+            if (batch) {
+                if (!cells.touch(r))
+                    continue;
                 batch->flush();
-            stroker.drawWithin(slot, r, rects);
+            }
+            cells.forEachPart(r, [&](const QRect& clip) { stroker.draw(slot, clip); });
             continue;
         }
-        if (!region.intersects(r) || !slot.item)
+        if (!cells.touch(r) || !region.intersects(r) || !slot.item)
             continue;
         if (!painter) {
             // The picture's pixels are the screen's: the painter draws in them, as the screen's

@@ -17,19 +17,19 @@
 #include <atomic>
 #include <vector>
 
-class TrackLineItem;
+class QGraphicsLineItem;
 
 // What the track layer keeps of a segment: read from its item when it changes, so that a picture
-// can be drawn from it without the item (on another thread).
+// can be drawn from it without the item (on another thread). Read again after any change before
+// it is drawn, the item's going included.
 struct TrackSlot {
-    TrackLineItem* item = nullptr;
+    const QGraphicsLineItem* item = nullptr; // for the painter, where the layer does not stroke it
     QPointF from, to;      // the segment, scene metres
     double halfWidth = 0;  // half its pen's width: metres, or pixels for a cosmetic pen
     QRgb colour = 0;       // its pen's colour, where the layer strokes it itself
     bool cosmetic = false; // its pen is as wide at any zoom
     bool shown = false;    // in the scene, visible and not transparent
     bool own = false;      // stroked by the layer itself; else by the painter, as the item would
-    bool dirty = false;    // listed among the layer's changed slots
     QRect drawn;           // canvas pixels its stroke may touch; empty when it draws nothing
 };
 

@@ -1,8 +1,9 @@
 // The map layers' pixel routines, each drawn into a small picture beside what the painter draws
 // for the same thing (no antialiasing), so that a fault shows as a picture: thick round-capped
 // strokes, thin faint lines, one-pixel circle outlines, at any direction and clipped at every
-// edge; the grid of places to draw again, which may never miss one; and the split of a drawing
-// among threads, which must run every part once whether or not the pool has a thread free.
+// edge; the grid of places to draw again, which may never miss one nor give one twice; and the
+// split of a drawing among threads, which must run every part once whether or not the pool has a
+// thread free.
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "LayerPixels.h"
@@ -134,14 +136,36 @@ double distance(const QPointF& p, const QPointF& a, const QPointF& b) {
     return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
 }
 
-// Whether `cells` says `probe` touches none of `rects` though it meets one.
-bool missed(const DirtyCells& cells, const QVector<QRect>& rects, const QRect& probe) {
-    return !cells.touch(probe) &&
-           std::any_of(rects.begin(), rects.end(), [&](const QRect& r) { return r.intersects(probe); });
-}
-
 QString place(const QRect& r) {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// What `cells` gets wrong about `probe`: that it touches none of `rects` though it meets one, or
+// parts of them other than its part of each rectangle it meets, once; empty when nothing.
+QString wrongAbout(const DirtyCells& cells, const QVector<QRect>& rects, const QRect& probe) {
+    QVector<QRect> meets;
+    for (const QRect& r : rects)
+        if (r.intersects(probe))
+            meets.append(r & probe);
+    if (!meets.isEmpty() && !cells.touch(probe))
+        return place(probe) + " missed";
+    QVector<QRect> parts;
+    cells.forEachPart(probe, [&](const QRect& part) { parts.append(part); });
+    auto byPlace = [](const QRect& a, const QRect& b) {
+        return std::make_tuple(a.top(), a.left(), a.bottom(), a.right()) <
+               std::make_tuple(b.top(), b.left(), b.bottom(), b.right());
+    };
+    std::sort(meets.begin(), meets.end(), byPlace);
+    std::sort(parts.begin(), parts.end(), byPlace);
+    if (parts == meets)
+        return QString();
+    auto list = [](const QVector<QRect>& rs) {
+        QStringList places;
+        for (const QRect& r : rs)
+            places.append(place(r));
+        return places.join(QStringLiteral("; "));
+    };
+    return place(probe) + QStringLiteral(": parts %1, not %2").arg(list(parts), list(meets));
 }
 
 } // namespace
@@ -411,8 +435,10 @@ void TestLayerPixels::circlesAsThePainter() {
     }
 }
 
-// Every place that meets one of the rectangles is touched: probes of several sizes at every pixel
-// in and around them. A place far from all of them, or outside their bounding box, is not.
+// Every place that meets one of the rectangles is touched, and given its part of each rectangle it
+// meets once (a segment is drawn within each): probes of several sizes at every pixel in and around
+// them, across the cells' edges. A place far from all of them, or outside their bounding box, is
+// not touched.
 void TestLayerPixels::dirtyCellsMissNothing_data() {
     QTest::addColumn<QVector<QRect>>("rects");
     QTest::addColumn<QRect>("far"); // meets none of the rectangles' cells
@@ -429,6 +455,8 @@ void TestLayerPixels::dirtyCellsMissNothing_data() {
         << QRect(40, 40, 30, 30);
     QTest::newRow("single pixels") << QVector<QRect>{QRect(3, 3, 1, 1), QRect(95, 3, 1, 1), QRect(3, 95, 1, 1)}
                                    << QRect(50, 50, 40, 40);
+    QTest::newRow("across many cells, side by side")
+        << QVector<QRect>{QRect(0, 0, 100, 70), QRect(100, 0, 5, 70), QRect(0, 70, 105, 1)} << QRect(200, 0, 1, 1);
 }
 
 void TestLayerPixels::dirtyCellsMissNothing() {
@@ -438,18 +466,21 @@ void TestLayerPixels::dirtyCellsMissNothing() {
     for (const QRect& r : rects)
         box |= r;
     const DirtyCells cells(rects, box);
-    const QList<QSize> probes = {QSize(1, 1), QSize(2, 5), QSize(9, 1), QSize(33, 33)};
+    const QList<QSize> probes = {QSize(1, 1), QSize(2, 5), QSize(9, 1), QSize(33, 33), QSize(70, 40)};
     for (int y = box.top() - 35; y <= box.bottom() + 2; ++y)
         for (int x = box.left() - 35; x <= box.right() + 2; ++x)
-            for (const QSize& size : probes)
-                if (missed(cells, rects, QRect(QPoint(x, y), size)))
-                    QFAIL(qPrintable(place(QRect(QPoint(x, y), size)) + " missed"));
+            for (const QSize& size : probes) {
+                const QString wrong = wrongAbout(cells, rects, QRect(QPoint(x, y), size));
+                if (!wrong.isEmpty())
+                    QFAIL(qPrintable(wrong));
+            }
     QVERIFY(!cells.touch(far));
     QVERIFY(!cells.touch(box.translated(box.width() + 1, 0)));
     QVERIFY(!cells.touch(QRect(box.bottomRight() + QPoint(1, 1), QSize(10, 10))));
 }
 
-// The same over many generated sets of rectangles, of any size and place, and generated probes.
+// The same over many generated sets of rectangles, of any size and place (overlapping ones too),
+// and generated probes.
 void TestLayerPixels::dirtyCellsMissNoGeneratedPlace() {
     QRandomGenerator random(51);
     auto rect = [&](int reach, int most) {
@@ -466,9 +497,9 @@ void TestLayerPixels::dirtyCellsMissNoGeneratedPlace() {
         }
         const DirtyCells cells(rects, box);
         for (int i = 0; i < 2000; ++i) {
-            const QRect probe = rect(450, i % 2 ? 70 : 6);
-            if (missed(cells, rects, probe))
-                QFAIL(qPrintable(QStringLiteral("set %1: %2 missed").arg(set).arg(place(probe))));
+            const QString wrong = wrongAbout(cells, rects, rect(450, i % 2 ? 70 : 6));
+            if (!wrong.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("set %1: %2").arg(set).arg(wrong)));
         }
     }
 }

@@ -91,6 +91,19 @@ struct Map {
     }
     // What the screen shows of the map now (repaints that are due may not have run yet).
     QImage screen() { return devicePicture(view.screen()->grabWindow(view.winId()).toImage()); }
+    // The map drawn now into a picture of 24-bit pixels, as its screen draws it: the circle layer
+    // cannot write such pixels and draws the circles into a picture of its own, laid over the map.
+    QImage in24Bits() {
+        QImage image(devicePixelSize(view.viewport()->size(), ratio()), QImage::Format_RGB888);
+        image.setDevicePixelRatio(ratio());
+        QPainter p(&image);
+        view.viewport()->render(&p);
+        p.end();
+        return devicePicture(image);
+    }
+    // Where the checks look at the map: its screen, or else the map drawn in 24-bit pixels.
+    bool looksIn24Bits = false;
+    QImage shown() { return looksIn24Bits ? in24Bits() : screen(); }
     // The map drawn now into a picture, as its screen draws it (from the layers' kept pictures).
     QImage grabbed() { return devicePicture(view.viewport()->grab().toImage()); }
     // The view rendered afresh into a picture of the screen's pixels: the layers draw it anew,
@@ -170,7 +183,7 @@ enum class Near { Tracks, Circles };
 // How the map's screen differs from the items' own painting: empty when it shows what they paint.
 QString unlikeItems(Map& map, Near how) {
     const int reach = 2;
-    const QImage shown = map.screen();
+    const QImage shown = map.shown();
     const QImage painted = map.items();
     if (shown.size() != painted.size())
         return QStringLiteral("the screen is %1 x %2 pixels, the items' picture %3 x %4")
@@ -449,20 +462,30 @@ void TestMapLayers::tracksLookAsThePenDraws() {
     }
 }
 
+// Range circles that move, resize, hide or go show where their items paint them, after drags and
+// zooms too. Also where the map is drawn into a picture the layer cannot write into itself (of
+// 24-bit pixels): the circles are drawn into the layer's own picture then, which must be cleared
+// where its last repaint drew.
 void TestMapLayers::circlesOnScreenAreTheItems_data() {
     QTest::addColumn<QString>("then");
-    QTest::newRow("moved and resized") << "";
-    QTest::newRow("one hidden") << "hide";
-    QTest::newRow("one deleted") << "delete";
-    QTest::newRow("zoomed in past the map") << "zoom";
-    QTest::newRow("dragged while they move") << "drag";
-    QTest::newRow("zoomed by the wheel while they move") << "wheel";
+    QTest::addColumn<bool>("in24Bits");
+    for (const bool in24Bits : {false, true}) {
+        const char* where = in24Bits ? ", drawn in 24-bit pixels" : "";
+        QTest::addRow("moved and resized%s", where) << "" << in24Bits;
+        QTest::addRow("one hidden%s", where) << "hide" << in24Bits;
+        QTest::addRow("one deleted%s", where) << "delete" << in24Bits;
+        QTest::addRow("zoomed in past the map%s", where) << "zoom" << in24Bits;
+        QTest::addRow("dragged while they move%s", where) << "drag" << in24Bits;
+        QTest::addRow("zoomed by the wheel while they move%s", where) << "wheel" << in24Bits;
+    }
 }
 
 void TestMapLayers::circlesOnScreenAreTheItems() {
     QFETCH(QString, then);
+    QFETCH(bool, in24Bits);
     Map map;
     QVERIFY(map.show());
+    map.looksIn24Bits = in24Bits;
     const QRgb green = QColor(Qt::darkGreen).rgb();
     QList<QGraphicsEllipseItem*> circles{nullptr, nullptr, nullptr};
     const QPointF anchors[] = {{0, 0}, {10, 0}, {5, 10}};
@@ -488,7 +511,7 @@ void TestMapLayers::circlesOnScreenAreTheItems() {
     }
     map.view.setVisibleRect(map.view.visibleRect());
     VERIFY_SHOWS_ITEMS(map, Near::Circles);
-    QVERIFY(pixelsOf(map.screen(), green) > 0);
+    QVERIFY(pixelsOf(map.shown(), green) > 0);
 }
 
 // A layer draws its items as they are after every change its description promises to see: of a
