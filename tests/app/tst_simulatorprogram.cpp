@@ -327,8 +327,8 @@ void TestSimulatorProgram::pageReadRows(Views views) {
     auto row = [&](const QByteArray& name, const QStringList& arguments, ViewMaker maker,
                    const QString& product, bool newProtocol, const char* read, const QStringList& shows,
                    const QStringList& printed) {
-        rows.newRow(name.constData()) << arguments << maker << product << newProtocol << QString::fromLatin1(read)
-                                      << shows << printed;
+        rows.newRow(name.constData())
+            << arguments << maker << product << newProtocol << QString::fromLatin1(read) << shows << printed;
     };
     // The anchor and tag pages of an AOA view, the tag page read from the anchor and from a tag.
     auto aoaPages = [&](const QByteArray& view, ViewMaker maker, const QString& product,
@@ -401,23 +401,23 @@ void TestSimulatorProgram::twrSettingsRows(Views views) {
     testsupport::TablePart<Views> rows(views);
     rows.part(Views::TwrProduct);
     rows.newRow("product, anchor page")
-        << QStringList{"--positions", "product", "--pty"} << &make<s_twrView> << QString::fromUtf8(kKestro) << true
-        << -1 << "_4" << QStringList{"lineEdit_27=V3.6.1"} << "spinBox_24" << 16418;
-    rows.newRow("product, tag page")
-        << QStringList{"--positions", "product", "--pty", "--device", "tag"} << &make<s_twrView>
-        << QString::fromUtf8(kKestro) << true << -1 << "_2" << QStringList{"lineEdit_4=V3.6.1", "comboBox_10=0"}
-        << "spinBox_11" << 90;
+        << QStringList{"--positions", "product", "--pty"} << &make<s_twrView> << QString::fromUtf8(kKestro)
+        << true << -1 << "_4" << QStringList{"lineEdit_27=V3.6.1"} << "spinBox_24" << 16418;
+    rows.newRow("product, tag page") << QStringList{"--positions", "product", "--pty", "--device", "tag"}
+                                     << &make<s_twrView> << QString::fromUtf8(kKestro) << true << -1 << "_2"
+                                     << QStringList{"lineEdit_4=V3.6.1", "comboBox_10=0"} << "spinBox_11"
+                                     << 90;
     rows.newRow("product over UDP, anchor 2")
-        << QStringList{"--positions", "product"} << &make<s_twrView> << QString::fromUtf8(kVarn) << true << 2 << "_4"
-        << QStringList{"lineEdit_27=V3.6.1", "spinBox_23=2"} << "spinBox_24" << 16418;
+        << QStringList{"--positions", "product"} << &make<s_twrView> << QString::fromUtf8(kVarn) << true << 2
+        << "_4" << QStringList{"lineEdit_27=V3.6.1", "spinBox_23=2"} << "spinBox_24" << 16418;
     rows.part(Views::TwrOldProtocol);
     rows.newRow("product, old protocol")
-        << QStringList{"--positions", "old", "--pty"} << &make<s_twrView> << QString::fromUtf8(kKestro) << false << -1
-        << "" << QStringList{"lineEdit_2=V3.6.1"} << "spinBox_8" << 16418;
+        << QStringList{"--positions", "old", "--pty"} << &make<s_twrView> << QString::fromUtf8(kKestro)
+        << false << -1 << "" << QStringList{"lineEdit_2=V3.6.1"} << "spinBox_8" << 16418;
     rows.part(Views::TwrModule);
-    rows.newRow("module") << QStringList{"--positions", "module", "--pty"} << &make<m_twrView>
-                          << QString::fromUtf8(kTwrModule) << true << -1 << "" << QStringList{"lineEdit_4=M2.1.0"}
-                          << "spinBox_9" << 3070;
+    rows.newRow("module") << QStringList{"--positions", "module", "--pty"}
+                          << &make<m_twrView> << QString::fromUtf8(kTwrModule) << true << -1 << ""
+                          << QStringList{"lineEdit_4=M2.1.0"} << "spinBox_9" << 3070;
 }
 
 void TestSimulatorProgram::twrSettingsReachTheDevice() {

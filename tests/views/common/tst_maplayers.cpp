@@ -265,8 +265,12 @@ QPointF pathPoint(int i) {
 class TestMapLayers : public QObject {
     Q_OBJECT
 private slots:
-    void tracksOnScreenAreTheItems_data();
-    void tracksOnScreenAreTheItems();
+    // The tracks as their rings fill, wrap, shrink and clear, and as the map moves under them: two
+    // test functions, each redrawn and read back at every step.
+    void tracksOnScreenAreTheItems_data() { trackRows(TrackRuns::Rings); }
+    void tracksOnScreenAreTheItems() { tracksOnScreen(); }
+    void tracksOnScreenAreTheItemsAsTheMapMoves_data() { trackRows(TrackRuns::MapMoves); }
+    void tracksOnScreenAreTheItemsAsTheMapMoves() { tracksOnScreen(); }
     void tracksLookAsThePenDraws_data();
     void tracksLookAsThePenDraws();
     void circlesOnScreenAreTheItems_data();
@@ -285,23 +289,31 @@ private slots:
     void frameUntouched_data();
     void frameUntouched();
     void circlesStayInTheMap();
+
+private:
+    enum class TrackRuns { Rings, MapMoves };
+    static void trackRows(TrackRuns runs);
+    void tracksOnScreen();
 };
 
-void TestMapLayers::tracksOnScreenAreTheItems_data() {
+void TestMapLayers::trackRows(TrackRuns runs) {
     QTest::addColumn<int>("ring");
     QTest::addColumn<int>("steps");
     QTest::addColumn<QString>("then");
-    QTest::newRow("ring filling") << 10 << 6 << "";
-    QTest::newRow("ring wrapped twice") << 10 << 25 << "";
-    QTest::newRow("long ring wrapped") << 40 << 95 << "";
-    QTest::newRow("count lowered, rest hidden") << 10 << 12 << "hide";
-    QTest::newRow("cleared") << 10 << 14 << "clear";
-    QTest::newRow("zoomed, then on") << 10 << 8 << "zoom";
-    QTest::newRow("dragged while tags move") << 10 << 8 << "drag";
-    QTest::newRow("zoomed by the wheel while tags move") << 40 << 8 << "wheel";
+    testsupport::TablePart<TrackRuns> rows(runs);
+    rows.part(TrackRuns::Rings);
+    rows.newRow("ring filling") << 10 << 6 << "";
+    rows.newRow("ring wrapped twice") << 10 << 25 << "";
+    rows.newRow("long ring wrapped") << 40 << 95 << "";
+    rows.newRow("count lowered, rest hidden") << 10 << 12 << "hide";
+    rows.newRow("cleared") << 10 << 14 << "clear";
+    rows.part(TrackRuns::MapMoves);
+    rows.newRow("zoomed, then on") << 10 << 8 << "zoom";
+    rows.newRow("dragged while tags move") << 10 << 8 << "drag";
+    rows.newRow("zoomed by the wheel while tags move") << 40 << 8 << "wheel";
 }
 
-void TestMapLayers::tracksOnScreenAreTheItems() {
+void TestMapLayers::tracksOnScreen() {
     QFETCH(int, ring);
     QFETCH(int, steps);
     QFETCH(QString, then);

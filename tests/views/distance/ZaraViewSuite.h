@@ -181,8 +181,8 @@ public:
         testsupport::TablePart<FormPart> rows(part);
         auto row = [&rows](const char* name, const char* cls, int page, double lo = 0, double hi = 0,
                            QVariant v = {}, bool enabled = true) {
-            rows.newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << page << lo << hi << v
-                              << enabled;
+            rows.newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << page << lo << hi
+                              << v << enabled;
         };
         rows.part(FormPart::ViewPages);
         row("widget", "Title", -1);

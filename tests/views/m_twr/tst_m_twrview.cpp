@@ -108,7 +108,8 @@ void TestM_twrView::formRows(FormPart part) {
     QTest::addColumn<double>("maximum");
     QTest::addColumn<QVariant>("value");
     testsupport::TablePart<FormPart> rows(part);
-    auto row = [&rows](const char* name, const char* cls, int page, double lo = 0, double hi = 0, QVariant v = {}) {
+    auto row = [&rows](const char* name, const char* cls, int page, double lo = 0, double hi = 0,
+                       QVariant v = {}) {
         rows.newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << page << lo << hi << v;
     };
     rows.part(FormPart::OutsideAndMapPages);

@@ -165,8 +165,8 @@ void TestS_aoaForm::formRows(FormPart part) {
     QTest::addColumn<QStringList>("items");  // combo boxes' choices
 
     testsupport::TablePart<FormPart> rows(part);
-    auto row = [&rows](const char* name, const char* cls, int page, bool enabled = true, QVariantList range = {},
-                       QVariant value = {}, QStringList items = {}) {
+    auto row = [&rows](const char* name, const char* cls, int page, bool enabled = true,
+                       QVariantList range = {}, QVariant value = {}, QStringList items = {}) {
         rows.newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << page << enabled << range
                           << value << items;
     };
@@ -298,9 +298,9 @@ void TestS_aoaForm::formRows(FormPart part) {
     for (const auto& box : boxes)
         for (const auto& b : buttons) {
             const QByteArray name = QByteArray(b.name) + box.suffix;
-            rows.newRow(name.constData()) << QString::fromLatin1(name) << QStringLiteral("QPushButton") << box.page
-                                          << true << QVariantList() << QVariant(QString::fromUtf8(b.text))
-                                          << QStringList();
+            rows.newRow(name.constData())
+                << QString::fromLatin1(name) << QStringLiteral("QPushButton") << box.page << true
+                << QVariantList() << QVariant(QString::fromUtf8(b.text)) << QStringList();
         }
 }
 

@@ -246,59 +246,64 @@ void TestS_aoaPages::pageButtonRows(Pages pages) {
     rows.part(Pages::Anchor);
     const QStringList newAnchor = {"spinBox_6=3", "lineEdit_15=2A2B", "spinBox_5=2", "comboBox_8=4",
                                    "spinBox_7=55", "checkBox_19=0",   "spinBox_8=41"};
-    rows.newRow("new anchor write")
-        << kLumo << true << newAnchor << "pushButton_write"
-        << QList<QByteArray>{"setcfg 3 3 2A2B 2 1 1 4\r\n", "setfilter 0 41\r\n", "setslot 55\r\n", "GETVER\r\n"}
-        << 2 << "lineEdit_6";
+    rows.newRow("new anchor write") << kLumo << true << newAnchor << "pushButton_write"
+                                    << QList<QByteArray>{"setcfg 3 3 2A2B 2 1 1 4\r\n", "setfilter 0 41\r\n",
+                                                         "setslot 55\r\n", "GETVER\r\n"}
+                                    << 2 << "lineEdit_6";
     rows.newRow("new anchor write, defaults")
         << kBoard << true << QStringList() << "pushButton_write"
-        << QList<QByteArray>{"setcfg 1 1 1111 -1 1 1 0\r\n", "setfilter 1 30\r\n", "setslot 20\r\n", "GETVER\r\n"}
+        << QList<QByteArray>{"setcfg 1 1 1111 -1 1 1 0\r\n", "setfilter 1 30\r\n", "setslot 20\r\n",
+                             "GETVER\r\n"}
         << 2 << "lineEdit_6";
-    rows.newRow("new anchor read")
-        << kLumo << true << newAnchor << "pushButton_read"
-        << QList<QByteArray>{"GETCFG\r\n", "GETFILTER\r\n", "GETSLOT\r\n", "GETVER\r\n"} << 2 << "lineEdit_6";
+    rows.newRow("new anchor read") << kLumo << true << newAnchor << "pushButton_read"
+                                   << QList<QByteArray>{"GETCFG\r\n", "GETFILTER\r\n", "GETSLOT\r\n",
+                                                        "GETVER\r\n"}
+                                   << 2 << "lineEdit_6";
     rows.newRow("new anchor save") << kLumo << true << QStringList() << "pushButton_save"
-                                     << QList<QByteArray>{"saver\r\n"} << 2 << QString();
+                                   << QList<QByteArray>{"saver\r\n"} << 2 << QString();
     rows.newRow("new anchor restore") << kLumo << true << QStringList() << "pushButton_restore"
-                                        << QList<QByteArray>{"rtoken\r\n"} << 2 << QString();
+                                      << QList<QByteArray>{"rtoken\r\n"} << 2 << QString();
 
     const QStringList oldAnchor = {"lineEdit_17=1111", "spinBox_14=2", "checkBox_21=1", "comboBox_12=1"};
     rows.newRow("old anchor write") << kLumo << false << oldAnchor << "pushButton_write_3"
-                                      << QList<QByteArray>{"setcfg 1 1 1111 2 100 1 1\r\n", "GETVER\r\n"} << 0
-                                      << "lineEdit_10";
+                                    << QList<QByteArray>{"setcfg 1 1 1111 2 100 1 1\r\n", "GETVER\r\n"} << 0
+                                    << "lineEdit_10";
     rows.newRow("old anchor write, filter off")
-        << kBoard << false << QStringList{"lineEdit_17=00C4", "spinBox_14=0", "checkBox_21=0", "comboBox_12=2"}
+        << kBoard << false
+        << QStringList{"lineEdit_17=00C4", "spinBox_14=0", "checkBox_21=0", "comboBox_12=2"}
         << "pushButton_write_3" << QList<QByteArray>{"setcfg 1 1 00C4 0 100 0 2\r\n", "GETVER\r\n"} << 0
         << "lineEdit_10";
     rows.newRow("old anchor read") << kLumo << false << oldAnchor << "pushButton_read_3"
-                                     << QList<QByteArray>{"GETCFG\r\n", "GETVER\r\n"} << 0 << "lineEdit_10";
+                                   << QList<QByteArray>{"GETCFG\r\n", "GETVER\r\n"} << 0 << "lineEdit_10";
     rows.newRow("old anchor save") << kLumo << false << QStringList() << "pushButton_save_3"
-                                     << QList<QByteArray>{"save\r\n"} << 0 << QString();
+                                   << QList<QByteArray>{"save\r\n"} << 0 << QString();
     rows.newRow("old anchor restore") << kLumo << false << QStringList() << "pushButton_restore_3"
-                                        << QList<QByteArray>{"rtoken\r\n"} << 0 << QString();
+                                      << QList<QByteArray>{"rtoken\r\n"} << 0 << QString();
 
     rows.part(Pages::TagAnd360);
     const QStringList tag = {"spinBox_16=5",         "spinBox_17=200", "spinBox_18=7",     "checkBox_24=0",
                              "doubleSpinBox_8=3.3", "checkBox_23=1",  "lineEdit_14=0x05", "spinBox_19=3"};
     rows.newRow("tag write 3.3") << kLumo << true << tag << "pushButton_write_4"
-                                   << QList<QByteArray>{"settag 5 200 7 0 3.3 1 31 3\r\n"} << 2 << "lineEdit_12";
+                                 << QList<QByteArray>{"settag 5 200 7 0 3.3 1 31 3\r\n"} << 2
+                                 << "lineEdit_12";
     rows.newRow("tag write 4.0, power field ignored")
         << kFenra << true << QStringList{"doubleSpinBox_8=4.0", "lineEdit_14=0x00", "checkBox_24=1"}
-        << "pushButton_write_4" << QList<QByteArray>{"settag 90 110 10 1 4 0 31 10\r\n"} << 2 << "lineEdit_12";
+        << "pushButton_write_4" << QList<QByteArray>{"settag 90 110 10 1 4 0 31 10\r\n"} << 2
+        << "lineEdit_12";
     rows.newRow("tag read") << kLumo << true << tag << "pushButton_read_4"
-                              << QList<QByteArray>{"GETID\r\n", "GETTAG\r\n", "GETTYPE\r\n", "GETVER\r\n"} << 2
-                              << "lineEdit_12";
+                            << QList<QByteArray>{"GETID\r\n", "GETTAG\r\n", "GETTYPE\r\n", "GETVER\r\n"} << 2
+                            << "lineEdit_12";
     rows.newRow("tag save") << kLumo << true << QStringList() << "pushButton_save_4"
-                              << QList<QByteArray>{"saver\r\n"} << 2 << QString();
+                            << QList<QByteArray>{"saver\r\n"} << 2 << QString();
     rows.newRow("tag restore") << kLumo << true << QStringList() << "pushButton_restore_4"
-                                 << QList<QByteArray>{"rtoken\r\n"} << 2 << QString();
+                               << QList<QByteArray>{"rtoken\r\n"} << 2 << QString();
 
     rows.newRow("360 read") << kFenra << true << QStringList() << "pushButton_read_5"
-                              << QList<QByteArray>{"EM_GETVER\r\n", "EM_GMODE\r\n"} << 98 << "lineEdit_40";
+                            << QList<QByteArray>{"EM_GETVER\r\n", "EM_GMODE\r\n"} << 98 << "lineEdit_40";
     rows.newRow("360 save") << kFenra << true << QStringList() << "pushButton_save_5"
-                              << QList<QByteArray>{"em_save\r\n"} << 98 << QString();
+                            << QList<QByteArray>{"em_save\r\n"} << 98 << QString();
     rows.newRow("360 restore") << kFenra << true << QStringList() << "pushButton_restore_5"
-                                 << QList<QByteArray>{"em_rtoken\r\n"} << 98 << QString();
+                               << QList<QByteArray>{"em_rtoken\r\n"} << 98 << QString();
 }
 
 // Each button against an answering device: exactly these texts, in this order, in frames of the
@@ -660,8 +665,8 @@ void TestS_aoaPages::readChangeWriteRows(Pages pages) {
     rows.part(Pages::TagAnd360);
     const QStringList tagShown = {"spinBox_16=1000", "spinBox_17=-1", "doubleSpinBox_8=5.00", "spinBox_19=1000"};
     rows.newRow("tag, nothing changed") << true << "pushButton_read_4"
-                                          << "lineEdit_12" << tagShown << QString() << "pushButton_write_4"
-                                          << QList<QByteArray>{"settag 2000 -5 1001 1 6.25 1 31 1500\r\n"};
+                                        << "lineEdit_12" << tagShown << QString() << "pushButton_write_4"
+                                        << QList<QByteArray>{"settag 2000 -5 1001 1 6.25 1 31 1500\r\n"};
     rows.newRow("tag, charge box cleared")
         << true << "pushButton_read_4"
         << "lineEdit_12" << tagShown << "checkBox_24=0"
@@ -858,7 +863,7 @@ void TestS_aoaPages::hostileJsonRows(Hostile kind) {
     rows.newRow("malformed") << js("{\"DList\":[\"0000000000000001\",}") << QStringList();
     rows.newRow("cut short") << js("{\"TWR\":{\"a16\":\"0022\",\"Xcm\":100") << QStringList();
     rows.newRow("cut short list") << js("{\"KList\":[{\"a64\":\"0000000000000001\",\"a16\":\"0001\"}")
-                                    << QStringList();
+                                  << QStringList();
     rows.newRow("not an object") << js("[\"0000000000000001\"]") << QStringList();
     rows.newRow("a bare text") << js("\"0000000000000001\"") << QStringList();
     rows.newRow("list as text") << js("{\"DList\":\"0000000000000001\"}") << QStringList();
@@ -878,14 +883,14 @@ void TestS_aoaPages::hostileJsonRows(Hostile kind) {
     rows.part(Hostile::Elements);
     rows.newRow("dlist empty text") << js("{\"DList\":[\"\"]}") << QStringList();
     rows.newRow("tag added without a64") << js("{\"TagAdded\":{\"a16\":\"0001\"}}") << QStringList();
-    rows.newRow("tag added without a16") << js("{\"TagAdded\":{\"a64\":\"0000000000000007\"}}")
-                                           << QStringList();
+    rows.newRow("tag added without a16")
+        << js("{\"TagAdded\":{\"a64\":\"0000000000000007\"}}") << QStringList();
     rows.newRow("tag added a16 past FFFF")
         << js("{\"TagAdded\":{\"a64\":\"0000000000000007\",\"a16\":\"10000\"}}") << QStringList();
     rows.newRow("klist without a64") << js("{\"KList\":[{\"a16\":\"0001\"}]}") << QStringList();
-    rows.newRow("klist, one good element of two")
-        << js("{\"KList\":[{\"a64\":\"xyz\",\"a16\":\"0002\"},{\"a64\":\"0000000000000005\",\"a16\":\"0003\"}]}")
-        << QStringList{"0000000000000005"};
+    rows.newRow("klist, one good element of two") << js("{\"KList\":[{\"a64\":\"xyz\",\"a16\":\"0002\"},{"
+                                                        "\"a64\":\"0000000000000005\",\"a16\":\"0003\"}]}")
+                                                  << QStringList{"0000000000000005"};
     rows.newRow("dlist, one good element of three")
         << js("{\"DList\":[null,\"0000000000000009\",{\"a64\":\"1\"}]}") << QStringList{"0000000000000009"};
     rows.part(Hostile::Bytes);
@@ -898,8 +903,7 @@ void TestS_aoaPages::hostileJsonRows(Hostile kind) {
     // ends nothing early and makes it invalid.
     rows.newRow("zero bytes where nobody reads")
         << bytes("JS\x00\x00\x00\x00{\"NewTag\":\"5\"}\r\n") << QStringList{"0000000000000005"};
-    rows.newRow("a zero byte in the document")
-        << bytes("JS0012{\"NewTag\":\"5\x00\"}\r\n") << QStringList();
+    rows.newRow("a zero byte in the document") << bytes("JS0012{\"NewTag\":\"5\x00\"}\r\n") << QStringList();
     // Lines of the decoder's whole 1024-byte buffer, CR LF included: a list element of 1002
     // digits (too long for an address), and a good document padded with blanks to the end.
     const QByteArray full = js("{\"DList\":[\"" + QByteArray(1002, 'A') + "\"]}");
@@ -908,8 +912,8 @@ void TestS_aoaPages::hostileJsonRows(Hostile kind) {
         qFatal("the whole-buffer lines are %d and %d bytes", full.size(), fullGood.size());
     rows.newRow("a line of the whole buffer") << full << QStringList();
     rows.newRow("a good line of the whole buffer") << fullGood << QStringList{"0000000000000011"};
-    rows.newRow("a line past the buffer") << js("{\"DList\":[\"" + QByteArray(1500, '1') + "\"]}")
-                                            << QStringList();
+    rows.newRow("a line past the buffer")
+        << js("{\"DList\":[\"" + QByteArray(1500, '1') + "\"]}") << QStringList();
 }
 
 // Hostile JSON lines through the receive path of an old-protocol view with one joined tag (short

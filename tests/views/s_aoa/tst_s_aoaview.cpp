@@ -489,9 +489,10 @@ void TestS_aoaView::positionRecordRows(Products products) {
         << 0.0 << QStringList{"4=90.00"};
     // Anchor numbers past 3: shown without a position, its own columns untouched; only the own
     // angle decides the 90° rule.
-    rows.newRow("type 1, anchor 4")
-        << kBoard << 0 << false << rec(4, 30, {90, 90, 90, 90}, {200, 200, 200, 200}) << true << false << 0.0
-        << 0.0 << QStringList{"2=0.00", "3=0.00", "4=-", "5=-", "6=-", "7=-", "9=90.00", "10=2.00"};
+    rows.newRow("type 1, anchor 4") << kBoard << 0 << false
+                                    << rec(4, 30, {90, 90, 90, 90}, {200, 200, 200, 200}) << true << false
+                                    << 0.0 << 0.0 << QStringList{"2=0.00", "3=0.00", "4=-",     "5=-",
+                                                                 "6=-",    "7=-",    "9=90.00", "10=2.00"};
     rows.newRow("type 100, anchor 5")
         << kBoard << 0 << true << rec(5, 30, {12, 0, 0, 0}, {250, 0, 0, 0}) << true << false << 0.0 << 0.0
         << QStringList{"2=0.00", "4=-", "5=-", "6=-", "7=-", "9=12.00", "10=2.50"};
@@ -1099,7 +1100,8 @@ void TestS_aoaView::hostileFrameRows(Frames frames) {
     rows.newRow("unknown type 5") << devsim::deviceFrame(5, kAnchor, "abc") << 0;
     rows.newRow("unknown type 200") << devsim::deviceFrame(200, kAnchor, unit) << 0;
     rows.newRow("type 97") << devsim::deviceFrame(Cmd_Type_aoa_position_dbg, kAnchor,
-                                                    type1.mid(FRAME_PAYLOAD_OFFSET)) << 0;
+                                                  type1.mid(FRAME_PAYLOAD_OFFSET))
+                           << 0;
     rows.newRow("anchor reply without keyword")
         << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor, "hello\r\n") << 0;
     rows.newRow("tag reply without keyword")

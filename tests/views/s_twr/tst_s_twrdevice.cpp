@@ -57,7 +57,8 @@ void TestS_twrDevice::readAllRows(Link link) {
         QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(l), QLatin1String(p))))
             << link << page << true;
         if (link == Link::Pty && page == Page::Tag)
-            QTest::newRow(qPrintable(QStringLiteral("%1, %2, bare replies").arg(QLatin1String(l), QLatin1String(p))))
+            QTest::newRow(
+                qPrintable(QStringLiteral("%1, %2, bare replies").arg(QLatin1String(l), QLatin1String(p))))
                 << link << page << false;
     }
 }

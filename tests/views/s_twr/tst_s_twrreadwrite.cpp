@@ -53,10 +53,12 @@ void TestS_twrReadWrite::readChangeWriteRows(Link link) {
     };
     row("old page, antenna delay", Page::Old, false, true, "spinBox_8", "16500", "antDelay=16500");
     row("old page in English, rate", Page::Old, true, true, "comboBox_6", "1", "rate=1");
-    row("old page in English, fitting device, channel", Page::Old, true, false, "comboBox_5", "1", "channel=1");
+    row("old page in English, fitting device, channel", Page::Old, true, false, "comboBox_5", "1",
+        "channel=1");
     row("anchor page, filter R", Page::Anchor, false, true, "doubleSpinBox_29", "0.6", "kalmanR=0.600000024");
     row("anchor page in English, role", Page::Anchor, true, true, "comboBox_20", "0", "role=0");
-    row("anchor page in English, fitting device, rate", Page::Anchor, true, false, "comboBox_15", "0", "rate=0");
+    row("anchor page in English, fitting device, rate", Page::Anchor, true, false, "comboBox_15", "0",
+        "rate=0");
     row("tag page, acceleration low threshold", Page::Tag, false, true, "spinBox_11", "95", "accMin=95");
     row("tag page in English, rate", Page::Tag, true, true, "comboBox_9", "1", "rate=1");
 }

@@ -167,8 +167,8 @@ void TestS_twrView::formRows(FormPart part) {
     testsupport::TablePart<FormPart> rows(part);
     auto row = [&rows](const char* name, const char* cls, const char* page, double lo = 0, double hi = 0,
                        QVariant value = QVariant()) {
-        rows.newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << QString::fromLatin1(page) << lo
-                          << hi << value;
+        rows.newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls)
+                          << QString::fromLatin1(page) << lo << hi << value;
     };
     // Top bar and the widgets outside the pages.
     rows.part(FormPart::OutsideThePages);

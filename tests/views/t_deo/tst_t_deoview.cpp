@@ -277,8 +277,8 @@ void TestT_deoView::formRows(FormPart part) {
     testsupport::TablePart<FormPart> rows(part);
     auto row = [&rows](const char* name, const char* cls, const char* page, double lo = 0, double hi = 0,
                        QVariant value = QVariant(), bool enabled = true) {
-        rows.newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << QString::fromLatin1(page) << lo
-                          << hi << value << enabled;
+        rows.newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls)
+                          << QString::fromLatin1(page) << lo << hi << value << enabled;
     };
     rows.part(FormPart::OutsideTheSettings);
     row("widget", "Title", "");
@@ -829,114 +829,125 @@ void TestT_deoView::replyRows(Replies kind) {
     testsupport::TablePart<Replies> rows(kind);
     rows.part(Replies::ConfigurationAndVersion);
     rows.newRow("getcfg anchor") << board << 2 << cfg
-                                   << QVariantMap{{"spinBox_7", 3},       {"comboBox_7", "基站"},
-                                                  {"comboBox_3", "25"},   {"lineEdit_15", "ABC"},
-                                                  {"doubleSpinBox_12", 33.5}, {"checkBox_20", false},
-                                                  {"spinBox_8", -1},      {"comboBox_4", "50"}}
-                                   << "";
+                                 << QVariantMap{{"spinBox_7", 3},           {"comboBox_7", "基站"},
+                                                {"comboBox_3", "25"},       {"lineEdit_15", "ABC"},
+                                                {"doubleSpinBox_12", 33.5}, {"checkBox_20", false},
+                                                {"spinBox_8", -1},          {"comboBox_4", "50"}}
+                                 << "";
     rows.newRow("getcfg tag") << board << 3 << cfg
-                                << QVariantMap{{"spinBox_8", 3}, {"comboBox_8", "基站"}, {"comboBox_4", "25"},
-                                               {"lineEdit_17", "ABC"}, {"checkBox_21", false}, {"spinBox_7", -1}}
-                                << "";
+                              << QVariantMap{{"spinBox_8", 3},       {"comboBox_8", "基站"},
+                                             {"comboBox_4", "25"},   {"lineEdit_17", "ABC"},
+                                             {"checkBox_21", false}, {"spinBox_7", -1}}
+                              << "";
     rows.newRow("getcfg high-rate, any frame type")
         << high << 3 << QByteArray("getcfg id:9 role:-1 cap:20 net:1f pa:1 rssi:0\r\n")
-        << QVariantMap{{"spinBox_18", 9}, {"comboBox_14", "未设置"}, {"comboBox_13", "20"},
-                       {"lineEdit_33", "1F"}, {"checkBox_39", true}, {"spinBox_8", -1}}
+        << QVariantMap{{"spinBox_18", 9},     {"comboBox_14", "未设置"}, {"comboBox_13", "20"},
+                       {"lineEdit_33", "1F"}, {"checkBox_39", true},     {"spinBox_8", -1}}
         << "";
-    rows.newRow("role 0 and 7 are tags") << board << 2 << QByteArray("getcfg id:1 role:7 cap:10 net:0 pa:1 rssi:0")
-                                           << QVariantMap{{"comboBox_7", "标签"}, {"lineEdit_15", "0"}} << "";
+    rows.newRow("role 0 and 7 are tags")
+        << board << 2 << QByteArray("getcfg id:1 role:7 cap:10 net:0 pa:1 rssi:0")
+        << QVariantMap{{"comboBox_7", "标签"}, {"lineEdit_15", "0"}} << "";
     rows.newRow("capacity without item keeps the selection")
         << board << 2 << QByteArray("getcfg id:300 role:1 cap:30 net:ffffffff pa:2 rssi:ff")
-        << QVariantMap{{"comboBox_3", "50"}, {"spinBox_7", 255}, {"lineEdit_15", "FFFFFFFF"}, {"checkBox_20", true}}
+        << QVariantMap{{"comboBox_3", "50"},
+                       {"spinBox_7", 255},
+                       {"lineEdit_15", "FFFFFFFF"},
+                       {"checkBox_20", true}}
         << "";
-    rows.newRow("getcfg upper case fills nothing") << board << 2 << QByteArray("GETCFG id:3 role:1 cap:25")
-                                                     << QVariantMap{{"spinBox_7", -1}, {"comboBox_3", "50"}} << "";
+    rows.newRow("getcfg upper case fills nothing")
+        << board << 2 << QByteArray("GETCFG id:3 role:1 cap:25")
+        << QVariantMap{{"spinBox_7", -1}, {"comboBox_3", "50"}} << "";
     rows.newRow("getcfg short fills nothing") << board << 2 << QByteArray("getcfg id:3 role:1 cap:25 net:1")
-                                                << QVariantMap{{"spinBox_7", -1}} << "";
+                                              << QVariantMap{{"spinBox_7", -1}} << "";
     rows.newRow("getver") << board << 2 << QByteArray("getver software:V1.2,hardware:H3\r\n")
-                            << QVariantMap{{"lineEdit_2", "V1.2"}, {"lineEdit_3", "H3"}} << "";
+                          << QVariantMap{{"lineEdit_2", "V1.2"}, {"lineEdit_3", "H3"}} << "";
     rows.newRow("getver tag") << board << 3 << QByteArray("getver software:S,hardware:H\r\n")
-                                << QVariantMap{{"lineEdit_16", "S"}, {"lineEdit_18", "H"}, {"lineEdit_2", ""}} << "";
+                              << QVariantMap{{"lineEdit_16", "S"}, {"lineEdit_18", "H"}, {"lineEdit_2", ""}}
+                              << "";
     rows.newRow("getver high-rate") << high << 2 << QByteArray("getver software:S6,hardware:H6\r\n")
-                                      << QVariantMap{{"lineEdit_29", "S6"}, {"lineEdit_30", "H6"}} << "";
+                                    << QVariantMap{{"lineEdit_29", "S6"}, {"lineEdit_30", "H6"}} << "";
     rows.newRow("getver without marks leaves the fields")
         << board << 2 << QByteArray("getver 1.2.3\r\n") << QVariantMap{{"lineEdit_2", ""}, {"lineEdit_3", ""}}
         << "";
     rows.newRow("getver without hardware mark")
-        << board << 2 << QByteArray("getver software:V9,x\r\n") << QVariantMap{{"lineEdit_2", "V9"}, {"lineEdit_3", ""}}
-        << "";
+        << board << 2 << QByteArray("getver software:V9,x\r\n")
+        << QVariantMap{{"lineEdit_2", "V9"}, {"lineEdit_3", ""}} << "";
     rows.newRow("getver comma before the mark")
         << board << 2 << QByteArray("getver a,software:V7") << QVariantMap{{"lineEdit_2", "V7"}} << "";
     rows.part(Replies::AlarmTagAndAntenna);
     const QByteArray alarm = "getalarm type:0 anc_alarmdist:2.5 anc_warningdist:4.25 tag_alarmdist:1.5 "
                              "tag_warningdist:6 warning_enable:0 vanish_time:77\r\n";
     rows.newRow("getalarm anchor") << board << 2 << alarm
-                                     << QVariantMap{{"doubleSpinBox_22", 2.5}, {"doubleSpinBox_20", 4.25},
-                                                    {"doubleSpinBox_16", 1.5}, {"doubleSpinBox_11", 6.0},
-                                                    {"checkBox_22", false},     {"checkBox_25", false},
-                                                    {"spinBox_10", 77}}
-                                     << "";
+                                   << QVariantMap{{"doubleSpinBox_22", 2.5}, {"doubleSpinBox_20", 4.25},
+                                                  {"doubleSpinBox_16", 1.5}, {"doubleSpinBox_11", 6.0},
+                                                  {"checkBox_22", false},    {"checkBox_25", false},
+                                                  {"spinBox_10", 77}}
+                                   << "";
     rows.newRow("getalarm tag") << board << 3 << alarm
-                                  << QVariantMap{{"doubleSpinBox_14", 2.5}, {"doubleSpinBox_13", 4.25},
-                                                 {"doubleSpinBox_17", 0.0}, {"doubleSpinBox_18", 0.0},
-                                                 {"checkBox_27", false},     {"checkBox_26", false},
-                                                 {"spinBox_19", 77},         {"doubleSpinBox_22", 3.0}}
-                                  << "";
-    rows.newRow("getalarm clamped") << board << 2
-                                      << QByteArray("getalarm type:1 anc_alarmdist:150 anc_warningdist:-1 "
-                                                    "tag_alarmdist:0 tag_warningdist:0 warning_enable:1 vanish_time:70000")
-                                      << QVariantMap{{"doubleSpinBox_22", 99.99}, {"doubleSpinBox_20", 0.0},
-                                                     {"spinBox_10", 65536}}
-                                      << "";
+                                << QVariantMap{{"doubleSpinBox_14", 2.5}, {"doubleSpinBox_13", 4.25},
+                                               {"doubleSpinBox_17", 0.0}, {"doubleSpinBox_18", 0.0},
+                                               {"checkBox_27", false},    {"checkBox_26", false},
+                                               {"spinBox_19", 77},        {"doubleSpinBox_22", 3.0}}
+                                << "";
+    rows.newRow("getalarm clamped")
+        << board << 2
+        << QByteArray("getalarm type:1 anc_alarmdist:150 anc_warningdist:-1 "
+                      "tag_alarmdist:0 tag_warningdist:0 warning_enable:1 vanish_time:70000")
+        << QVariantMap{{"doubleSpinBox_22", 99.99}, {"doubleSpinBox_20", 0.0}, {"spinBox_10", 65536}} << "";
     rows.newRow("getalarm on high-rate page fills nothing")
         << high << 2 << alarm << QVariantMap{{"doubleSpinBox_22", 3.0}, {"spinBox_10", 1000}} << "";
     const QByteArray tag = "gettag acc_min:1 acc_max:2 acc_times:3 chg_work:0 alarm_battery:3.3 beep:0 "
                            "haveanc_sleep:200 noneanc_sleep:9000\r\n";
     rows.newRow("gettag") << board << 3 << tag
-                            << QVariantMap{{"doubleSpinBox_8", 3.3}, {"checkBox_24", false}, {"checkBox_28", false},
-                                           {"spinBox_20", 200},      {"spinBox_21", 9000}}
-                            << "";
+                          << QVariantMap{{"doubleSpinBox_8", 3.3},
+                                         {"checkBox_24", false},
+                                         {"checkBox_28", false},
+                                         {"spinBox_20", 200},
+                                         {"spinBox_21", 9000}}
+                          << "";
     rows.newRow("gettag seven fields") << board << 3
-                                         << QByteArray("gettag acc_min:1 acc_max:2 acc_times:3 chg_work:0 "
-                                                       "alarm_battery:3.3 beep:0 haveanc_sleep:200")
-                                         << QVariantMap{{"doubleSpinBox_8", 3.5}, {"checkBox_24", true}} << "";
+                                       << QByteArray("gettag acc_min:1 acc_max:2 acc_times:3 chg_work:0 "
+                                                     "alarm_battery:3.3 beep:0 haveanc_sleep:200")
+                                       << QVariantMap{{"doubleSpinBox_8", 3.5}, {"checkBox_24", true}} << "";
     rows.newRow("gettag on anchor page") << board << 2 << tag << QVariantMap{{"doubleSpinBox_8", 3.5}} << "";
     rows.newRow("gettype Chinese") << board << 3 << QByteArray("gettype 2\r\n")
-                                     << QVariantMap{{"lineEdit_24", "遥控器"}} << "Chinese";
+                                   << QVariantMap{{"lineEdit_24", "遥控器"}} << "Chinese";
     rows.newRow("gettype English") << board << 3 << QByteArray("gettype 2\r\n")
-                                     << QVariantMap{{"lineEdit_24", "Remote Control"}} << "English";
+                                   << QVariantMap{{"lineEdit_24", "Remote Control"}} << "English";
     rows.newRow("gettype wristband") << board << 3 << QByteArray("gettype 1")
-                                       << QVariantMap{{"lineEdit_24", "手环"}} << "";
+                                     << QVariantMap{{"lineEdit_24", "手环"}} << "";
     rows.newRow("getAntD anchor") << board << 2 << QByteArray("getAntD ant:16400\r\n")
-                                    << QVariantMap{{"spinBox_9", 16400}, {"spinBox_25", 3454}} << "";
+                                  << QVariantMap{{"spinBox_9", 16400}, {"spinBox_25", 3454}} << "";
     rows.newRow("getAntD high-rate") << high << 3 << QByteArray("getAntD ant:3500\r\n")
-                                       << QVariantMap{{"spinBox_25", 3500}, {"spinBox_9", 16336}} << "";
+                                     << QVariantMap{{"spinBox_25", 3500}, {"spinBox_9", 16336}} << "";
     rows.newRow("getAntD on tag page") << board << 3 << QByteArray("getAntD ant:1\r\n")
-                                         << QVariantMap{{"spinBox_9", 16336}, {"spinBox_25", 3454}} << "";
-    rows.newRow("save changes nothing") << board << 2 << QByteArray("save ok\r\n")
-                                          << QVariantMap{{"spinBox_7", -1}} << "";
+                                       << QVariantMap{{"spinBox_9", 16336}, {"spinBox_25", 3454}} << "";
+    rows.newRow("save changes nothing")
+        << board << 2 << QByteArray("save ok\r\n") << QVariantMap{{"spinBox_7", -1}} << "";
     // Numbers that do not read make the whole reply unreadable: nothing of it is shown.
     rows.part(Replies::Unreadable);
-    rows.newRow("getcfg id with letters") << board << 2 << QByteArray("getcfg id:3x role:1 cap:25 net:abc pa:0 rssi:5\r\n")
-                                            << QVariantMap{{"spinBox_7", -1}, {"comboBox_3", "50"}, {"lineEdit_15", "1111"}}
-                                            << "";
+    rows.newRow("getcfg id with letters")
+        << board << 2 << QByteArray("getcfg id:3x role:1 cap:25 net:abc pa:0 rssi:5\r\n")
+        << QVariantMap{{"spinBox_7", -1}, {"comboBox_3", "50"}, {"lineEdit_15", "1111"}} << "";
     rows.newRow("getcfg network beyond 32 bits")
         << board << 2 << QByteArray("getcfg id:3 role:1 cap:25 net:1ffffffff pa:0 rssi:5")
         << QVariantMap{{"spinBox_7", -1}, {"lineEdit_15", "1111"}} << "";
     rows.newRow("getalarm distance not finite")
         << board << 2
-        << QByteArray("getalarm type:0 anc_alarmdist:inf anc_warningdist:4.25 tag_alarmdist:1.5 tag_warningdist:6 "
-                      "warning_enable:0 vanish_time:77\r\n")
+        << QByteArray(
+               "getalarm type:0 anc_alarmdist:inf anc_warningdist:4.25 tag_alarmdist:1.5 tag_warningdist:6 "
+               "warning_enable:0 vanish_time:77\r\n")
         << QVariantMap{{"doubleSpinBox_22", 3.0}, {"doubleSpinBox_20", 5.0}, {"spinBox_10", 1000}} << "";
     rows.newRow("gettag voltage not a number")
         << board << 3
-        << QByteArray("gettag acc_min:1 acc_max:2 acc_times:3 chg_work:0 alarm_battery:nan beep:0 haveanc_sleep:200 "
-                      "noneanc_sleep:9000")
+        << QByteArray(
+               "gettag acc_min:1 acc_max:2 acc_times:3 chg_work:0 alarm_battery:nan beep:0 haveanc_sleep:200 "
+               "noneanc_sleep:9000")
         << QVariantMap{{"doubleSpinBox_8", 3.5}, {"spinBox_20", 1500}} << "";
-    rows.newRow("getAntD beyond a whole number") << board << 2 << QByteArray("getAntD ant:4294967296")
-                                                   << QVariantMap{{"spinBox_9", 16336}} << "";
+    rows.newRow("getAntD beyond a whole number")
+        << board << 2 << QByteArray("getAntD ant:4294967296") << QVariantMap{{"spinBox_9", 16336}} << "";
     rows.newRow("getAntD bare") << board << 2 << QByteArray("getAntD ant:16400")
-                                  << QVariantMap{{"spinBox_9", 16400}} << "";
+                                << QVariantMap{{"spinBox_9", 16400}} << "";
 }
 
 // A reply fills the page its frame type (or the high-performance product) selects, once all its
