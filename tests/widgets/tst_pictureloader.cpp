@@ -1,6 +1,7 @@
 // Pictures read away from the GUI thread: what a read hands back, on the GUI thread; a read that is
 // cancelled (by a newer one, by cancel(), by the loader's end) while its decode is held never
-// hands anything back, is told to stop, and what cancelled it returned without waiting for it.
+// hands anything back, is told to stop, and what cancelled it returned without waiting for it; a
+// result already on its way when a newer read starts goes to nobody.
 #include <QtTest>
 
 #include <QDir>
@@ -104,6 +105,35 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(held.cancelled(first));
         QCOMPARE(handed, by == QLatin1String("newer") ? QStringList{second} : QStringList());
+    }
+
+    // A read whose thread has ended, its result posted but not yet delivered, when a newer read
+    // starts on the same loader: the newer read's caller gets its own picture, once, never the
+    // older one's.
+    void postedResultNotHandedToNewerRead() {
+        testsupport::TempWorkDir dir;
+        const QString first = writePicture(dir.path() + QStringLiteral("/first.png"), Qt::red);
+        const QString second = writePicture(dir.path() + QStringLiteral("/second.png"), Qt::blue);
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        PictureLoader loader;
+        QStringList handed;
+        auto record = [&handed](const QString& who) {
+            return [&handed, who](const QImage& picture, PictureStatus) {
+                handed << who + QStringLiteral(" got ") +
+                              (picture.isNull() ? QStringLiteral("nothing") : QColor(picture.pixel(5, 5)).name());
+            };
+        };
+        loader.load(first, record(QStringLiteral("first")));
+        // Waits on the read's thread alone: the loader's event loop does not run meanwhile.
+        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        loader.load(second, record(QStringLiteral("second")));
+        const QString blue = QColor(Qt::blue).name();
+        UWB_TRY_VERIFY(!handed.isEmpty());
+        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        QCoreApplication::processEvents();
+        QCOMPARE(handed, QStringList{QStringLiteral("second got ") + blue});
+        QCOMPARE(PictureLoader::waiting(), 0);
+        QVERIFY(!loader.busy());
     }
 };
 

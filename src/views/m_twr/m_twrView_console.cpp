@@ -37,8 +37,7 @@ void m_twrView::on_toolButton_map_clicked() {
 }
 
 void m_twrView::on_pushButton_map_clicked() {
-    page(m_consolePage, ui).readMap(m_twr_para.base_para);
-    twrApplyFloorPlan(*this, m_twr_para.base_para, ui->graphicsView);
+    page(m_consolePage, ui).applyFloorPlan(m_twr_para.base_para, *this, ui->graphicsView);
 }
 
 void m_twrView::on_pushButton_show_clicked() {

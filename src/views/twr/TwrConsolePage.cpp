@@ -197,6 +197,8 @@ void TwrConsolePage::chooseFloorPlan(QWidget* parent) {
 }
 
 void TwrConsolePage::takeFloorPlan(const QString& file) {
+    // The apply was pressed for the file being read then, which is no longer the one chosen.
+    m_applyWhenChosen = nullptr;
     if (file.isEmpty()) {
         m_chosenPlan.cancel();
         m_floorplanPath.clear();
@@ -207,13 +209,33 @@ void TwrConsolePage::takeFloorPlan(const QString& file) {
     const QString path = info.absoluteFilePath();
     const QString name = info.fileName();
     m_chosenPlan.load(file, [this, file, path, name](const QImage& picture, regularfile::PictureStatus status) {
+        const std::function<void()> apply = std::move(m_applyWhenChosen);
+        m_applyWhenChosen = nullptr;
         if (picture.isNull()) {
+            // The warning is all an apply waiting for this file says: the plan before stays.
             twrWarnFloorPlan(file, status);
             return;
         }
         m_floorplanPath = path;
         m_w.mapLabel->setText(name);
+        if (apply)
+            apply();
     });
+}
+
+void TwrConsolePage::applyFloorPlan(s_twr_para_t& para, TwrMapFields& fields, GraphicsView* map) {
+    // The placement is taken as it stands when the button is pressed, the path once it is known.
+    s_twr_para_t pressed = para;
+    readMap(pressed);
+    auto apply = [this, &para, &fields, map, placement = pressed.map]() mutable {
+        placement.path = m_floorplanPath;
+        para.map = placement;
+        twrApplyFloorPlan(fields, para, map);
+    };
+    if (m_chosenPlan.busy())
+        m_applyWhenChosen = std::move(apply); // said when the chosen file has been read
+    else
+        apply();
 }
 
 void twrApplyCoord(TwrMapFields& f, const s_twr_para_t& para, GraphicsView* map, twr_Coord_t& labels) {

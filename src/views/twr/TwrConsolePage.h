@@ -164,16 +164,25 @@ public:
     // own, and once it has loaded it becomes the choice, kept by its full path, and the label
     // shows its name; a file that does not load changes nothing and is named in a warning when
     // its reading ends. Until then the choice before stands; a newer choice or a cancelled dialog
-    // drops the reading.
+    // drops the reading, and an apply that waits for it (applyFloorPlan()).
     void chooseFloorPlan(QWidget* parent);
     // The same after the dialog: `file` is what it returned.
     void takeFloorPlan(const QString& file);
     QString floorPlanPath() const { return m_floorplanPath; }
 
+    // The floor-plan group's apply button: the group's fields as they stand now into `para`, with
+    // the chosen plan's path, carried on by twrApplyFloorPlan(). While the chosen file is still
+    // being read, the apply waits for it: the plan is applied once it has become the choice; a
+    // file that does not load is named in its warning and nothing is applied, the plan and path
+    // before staying on the map and in the settings. `para`, `fields` and `map` must outlive the
+    // page.
+    void applyFloorPlan(s_twr_para_t& para, TwrMapFields& fields, GraphicsView* map);
+
 private:
     TwrConsoleWidgets m_w;
     QString m_floorplanPath;
     PictureLoader m_chosenPlan;
+    std::function<void()> m_applyWhenChosen; // the apply pressed while m_chosenPlan reads
 };
 
 // What the apply buttons carry on after storing. The map's fields change without a repaint:

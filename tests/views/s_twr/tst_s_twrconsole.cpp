@@ -45,6 +45,12 @@ private slots:
     void newerPlanReplacesHeldOne_data() { Checks::newerPlanReplacesHeldOne_data(); }
     void newerPlanReplacesHeldOne() { Checks::newerPlanReplacesHeldOne(); }
     void endsWhileAPlanIsRead() { Checks::endsWhileAPlanIsRead(); }
+    void applyWhileChosenPlanIsRead_data() { Checks::applyWhileChosenPlanIsRead_data(); }
+    void applyWhileChosenPlanIsRead() {
+        QFETCH(bool, stored);
+        QFETCH(bool, readable);
+        Checks::applyWhileChosenPlanIsRead(stored, readable, TwrLayout::Product);
+    }
     void enginePort_data() { Checks::enginePort_data(); }
     void enginePort() {
         QFETCH(QString, typed);

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGraphicsEllipseItem>
@@ -145,6 +146,19 @@ inline void writeStoredPlan(const QString& plan) {
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("<config><map Map_path=\"" + plan.toHtmlEscaped().toUtf8() + "\" Map_XScale=\"10\" Map_YScale=\"10\"/></config>");
     }
+}
+
+// The floor plan's path as the layout's base settings file keeps it; a note when the file or the
+// attribute is missing.
+inline QString storedPlanPath(TwrLayout layout) {
+    QFile f(twrLayoutInfo(layout).basePath);
+    QDomDocument doc;
+    if (!f.open(QIODevice::ReadOnly) || !doc.setContent(&f))
+        return QStringLiteral("<no settings file>");
+    const QDomElement map = doc.documentElement().firstChildElement(QStringLiteral("map"));
+    if (!map.hasAttribute(QStringLiteral("Map_path")))
+        return QStringLiteral("<no Map_path>");
+    return map.attribute(QStringLiteral("Map_path"));
 }
 
 // Whether the map has been painted with a floor plan since the watch began.
@@ -815,6 +829,79 @@ public:
         QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
         QCoreApplication::processEvents();
         QVERIFY(held.cancelled(plan));
+    }
+
+    static void applyWhileChosenPlanIsRead_data() {
+        QTest::addColumn<bool>("stored");   // a plan is stored and shown before the choice
+        QTest::addColumn<bool>("readable"); // the chosen file holds a picture
+        QTest::newRow("a picture chosen, none stored") << false << true;
+        QTest::newRow("a picture chosen over a stored one") << true << true;
+        QTest::newRow("no picture chosen over a stored one") << true << false;
+        QTest::newRow("no picture chosen, none stored") << false << false;
+    }
+    // "Apply" pressed while the chosen file is still being read: nothing is said, nor changed,
+    // until the reading ends. A picture is then applied as the group stood when the button was
+    // pressed, on the label, the map and in the settings file the view writes at its end, with the
+    // prompt; a file that holds none is named in a warning, with no prompt, and the plan before
+    // stays on the label, the map and in the file.
+    static void applyWhileChosenPlanIsRead(bool stored, bool readable, TwrLayout layout) {
+        const QString before = writePicture(QDir::current().absoluteFilePath(QStringLiteral("before.png")), 120, 80);
+        const QString chosen = QDir::current().absoluteFilePath(QStringLiteral("chosen.png"));
+        if (readable) {
+            QVERIFY(!writePicture(chosen, 60, 40).isEmpty());
+        } else {
+            QFile f(chosen);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("no picture") > 0);
+        }
+        if (stored)
+            writeStoredPlan(before);
+        const QString oldPath = stored ? before : QString();
+        const QSize oldSize = stored ? QSize(120, 80) : QSize(0, 0); // a null pixmap: no plan
+        const QString oldLabel = stored ? QStringLiteral("before.png") : QStringLiteral("未加载地图");
+        testsupport::HeldPictures held;
+        held.hold(chosen);
+        {
+            View view;
+            view.showView();
+            waitForPlans();
+            closeMessages();
+            GraphicsView* map = view.ui->graphicsView;
+            QCOMPARE(map->m_floorplan_pixmap.size(), oldSize);
+            answerFileDialog(chosen, [&] { view.ui->toolButton_map->click(); });
+            UWB_TRY_VERIFY(held.began(chosen));
+            twrConsoleWidgets(view.ui).mapXOffset->setValue(7);
+            view.ui->pushButton_map->click();
+            twrConsoleWidgets(view.ui).mapXOffset->setValue(9); // after the press: not applied
+            bool answered = false;
+            QTimer::singleShot(0, [&answered] { answered = true; });
+            UWB_TRY_VERIFY(answered);
+            QCOMPARE(messageTexts(), QStringList());
+            QCOMPARE(view.m_twr_para.base_para.map.path, oldPath);
+            QCOMPARE(view.ui->label_map->text(), oldLabel);
+            QCOMPARE(map->m_floorplan_pixmap.size(), oldSize);
+
+            held.release(chosen);
+            waitForPlans();
+            const QStringList shown = messageTexts();
+            QCOMPARE(shown.size(), 1);
+            if (readable) {
+                QCOMPARE(shown.first(), QStringLiteral("地图参数导入成功!!!!"));
+                QCOMPARE(view.m_twr_para.base_para.map.path, chosen);
+                QCOMPARE(view.m_twr_para.base_para.map.X_offset, 7);
+                QCOMPARE(view.ui->label_map->text(), QStringLiteral("chosen.png"));
+                QCOMPARE(map->m_floorplan_pixmap.size(), QSize(60, 40));
+                QCOMPARE(map->m_floorplanTransform.map(QPointF(7, 0)), QPointF(0, 0));
+            } else {
+                QVERIFY2(shown.first().contains(QStringLiteral("无法加载地图")) && shown.first().contains(chosen),
+                         qPrintable(shown.first()));
+                QCOMPARE(view.m_twr_para.base_para.map.path, oldPath);
+                QCOMPARE(view.m_twr_para.base_para.map.X_offset, 0);
+                QCOMPARE(view.ui->label_map->text(), oldLabel);
+                QCOMPARE(map->m_floorplan_pixmap.size(), oldSize);
+            }
+            closeMessages();
+        }
+        QCOMPARE(storedPlanPath(layout), readable ? chosen : oldPath);
     }
 
     // --- The engine port: 1 to 65535 or the stored one stays ----------------------------------
