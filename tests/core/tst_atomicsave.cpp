@@ -628,9 +628,9 @@ private slots:
         QTest::newRow("a user's link above, to the user's folder")
             << above << "mine" << uint(kUser) << root << int(kUser);
         // The user's group may write there: root makes the missing folder as the user could,
-        // and gives it to the folder's owner.
+        // and gives it to the user, as the user would have made it.
         QTest::newRow("a user's link above, to a folder of the user's group")
-            << above << "shared" << uint(kUser) << root << int(kAnotherUser);
+            << above << "shared" << uint(kUser) << root << int(kUser);
         QTest::newRow("root's own link to a root-only file") << file << "etc/passwd" << 0u << root << 0;
         // Not root, but as able to write any file.
         QTest::newRow("another user's link, the saver overriding permissions")
