@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 
 #include <cerrno>
 #include <cstdarg>
@@ -23,6 +24,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "AtomicSave.h"
@@ -116,6 +118,8 @@ bool failsAt(const char* step, const char* path) {
 // While set, every sync of a folder records what this file holds at that moment.
 QString g_watchedFile;
 QList<QByteArray> g_folderSyncs;
+// Every folder synced, by its path.
+QList<QByteArray> g_syncedFolders;
 
 // The path of what `fd` holds, with `name` after it where one is given.
 QByteArray pathOf(int fd, const char* name = nullptr) {
@@ -142,16 +146,39 @@ int failed() {
     return -1;
 }
 
-// Done once as a save creates its temporary file: what a user may do meanwhile in the user's
-// own folder.
-std::function<void()> g_asTemporaryMade;
+// What a user may do meanwhile in the user's own folder, done once as a save reaches the step
+// named: right before the call that is the step, or where that call finds or makes something,
+// right after it.
+std::function<void()> g_meanwhile;
+QByteArray g_meanwhileAt;
 
-void temporaryMade(const char* path, int flags) {
-    if (!g_asTemporaryMade || !(flags & O_CREAT) || !std::strstr(path, ".uwb-saving-"))
+bool armedFor(const char* step) {
+    return g_meanwhile && g_meanwhileAt == step;
+}
+
+void reached(const char* step, bool isTheStep = true) {
+    if (!isTheStep || !armedFor(step))
         return;
-    const std::function<void()> act = std::move(g_asTemporaryMade);
-    g_asTemporaryMade = nullptr;
+    const std::function<void()> act = std::move(g_meanwhile);
+    g_meanwhile = nullptr;
     act();
+}
+
+bool isTemporary(const char* path) {
+    return std::strstr(path, ".uwb-saving-") != nullptr;
+}
+
+// The name of the file saved in the tests where another acts while it is saved.
+const char kRacedName[] = "BasePara_Config.xml";
+
+void opening(const char* path, int flags) {
+    reached("temporary made", (flags & O_CREAT) && isTemporary(path));
+    reached("leftovers looked for",
+            std::strcmp(path, ".") == 0 && (flags & O_DIRECTORY) && !(flags & O_PATH) && !(flags & O_NOCTTY));
+}
+
+bool endsWith(const QByteArray& path, const char* end) {
+    return path.endsWith(end);
 }
 
 mode_t modeOf(int flags, va_list args) {
@@ -166,6 +193,9 @@ extern "C" int fsync(int fd) {
     const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
     if (folder && !g_watchedFile.isEmpty())
         g_folderSyncs << testsupport::fileContent(g_watchedFile);
+    reached(folder ? "folder synced" : "synced");
+    if (folder)
+        g_syncedFolders << pathOf(fd);
     const bool fail = failsAt(folder ? "folder sync" : "sync", fd);
     const int result = real(fd);
     return fail ? failed() : result;
@@ -173,6 +203,8 @@ extern "C" int fsync(int fd) {
 
 extern "C" int close(int fd) {
     static const auto real = next<int (*)(int)>("close");
+    if (armedFor("closed"))
+        reached("closed", isTemporary(pathOf(fd).constData()));
     const bool fail = failsAt("close", fd);
     const int result = real(fd);
     return fail ? failed() : result;
@@ -184,7 +216,7 @@ extern "C" int open(const char* path, int flags, ...) {
     va_start(args, flags);
     const mode_t mode = modeOf(flags, args);
     va_end(args);
-    temporaryMade(path, flags);
+    opening(path, flags);
     return real(path, flags, mode);
 }
 
@@ -194,14 +226,87 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
     va_start(args, flags);
     const mode_t mode = modeOf(flags, args);
     va_end(args);
-    temporaryMade(path, flags);
-    return real(folder, path, flags, mode);
+    opening(path, flags);
+    const int result = real(folder, path, flags, mode);
+    reached("found", result >= 0 && (flags & O_PATH) && std::strcmp(path, kRacedName) == 0);
+    return result;
 }
 
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
     static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
     return failsAt("link", pathOf(toFolder, to).constData()) ? failed()
                                                              : real(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int fstatat(int folder, const char* path, struct stat* st, int flags) noexcept {
+    static const auto real = next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    reached("looked at", std::strcmp(path, kRacedName) == 0);
+    return real(folder, path, st, flags);
+}
+
+extern "C" int faccessat(int folder, const char* path, int mode, int flags) noexcept {
+    static const auto real = next<int (*)(int, const char*, int, int)>("faccessat");
+    reached("asked whether it may be written", std::strcmp(path, kRacedName) == 0);
+    return real(folder, path, mode, flags);
+}
+
+extern "C" ssize_t getxattr(const char* path, const char* name, void* value, size_t size) noexcept {
+    static const auto real = next<ssize_t (*)(const char*, const char*, void*, size_t)>("getxattr");
+    reached("access list read");
+    return real(path, name, value, size);
+}
+
+extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) noexcept {
+    static const auto real = next<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+    reached("access list given");
+    return failsAt("access list", fd) ? failed() : real(fd, name, value, size, flags);
+}
+
+extern "C" int fremovexattr(int fd, const char* name) noexcept {
+    static const auto real = next<int (*)(int, const char*)>("fremovexattr");
+    reached("access list given");
+    return failsAt("access list", fd) ? failed() : real(fd, name);
+}
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept {
+    static const auto real = next<int (*)(int, uid_t, gid_t)>("fchown");
+    reached("owner given");
+    return real(fd, owner, group);
+}
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept {
+    static const auto real = next<int (*)(int, mode_t)>("fchmod");
+    reached("permissions given");
+    return real(fd, mode);
+}
+
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+    static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    if (armedFor("written"))
+        reached("written", isTemporary(pathOf(fd).constData()));
+    return real(fd, data, size);
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+    static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+    reached("renamed", isTemporary(from));
+    return real(fromFolder, from, toFolder, to);
+}
+
+// Where a folder is made in a folder named "config": the step "folder made" comes once it is.
+extern "C" int mkdirat(int folder, const char* path, mode_t mode) noexcept {
+    static const auto real = next<int (*)(int, const char*, mode_t)>("mkdirat");
+    const int result = real(folder, path, mode);
+    if (armedFor("folder made"))
+        reached("folder made", result == 0 && endsWith(pathOf(folder), "/config"));
+    return result;
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) noexcept {
+    static const auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    if (armedFor("folder renamed in"))
+        reached("folder renamed in", endsWith(pathOf(toFolder), "/config"));
+    return real(fromFolder, from, toFolder, to, flags);
 }
 
 class TestAtomicSave : public QObject {
@@ -696,11 +801,22 @@ private slots:
         QCOMPARE(statOf(QFileInfo(written).path()).st_uid, uid_t(owner));
     }
 
-    // A run as root saves in the user's folder while the user, woken by the new temporary file,
-    // puts a link to a root-only folder in place of the settings folder: the save stays in the
-    // folder it found. Once the temporary file and the rename went through the link, and root's
-    // settings file was made in the root-only folder.
+    void folderReplacedByALinkMidSave_data() {
+        QTest::addColumn<QByteArray>("step");
+        // Each step after the save has found the file, in its order: a save that looked the path
+        // up by its name again at any of them (after its check, say) would go through the link.
+        for (const char* step :
+             {"found", "looked at", "asked whether it may be written", "access list read", "leftovers looked for",
+              "temporary made", "owner given", "access list given", "permissions given", "written", "synced",
+              "closed", "renamed", "folder synced"})
+            QTest::newRow(step) << QByteArray(step);
+    }
+    // A run as root saves in the user's folder while the user, woken by a step of the save, puts a
+    // link to a root-only folder in place of the settings folder: the save stays in the folder it
+    // found. Once the temporary file and the rename went through the link, and root's settings
+    // file was made in the root-only folder.
     void folderReplacedByALinkMidSave() {
+        QFETCH(QByteArray, step);
         if (::geteuid() != 0)
             QSKIP("only root may write where the user may not");
         writeFile(QStringLiteral("etc/passwd"), "root's own\n");
@@ -710,14 +826,18 @@ private slots:
             QVERIFY(changeOwner(users, kUser, kUser));
         const QStringList rootOnly =
             QDir(QStringLiteral("etc")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        g_asTemporaryMade = [] {
+        g_meanwhileAt = step;
+        g_meanwhile = [] {
             QDir().rename(QStringLiteral("config/twr"), QStringLiteral("config/moved"));
             QFile::link(QDir::current().absoluteFilePath(QStringLiteral("etc")),
                         QStringLiteral("config/twr"));
             changeOwner(QStringLiteral("config/twr"), kUser, kUser);
         };
+        g_syncedFolders.clear();
         const bool saved = saveFileAtomically(path, "<config>new</config>\n");
-        QVERIFY(!g_asTemporaryMade);
+        const bool swapped = !g_meanwhile;
+        g_meanwhile = nullptr;
+        QVERIFY(swapped);
         QVERIFY(saved);
         QCOMPARE(
             QDir(QStringLiteral("etc")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -725,6 +845,9 @@ private slots:
         QCOMPARE(testsupport::fileContent(QStringLiteral("etc/passwd")), QByteArray("root's own\n"));
         QCOMPARE(testsupport::fileContent(QStringLiteral("config/moved/BasePara_Config.xml")),
                  QByteArray("<config>new</config>\n"));
+        QCOMPARE(filesIn(QStringLiteral("config/moved")), QStringList{"BasePara_Config.xml"});
+        QCOMPARE(g_syncedFolders.size(), 1);
+        QVERIFY2(g_syncedFolders.constFirst().endsWith("/config/moved"), g_syncedFolders.constFirst());
     }
 
     void madeForTheFolderOwner_data() {
