@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <array>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -93,6 +94,59 @@ bool overridePermissions() {
     data[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective |= CAP_TO_MASK(CAP_DAC_OVERRIDE);
     return ::syscall(SYS_capset, &header, data) == 0;
 }
+
+// An access list as the system keeps it (POSIX ACL): the permissions of `mode` for the owner,
+// the group (and the mask) and the others, and none at all for the user `denied`.
+QByteArray listDenying(mode_t mode, uid_t denied) {
+    QByteArray list;
+    const auto add = [&list](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i, value >>= 8)
+            list += char(value & 0xff);
+    };
+    const quint32 none = 0xffffffffu; // an entry that names no one
+    add(2, 4);                        // the version
+    for (const auto& entry : {std::array<quint32, 3>{0x01, (mode >> 6) & 7, none}, {0x02, 0, denied},
+                              {0x04, (mode >> 3) & 7, none}, {0x10, (mode >> 3) & 7, none}, {0x20, mode & 7, none}}) {
+        add(entry[0], 2);
+        add(entry[1], 2);
+        add(entry[2], 4);
+    }
+    return list;
+}
+
+const char kAccessList[] = "system.posix_acl_access";
+
+// Gives `path` the permissions `mode` and an access list keeping `denied` out; false, with the
+// reason in errno, where that cannot be (a file system without access lists: ENOTSUP).
+bool denyUser(const QString& path, mode_t mode, uid_t denied) {
+    const QByteArray native = QFile::encodeName(path);
+    const QByteArray list = listDenying(mode, denied);
+    return ::chmod(native.constData(), mode) == 0 &&
+           ::setxattr(native.constData(), kAccessList, list.constData(), size_t(list.size()), 0) == 0;
+}
+
+QByteArray accessListOf(const QString& path) {
+    QByteArray list(4096, '\0');
+    const ssize_t n = ::lgetxattr(QFile::encodeName(path).constData(), kAccessList, list.data(), size_t(list.size()));
+    return list.left(int(qMax<ssize_t>(n, 0)));
+}
+
+// Whether `user`, in no group but its own, may write `path` (relative to the working folder,
+// which that user must be able to search), as the system answers that user's own process.
+bool userMayWrite(uid_t user, const QString& path) {
+    QProcess test;
+    const QString id = QString::number(user);
+    test.start(QStringLiteral("setpriv"), {"--reuid=" + id, "--regid=" + id, "--clear-groups", "test", "-w", path});
+    return test.waitForFinished(-1) && test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0;
+}
+
+#define UWB_DENY_USER(path, mode, user)                                                                      \
+    do {                                                                                                     \
+        if (!denyUser(path, mode, user)) {                                                                   \
+            QVERIFY2(errno == ENOTSUP, std::strerror(errno));                                                \
+            QSKIP("the file system keeps no access lists");                                                  \
+        }                                                                                                    \
+    } while (false)
 
 // Who saves.
 enum class Saver {
@@ -728,6 +782,11 @@ private slots:
         // Replaced by a rename, which the sticky folder lets the user do only to the user's own.
         QTest::newRow("a user's link to root's file open to all in a sticky folder")
             << file << "sticky/shared.xml" << uint(kUser) << root << -1;
+        // The permissions let the user write there, the access list not: root wrote all the same.
+        QTest::newRow("a user's link to a folder open to all whose access list keeps the user out")
+            << folder << "closed" << uint(kUser) << root << -1;
+        QTest::newRow("a user's link to root's file open to all whose access list keeps the user out")
+            << file << "public/closed.xml" << uint(kUser) << root << -1;
         QTest::newRow("a user's link to the user's file")
             << file << "mine/settings.xml" << uint(kUser) << root << int(kUser);
         QTest::newRow("a user's link above, to the user's folder")
@@ -773,6 +832,14 @@ private slots:
         QCOMPARE(::chmod("hidden/open", 0777), 0);
         QCOMPARE(::chmod("sticky", 01777), 0);
         QCOMPARE(::chmod("sticky/shared.xml", 0666), 0);
+        if (linkTo == QLatin1String("closed")) {
+            QVERIFY(QDir().mkpath(linkTo));
+            UWB_DENY_USER(linkTo, 0777, kUser);
+        } else if (linkTo == QLatin1String("public/closed.xml")) {
+            writeFile(linkTo, "<config/>\n");
+            QCOMPARE(::chmod("public", 0777), 0);
+            UWB_DENY_USER(linkTo, 0666, kUser);
+        }
         QVERIFY(QDir().mkpath(QFileInfo(linkAt).path()));
         QVERIFY(QFile::link(QDir::current().absoluteFilePath(linkTo), linkAt));
         for (const char* users : {".", "config", "config/twr", "mine", "mine/settings.xml"})
@@ -848,6 +915,151 @@ private slots:
         QCOMPARE(filesIn(QStringLiteral("config/moved")), QStringList{"BasePara_Config.xml"});
         QCOMPARE(g_syncedFolders.size(), 1);
         QVERIFY2(g_syncedFolders.constFirst().endsWith("/config/moved"), g_syncedFolders.constFirst());
+    }
+
+    void madeThroughAUsersLinkIsTheUsers_data() {
+        QTest::addColumn<QString>("linkTo"); // where the user's link config/twr leads
+        QTest::addColumn<uint>("group");     // of the file made there
+        // Root's file was left there: the user's next save was refused.
+        QTest::newRow("root's sticky folder open to all") << "sticky" << uint(kUser);
+        QTest::newRow("another user's folder the user's group may write") << "shared" << uint(kUser);
+        // As the user's own file gets there.
+        QTest::newRow("a folder that passes its group on") << "grouped" << uint(kAnotherUser);
+    }
+    // Through the user's link, a run as root makes the settings file as the user would have: the
+    // user's, so the user saves it afterwards.
+    void madeThroughAUsersLinkIsTheUsers() {
+        QFETCH(QString, linkTo);
+        QFETCH(uint, group);
+        if (::geteuid() != 0)
+            QSKIP("only root may save through another user's link");
+        for (const char* folder : {"config", "sticky", "shared", "grouped"})
+            QVERIFY(QDir().mkpath(QString::fromLatin1(folder)));
+        QCOMPARE(::chmod("sticky", 01777), 0);
+        QVERIFY(changeOwner(QStringLiteral("shared"), kAnotherUser, kUser));
+        QCOMPARE(::chmod("shared", 0775), 0);
+        QVERIFY(changeOwner(QStringLiteral("grouped"), kAnotherUser, kAnotherUser));
+        QCOMPARE(::chmod("grouped", 02777), 0);
+        QVERIFY(QFile::link(QDir::current().absoluteFilePath(linkTo), QStringLiteral("config/twr")));
+        for (const char* users : {".", "config", "config/twr"})
+            QVERIFY(changeOwner(QString::fromLatin1(users), kUser, kUser));
+        const QString path = QStringLiteral("config/twr/BasePara_Config.xml");
+
+        QVERIFY(saveFileAtomically(path, "<config>root's</config>\n"));
+        const struct stat st = statOf(linkTo + QStringLiteral("/BasePara_Config.xml"));
+        QCOMPARE(st.st_uid, kUser);
+        QCOMPARE(st.st_gid, gid_t(group));
+        UWB_AS_ORDINARY_USER(user, true);
+        QCOMPARE(saveAccess(path), SaveAccess::Allowed);
+        QVERIFY(saveFileAtomically(path, "<config>the user's</config>\n"));
+        QCOMPARE(testsupport::fileContent(path), QByteArray("<config>the user's</config>\n"));
+    }
+
+    void folderSwappedWhileMade_data() {
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<bool>("saved");
+        // Root's folder, renamed by the user over the one just made, was taken for it: given to
+        // the user, with the settings file written into it.
+        QTest::newRow("a root-only folder renamed over the new one") << QByteArray("folder made") << true;
+        // Someone else's at its name since, gone through as such: here the user's link to where
+        // the user may not write.
+        QTest::newRow("a link put at its name") << QByteArray("folder renamed in") << false;
+    }
+    // As a run as root makes the settings folder config/twr in the user's folder, the user swaps
+    // something in: a folder is taken as made only if it is the one root made.
+    void folderSwappedWhileMade() {
+        QFETCH(QByteArray, step);
+        QFETCH(bool, saved);
+        if (::geteuid() != 0)
+            QSKIP("only root may write where the user may not");
+        writeFile(QStringLiteral("etc/passwd"), "root's own\n");
+        writeFile(QStringLiteral("config/kept/secret"), "root's secret\n");
+        QCOMPARE(::chmod("config/kept", 0700), 0);
+        for (const char* users : {".", "config"})
+            QVERIFY(changeOwner(QString::fromLatin1(users), kUser, kUser));
+        const ino_t kept = statOf(QStringLiteral("config/kept")).st_ino;
+        const QStringList rootOnly = filesIn(QStringLiteral("etc"));
+        g_meanwhileAt = step;
+        g_meanwhile = [step] {
+            if (step == "folder made") {
+                QStringList made = filesIn(QStringLiteral("config"));
+                made.removeOne(QStringLiteral("kept"));
+                if (made.size() == 1)
+                    ::rename("config/kept", QFile::encodeName(QStringLiteral("config/") + made.first()).constData());
+                return;
+            }
+            QFile::link(QDir::current().absoluteFilePath(QStringLiteral("etc")), QStringLiteral("config/twr"));
+            changeOwner(QStringLiteral("config/twr"), kUser, kUser);
+        };
+        const QString path = QStringLiteral("config/twr/BasePara_Config.xml");
+        SaveProblem problem = SaveProblem::None;
+        const bool result = saveFileAtomically(path, "<config/>\n", &problem);
+        const bool swapped = !g_meanwhile;
+        g_meanwhile = nullptr;
+        QVERIFY(swapped);
+        QCOMPARE(result, saved);
+        QCOMPARE(filesIn(QStringLiteral("etc")), rootOnly);
+        // Root's folder is as it was, under whatever name the user gave it.
+        QString keptNow;
+        for (const QString& name : filesIn(QStringLiteral("config")))
+            if (statOf(QStringLiteral("config/") + name).st_ino == kept)
+                keptNow = QStringLiteral("config/") + name;
+        QVERIFY(!keptNow.isEmpty());
+        QCOMPARE(statOf(keptNow).st_uid, uid_t(0));
+        QCOMPARE(statOf(keptNow).st_mode & 07777, mode_t(0700));
+        QCOMPARE(filesIn(keptNow), QStringList{"secret"});
+        // Nothing else is left there.
+        QCOMPARE(filesIn(QStringLiteral("config")).size(), 2);
+        if (!saved) {
+            QCOMPARE(problem, SaveProblem::NotWritable);
+            QVERIFY(QFileInfo(QStringLiteral("config/twr")).isSymLink());
+            return;
+        }
+        QCOMPARE(testsupport::fileContent(path), QByteArray("<config/>\n"));
+        QCOMPARE(statOf(QStringLiteral("config/twr")).st_uid, kUser);
+    }
+
+    void accessListKept_data() {
+        QTest::addColumn<bool>("root");
+        QTest::addColumn<bool>("keepFails"); // giving the new file the access list fails
+        // Once gone after a save: the user it kept out could write the file.
+        QTest::newRow("saved by root, its owner") << true << false;
+        QTest::newRow("saved by its owner, an ordinary user") << false << false;
+        // Without it the permissions would let that user in: the file stays as it is.
+        QTest::newRow("the list cannot be kept") << true << true;
+    }
+    // A saved file keeps its access list as it keeps its permissions.
+    void accessListKept() {
+        QFETCH(bool, root);
+        QFETCH(bool, keepFails);
+        if (::geteuid() != 0)
+            QSKIP("only root may ask what another user may write");
+        const QString folder = keepFails ? QStringLiteral("faulty") : QStringLiteral("config");
+        const QString path = folder + QStringLiteral("/global_Config.xml");
+        writeFile(path, "old");
+        UWB_DENY_USER(path, 0666, kAnotherUser);
+        const QByteArray list = accessListOf(path);
+        QCOMPARE(::chmod(".", 0755), 0);
+        if (!root)
+            QVERIFY(changeOwner(folder, kUser, kUser) && changeOwner(path, kUser, kUser));
+        QVERIFY(!userMayWrite(kAnotherUser, path));
+
+        bool saved = false;
+        SaveProblem problem = SaveProblem::None;
+        {
+            UWB_AS_ORDINARY_USER(user, !root);
+            g_failingStep = keepFails ? "access list" : nullptr;
+            g_failingError = EPERM;
+            saved = saveFileAtomically(path, "new", &problem);
+            g_failingStep = nullptr;
+        }
+        QCOMPARE(saved, !keepFails);
+        QCOMPARE(problem, keepFails ? SaveProblem::WriteFailed : SaveProblem::None);
+        QCOMPARE(testsupport::fileContent(path), keepFails ? QByteArray("old") : QByteArray("new"));
+        QCOMPARE(accessListOf(path), list);
+        QCOMPARE(statOf(path).st_mode & 07777, mode_t(0666));
+        QVERIFY(!userMayWrite(kAnotherUser, path));
+        QCOMPARE(filesIn(folder), QStringList{"global_Config.xml"});
     }
 
     void madeForTheFolderOwner_data() {
