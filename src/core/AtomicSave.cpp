@@ -63,7 +63,8 @@ QByteArray temporaryStem(int folder, const QByteArray& name) {
 }
 
 QByteArray temporaryName(const InFolder& target) {
-    return temporaryStem(target.folder(), target.name) + kTemporaryMark + saveplace::randomLetters(kRandomChars);
+    return temporaryStem(target.folder(), target.name) + kTemporaryMark +
+           saveplace::randomLetters(kRandomChars);
 }
 
 // Whether a folder entry is a temporary file name whose part taken from its target is `stem`.
@@ -278,8 +279,8 @@ int createTemporary(const InFolder& target, const Replaced& replaced, QByteArray
         // file): without it the permissions could let in a user the list kept out, so a file
         // whose list cannot be kept is not replaced.
         if (!keepAccessList(fd, replaced)) {
-            qDebug() << "the access list of" << target.shown() << "cannot be kept, left as it is:"
-                     << systemError(errno);
+            qDebug() << "the access list of" << target.shown()
+                     << "cannot be kept, left as it is:" << systemError(errno);
             ::unlinkat(target.folder(), name->constData(), 0);
             ::close(fd);
             return -1;

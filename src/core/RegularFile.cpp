@@ -93,7 +93,8 @@ OpenResult openForReading(QFile& file, const QString& path) {
     if (fd < 0) // it was there: it cannot be opened
         return result(Status::Unopenable, QString::fromLocal8Bit(std::strerror(error)));
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != seen.st_dev ||
+        st.st_ino != seen.st_ino) {
         ::close(fd);
         return notRegular(st.st_mode);
     }

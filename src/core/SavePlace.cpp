@@ -220,7 +220,7 @@ Place::Place(const QByteArray& path, bool makeFolders) {
     QList<Step> steps;
     prepend(&steps, path, false);
     int links = 0;
-    int taken = 0; // folders another made while this place made them
+    int taken = 0;       // folders another made while this place made them
     bool atLink = false; // the name itself is a link: it must lead to a regular file
     while (m_folder >= 0 && !steps.isEmpty()) {
         const Step step = steps.takeFirst();

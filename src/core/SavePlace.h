@@ -104,7 +104,7 @@ private:
     QByteArray m_name;
     QVector<LinkOwner> m_linkOwners; // of the links followed that are not this process's user's
     LinkOwner m_madeFor{0, 0};       // the last of them that is not root's; user 0: none
-    bool m_madeHere = false;     // the folder held was made by this place
+    bool m_madeHere = false;         // the folder held was made by this place
 };
 
 } // namespace saveplace

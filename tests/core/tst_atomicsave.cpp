@@ -105,8 +105,11 @@ QByteArray listDenying(mode_t mode, uid_t denied) {
     };
     const quint32 none = 0xffffffffu; // an entry that names no one
     add(2, 4);                        // the version
-    for (const auto& entry : {std::array<quint32, 3>{0x01, (mode >> 6) & 7, none}, {0x02, 0, denied},
-                              {0x04, (mode >> 3) & 7, none}, {0x10, (mode >> 3) & 7, none}, {0x20, mode & 7, none}}) {
+    for (const auto& entry : {std::array<quint32, 3>{0x01, (mode >> 6) & 7, none},
+                              {0x02, 0, denied},
+                              {0x04, (mode >> 3) & 7, none},
+                              {0x10, (mode >> 3) & 7, none},
+                              {0x20, mode & 7, none}}) {
         add(entry[0], 2);
         add(entry[1], 2);
         add(entry[2], 4);
@@ -127,7 +130,8 @@ bool denyUser(const QString& path, mode_t mode, uid_t denied) {
 
 QByteArray accessListOf(const QString& path) {
     QByteArray list(4096, '\0');
-    const ssize_t n = ::lgetxattr(QFile::encodeName(path).constData(), kAccessList, list.data(), size_t(list.size()));
+    const ssize_t n =
+        ::lgetxattr(QFile::encodeName(path).constData(), kAccessList, list.data(), size_t(list.size()));
     return list.left(int(qMax<ssize_t>(n, 0)));
 }
 
@@ -136,7 +140,8 @@ QByteArray accessListOf(const QString& path) {
 bool userMayWrite(uid_t user, const QString& path) {
     QProcess test;
     const QString id = QString::number(user);
-    test.start(QStringLiteral("setpriv"), {"--reuid=" + id, "--regid=" + id, "--clear-groups", "test", "-w", path});
+    test.start(QStringLiteral("setpriv"),
+               {"--reuid=" + id, "--regid=" + id, "--clear-groups", "test", "-w", path});
     return test.waitForFinished(-1) && test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0;
 }
 
@@ -356,7 +361,8 @@ extern "C" int mkdirat(int folder, const char* path, mode_t mode) noexcept {
     return result;
 }
 
-extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) noexcept {
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                         unsigned flags) noexcept {
     static const auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
     if (armedFor("folder renamed in"))
         reached("folder renamed in", endsWith(pathOf(toFolder), "/config"));
@@ -873,9 +879,9 @@ private slots:
         // Each step after the save has found the file, in its order: a save that looked the path
         // up by its name again at any of them (after its check, say) would go through the link.
         for (const char* step :
-             {"found", "looked at", "asked whether it may be written", "access list read", "leftovers looked for",
-              "temporary made", "owner given", "access list given", "permissions given", "written", "synced",
-              "closed", "renamed", "folder synced"})
+             {"found", "looked at", "asked whether it may be written", "access list read",
+              "leftovers looked for", "temporary made", "owner given", "access list given",
+              "permissions given", "written", "synced", "closed", "renamed", "folder synced"})
             QTest::newRow(step) << QByteArray(step);
     }
     // A run as root saves in the user's folder while the user, woken by a step of the save, puts a
@@ -985,10 +991,12 @@ private slots:
                 QStringList made = filesIn(QStringLiteral("config"));
                 made.removeOne(QStringLiteral("kept"));
                 if (made.size() == 1)
-                    ::rename("config/kept", QFile::encodeName(QStringLiteral("config/") + made.first()).constData());
+                    ::rename("config/kept",
+                             QFile::encodeName(QStringLiteral("config/") + made.first()).constData());
                 return;
             }
-            QFile::link(QDir::current().absoluteFilePath(QStringLiteral("etc")), QStringLiteral("config/twr"));
+            QFile::link(QDir::current().absoluteFilePath(QStringLiteral("etc")),
+                        QStringLiteral("config/twr"));
             changeOwner(QStringLiteral("config/twr"), kUser, kUser);
         };
         const QString path = QStringLiteral("config/twr/BasePara_Config.xml");
