@@ -469,6 +469,9 @@ private slots:
         QTest::newRow("sync: I/O error") << QByteArray("sync") << int(EIO) << false;
         QTest::newRow("close: quota") << QByteArray("close") << int(EDQUOT) << false;
         QTest::newRow("close: disk full") << QByteArray("close") << int(ENOSPC) << false;
+        // The new file cannot be given the old one's access list (here: none), without which its
+        // permissions could let in a user the list kept out.
+        QTest::newRow("access list: not permitted") << QByteArray("access list") << int(EPERM) << false;
         // A file system that cannot sync says so: that is no error.
         QTest::newRow("sync not supported") << QByteArray("sync") << int(EINVAL) << true;
     }
@@ -606,8 +609,8 @@ private slots:
         // write makes it the user's, and that is no error.
         QTest::newRow("a user replaces another's writable file") << false << false;
     }
-    // The new file keeps the replaced one's owner, group and permissions where the saver may set
-    // them.
+    // The new file keeps the replaced one's owner, group, permissions and access list where the
+    // saver may set them.
     void ownerKept() {
         QFETCH(bool, root);
         QFETCH(bool, throughLink);
@@ -625,21 +628,33 @@ private slots:
         const mode_t mode = root ? 0640 : 0666;
         if (root)
             QCOMPARE(::chown(QFile::encodeName(file).constData(), user, group), 0);
-        QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode), 0);
-        // The ordinary user's folder, where the file stays root's.
+        // A user its access list keeps out (on a file system without such lists, none).
+        const uid_t keptOut = 1001;
+        if (!denyUser(file, mode, keptOut)) {
+            QCOMPARE(errno, ENOTSUP);
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode), 0);
+        }
+        const QByteArray list = accessListOf(file);
+        // The ordinary user's folder, where the file stays root's; that user may search the
+        // working folder.
         QCOMPARE(::chmod("config", 0777), 0);
-        UWB_AS_ORDINARY_USER(ordinary, !root);
-
-        SaveProblem problem = SaveProblem::WriteFailed;
-        QVERIFY(saveFileAtomically(path, "new", &problem));
-        QCOMPARE(problem, SaveProblem::None);
+        QCOMPARE(::chmod(".", 0755), 0);
+        {
+            UWB_AS_ORDINARY_USER(ordinary, !root);
+            SaveProblem problem = SaveProblem::WriteFailed;
+            QVERIFY(saveFileAtomically(path, "new", &problem));
+            QCOMPARE(problem, SaveProblem::None);
+        }
         QCOMPARE(testsupport::fileContent(file), QByteArray("new"));
         const struct stat st = statOf(file);
-        QCOMPARE(st.st_uid, root ? user : ::geteuid());
+        QCOMPARE(st.st_uid, root ? user : kUser);
         if (root)
             QCOMPARE(st.st_gid, group);
         QCOMPARE(st.st_mode & 07777, mode);
         QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
+        // Once gone after a save: the user it kept out could write the file.
+        QCOMPARE(accessListOf(file), list);
+        QVERIFY(!userMayWrite(keptOut, file));
     }
 
     void folderSyncedAfterTheRename_data() {
@@ -1025,49 +1040,6 @@ private slots:
         }
         QCOMPARE(testsupport::fileContent(path), QByteArray("<config/>\n"));
         QCOMPARE(statOf(QStringLiteral("config/twr")).st_uid, kUser);
-    }
-
-    void accessListKept_data() {
-        QTest::addColumn<bool>("root");
-        QTest::addColumn<bool>("keepFails"); // giving the new file the access list fails
-        // Once gone after a save: the user it kept out could write the file.
-        QTest::newRow("saved by root, its owner") << true << false;
-        QTest::newRow("saved by its owner, an ordinary user") << false << false;
-        // Without it the permissions would let that user in: the file stays as it is.
-        QTest::newRow("the list cannot be kept") << true << true;
-    }
-    // A saved file keeps its access list as it keeps its permissions.
-    void accessListKept() {
-        QFETCH(bool, root);
-        QFETCH(bool, keepFails);
-        if (::geteuid() != 0)
-            QSKIP("only root may ask what another user may write");
-        const QString folder = keepFails ? QStringLiteral("faulty") : QStringLiteral("config");
-        const QString path = folder + QStringLiteral("/global_Config.xml");
-        writeFile(path, "old");
-        UWB_DENY_USER(path, 0666, kAnotherUser);
-        const QByteArray list = accessListOf(path);
-        QCOMPARE(::chmod(".", 0755), 0);
-        if (!root)
-            QVERIFY(changeOwner(folder, kUser, kUser) && changeOwner(path, kUser, kUser));
-        QVERIFY(!userMayWrite(kAnotherUser, path));
-
-        bool saved = false;
-        SaveProblem problem = SaveProblem::None;
-        {
-            UWB_AS_ORDINARY_USER(user, !root);
-            g_failingStep = keepFails ? "access list" : nullptr;
-            g_failingError = EPERM;
-            saved = saveFileAtomically(path, "new", &problem);
-            g_failingStep = nullptr;
-        }
-        QCOMPARE(saved, !keepFails);
-        QCOMPARE(problem, keepFails ? SaveProblem::WriteFailed : SaveProblem::None);
-        QCOMPARE(testsupport::fileContent(path), keepFails ? QByteArray("old") : QByteArray("new"));
-        QCOMPARE(accessListOf(path), list);
-        QCOMPARE(statOf(path).st_mode & 07777, mode_t(0666));
-        QVERIFY(!userMayWrite(kAnotherUser, path));
-        QCOMPARE(filesIn(folder), QStringList{"global_Config.xml"});
     }
 
     void madeForTheFolderOwner_data() {
