@@ -938,44 +938,6 @@ private slots:
         QVERIFY2(g_syncedFolders.constFirst().endsWith("/config/moved"), g_syncedFolders.constFirst());
     }
 
-    void madeThroughAUsersLinkIsTheUsers_data() {
-        QTest::addColumn<QString>("linkTo"); // where the user's link config/twr leads
-        QTest::addColumn<uint>("group");     // of the file made there
-        // Root's file was left there: the user's next save was refused.
-        QTest::newRow("root's sticky folder open to all") << "sticky" << uint(kUser);
-        QTest::newRow("another user's folder the user's group may write") << "shared" << uint(kUser);
-        // As the user's own file gets there.
-        QTest::newRow("a folder that passes its group on") << "grouped" << uint(kAnotherUser);
-    }
-    // Through the user's link, a run as root makes the settings file as the user would have: the
-    // user's, so the user saves it afterwards.
-    void madeThroughAUsersLinkIsTheUsers() {
-        QFETCH(QString, linkTo);
-        QFETCH(uint, group);
-        if (::geteuid() != 0)
-            QSKIP("only root may save through another user's link");
-        for (const char* folder : {"config", "sticky", "shared", "grouped"})
-            QVERIFY(QDir().mkpath(QString::fromLatin1(folder)));
-        QCOMPARE(::chmod("sticky", 01777), 0);
-        QVERIFY(changeOwner(QStringLiteral("shared"), kAnotherUser, kUser));
-        QCOMPARE(::chmod("shared", 0775), 0);
-        QVERIFY(changeOwner(QStringLiteral("grouped"), kAnotherUser, kAnotherUser));
-        QCOMPARE(::chmod("grouped", 02777), 0);
-        QVERIFY(QFile::link(QDir::current().absoluteFilePath(linkTo), QStringLiteral("config/twr")));
-        for (const char* users : {".", "config", "config/twr"})
-            QVERIFY(changeOwner(QString::fromLatin1(users), kUser, kUser));
-        const QString path = QStringLiteral("config/twr/BasePara_Config.xml");
-
-        QVERIFY(saveFileAtomically(path, "<config>root's</config>\n"));
-        const struct stat st = statOf(linkTo + QStringLiteral("/BasePara_Config.xml"));
-        QCOMPARE(st.st_uid, kUser);
-        QCOMPARE(st.st_gid, gid_t(group));
-        UWB_AS_ORDINARY_USER(user, true);
-        QCOMPARE(saveAccess(path), SaveAccess::Allowed);
-        QVERIFY(saveFileAtomically(path, "<config>the user's</config>\n"));
-        QCOMPARE(testsupport::fileContent(path), QByteArray("<config>the user's</config>\n"));
-    }
-
     void folderSwappedWhileMade_data() {
         QTest::addColumn<QByteArray>("step");
         QTest::addColumn<bool>("saved");
@@ -1044,30 +1006,60 @@ private slots:
 
     void madeForTheFolderOwner_data() {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("folder"); // the user's folder that is there
-        QTest::addColumn<uint>("group");     // its group
+        QTest::addColumn<QString>("folder");   // the user's folder that is there, or where the link leads
+        QTest::addColumn<uint>("group");       // of what is made (and of the user's folder)
+        QTest::addColumn<bool>("throughLink"); // config/twr is the user's link to `folder`
         // After one run as root the user's saves of these were refused.
         QTest::newRow("a missing file") << "config/deo/BasePara_Config.xml"
-                                        << "config/deo" << uint(kUser);
+                                        << "config/deo" << uint(kUser) << false;
         QTest::newRow("missing folders") << "config/zara/BasePara_Config.xml"
-                                         << "." << uint(kUser);
+                                         << "." << uint(kUser) << false;
         QTest::newRow("in a folder of another group") << "shared/deo/BasePara_Config.xml"
-                                                      << "shared" << uint(kAnotherUser);
+                                                      << "shared" << uint(kAnotherUser) << false;
+        // Root's file was left there, through the user's link: the user's next save was refused.
+        // What the user would have made is the user's.
+        const QString linked = QStringLiteral("config/twr/BasePara_Config.xml");
+        QTest::newRow("through the user's link to root's sticky folder open to all")
+            << linked << "sticky" << uint(kUser) << true;
+        QTest::newRow("through the user's link to another's folder the user's group may write")
+            << linked << "groups" << uint(kUser) << true;
+        // As the user's own file gets there.
+        QTest::newRow("through the user's link to a folder that passes its group on")
+            << linked << "grouped" << uint(kAnotherUser) << true;
     }
     // What root's save makes (the file, missing folders) gets the owner and group of the folder
-    // it is made in, so the user saves it afterwards, and saves beside it.
+    // it is made in, or, where root followed the user's link there, is the user's; so the user
+    // saves it afterwards, and saves beside it.
     void madeForTheFolderOwner() {
         QFETCH(QString, path);
         QFETCH(QString, folder);
         QFETCH(uint, group);
+        QFETCH(bool, throughLink);
         if (::geteuid() != 0)
             QSKIP("only root may save in another user's folder");
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(changeOwner(QStringLiteral("."), kUser, kUser));
-        QVERIFY(changeOwner(folder, kUser, group));
+        if (throughLink) {
+            // Root's, open to all; another user's that the user's group may write; another
+            // user's open to all, whose files get its group.
+            const bool sticky = folder == QLatin1String("sticky");
+            const bool groups = folder == QLatin1String("groups");
+            QVERIFY(sticky || changeOwner(folder, kAnotherUser, groups ? kUser : kAnotherUser));
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), sticky   ? 01777
+                                                                    : groups ? 0775
+                                                                             : 02777),
+                     0);
+            QVERIFY(QDir().mkpath(QStringLiteral("config")));
+            QVERIFY(QFile::link(QDir::current().absoluteFilePath(folder), QStringLiteral("config/twr")));
+            for (const char* users : {"config", "config/twr"})
+                QVERIFY(changeOwner(QString::fromLatin1(users), kUser, kUser));
+        } else {
+            QVERIFY(changeOwner(folder, kUser, group));
+        }
 
         QVERIFY(saveFileAtomically(path, "<config>root's</config>\n"));
-        for (QString made = path; made != folder; made = QFileInfo(made).path()) {
+        const QString file = throughLink ? folder + QStringLiteral("/BasePara_Config.xml") : path;
+        for (QString made = file; made != folder; made = QFileInfo(made).path()) {
             const struct stat st = statOf(made);
             QCOMPARE(st.st_uid, kUser);
             QCOMPARE(st.st_gid, gid_t(group));
