@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
@@ -12,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "BoundedXml.h"
@@ -25,7 +25,7 @@ constexpr int kTemporaryNameTries = 100;
 // saves' own, so that a leftover is told from any file of the user's ("<target>.bak").
 const char kTemporaryMark[] = ".uwb-saving-";
 constexpr int kRandomChars = 12;
-const char kRandomAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+using saveplace::kRandomAlphabet;
 // What the name of a kept unreadable file adds to its own.
 const char kUnreadableSuffix[] = ".unreadable";
 
@@ -63,11 +63,8 @@ QByteArray temporaryStem(int folder, const QByteArray& name) {
 }
 
 QByteArray temporaryName(const InFolder& target) {
-    quint64 n = QRandomGenerator::global()->generate64();
-    QByteArray random(kRandomChars, '0');
-    for (int i = kRandomChars - 1; i >= 0; --i, n /= 36)
-        random[i] = kRandomAlphabet[n % 36];
-    return temporaryStem(target.folder(), target.name) + kTemporaryMark + random;
+    return temporaryStem(target.folder(), target.name) + kTemporaryMark +
+           saveplace::randomLetters(kRandomChars);
 }
 
 // Whether a folder entry is a temporary file name whose part taken from its target is `stem`.
@@ -148,13 +145,53 @@ bool mayWrite(const InFolder& file) {
     return ::faccessat(file.folder(), file.entry(), W_OK, AT_EACCESS) == 0;
 }
 
-// What a save replaces, when a file is there: its permissions and owner, which the new file keeps.
+// What a save replaces, when a file is there: its permissions, access list and owner, which the
+// new file keeps.
 struct Replaced {
     bool exists = false;
     mode_t mode = 0;
+    QByteArray accessList; // as the system stores it; empty: none
     uid_t owner = 0;
     gid_t group = 0;
 };
+
+// The name under which the system keeps a file's access list (POSIX ACL).
+const char kAccessList[] = "system.posix_acl_access";
+
+// The access list of the file `seen` at `file`, in `list` (empty where it has none, or where its
+// file system keeps none). Read through the file itself, opened without being opened for
+// anything (a device swapped in acts on nothing): false where that is not the file seen, or
+// where the list cannot be read.
+bool readAccessList(const InFolder& file, const struct stat& seen, QByteArray* list) {
+    list->clear();
+    const int fd = ::openat(file.folder(), file.entry(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    const QByteArray through = "/proc/self/fd/" + QByteArray::number(fd);
+    bool read = false;
+    for (;;) {
+        ssize_t n = ::getxattr(through.constData(), kAccessList, nullptr, 0);
+        if (n < 0) {
+            read = errno == ENODATA || errno == ENOTSUP;
+            break;
+        }
+        list->resize(int(n));
+        n = ::getxattr(through.constData(), kAccessList, list->data(), size_t(list->size()));
+        if (n >= 0) {
+            list->truncate(int(n));
+            read = true;
+            break;
+        }
+        if (errno != ERANGE)
+            break; // else it grew meanwhile
+    }
+    ::close(fd);
+    return read;
+}
 
 // What a save of `target` replaces, in `replaced`: nothing, or a regular file that this user may
 // write. Whatever else stands there (a link included: the name is the one to be replaced) is
@@ -174,6 +211,13 @@ SaveProblem examine(const InFolder& target, Replaced* replaced) {
             qDebug() << "may not be written, left as it is:" << target.shown() << why;
             return SaveProblem::NotWritable;
         }
+        // Its access list may deny a user what its permissions grant: a save that could not
+        // keep it would open the file to that user, so then there is none.
+        if (!readAccessList(target, st, &replaced->accessList)) {
+            const QString why = systemError(errno);
+            qDebug() << "the access list cannot be read, left as it is:" << target.shown() << why;
+            return SaveProblem::WriteFailed;
+        }
         replaced->exists = true;
         replaced->mode = st.st_mode & 07777;
         replaced->owner = st.st_uid;
@@ -184,10 +228,18 @@ SaveProblem examine(const InFolder& target, Replaced* replaced) {
     return SaveProblem::NotRegular;
 }
 
+// Gives the new file `fd` the access list of the file it replaces, or none where that had none.
+bool keepAccessList(int fd, const Replaced& replaced) {
+    if (replaced.accessList.isEmpty())
+        return ::fremovexattr(fd, kAccessList) == 0 || errno == ENODATA || errno == ENOTSUP;
+    return ::fsetxattr(fd, kAccessList, replaced.accessList.constData(), size_t(replaced.accessList.size()),
+                       0) == 0;
+}
+
 // A new file beside `target`, created exclusively (never through a link, never anything but a
 // regular file) and locked, with the permissions a new file gets or with those of the file it
-// replaces, and that file's owner and group where this user may set them (a new file of root's
-// gets the folder's); its descriptor, or -1 with the reason in `problem`.
+// replaces, its access list, and that file's owner and group where this user may set them (a new
+// file of root's is given away as its place says); its descriptor, or -1 with the reason in `problem`.
 int createTemporary(const InFolder& target, const Replaced& replaced, QByteArray* name,
                     SaveProblem* problem) {
     *problem = SaveProblem::WriteFailed;
@@ -214,7 +266,7 @@ int createTemporary(const InFolder& target, const Replaced& replaced, QByteArray
             continue;
         }
         if (!replaced.exists) {
-            saveplace::giveToFolderOwner(target.folder(), fd, target.place.shown(target.name));
+            target.place.giveAway(fd, *name);
             return fd;
         }
         // The owner first: a change of owner clears the set-user and set-group bits, which the
@@ -223,6 +275,16 @@ int createTemporary(const InFolder& target, const Replaced& replaced, QByteArray
         if ((replaced.owner != st.st_uid || replaced.group != st.st_gid) &&
             ::fchown(fd, replaced.owner, replaced.group) != 0)
             qDebug() << "the owner of" << target.shown() << "is not kept:" << systemError(errno);
+        // Its access list too (or none, where a list of the folder's was given to the new
+        // file): without it the permissions could let in a user the list kept out, so a file
+        // whose list cannot be kept is not replaced.
+        if (!keepAccessList(fd, replaced)) {
+            qDebug() << "the access list of" << target.shown()
+                     << "cannot be kept, left as it is:" << systemError(errno);
+            ::unlinkat(target.folder(), name->constData(), 0);
+            ::close(fd);
+            return -1;
+        }
         if (::fchmod(fd, replaced.mode) != 0) {
             ::unlinkat(target.folder(), name->constData(), 0);
             ::close(fd);

@@ -30,17 +30,20 @@ enum class MissingFolder {
 // new name lasts too. Returns false, with the reason in `problem`, when the save did not happen
 // (the old file is then untouched) or when the folder could not be synced (the file is then new).
 //
-// A file that is replaced keeps its permissions, and its owner and group where this user may
-// set them (root may: a run as root leaves a user's files the user's). What root makes (the file,
-// missing folders) gets the owner and group of the folder it is made in.
+// A file that is replaced keeps its permissions and its access list (where the new file cannot be
+// given that list, the save is refused: its permissions alone could let in a user the list kept
+// out), and its owner and group where this user may set them (root may: a run as root leaves a
+// user's files the user's). What root makes (the file, missing folders) gets the owner and group
+// of the folder it is made in, or, where root followed another user's link to get there, is that
+// user's.
 //
 // Only a regular file is replaced. A link to a regular file stays and the file it leads to is
 // replaced (settings kept elsewhere stay there); a path where anything else stands is left as
 // it is. A file this user may not write is refused as opening it for writing would refuse it
 // (a read-only file is replaced only by root, who may write it). Root, who may write anywhere,
 // follows another user's link (at the file, or at a folder of its path) only to where that user
-// could write the file: else the save is refused as for a file root may not write. Nothing
-// opened here waits.
+// could write the file, as the system answers that user: else the save is refused as for a file
+// root may not write. Nothing opened here waits.
 //
 // Temporary files of the same target that a save killed midway left behind are removed first;
 // one that a running save still writes (another instance's) is held by that save and stays.

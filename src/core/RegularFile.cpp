@@ -73,23 +73,32 @@ private:
 } // namespace
 
 OpenResult openForReading(QFile& file, const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    // Looked at first, so that a device is never opened: opening some of them acts on them.
-    struct stat st;
-    if (::stat(native.constData(), &st) != 0)
+    // Found first without being opened for anything (O_PATH: a device is not opened so, and acts
+    // on nothing), and looked at; then that same file is opened through its descriptor, whatever
+    // the path names by then, so nothing but the regular file looked at is ever opened.
+    const int found = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+    if (found < 0)
         return failed(errno);
-    if (!S_ISREG(st.st_mode))
-        return notRegular(st.st_mode);
-    // Without waiting: what stands at the path now may have been swapped since.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return failed(errno);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const OpenResult r = notRegular(st.st_mode);
-        ::close(fd);
+    struct stat seen {};
+    if (::fstat(found, &seen) != 0 || !S_ISREG(seen.st_mode)) {
+        const OpenResult r = notRegular(seen.st_mode);
+        ::close(found);
         return r;
     }
-    // A regular file never waits for a peer; reads go on as usual without the flag.
+    // Without waiting, as a last guard; a regular file never waits for a peer.
+    const QByteArray same = "/proc/self/fd/" + QByteArray::number(found);
+    const int fd = ::open(same.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int error = errno;
+    ::close(found);
+    if (fd < 0) // it was there: it cannot be opened
+        return result(Status::Unopenable, QString::fromLocal8Bit(std::strerror(error)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != seen.st_dev ||
+        st.st_ino != seen.st_ino) {
+        ::close(fd);
+        return notRegular(st.st_mode);
+    }
+    // Reads go on as usual without the flag.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

@@ -3,7 +3,9 @@
 #include <QDebug>
 #include <QFile>
 #include <QList>
+#include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,9 +25,10 @@ namespace {
 
 // As many links as the system follows in one path.
 constexpr int kMaxLinks = 40;
-// Permission bits, as they stand for each class of users.
-constexpr mode_t kWrite = 2;
-constexpr mode_t kSearch = 1;
+// A folder being made is first made inside a folder of this name and some random letters.
+const char kMakingMark[] = ".uwb-making-";
+constexpr int kRandomChars = 12;
+constexpr int kMakingTries = 100;
 
 // A name of a path still to be followed, and whether it comes from a link's text: a folder that
 // a link names is never made.
@@ -48,15 +52,16 @@ QByteArray linkText(int link) {
     return text;
 }
 
-// A user as the system checks permissions for it: its groups hold its own group too.
+// A user as the system checks permissions for it: its own group, and the groups it is in (its
+// own group too). A user in no user list is taken in the group of its link alone.
 struct Identity {
     uid_t user;
+    gid_t group;
     QVector<gid_t> groups;
 };
 
-// A user in no user list has no groups known here: only its own bits and the others' count.
-Identity identityOf(uid_t user) {
-    Identity who{user, {}};
+Identity identityOf(uid_t user, gid_t linkGroup) {
+    Identity who{user, linkGroup, {linkGroup}};
     std::vector<char> buffer(16384);
     passwd entry;
     passwd* found = nullptr;
@@ -64,6 +69,7 @@ Identity identityOf(uid_t user) {
         buffer.resize(buffer.size() * 2);
     if (!found)
         return who;
+    who.group = entry.pw_gid;
     int count = 32;
     who.groups.resize(count);
     if (::getgrouplist(entry.pw_name, entry.pw_gid, who.groups.data(), &count) < 0) {
@@ -72,31 +78,71 @@ Identity identityOf(uid_t user) {
             count = 0;
     }
     who.groups.resize(count);
+    if (who.groups.isEmpty())
+        who.groups << who.group;
     return who;
 }
 
-// Whether the permission bits of what `st` describes grant `who` all of `wanted`, as the system
-// grants them: the owner's bits to its owner, the group's to a member, else the others'.
-bool grants(const struct stat& st, const Identity& who, mode_t wanted) {
-    const mode_t bits = st.st_uid == who.user            ? st.st_mode >> 6
-                        : who.groups.contains(st.st_gid) ? st.st_mode >> 3
-                                                         : st.st_mode;
-    return (bits & wanted) == wanted;
+// Descriptors held, closed with this.
+struct Held {
+    QVector<int> fds;
+    Held() = default;
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+        for (int fd : fds)
+            ::close(fd);
+    }
+};
+
+// Whether `who` may search each folder of `above`, write and search `folder` where `writeFolder`,
+// and write `file` in it where one is named, as the system judges it for that user: a child
+// process takes the user's ids, without any capability, and asks. So the answer weighs all the
+// system weighs (the permission bits, access lists, a file system mounted read-only), and is
+// no when the child cannot become that user. Only system calls are made in the child: this
+// process has threads, and a lock another one held at the fork would never be let go there.
+bool systemGrants(const Identity& who, const QVector<int>& above, int folder, bool writeFolder,
+                  const QByteArray& file) {
+    const int* fds = above.constData();
+    const int count = above.size();
+    const gid_t* groups = who.groups.constData();
+    const size_t groupCount = size_t(who.groups.size());
+    const char* fileName = file.isEmpty() ? nullptr : file.constData();
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::syscall(SYS_setgroups, groupCount, groups) != 0 ||
+            ::syscall(SYS_setresgid, who.group, who.group, who.group) != 0 ||
+            ::syscall(SYS_setresuid, who.user, who.user, who.user) != 0 ||
+            ::syscall(SYS_capset, &header, none) != 0)
+            ::_exit(2);
+        for (int i = 0; i < count; ++i)
+            if (::syscall(SYS_faccessat, fds[i], ".", X_OK) != 0)
+                ::_exit(1);
+        if (writeFolder && ::syscall(SYS_faccessat, folder, ".", W_OK | X_OK) != 0)
+            ::_exit(1);
+        if (fileName && ::syscall(SYS_faccessat, folder, fileName, W_OK) != 0)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    if (child < 0)
+        return false;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The folders above `folder`, up to the root, as they are in the file system (not as a path
-// names them): a user reaching the folder goes through each.
-bool foldersAbove(int folder, QVector<struct stat>* above) {
-    int current = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+// names them), held: a user reaching the folder goes through each.
+bool foldersAbove(int folder, Held* above) {
     struct stat here;
-    if (current < 0 || ::fstat(current, &here) != 0) {
-        if (current >= 0)
-            ::close(current);
+    if (::fstat(folder, &here) != 0)
         return false;
-    }
-    for (;;) {
+    for (int current = folder;;) {
         const int parent = ::openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        ::close(current);
         struct stat st;
         if (parent < 0 || ::fstat(parent, &st) != 0) {
             if (parent >= 0)
@@ -107,7 +153,7 @@ bool foldersAbove(int folder, QVector<struct stat>* above) {
             ::close(parent);
             return true;
         }
-        *above << st;
+        above->fds << parent;
         here = st;
         current = parent;
     }
@@ -124,17 +170,45 @@ bool overridesPermissions() {
            (data[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective & CAP_TO_MASK(CAP_DAC_OVERRIDE));
 }
 
-void giveToFolderOwner(int folder, int made, const QByteArray& shown) {
-    if (!overridesPermissions())
-        return;
-    struct stat owner;
+namespace {
+
+void giveTo(int made, uid_t owner, gid_t group, const QByteArray& shown) {
     struct stat st;
-    if (::fstat(folder, &owner) != 0 || ::fstat(made, &st) != 0)
+    if (::fstat(made, &st) != 0)
         return;
-    if ((st.st_uid != owner.st_uid || st.st_gid != owner.st_gid) &&
-        ::fchownat(made, "", owner.st_uid, owner.st_gid, AT_EMPTY_PATH) != 0)
-        qDebug() << "not given to the owner of its folder:" << QFile::decodeName(shown)
+    if ((st.st_uid != owner || st.st_gid != group) && ::fchownat(made, "", owner, group, AT_EMPTY_PATH) != 0)
+        qDebug() << "not given to its owner:" << QFile::decodeName(shown)
                  << QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+void giveToFolderOwner(int folder, int made, const QByteArray& shown) {
+    struct stat owner;
+    if (overridesPermissions() && ::fstat(folder, &owner) == 0)
+        giveTo(made, owner.st_uid, owner.st_gid, shown);
+}
+
+QByteArray randomLetters(int count) {
+    quint64 n = QRandomGenerator::global()->generate64();
+    QByteArray letters(count, '0');
+    for (int i = count - 1; i >= 0; --i, n /= 36)
+        letters[i] = kRandomAlphabet[n % 36];
+    return letters;
+}
+
+void Place::giveAway(int made, const QByteArray& name) const {
+    struct stat folder;
+    if (!overridesPermissions() || ::fstat(m_folder, &folder) != 0)
+        return;
+    if (m_madeFor.user == 0) {
+        giveTo(made, folder.st_uid, folder.st_gid, shown(name));
+        return;
+    }
+    // What that user would have made: the user's, in the user's group or the folder's.
+    const gid_t group =
+        (folder.st_mode & S_ISGID) ? folder.st_gid : identityOf(m_madeFor.user, m_madeFor.group).group;
+    giveTo(made, m_madeFor.user, group, shown(name));
 }
 
 Place::Place(const QByteArray& path, bool makeFolders) {
@@ -146,6 +220,7 @@ Place::Place(const QByteArray& path, bool makeFolders) {
     QList<Step> steps;
     prepend(&steps, path, false);
     int links = 0;
+    int taken = 0;       // folders another made while this place made them
     bool atLink = false; // the name itself is a link: it must lead to a regular file
     while (m_folder >= 0 && !steps.isEmpty()) {
         const Step step = steps.takeFirst();
@@ -176,8 +251,19 @@ Place::Place(const QByteArray& path, bool makeFolders) {
                 m_found = Found::LinkOwnerMayNotWrite;
                 return;
             }
-            if (!makeFolder(step.name))
+            switch (makeFolder(step.name)) {
+            case Making::Failed:
                 return;
+            case Making::TakenMeanwhile:
+                // Another's now: gone through as any folder that was there (a link there is
+                // followed, and judged, as any).
+                if (++taken > kMaxLinks)
+                    return;
+                steps.prepend(step);
+                break;
+            case Making::Made:
+                break;
+            }
             m_found = Found::Other;
             continue;
         }
@@ -190,8 +276,13 @@ Place::Place(const QByteArray& path, bool makeFolders) {
             ::close(entry);
             if (text.isEmpty() || ++links > kMaxLinks)
                 return;
-            if (st.st_uid != ::geteuid() && !m_linkOwners.contains(st.st_uid))
-                m_linkOwners << st.st_uid;
+            if (st.st_uid != ::geteuid()) {
+                const auto same = [&st](const LinkOwner& o) { return o.user == st.st_uid; };
+                if (std::none_of(m_linkOwners.cbegin(), m_linkOwners.cend(), same))
+                    m_linkOwners << LinkOwner{st.st_uid, st.st_gid};
+                if (st.st_uid != 0)
+                    m_madeFor = LinkOwner{st.st_uid, st.st_gid};
+            }
             atLink = atLink || last;
             if (text.startsWith('/')) {
                 enter(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), QByteArray());
@@ -228,52 +319,98 @@ bool Place::enter(int folder, const QByteArray& name) {
     return folder >= 0;
 }
 
-bool Place::makeFolder(const QByteArray& name) {
-    const bool made = ::mkdirat(m_folder, name.constData(), 0777) == 0;
-    if (!made && errno != EEXIST) {
-        qDebug() << "cannot make the folder" << QFile::decodeName(shown(name))
-                 << QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+// Whatever stands at a name in a folder others may write can be swapped between two calls: a
+// folder made and then opened by its name may be another (a folder of root's renamed over the
+// new one), and would be taken for the one made and given away. So the folder is made where no
+// one else can reach it: inside a folder of this process's own, made under a random name and
+// taken only where its descriptor shows it this user's and closed to everyone else (one
+// swapped in that is so too is as good: none but this user can change what is in it). There
+// the folder is made, opened and given away, and then renamed into place without replacing
+// anything: it is the one made, or the name is someone else's since (TakenMeanwhile).
+Place::Making Place::makeFolder(const QByteArray& name) {
+    const auto cannot = [this, &name](const char* what, int error) {
+        qDebug() << what << QFile::decodeName(shown(name)) << QString::fromLocal8Bit(std::strerror(error));
+        return Making::Failed;
+    };
+    for (int i = 0; i < kMakingTries; ++i) {
+        const QByteArray privateName = kMakingMark + randomLetters(kRandomChars);
+        if (::mkdirat(m_folder, privateName.constData(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return cannot("cannot make the folder", errno);
+        }
+        const int privateFolder =
+            ::openat(m_folder, privateName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat own;
+        if (privateFolder < 0 || ::fstat(privateFolder, &own) != 0 || own.st_uid != ::geteuid() ||
+            (own.st_mode & 077) != 0) {
+            // Not this user's alone any more: left to whoever put it there.
+            if (privateFolder >= 0)
+                ::close(privateFolder);
+            continue;
+        }
+        int folder = -1;
+        int error = 0;
+        bool renamed = false;
+        if (::mkdirat(privateFolder, name.constData(), 0777) != 0) {
+            error = errno;
+        } else {
+            folder = ::openat(privateFolder, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            error = errno;
+            if (folder >= 0) {
+                giveAway(folder, name); // before anything is made in it
+                renamed = ::renameat2(privateFolder, name.constData(), m_folder, name.constData(),
+                                      RENAME_NOREPLACE) == 0;
+                // A file system that cannot rename so (NFS): a plain rename replaces at most an
+                // empty folder made meanwhile, never a file, a link or a folder with anything in
+                // it.
+                if (!renamed && errno == EINVAL)
+                    renamed = ::renameat(privateFolder, name.constData(), m_folder, name.constData()) == 0;
+                error = errno;
+            }
+            if (!renamed)
+                ::unlinkat(privateFolder, name.constData(), AT_REMOVEDIR);
+        }
+        // The private folder goes, where it is still the one held (never anything else there).
+        struct stat there;
+        if (::fstatat(m_folder, privateName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            there.st_dev == own.st_dev && there.st_ino == own.st_ino)
+            ::unlinkat(m_folder, privateName.constData(), AT_REMOVEDIR);
+        ::close(privateFolder);
+        if (renamed) {
+            enter(folder, name);
+            m_madeHere = true;
+            return Making::Made;
+        }
+        if (folder >= 0)
+            ::close(folder);
+        if (error == EEXIST || error == ENOTEMPTY)
+            return Making::TakenMeanwhile;
+        return cannot("cannot make the folder", error);
     }
-    // Made by another save meanwhile, or just now: a link there is never followed.
-    const int folder = ::openat(m_folder, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) {
-        qDebug() << "cannot open the folder" << QFile::decodeName(shown(name))
-                 << QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    // Before anything is made in it.
-    if (made)
-        giveToFolderOwner(m_folder, folder, shown(name));
-    const bool entered = enter(folder, name);
-    m_madeHere = made;
-    return entered;
+    return cannot("cannot make the folder", EEXIST);
 }
 
 bool Place::linksAllow(const QByteArray& name) const {
     if (m_linkOwners.isEmpty() || !overridesPermissions())
         return true;
     struct stat folder;
-    QVector<struct stat> above;
+    Held above;
     if (m_folder < 0 || ::fstat(m_folder, &folder) != 0 || !foldersAbove(m_folder, &above))
         return false;
     struct stat file;
     const bool there =
         !name.isEmpty() && ::fstatat(m_folder, name.constData(), &file, AT_SYMLINK_NOFOLLOW) == 0;
-    for (uid_t owner : m_linkOwners) {
-        if (owner == 0)
+    for (const LinkOwner& owner : m_linkOwners) {
+        if (owner.user == 0)
             continue; // root's link: root may write anywhere
-        const Identity who = identityOf(owner);
-        for (const struct stat& st : above)
-            if (!grants(st, who, kSearch))
-                return false;
-        // A folder this save made, the link's owner would have made and could write.
-        if (!m_madeHere && !grants(folder, who, kWrite | kSearch))
-            return false;
         // A save replaces the file by a rename, which a sticky folder lets only the file's or the
         // folder's owner do.
-        if (there && (!grants(file, who, kWrite) ||
-                      ((folder.st_mode & S_ISVTX) && file.st_uid != owner && folder.st_uid != owner)))
+        if (there && (folder.st_mode & S_ISVTX) && file.st_uid != owner.user && folder.st_uid != owner.user)
+            return false;
+        // A folder this save made, the link's owner would have made and could write.
+        if (!systemGrants(identityOf(owner.user, owner.group), above.fds, m_folder, !m_madeHere,
+                          there ? name : QByteArray()))
             return false;
     }
     return true;

@@ -6,9 +6,11 @@
 // A process that may write any file (root: a run with sudo, to reach a serial port) follows
 // links that others set up: a user's link at a settings file, or at a folder of its path such as
 // config/, could lead its save to a file or folder of root's. Through another's link such a
-// process writes only where that link's owner could write as well, and what it makes in a folder
-// (a file, the folders of a path) gets that folder's owner and group, so that nothing it leaves
-// behind is kept from the folder's owner.
+// process writes only where that link's owner could write as well, as the system itself judges
+// it for that user (access lists included), and what it makes (a file, the folders of a path)
+// is given to whom it would belong had that user made it: the link's owner. Elsewhere what it
+// makes gets the owner and group of the folder it is made in. So nothing it leaves behind is
+// kept from the user whose folder or link it was.
 #pragma once
 
 #include <QByteArray>
@@ -24,8 +26,14 @@ bool overridesPermissions();
 
 // Gives `made`, just made in `folder` by this process (a file or a folder, held open), the
 // folder's owner and group where this process overrides permissions: a run as root leaves what
-// it makes to the folder's owner. A failure is a debug line; `shown` names it there.
+// it makes to the folder's owner. A failure is a debug line; `shown` names it there. What is made
+// in a Place goes through Place::giveAway instead, which knows the links on the way.
 void giveToFolderOwner(int folder, int made, const QByteArray& shown);
+
+// Letters and digits that name the saves' own temporary files and folders.
+constexpr char kRandomAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+// `count` of them, drawn at random.
+QByteArray randomLetters(int count);
 
 enum class Found {
     // Nothing at the name, in a folder that is there: a save creates the file.
@@ -45,8 +53,9 @@ class Place {
 public:
     // Follows `path` as the system would, holding each folder reached; a link is followed by its
     // text, a link at the name itself to a regular file only. Where `makeFolders`, a folder
-    // missing on the way is made (not one that a link names), given the owner and group of the
-    // folder it is made in where this process overrides permissions.
+    // missing on the way is made (not one that a link names) and given away (see giveAway). A
+    // folder is taken as made only if it is the one this place made; one that another made at
+    // the name meanwhile is gone through as any folder that was there.
     Place(const QByteArray& path, bool makeFolders);
     ~Place();
     Place(const Place&) = delete;
@@ -65,20 +74,37 @@ public:
     // permissions or where each link is its own; else only where every other owner of a link
     // could: search each folder above, write and search the folder (one this place made, the
     // owner would have made), write the file where it is there, and own the file or the folder
-    // where the folder is sticky. Judged by the permission bits alone (access lists are not
-    // looked at).
+    // where the folder is sticky. Asked of the system with that user's ids, so access lists, a
+    // file system mounted read-only and whatever else the system weighs count as for that user.
     bool linksAllow(const QByteArray& name) const;
 
+    // Gives `made`, just made by this process in the folder held (a file or a folder, held open;
+    // `name` names it in debug lines), to whom it belongs, where this process overrides
+    // permissions: where another user's link was followed on the way (the last such, if
+    // several), that user, with the user's own group, or the folder's where the folder passes
+    // its group on; else the folder's owner and group. Every file and folder made in a place is
+    // given away so, before anything is written to or made in it. A failure is a debug line.
+    void giveAway(int made, const QByteArray& name) const;
+
 private:
+    // Another user's link followed: its owner, and its group (the user's group where the user is
+    // in no user list).
+    struct LinkOwner {
+        uid_t user;
+        gid_t group;
+    };
+    enum class Making { Made, TakenMeanwhile, Failed };
+
     bool enter(int folder, const QByteArray& name);
-    bool makeFolder(const QByteArray& name);
+    Making makeFolder(const QByteArray& name);
 
     Found m_found = Found::Other;
     int m_folder = -1;
     QByteArray m_shown;
     QByteArray m_name;
-    QVector<uid_t> m_linkOwners; // of the links followed that are not this process's user's
-    bool m_madeHere = false;     // the folder held was made by this place
+    QVector<LinkOwner> m_linkOwners; // of the links followed that are not this process's user's
+    LinkOwner m_madeFor{0, 0};       // the last of them that is not root's; user 0: none
+    bool m_madeHere = false;         // the folder held was made by this place
 };
 
 } // namespace saveplace

@@ -11,10 +11,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <array>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -23,6 +25,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "AtomicSave.h"
@@ -92,6 +95,64 @@ bool overridePermissions() {
     return ::syscall(SYS_capset, &header, data) == 0;
 }
 
+// An access list as the system keeps it (POSIX ACL): the permissions of `mode` for the owner,
+// the group (and the mask) and the others, and none at all for the user `denied`.
+QByteArray listDenying(mode_t mode, uid_t denied) {
+    QByteArray list;
+    const auto add = [&list](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i, value >>= 8)
+            list += char(value & 0xff);
+    };
+    const quint32 none = 0xffffffffu; // an entry that names no one
+    add(2, 4);                        // the version
+    for (const auto& entry : {std::array<quint32, 3>{0x01, (mode >> 6) & 7, none},
+                              {0x02, 0, denied},
+                              {0x04, (mode >> 3) & 7, none},
+                              {0x10, (mode >> 3) & 7, none},
+                              {0x20, mode & 7, none}}) {
+        add(entry[0], 2);
+        add(entry[1], 2);
+        add(entry[2], 4);
+    }
+    return list;
+}
+
+const char kAccessList[] = "system.posix_acl_access";
+
+// Gives `path` the permissions `mode` and an access list keeping `denied` out; false, with the
+// reason in errno, where that cannot be (a file system without access lists: ENOTSUP).
+bool denyUser(const QString& path, mode_t mode, uid_t denied) {
+    const QByteArray native = QFile::encodeName(path);
+    const QByteArray list = listDenying(mode, denied);
+    return ::chmod(native.constData(), mode) == 0 &&
+           ::setxattr(native.constData(), kAccessList, list.constData(), size_t(list.size()), 0) == 0;
+}
+
+QByteArray accessListOf(const QString& path) {
+    QByteArray list(4096, '\0');
+    const ssize_t n =
+        ::lgetxattr(QFile::encodeName(path).constData(), kAccessList, list.data(), size_t(list.size()));
+    return list.left(int(qMax<ssize_t>(n, 0)));
+}
+
+// Whether `user`, in no group but its own, may write `path` (relative to the working folder,
+// which that user must be able to search), as the system answers that user's own process.
+bool userMayWrite(uid_t user, const QString& path) {
+    QProcess test;
+    const QString id = QString::number(user);
+    test.start(QStringLiteral("setpriv"),
+               {"--reuid=" + id, "--regid=" + id, "--clear-groups", "test", "-w", path});
+    return test.waitForFinished(-1) && test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0;
+}
+
+#define UWB_DENY_USER(path, mode, user)                                                                      \
+    do {                                                                                                     \
+        if (!denyUser(path, mode, user)) {                                                                   \
+            QVERIFY2(errno == ENOTSUP, std::strerror(errno));                                                \
+            QSKIP("the file system keeps no access lists");                                                  \
+        }                                                                                                    \
+    } while (false)
+
 // Who saves.
 enum class Saver {
     Root,
@@ -116,6 +177,8 @@ bool failsAt(const char* step, const char* path) {
 // While set, every sync of a folder records what this file holds at that moment.
 QString g_watchedFile;
 QList<QByteArray> g_folderSyncs;
+// Every folder synced, by its path.
+QList<QByteArray> g_syncedFolders;
 
 // The path of what `fd` holds, with `name` after it where one is given.
 QByteArray pathOf(int fd, const char* name = nullptr) {
@@ -142,16 +205,39 @@ int failed() {
     return -1;
 }
 
-// Done once as a save creates its temporary file: what a user may do meanwhile in the user's
-// own folder.
-std::function<void()> g_asTemporaryMade;
+// What a user may do meanwhile in the user's own folder, done once as a save reaches the step
+// named: right before the call that is the step, or where that call finds or makes something,
+// right after it.
+std::function<void()> g_meanwhile;
+QByteArray g_meanwhileAt;
 
-void temporaryMade(const char* path, int flags) {
-    if (!g_asTemporaryMade || !(flags & O_CREAT) || !std::strstr(path, ".uwb-saving-"))
+bool armedFor(const char* step) {
+    return g_meanwhile && g_meanwhileAt == step;
+}
+
+void reached(const char* step, bool isTheStep = true) {
+    if (!isTheStep || !armedFor(step))
         return;
-    const std::function<void()> act = std::move(g_asTemporaryMade);
-    g_asTemporaryMade = nullptr;
+    const std::function<void()> act = std::move(g_meanwhile);
+    g_meanwhile = nullptr;
     act();
+}
+
+bool isTemporary(const char* path) {
+    return std::strstr(path, ".uwb-saving-") != nullptr;
+}
+
+// The name of the file saved in the tests where another acts while it is saved.
+const char kRacedName[] = "BasePara_Config.xml";
+
+void opening(const char* path, int flags) {
+    reached("temporary made", (flags & O_CREAT) && isTemporary(path));
+    reached("leftovers looked for",
+            std::strcmp(path, ".") == 0 && (flags & O_DIRECTORY) && !(flags & O_PATH) && !(flags & O_NOCTTY));
+}
+
+bool endsWith(const QByteArray& path, const char* end) {
+    return path.endsWith(end);
 }
 
 mode_t modeOf(int flags, va_list args) {
@@ -166,6 +252,9 @@ extern "C" int fsync(int fd) {
     const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
     if (folder && !g_watchedFile.isEmpty())
         g_folderSyncs << testsupport::fileContent(g_watchedFile);
+    reached(folder ? "folder synced" : "synced");
+    if (folder)
+        g_syncedFolders << pathOf(fd);
     const bool fail = failsAt(folder ? "folder sync" : "sync", fd);
     const int result = real(fd);
     return fail ? failed() : result;
@@ -173,6 +262,8 @@ extern "C" int fsync(int fd) {
 
 extern "C" int close(int fd) {
     static const auto real = next<int (*)(int)>("close");
+    if (armedFor("closed"))
+        reached("closed", isTemporary(pathOf(fd).constData()));
     const bool fail = failsAt("close", fd);
     const int result = real(fd);
     return fail ? failed() : result;
@@ -184,7 +275,7 @@ extern "C" int open(const char* path, int flags, ...) {
     va_start(args, flags);
     const mode_t mode = modeOf(flags, args);
     va_end(args);
-    temporaryMade(path, flags);
+    opening(path, flags);
     return real(path, flags, mode);
 }
 
@@ -194,14 +285,88 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
     va_start(args, flags);
     const mode_t mode = modeOf(flags, args);
     va_end(args);
-    temporaryMade(path, flags);
-    return real(folder, path, flags, mode);
+    opening(path, flags);
+    const int result = real(folder, path, flags, mode);
+    reached("found", result >= 0 && (flags & O_PATH) && std::strcmp(path, kRacedName) == 0);
+    return result;
 }
 
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
     static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
     return failsAt("link", pathOf(toFolder, to).constData()) ? failed()
                                                              : real(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int fstatat(int folder, const char* path, struct stat* st, int flags) noexcept {
+    static const auto real = next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    reached("looked at", std::strcmp(path, kRacedName) == 0);
+    return real(folder, path, st, flags);
+}
+
+extern "C" int faccessat(int folder, const char* path, int mode, int flags) noexcept {
+    static const auto real = next<int (*)(int, const char*, int, int)>("faccessat");
+    reached("asked whether it may be written", std::strcmp(path, kRacedName) == 0);
+    return real(folder, path, mode, flags);
+}
+
+extern "C" ssize_t getxattr(const char* path, const char* name, void* value, size_t size) noexcept {
+    static const auto real = next<ssize_t (*)(const char*, const char*, void*, size_t)>("getxattr");
+    reached("access list read");
+    return real(path, name, value, size);
+}
+
+extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) noexcept {
+    static const auto real = next<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+    reached("access list given");
+    return failsAt("access list", fd) ? failed() : real(fd, name, value, size, flags);
+}
+
+extern "C" int fremovexattr(int fd, const char* name) noexcept {
+    static const auto real = next<int (*)(int, const char*)>("fremovexattr");
+    reached("access list given");
+    return failsAt("access list", fd) ? failed() : real(fd, name);
+}
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept {
+    static const auto real = next<int (*)(int, uid_t, gid_t)>("fchown");
+    reached("owner given");
+    return real(fd, owner, group);
+}
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept {
+    static const auto real = next<int (*)(int, mode_t)>("fchmod");
+    reached("permissions given");
+    return real(fd, mode);
+}
+
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+    static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    if (armedFor("written"))
+        reached("written", isTemporary(pathOf(fd).constData()));
+    return real(fd, data, size);
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+    static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+    reached("renamed", isTemporary(from));
+    return real(fromFolder, from, toFolder, to);
+}
+
+// Where a folder is made in a folder named "config": the step "folder made" comes once it is.
+extern "C" int mkdirat(int folder, const char* path, mode_t mode) noexcept {
+    static const auto real = next<int (*)(int, const char*, mode_t)>("mkdirat");
+    const int result = real(folder, path, mode);
+    if (armedFor("folder made"))
+        reached("folder made", result == 0 && endsWith(pathOf(folder), "/config"));
+    return result;
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                         unsigned flags) noexcept {
+    static const auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    if (armedFor("folder renamed in"))
+        reached("folder renamed in", endsWith(pathOf(toFolder), "/config"));
+    return real(fromFolder, from, toFolder, to, flags);
 }
 
 class TestAtomicSave : public QObject {
@@ -304,6 +469,9 @@ private slots:
         QTest::newRow("sync: I/O error") << QByteArray("sync") << int(EIO) << false;
         QTest::newRow("close: quota") << QByteArray("close") << int(EDQUOT) << false;
         QTest::newRow("close: disk full") << QByteArray("close") << int(ENOSPC) << false;
+        // The new file cannot be given the old one's access list (here: none), without which its
+        // permissions could let in a user the list kept out.
+        QTest::newRow("access list: not permitted") << QByteArray("access list") << int(EPERM) << false;
         // A file system that cannot sync says so: that is no error.
         QTest::newRow("sync not supported") << QByteArray("sync") << int(EINVAL) << true;
     }
@@ -441,8 +609,8 @@ private slots:
         // write makes it the user's, and that is no error.
         QTest::newRow("a user replaces another's writable file") << false << false;
     }
-    // The new file keeps the replaced one's owner, group and permissions where the saver may set
-    // them.
+    // The new file keeps the replaced one's owner, group, permissions and access list where the
+    // saver may set them.
     void ownerKept() {
         QFETCH(bool, root);
         QFETCH(bool, throughLink);
@@ -460,21 +628,33 @@ private slots:
         const mode_t mode = root ? 0640 : 0666;
         if (root)
             QCOMPARE(::chown(QFile::encodeName(file).constData(), user, group), 0);
-        QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode), 0);
-        // The ordinary user's folder, where the file stays root's.
+        // A user its access list keeps out (on a file system without such lists, none).
+        const uid_t keptOut = 1001;
+        if (!denyUser(file, mode, keptOut)) {
+            QCOMPARE(errno, ENOTSUP);
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode), 0);
+        }
+        const QByteArray list = accessListOf(file);
+        // The ordinary user's folder, where the file stays root's; that user may search the
+        // working folder.
         QCOMPARE(::chmod("config", 0777), 0);
-        UWB_AS_ORDINARY_USER(ordinary, !root);
-
-        SaveProblem problem = SaveProblem::WriteFailed;
-        QVERIFY(saveFileAtomically(path, "new", &problem));
-        QCOMPARE(problem, SaveProblem::None);
+        QCOMPARE(::chmod(".", 0755), 0);
+        {
+            UWB_AS_ORDINARY_USER(ordinary, !root);
+            SaveProblem problem = SaveProblem::WriteFailed;
+            QVERIFY(saveFileAtomically(path, "new", &problem));
+            QCOMPARE(problem, SaveProblem::None);
+        }
         QCOMPARE(testsupport::fileContent(file), QByteArray("new"));
         const struct stat st = statOf(file);
-        QCOMPARE(st.st_uid, root ? user : ::geteuid());
+        QCOMPARE(st.st_uid, root ? user : kUser);
         if (root)
             QCOMPARE(st.st_gid, group);
         QCOMPARE(st.st_mode & 07777, mode);
         QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
+        // Once gone after a save: the user it kept out could write the file.
+        QCOMPARE(accessListOf(file), list);
+        QVERIFY(!userMayWrite(keptOut, file));
     }
 
     void folderSyncedAfterTheRename_data() {
@@ -623,14 +803,19 @@ private slots:
         // Replaced by a rename, which the sticky folder lets the user do only to the user's own.
         QTest::newRow("a user's link to root's file open to all in a sticky folder")
             << file << "sticky/shared.xml" << uint(kUser) << root << -1;
+        // The permissions let the user write there, the access list not: root wrote all the same.
+        QTest::newRow("a user's link to a folder open to all whose access list keeps the user out")
+            << folder << "closed" << uint(kUser) << root << -1;
+        QTest::newRow("a user's link to root's file open to all whose access list keeps the user out")
+            << file << "public/closed.xml" << uint(kUser) << root << -1;
         QTest::newRow("a user's link to the user's file")
             << file << "mine/settings.xml" << uint(kUser) << root << int(kUser);
         QTest::newRow("a user's link above, to the user's folder")
             << above << "mine" << uint(kUser) << root << int(kUser);
         // The user's group may write there: root makes the missing folder as the user could,
-        // and gives it to the folder's owner.
+        // and gives it to the user, as the user would have made it.
         QTest::newRow("a user's link above, to a folder of the user's group")
-            << above << "shared" << uint(kUser) << root << int(kAnotherUser);
+            << above << "shared" << uint(kUser) << root << int(kUser);
         QTest::newRow("root's own link to a root-only file") << file << "etc/passwd" << 0u << root << 0;
         // Not root, but as able to write any file.
         QTest::newRow("another user's link, the saver overriding permissions")
@@ -668,6 +853,14 @@ private slots:
         QCOMPARE(::chmod("hidden/open", 0777), 0);
         QCOMPARE(::chmod("sticky", 01777), 0);
         QCOMPARE(::chmod("sticky/shared.xml", 0666), 0);
+        if (linkTo == QLatin1String("closed")) {
+            QVERIFY(QDir().mkpath(linkTo));
+            UWB_DENY_USER(linkTo, 0777, kUser);
+        } else if (linkTo == QLatin1String("public/closed.xml")) {
+            writeFile(linkTo, "<config/>\n");
+            QCOMPARE(::chmod("public", 0777), 0);
+            UWB_DENY_USER(linkTo, 0666, kUser);
+        }
         QVERIFY(QDir().mkpath(QFileInfo(linkAt).path()));
         QVERIFY(QFile::link(QDir::current().absoluteFilePath(linkTo), linkAt));
         for (const char* users : {".", "config", "config/twr", "mine", "mine/settings.xml"})
@@ -696,11 +889,22 @@ private slots:
         QCOMPARE(statOf(QFileInfo(written).path()).st_uid, uid_t(owner));
     }
 
-    // A run as root saves in the user's folder while the user, woken by the new temporary file,
-    // puts a link to a root-only folder in place of the settings folder: the save stays in the
-    // folder it found. Once the temporary file and the rename went through the link, and root's
-    // settings file was made in the root-only folder.
+    void folderReplacedByALinkMidSave_data() {
+        QTest::addColumn<QByteArray>("step");
+        // Each step after the save has found the file, in its order: a save that looked the path
+        // up by its name again at any of them (after its check, say) would go through the link.
+        for (const char* step :
+             {"found", "looked at", "asked whether it may be written", "access list read",
+              "leftovers looked for", "temporary made", "owner given", "access list given",
+              "permissions given", "written", "synced", "closed", "renamed", "folder synced"})
+            QTest::newRow(step) << QByteArray(step);
+    }
+    // A run as root saves in the user's folder while the user, woken by a step of the save, puts a
+    // link to a root-only folder in place of the settings folder: the save stays in the folder it
+    // found. Once the temporary file and the rename went through the link, and root's settings
+    // file was made in the root-only folder.
     void folderReplacedByALinkMidSave() {
+        QFETCH(QByteArray, step);
         if (::geteuid() != 0)
             QSKIP("only root may write where the user may not");
         writeFile(QStringLiteral("etc/passwd"), "root's own\n");
@@ -710,14 +914,18 @@ private slots:
             QVERIFY(changeOwner(users, kUser, kUser));
         const QStringList rootOnly =
             QDir(QStringLiteral("etc")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        g_asTemporaryMade = [] {
+        g_meanwhileAt = step;
+        g_meanwhile = [] {
             QDir().rename(QStringLiteral("config/twr"), QStringLiteral("config/moved"));
             QFile::link(QDir::current().absoluteFilePath(QStringLiteral("etc")),
                         QStringLiteral("config/twr"));
             changeOwner(QStringLiteral("config/twr"), kUser, kUser);
         };
+        g_syncedFolders.clear();
         const bool saved = saveFileAtomically(path, "<config>new</config>\n");
-        QVERIFY(!g_asTemporaryMade);
+        const bool swapped = !g_meanwhile;
+        g_meanwhile = nullptr;
+        QVERIFY(swapped);
         QVERIFY(saved);
         QCOMPARE(
             QDir(QStringLiteral("etc")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -725,34 +933,133 @@ private slots:
         QCOMPARE(testsupport::fileContent(QStringLiteral("etc/passwd")), QByteArray("root's own\n"));
         QCOMPARE(testsupport::fileContent(QStringLiteral("config/moved/BasePara_Config.xml")),
                  QByteArray("<config>new</config>\n"));
+        QCOMPARE(filesIn(QStringLiteral("config/moved")), QStringList{"BasePara_Config.xml"});
+        QCOMPARE(g_syncedFolders.size(), 1);
+        QVERIFY2(g_syncedFolders.constFirst().endsWith("/config/moved"), g_syncedFolders.constFirst());
+    }
+
+    void folderSwappedWhileMade_data() {
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<bool>("saved");
+        // Root's folder, renamed by the user over the one just made, was taken for it: given to
+        // the user, with the settings file written into it.
+        QTest::newRow("a root-only folder renamed over the new one") << QByteArray("folder made") << true;
+        // Someone else's at its name since, gone through as such: here the user's link to where
+        // the user may not write.
+        QTest::newRow("a link put at its name") << QByteArray("folder renamed in") << false;
+    }
+    // As a run as root makes the settings folder config/twr in the user's folder, the user swaps
+    // something in: a folder is taken as made only if it is the one root made.
+    void folderSwappedWhileMade() {
+        QFETCH(QByteArray, step);
+        QFETCH(bool, saved);
+        if (::geteuid() != 0)
+            QSKIP("only root may write where the user may not");
+        writeFile(QStringLiteral("etc/passwd"), "root's own\n");
+        writeFile(QStringLiteral("config/kept/secret"), "root's secret\n");
+        QCOMPARE(::chmod("config/kept", 0700), 0);
+        for (const char* users : {".", "config"})
+            QVERIFY(changeOwner(QString::fromLatin1(users), kUser, kUser));
+        const ino_t kept = statOf(QStringLiteral("config/kept")).st_ino;
+        const QStringList rootOnly = filesIn(QStringLiteral("etc"));
+        g_meanwhileAt = step;
+        g_meanwhile = [step] {
+            if (step == "folder made") {
+                QStringList made = filesIn(QStringLiteral("config"));
+                made.removeOne(QStringLiteral("kept"));
+                if (made.size() == 1)
+                    ::rename("config/kept",
+                             QFile::encodeName(QStringLiteral("config/") + made.first()).constData());
+                return;
+            }
+            QFile::link(QDir::current().absoluteFilePath(QStringLiteral("etc")),
+                        QStringLiteral("config/twr"));
+            changeOwner(QStringLiteral("config/twr"), kUser, kUser);
+        };
+        const QString path = QStringLiteral("config/twr/BasePara_Config.xml");
+        SaveProblem problem = SaveProblem::None;
+        const bool result = saveFileAtomically(path, "<config/>\n", &problem);
+        const bool swapped = !g_meanwhile;
+        g_meanwhile = nullptr;
+        QVERIFY(swapped);
+        QCOMPARE(result, saved);
+        QCOMPARE(filesIn(QStringLiteral("etc")), rootOnly);
+        // Root's folder is as it was, under whatever name the user gave it.
+        QString keptNow;
+        for (const QString& name : filesIn(QStringLiteral("config")))
+            if (statOf(QStringLiteral("config/") + name).st_ino == kept)
+                keptNow = QStringLiteral("config/") + name;
+        QVERIFY(!keptNow.isEmpty());
+        QCOMPARE(statOf(keptNow).st_uid, uid_t(0));
+        QCOMPARE(statOf(keptNow).st_mode & 07777, mode_t(0700));
+        QCOMPARE(filesIn(keptNow), QStringList{"secret"});
+        // Nothing else is left there.
+        QCOMPARE(filesIn(QStringLiteral("config")).size(), 2);
+        if (!saved) {
+            QCOMPARE(problem, SaveProblem::NotWritable);
+            QVERIFY(QFileInfo(QStringLiteral("config/twr")).isSymLink());
+            return;
+        }
+        QCOMPARE(testsupport::fileContent(path), QByteArray("<config/>\n"));
+        QCOMPARE(statOf(QStringLiteral("config/twr")).st_uid, kUser);
     }
 
     void madeForTheFolderOwner_data() {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("folder"); // the user's folder that is there
-        QTest::addColumn<uint>("group");     // its group
+        QTest::addColumn<QString>("folder");   // the user's folder that is there, or where the link leads
+        QTest::addColumn<uint>("group");       // of what is made (and of the user's folder)
+        QTest::addColumn<bool>("throughLink"); // config/twr is the user's link to `folder`
         // After one run as root the user's saves of these were refused.
         QTest::newRow("a missing file") << "config/deo/BasePara_Config.xml"
-                                        << "config/deo" << uint(kUser);
+                                        << "config/deo" << uint(kUser) << false;
         QTest::newRow("missing folders") << "config/zara/BasePara_Config.xml"
-                                         << "." << uint(kUser);
+                                         << "." << uint(kUser) << false;
         QTest::newRow("in a folder of another group") << "shared/deo/BasePara_Config.xml"
-                                                      << "shared" << uint(kAnotherUser);
+                                                      << "shared" << uint(kAnotherUser) << false;
+        // Root's file was left there, through the user's link: the user's next save was refused.
+        // What the user would have made is the user's.
+        const QString linked = QStringLiteral("config/twr/BasePara_Config.xml");
+        QTest::newRow("through the user's link to root's sticky folder open to all")
+            << linked << "sticky" << uint(kUser) << true;
+        QTest::newRow("through the user's link to another's folder the user's group may write")
+            << linked << "groups" << uint(kUser) << true;
+        // As the user's own file gets there.
+        QTest::newRow("through the user's link to a folder that passes its group on")
+            << linked << "grouped" << uint(kAnotherUser) << true;
     }
     // What root's save makes (the file, missing folders) gets the owner and group of the folder
-    // it is made in, so the user saves it afterwards, and saves beside it.
+    // it is made in, or, where root followed the user's link there, is the user's; so the user
+    // saves it afterwards, and saves beside it.
     void madeForTheFolderOwner() {
         QFETCH(QString, path);
         QFETCH(QString, folder);
         QFETCH(uint, group);
+        QFETCH(bool, throughLink);
         if (::geteuid() != 0)
             QSKIP("only root may save in another user's folder");
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(changeOwner(QStringLiteral("."), kUser, kUser));
-        QVERIFY(changeOwner(folder, kUser, group));
+        if (throughLink) {
+            // Root's, open to all; another user's that the user's group may write; another
+            // user's open to all, whose files get its group.
+            const bool sticky = folder == QLatin1String("sticky");
+            const bool groups = folder == QLatin1String("groups");
+            QVERIFY(sticky || changeOwner(folder, kAnotherUser, groups ? kUser : kAnotherUser));
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), sticky   ? 01777
+                                                                    : groups ? 0775
+                                                                             : 02777),
+                     0);
+            QVERIFY(QDir().mkpath(QStringLiteral("config")));
+            QVERIFY(QFile::link(QDir::current().absoluteFilePath(folder), QStringLiteral("config/twr")));
+            for (const char* users : {"config", "config/twr"})
+                QVERIFY(changeOwner(QString::fromLatin1(users), kUser, kUser));
+        } else {
+            QVERIFY(changeOwner(folder, kUser, group));
+        }
 
         QVERIFY(saveFileAtomically(path, "<config>root's</config>\n"));
-        for (QString made = path; made != folder; made = QFileInfo(made).path()) {
+        const QString file = throughLink ? folder + QStringLiteral("/BasePara_Config.xml") : path;
+        for (QString made = file; made != folder; made = QFileInfo(made).path()) {
             const struct stat st = statOf(made);
             QCOMPARE(st.st_uid, kUser);
             QCOMPARE(st.st_gid, gid_t(group));
