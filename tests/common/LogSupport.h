@@ -76,20 +76,42 @@ inline void addLogsFolderRows() {
         << true << LogsLink::AnotherUsers << "mine" << true << true;
 }
 
-// Sets up the working folder as a row of addLogsFolderRows() has it (as root: false where it
-// cannot be). The working folder and "mine" are the user's.
-inline bool setUpLogsFolder(bool asUser, LogsLink link, const QString& linkTo) {
-    const uid_t user = logsFolderUser(asUser);
-    const uid_t linkOwner = link == LogsLink::Users ? user
-                            : link == LogsLink::Roots ? 0
-                            : logsFolderUser(!asUser);
-    return ::chown(".", user, user) == 0 && QDir().mkdir(QStringLiteral("rootonly")) &&
-           ::chmod("rootonly", 0700) == 0 && QDir().mkdir(QStringLiteral("mine")) &&
-           ::chown("mine", user, user) == 0 &&
-           (link == LogsLink::None ||
-            (QFile::link(QDir::current().absoluteFilePath(linkTo), QStringLiteral("Logs")) &&
-             ::lchown("Logs", linkOwner, linkOwner) == 0));
-}
+// The row of addLogsFolderRows() that runs.
+struct LogsFolderRow {
+    bool asUser;
+    LogsLink link;
+    QString linkTo;
+    bool made;
+    bool usersOwn;
+
+    static LogsFolderRow fetched() {
+        QFETCH(bool, asUser);
+        QFETCH(LogsLink, link);
+        QFETCH(QString, linkTo);
+        QFETCH(bool, made);
+        QFETCH(bool, usersOwn);
+        return {asUser, link, linkTo, made, usersOwn};
+    }
+    // Where the logs go.
+    QString folder() const { return link == LogsLink::None ? QStringLiteral("Logs") : linkTo; }
+    // Whose the logs and their folder are.
+    uid_t owner() const { return usersOwn ? logsFolderUser(asUser) : 0; }
+
+    // Sets up the working folder (as root: false where it cannot be). It and "mine" are the
+    // user's.
+    bool setUp() const {
+        const uid_t user = logsFolderUser(asUser);
+        const uid_t linkOwner = link == LogsLink::Users ? user
+                                : link == LogsLink::Roots ? 0
+                                : logsFolderUser(!asUser);
+        return ::chown(".", user, user) == 0 && QDir().mkdir(QStringLiteral("rootonly")) &&
+               ::chmod("rootonly", 0700) == 0 && QDir().mkdir(QStringLiteral("mine")) &&
+               ::chown("mine", user, user) == 0 &&
+               (link == LogsLink::None ||
+                (QFile::link(QDir::current().absoluteFilePath(linkTo), QStringLiteral("Logs")) &&
+                 ::lchown("Logs", linkOwner, linkOwner) == 0));
+    }
+};
 
 // The entries of `folder` with their owners ("name uid"), and the folder's own as "/ uid".
 inline QStringList ownedEntries(const QString& folder) {

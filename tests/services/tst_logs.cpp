@@ -201,25 +201,20 @@ private slots:
     // owner's of the folder they are made in, and the user's link leads them only to where the
     // user could make them. Acting as the user, the logs are made as before.
     void madeForTheFolderOwner() {
-        QFETCH(bool, asUser);
-        QFETCH(LogsLink, link);
-        QFETCH(QString, linkTo);
-        QFETCH(bool, made);
-        QFETCH(bool, usersOwn);
+        const testsupport::LogsFolderRow row = testsupport::LogsFolderRow::fetched();
         if (::geteuid() != 0)
             QSKIP("only root may set up the folders and links of another user");
-        QVERIFY(testsupport::setUpLogsFolder(asUser, link, linkTo));
-        const QString folder = link == LogsLink::None ? QStringLiteral("Logs") : linkTo;
-        UWB_AS_ORDINARY_USER(user, asUser);
+        QVERIFY(row.setUp());
+        UWB_AS_ORDINARY_USER(user, row.asUser);
         m_client->_dbg_generateLogs("twr");
         m_client->_dbg_log2logCreate();
-        QCOMPARE(m_client->logsOpen(), made);
+        QCOMPARE(m_client->logsOpen(), row.made);
         const QStringList logs{QStringLiteral("twr(2024-05-01 14.03).log"),
                                QStringLiteral("QtDebug_twr(2024-05-01 14.03).log"),
                                QStringLiteral("log2log(2024-05-01 14.03).log")};
-        const uid_t owner = usersOwn ? testsupport::logsFolderUser(asUser) : 0;
-        QCOMPARE(testsupport::ownedEntries(folder), testsupport::ownedBy(owner, made ? logs : QStringList()));
-        QCOMPARE(QFileInfo(QStringLiteral("Logs")).isSymLink(), link != LogsLink::None);
+        QCOMPARE(testsupport::ownedEntries(row.folder()),
+                 testsupport::ownedBy(row.owner(), row.made ? logs : QStringList()));
+        QCOMPARE(QFileInfo(QStringLiteral("Logs")).isSymLink(), row.link != LogsLink::None);
     }
 
 private:

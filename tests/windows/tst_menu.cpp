@@ -492,32 +492,27 @@ void MenuTest::dataExportInAUsersFolder_data() {
 // the user's link it makes them only where the user could, else the button stays available and
 // the user is told as when the folder cannot be written. Acting as the user, as before.
 void MenuTest::dataExportInAUsersFolder() {
-    QFETCH(bool, asUser);
-    QFETCH(testsupport::LogsLink, link);
-    QFETCH(QString, linkTo);
-    QFETCH(bool, made);
-    QFETCH(bool, usersOwn);
+    const testsupport::LogsFolderRow row = testsupport::LogsFolderRow::fetched();
     if (::geteuid() != 0)
         QSKIP("only root may set up the folders and links of another user");
-    QVERIFY(testsupport::setUpLogsFolder(asUser, link, linkTo));
-    UWB_AS_ORDINARY_USER(user, asUser);
+    QVERIFY(row.setUp());
+    UWB_AS_ORDINARY_USER(user, row.asUser);
     build("Chinese");
     connect(m_menu, &Menu::ready_to_createLog, m_client, [this] { m_client->_dbg_generateLogs("twr"); });
     m_menu->show();
     QTest::mouseClick(button("pushButton_createLog"), Qt::LeftButton);
-    QCOMPARE(button("pushButton_createLog")->isEnabled(), !made);
+    QCOMPARE(button("pushButton_createLog")->isEnabled(), !row.made);
     const QList<Message> shown = openMessages();
-    QCOMPARE(shown.size(), made ? 0 : 1);
-    if (!made)
+    QCOMPARE(shown.size(), row.made ? 0 : 1);
+    if (!row.made)
         QCOMPARE(shown.first().text, QStringLiteral(" 无法导出数据: 文件夹\"%1\"无法写入")
                                          .arg(QDir::current().absoluteFilePath(QStringLiteral("Logs"))));
-    const QString folder = link == testsupport::LogsLink::None ? QStringLiteral("Logs") : linkTo;
-    const QStringList entries = testsupport::ownedEntries(folder);
-    const uid_t owner = usersOwn ? testsupport::logsFolderUser(asUser) : 0;
-    QCOMPARE(entries.size(), made ? 3 : 1); // the position and the frame log
-    QCOMPARE(entries.first(), QStringLiteral("/ %1").arg(owner));
+    // The position and the frame log, named by the minute they were made in.
+    const QStringList entries = testsupport::ownedEntries(row.folder());
+    QCOMPARE(entries.size(), row.made ? 3 : 1);
+    QCOMPARE(entries.first(), QStringLiteral("/ %1").arg(row.owner()));
     for (const QString& entry : entries.mid(1))
-        QVERIFY2(entry.endsWith(QStringLiteral(".log %1").arg(owner)), qPrintable(entry));
+        QVERIFY2(entry.endsWith(QStringLiteral(".log %1").arg(row.owner())), qPrintable(entry));
 }
 
 void MenuTest::entriesShowTheirWholeText_data() {
