@@ -101,9 +101,9 @@ struct LogsFolderRow {
     // user's.
     bool setUp() const {
         const uid_t user = logsFolderUser(asUser);
-        const uid_t linkOwner = link == LogsLink::Users ? user
+        const uid_t linkOwner = link == LogsLink::Users   ? user
                                 : link == LogsLink::Roots ? 0
-                                : logsFolderUser(!asUser);
+                                                          : logsFolderUser(!asUser);
         return ::chown(".", user, user) == 0 && QDir().mkdir(QStringLiteral("rootonly")) &&
                ::chmod("rootonly", 0700) == 0 && QDir().mkdir(QStringLiteral("mine")) &&
                ::chown("mine", user, user) == 0 &&

@@ -162,8 +162,10 @@ private slots:
         QTest::newRow("FIFO") << "FIFO" << QString();
         QTest::newRow("link to a device") << "link to a device" << QString();
         QTest::newRow("folder") << "folder" << QString();
-        QTest::newRow("link to a file") << "link" << "kept";
-        QTest::newRow("link to nothing") << "link" << "nothing";
+        QTest::newRow("link to a file") << "link"
+                                        << "kept";
+        QTest::newRow("link to nothing") << "link"
+                                         << "nothing";
     }
     // Whatever stands at a log's name is left as it is, and never written through: the log
     // takes the next free name.
@@ -171,9 +173,10 @@ private slots:
         QFETCH(QString, taken);
         QFETCH(QString, kept);
         const QString name = QStringLiteral("./Logs/twr(2024-05-01 14.03).log");
-        const std::map<QString, SpecialFile> special{{QStringLiteral("FIFO"), SpecialFile::Fifo},
-                                                     {QStringLiteral("link to a device"), SpecialFile::LinkToDevice},
-                                                     {QStringLiteral("folder"), SpecialFile::Folder}};
+        const std::map<QString, SpecialFile> special{
+            {QStringLiteral("FIFO"), SpecialFile::Fifo},
+            {QStringLiteral("link to a device"), SpecialFile::LinkToDevice},
+            {QStringLiteral("folder"), SpecialFile::Folder}};
         QVERIFY(QDir().mkdir(QStringLiteral("Logs")));
         if (kept.isEmpty()) {
             UWB_MAKE_SPECIAL_FILE(special.at(taken), name);

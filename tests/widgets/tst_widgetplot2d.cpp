@@ -697,7 +697,8 @@ void TestWidgetPlot2D::savePictureRefused() {
 
 void TestWidgetPlot2D::outputFolderInAUsersFolder_data() {
     QTest::addColumn<bool>("asUser");
-    QTest::addColumn<bool>("throughLink"); // the output folder's folder is the user's link to a root-only folder
+    // The output folder's folder is the user's link to a root-only folder.
+    QTest::addColumn<bool>("throughLink");
     QTest::addColumn<bool>("made");
     // Root's, where the user may not save.
     QTest::newRow("as root") << false << false << true;
@@ -725,7 +726,8 @@ void TestWidgetPlot2D::outputFolderInAUsersFolder() {
     UWB_AS_ORDINARY_USER(user, asUser);
 
     ClockedPlot chart;
-    chart.outputFolder = dir.path() + (throughLink ? QStringLiteral("/link/output") : QStringLiteral("/output"));
+    chart.outputFolder =
+        dir.path() + (throughLink ? QStringLiteral("/link/output") : QStringLiteral("/output"));
     QStringList warnings;
     chart.warning = [&warnings](QWidget*, const QString& title, const QString& text) {
         warnings << title + QLatin1Char('|') + text;
