@@ -183,12 +183,6 @@ void giveTo(int made, uid_t owner, gid_t group, const QByteArray& shown) {
 
 } // namespace
 
-void giveToFolderOwner(int folder, int made, const QByteArray& shown) {
-    struct stat owner;
-    if (overridesPermissions() && ::fstat(folder, &owner) == 0)
-        giveTo(made, owner.st_uid, owner.st_gid, shown);
-}
-
 QByteArray randomLetters(int count) {
     quint64 n = QRandomGenerator::global()->generate64();
     QByteArray letters(count, '0');
@@ -414,6 +408,62 @@ bool Place::linksAllow(const QByteArray& name) const {
             return false;
     }
     return true;
+}
+
+} // namespace saveplace
+
+// The program's own new files and their folders.
+namespace saveplace {
+
+namespace {
+
+QByteArray asFolder(const QByteArray& path) {
+    return path.endsWith('/') ? path : path + '/';
+}
+
+// Whether `held` is the folder that `path` names now, as the system follows the path: a walk
+// that stopped on the way (a folder it may not look into) holds a folder above it instead.
+bool namedBy(int held, const QByteArray& path) {
+    struct stat folder;
+    struct stat named;
+    return held >= 0 && ::fstat(held, &folder) == 0 && ::stat(path.constData(), &named) == 0 &&
+           S_ISDIR(named.st_mode) && named.st_dev == folder.st_dev && named.st_ino == folder.st_ino;
+}
+
+} // namespace
+
+NewFilesFolder::NewFilesFolder(const QByteArray& path) : m_place(asFolder(path), true) {
+    m_there = m_place.found() == Found::Other && namedBy(m_place.folder(), asFolder(path));
+    if (m_place.found() == Found::LinkOwnerMayNotWrite || (m_there && !m_place.linksAllow(QByteArray())))
+        m_problem = MakeProblem::LinkOwnerMayNotWrite;
+    else
+        m_problem = m_there ? MakeProblem::None : MakeProblem::NoFolder;
+    if (m_problem == MakeProblem::LinkOwnerMayNotWrite)
+        qDebug() << "reached through another user's link to where that user may not write, nothing made in"
+                 << QFile::decodeName(path);
+}
+
+int NewFilesFolder::createFile(const QByteArray& name, MakeProblem* problem) const {
+    *problem = m_problem;
+    if (m_problem != MakeProblem::None)
+        return -1;
+    *problem = MakeProblem::Failed;
+    if (name.isEmpty() || name.contains('/') || name == "." || name == "..")
+        return -1;
+    const int fd = ::openat(m_place.folder(), name.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EEXIST)
+            *problem = MakeProblem::Exists;
+        else
+            qDebug() << "cannot make" << QFile::decodeName(m_place.shown(name))
+                     << QString::fromLocal8Bit(std::strerror(error));
+        return -1;
+    }
+    m_place.giveAway(fd, name);
+    *problem = MakeProblem::None;
+    return fd;
 }
 
 } // namespace saveplace

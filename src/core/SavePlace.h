@@ -24,12 +24,6 @@ namespace saveplace {
 // that capability.
 bool overridesPermissions();
 
-// Gives `made`, just made in `folder` by this process (a file or a folder, held open), the
-// folder's owner and group where this process overrides permissions: a run as root leaves what
-// it makes to the folder's owner. A failure is a debug line; `shown` names it there. What is made
-// in a Place goes through Place::giveAway instead, which knows the links on the way.
-void giveToFolderOwner(int folder, int made, const QByteArray& shown);
-
 // Letters and digits that name the saves' own temporary files and folders.
 constexpr char kRandomAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 // `count` of them, drawn at random.
@@ -105,6 +99,47 @@ private:
     QVector<LinkOwner> m_linkOwners; // of the links followed that are not this process's user's
     LinkOwner m_madeFor{0, 0};       // the last of them that is not root's; user 0: none
     bool m_madeHere = false;         // the folder held was made by this place
+};
+
+} // namespace saveplace
+
+// The program's own new files at a path and the folders they go to (the debug logs and their
+// folder, the strip chart's output folder): made as the saves make theirs, through a Place, in the
+// folder it holds; through another's link only where that link's owner could make them; given to
+// the folder's owner where this process overrides permissions.
+namespace saveplace {
+
+// Why new files cannot be made in a folder, or why a new file was not made.
+enum class MakeProblem {
+    None,
+    NoFolder,             // the folder is not there and could not be made, or is not a folder
+    LinkOwnerMayNotWrite, // reached through another's link to where that link's owner may not make it
+    Exists,               // something stands at the new file's name (a link too, wherever it leads)
+    Failed,               // the system refused to make the file
+};
+
+// The folder that `path` names, followed as the system follows it (links included), made where
+// it is not there with the folders missing above it (not one that a link names), and held: the
+// files made in it go there, whatever is renamed or linked meanwhile.
+class NewFilesFolder {
+public:
+    explicit NewFilesFolder(const QByteArray& path);
+
+    // None where the folder is there and this process may make files in it as far as links go
+    // (whether its permissions let it is found when a file is made); else why not.
+    MakeProblem problem() const { return m_problem; }
+    // Whether the folder is there, made now or before (reached through another's link or not).
+    bool isThere() const { return m_there; }
+
+    // A new regular file `name` (a name, not a path) in the folder, made exclusively (never
+    // through a link, never where anything stands), open for writing, with the permissions a new
+    // file gets; -1 with the reason in `problem` where it is not made.
+    int createFile(const QByteArray& name, MakeProblem* problem) const;
+
+private:
+    Place m_place;
+    bool m_there = false;
+    MakeProblem m_problem = MakeProblem::NoFolder;
 };
 
 } // namespace saveplace

@@ -1,20 +1,19 @@
 #include "Loc_client.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QDomDocument>
 #include <QFile>
-#include <QFileInfo>
 #include <QThread>
 
-#include <cerrno>
 #include <cstdarg>
 #include <limits>
+#include <unistd.h>
 
 #include "AtomicSave.h"
 #include "BoundedXml.h"
 #include "NetworkTool.h"
 #include "Pthread_ReplayLog.h"
+#include "SavePlace.h"
 #include "SerialTool.h"
 
 namespace {
@@ -199,26 +198,33 @@ QDateTime LocClient::currentTime() {
 }
 
 FILE* LocClient::openLog(const char* pattern, const char* name) {
-    QDir().mkpath(QString::fromLatin1(kLogDir));
     const QString stamp = currentTime().toString(QStringLiteral("yyyy-MM-dd hh.mm"));
     const QString base = QString::asprintf(pattern, name, stamp.toUtf8().constData());
+    const QString folder = QString::fromLatin1(kLogDir);
+    // The folder and the logs are made as the settings saves make theirs: a run as root (sudo,
+    // to reach a serial port) in a user's folder leaves them to the folder's owner, and follows
+    // the user's link at ./Logs only to where that user could make them.
+    const saveplace::NewFilesFolder logs(QFile::encodeName(folder));
     // An existing log is never emptied: a second start within the same minute writes to the
     // next free name, with a counter before the extension (twr(2024-05-01 14.03)_2.log).
     // The file is created exclusively, so the name is free at the moment it is taken.
     const QString suffix = QStringLiteral(".log");
     const QString stem = base.endsWith(suffix) ? base.left(base.size() - suffix.size()) : base;
     for (int n = 1; n <= kMaxLogsPerName; ++n) {
-        const QString path = n == 1 ? base : stem + QStringLiteral("_%1").arg(n) + suffix;
-        const QByteArray native = QFile::encodeName(path);
-        FILE* file = std::fopen(native.constData(), "wx");
-        if (file) {
-            qDebug() << path;
-            return file;
+        const QString file = n == 1 ? base : stem + QStringLiteral("_%1").arg(n) + suffix;
+        saveplace::MakeProblem problem = saveplace::MakeProblem::None;
+        const int fd = logs.createFile(QFile::encodeName(file), &problem);
+        FILE* log = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+        if (log) {
+            qDebug() << folder + QLatin1Char('/') + file;
+            return log;
         }
-        if (errno != EEXIST)
+        if (fd >= 0)
+            ::close(fd);
+        if (problem != saveplace::MakeProblem::Exists)
             break;
     }
-    qDebug() << "日志文件打开失败" << base;
+    qDebug() << "日志文件打开失败" << folder + QLatin1Char('/') + base;
     return nullptr;
 }
 
@@ -234,10 +240,10 @@ void LocClient::_dbg_generateLogs(const char* name) {
         return;
     if (m_positionLog)
         std::fclose(m_positionLog);
-    m_positionLog = openLog("./Logs/%s(%s).log", name);
+    m_positionLog = openLog("%s(%s).log", name);
     if (m_frameLog)
         std::fclose(m_frameLog);
-    m_frameLog = openLog("./Logs/QtDebug_%s(%s).log", name);
+    m_frameLog = openLog("QtDebug_%s(%s).log", name);
 }
 
 void LocClient::_dbg_printf(const char* format, ...) {
@@ -268,7 +274,7 @@ void LocClient::_dbg_log2logCreate() {
     // A fresh copy log at every replay start; the previous one is closed first.
     if (m_log2Log)
         std::fclose(m_log2Log);
-    m_log2Log = openLog("./Logs/%s(%s).log", "log2log");
+    m_log2Log = openLog("%s(%s).log", "log2log");
     log2log_flag = true;
 }
 

@@ -70,6 +70,8 @@ signals:
     void Start_ReplayLog(QString filePath);
 
 private:
+    // A new log in ./Logs, named by `pattern` from the family name and the minute; null where
+    // none can be made.
     static FILE* openLog(const char* pattern, const char* name);
     static void writeLine(FILE* file, const QByteArray& line);
 

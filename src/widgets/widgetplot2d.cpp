@@ -3,6 +3,7 @@
 #include "ui_widgetplot2d.h"
 
 #include "AtomicSave.h"
+#include "SavePlace.h"
 #include "StripGraph.h"
 
 #include <QBuffer>
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -440,10 +442,10 @@ void WidgetPlot2D::setPaused(bool paused) {
     ui->pausePBtn->setText(paused ? tr("开始") : tr("暂停"));
 }
 
+// Made as every folder the program makes: a run as root leaves it to the owner of the folder it
+// is made in, and makes it through another user's link only where that user could.
 bool WidgetPlot2D::isDirExist(QString fullPath) {
-    if (QDir(fullPath).exists())
-        return true;
-    return QDir().mkdir(fullPath);
+    return saveplace::NewFilesFolder(QFile::encodeName(fullPath)).isThere();
 }
 
 void WidgetPlot2D::savePlotPng() {

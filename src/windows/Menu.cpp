@@ -8,6 +8,7 @@
 #include "Loc_client.h"
 #include "RePlay.h"
 #include "RegularFile.h"
+#include "SavePlace.h"
 #include "UiLanguage.h"
 #include "Upgrade.h"
 
@@ -215,7 +216,10 @@ void Menu::on_pushButton_createLog_clicked() {
                             .arg(folder),
                         nullptr);
     };
-    if (!QDir().mkpath(QStringLiteral("Logs")) || !QFileInfo(QStringLiteral("Logs")).isWritable()) {
+    // Made as the logs in it are: a run as root in a user's folder leaves it to the folder's
+    // owner, and follows the user's link at ./Logs only to where that user could make the logs.
+    const saveplace::NewFilesFolder logs(QByteArrayLiteral("Logs"));
+    if (logs.problem() != saveplace::MakeProblem::None || !QFileInfo(QStringLiteral("Logs")).isWritable()) {
         qDebug() << "无法创建日志目录" << folder;
         refuse();
         return;

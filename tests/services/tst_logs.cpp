@@ -1,9 +1,14 @@
 // Debug logs: file names, line formats with a fixed clock, flushing, the frame log holding the
-// whole frame, the replay copy log.
+// whole frame, the replay copy log, what stands at a log's name, the logs of a run as root in a
+// user's folder.
 #include <QtTest>
 
 #include <QDir>
 #include <QFile>
+
+#include <map>
+
+#include <unistd.h>
 
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
@@ -11,7 +16,9 @@
 #include "testsupport.h"
 
 using testsupport::hexLine;
+using testsupport::LogsLink;
 using testsupport::readFile;
+using testsupport::SpecialFile;
 
 class TestLogs : public QObject {
     Q_OBJECT
@@ -147,6 +154,70 @@ private slots:
         QCOMPARE(readFile(stem + ".log"), line("first"));
         QCOMPARE(readFile(stem + "_2.log"), line("second"));
         QCOMPARE(readFile(stem + "_3.log"), line("third"));
+    }
+
+    void takenNameLeftAlone_data() {
+        QTest::addColumn<QString>("taken"); // what stands at the log's name
+        QTest::addColumn<QString>("kept");  // where a link there leads to: a file, or nothing
+        QTest::newRow("FIFO") << "FIFO" << QString();
+        QTest::newRow("link to a device") << "link to a device" << QString();
+        QTest::newRow("folder") << "folder" << QString();
+        QTest::newRow("link to a file") << "link"
+                                        << "kept";
+        QTest::newRow("link to nothing") << "link"
+                                         << "nothing";
+    }
+    // Whatever stands at a log's name is left as it is, and never written through: the log
+    // takes the next free name.
+    void takenNameLeftAlone() {
+        QFETCH(QString, taken);
+        QFETCH(QString, kept);
+        const QString name = QStringLiteral("./Logs/twr(2024-05-01 14.03).log");
+        const std::map<QString, SpecialFile> special{
+            {QStringLiteral("FIFO"), SpecialFile::Fifo},
+            {QStringLiteral("link to a device"), SpecialFile::LinkToDevice},
+            {QStringLiteral("folder"), SpecialFile::Folder}};
+        QVERIFY(QDir().mkdir(QStringLiteral("Logs")));
+        if (kept.isEmpty()) {
+            UWB_MAKE_SPECIAL_FILE(special.at(taken), name);
+        } else {
+            if (kept == QLatin1String("kept"))
+                QVERIFY(QFile(kept).open(QIODevice::WriteOnly));
+            QVERIFY(QFile::link(QDir::current().absoluteFilePath(kept), name));
+        }
+        m_client->_dbg_generateLogs("twr");
+        m_client->_dbg_printf("%s\r\n", "new");
+        QCOMPARE(readFile(QStringLiteral("./Logs/twr(2024-05-01 14.03)_2.log")),
+                 QByteArray("打印时间:2024-05-01 14:03:07,new\r\n"));
+        if (kept.isEmpty()) {
+            QVERIFY(testsupport::specialFileIntact(special.at(taken), name));
+            return;
+        }
+        QVERIFY(QFileInfo(name).isSymLink());
+        QCOMPARE(QFile::exists(QStringLiteral("nothing")), false);
+        QCOMPARE(QFileInfo(QStringLiteral("kept")).size(), qint64(0));
+    }
+
+    void madeForTheFolderOwner_data() { testsupport::addLogsFolderRows(); }
+    // In a user's folder, a run as root (sudo, to reach a serial port) makes the logs of a data
+    // export and of a replay, and their folder, as the settings saves make theirs: they are the
+    // owner's of the folder they are made in, and the user's link leads them only to where the
+    // user could make them. Acting as the user, the logs are made as before.
+    void madeForTheFolderOwner() {
+        const testsupport::LogsFolderRow row = testsupport::LogsFolderRow::fetched();
+        if (::geteuid() != 0)
+            QSKIP("only root may set up the folders and links of another user");
+        QVERIFY(row.setUp());
+        UWB_AS_ORDINARY_USER(user, row.asUser);
+        m_client->_dbg_generateLogs("twr");
+        m_client->_dbg_log2logCreate();
+        QCOMPARE(m_client->logsOpen(), row.made);
+        const QStringList logs{QStringLiteral("twr(2024-05-01 14.03).log"),
+                               QStringLiteral("QtDebug_twr(2024-05-01 14.03).log"),
+                               QStringLiteral("log2log(2024-05-01 14.03).log")};
+        QCOMPARE(testsupport::ownedEntries(row.folder()),
+                 testsupport::ownedBy(row.owner(), row.made ? logs : QStringList()));
+        QCOMPARE(QFileInfo(QStringLiteral("Logs")).isSymLink(), row.link != LogsLink::None);
     }
 
 private:

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,6 +26,9 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -140,6 +144,8 @@ private slots:
     void savePicture();
     void savePictureRefused_data();
     void savePictureRefused();
+    void outputFolderInAUsersFolder_data();
+    void outputFolderInAUsersFolder();
     void unregisteredAndRepeatedNames();
     void recentValuesDrawnAsTheyCame_data();
     void recentValuesDrawnAsTheyCame();
@@ -687,6 +693,59 @@ void TestWidgetPlot2D::savePictureRefused() {
                  .entryList(QDir::Files | QDir::Hidden | QDir::System)
                  .filter(QStringLiteral("uwb-saving")),
              QStringList());
+}
+
+void TestWidgetPlot2D::outputFolderInAUsersFolder_data() {
+    QTest::addColumn<bool>("asUser");
+    // The output folder's folder is the user's link to a root-only folder.
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<bool>("made");
+    // Root's, where the user may not save.
+    QTest::newRow("as root") << false << false << true;
+    // Root made root's folder in the root-only folder.
+    QTest::newRow("as root, through the user's link to a root-only folder") << false << true << false;
+    QTest::newRow("as the user") << true << false << true;
+}
+
+// The output folder a run as root (sudo, to reach a serial port) makes in a user's folder is the
+// folder owner's, and through the user's link it is made only where the user could make it: else
+// the warning says it is not there, and the dialog still opens.
+void TestWidgetPlot2D::outputFolderInAUsersFolder() {
+    QFETCH(bool, asUser);
+    QFETCH(bool, throughLink);
+    QFETCH(bool, made);
+    if (::geteuid() != 0)
+        QSKIP("only root may set up the folders and links of another user");
+    testsupport::TempWorkDir dir;
+    const uid_t owner = asUser ? 65534 : 1000; // the user OrdinaryUser acts as, or another
+    QCOMPARE(::chown(".", owner, owner), 0);
+    QVERIFY(QDir().mkdir(QStringLiteral("rootonly")));
+    QCOMPARE(::chmod("rootonly", 0700), 0);
+    QVERIFY(QFile::link(dir.path() + QStringLiteral("/rootonly"), QStringLiteral("link")));
+    QCOMPARE(::lchown("link", owner, owner), 0);
+    UWB_AS_ORDINARY_USER(user, asUser);
+
+    ClockedPlot chart;
+    chart.outputFolder =
+        dir.path() + (throughLink ? QStringLiteral("/link/output") : QStringLiteral("/output"));
+    QStringList warnings;
+    chart.warning = [&warnings](QWidget*, const QString& title, const QString& text) {
+        warnings << title + QLatin1Char('|') + text;
+    };
+    bool asked = false;
+    chart.getSaveFileName = [&asked](QWidget*, const QString&, const QString&, const QString&) {
+        asked = true;
+        return QString();
+    };
+    QTest::mouseClick(chart.button("savePBtn"), Qt::LeftButton);
+    QVERIFY(asked);
+    QCOMPARE(warnings, made ? QStringList() : QStringList{QStringLiteral("warning|保存文件目录未找到!")});
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(chart.outputFolder).constData(), &st) == 0, made);
+    if (made)
+        QCOMPARE(st.st_uid, owner);
+    if (!asUser)
+        QCOMPARE(QDir(QStringLiteral("rootonly")).isEmpty(), true);
 }
 
 void TestWidgetPlot2D::unregisteredAndRepeatedNames() {

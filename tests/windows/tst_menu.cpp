@@ -5,6 +5,7 @@
 #include "Guide.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
+#include "LogSupport.h"
 #include "Menu.h"
 #include "RePlay.h"
 #include "Upgrade.h"
@@ -28,6 +29,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +87,8 @@ private slots:
     void dataExportStartsLogsOnce();
     void dataExportStaysAvailableWithoutLogFolder_data();
     void dataExportStaysAvailableWithoutLogFolder();
+    void dataExportInAUsersFolder_data();
+    void dataExportInAUsersFolder();
     void entriesShowTheirWholeText_data();
     void entriesShowTheirWholeText();
     void checkImagesFollowTheState_data();
@@ -477,6 +481,38 @@ void MenuTest::dataExportStaysAvailableWithoutLogFolder() {
     QCOMPARE(shown.first().title,
              language == QLatin1String("English") ? QStringLiteral(" Warning") : QStringLiteral(" 警告"));
     QCOMPARE(shown.first().text, warning.arg(QDir::current().absoluteFilePath(QStringLiteral("Logs"))));
+}
+
+void MenuTest::dataExportInAUsersFolder_data() {
+    testsupport::addLogsFolderRows();
+}
+
+// Run as root (sudo, to reach a serial port) in a user's folder, the export makes the log folder
+// and the logs the folder owner's, so that the user's own export later writes there too; through
+// the user's link it makes them only where the user could, else the button stays available and
+// the user is told as when the folder cannot be written. Acting as the user, as before.
+void MenuTest::dataExportInAUsersFolder() {
+    const testsupport::LogsFolderRow row = testsupport::LogsFolderRow::fetched();
+    if (::geteuid() != 0)
+        QSKIP("only root may set up the folders and links of another user");
+    QVERIFY(row.setUp());
+    UWB_AS_ORDINARY_USER(user, row.asUser);
+    build("Chinese");
+    connect(m_menu, &Menu::ready_to_createLog, m_client, [this] { m_client->_dbg_generateLogs("twr"); });
+    m_menu->show();
+    QTest::mouseClick(button("pushButton_createLog"), Qt::LeftButton);
+    QCOMPARE(button("pushButton_createLog")->isEnabled(), !row.made);
+    const QList<Message> shown = openMessages();
+    QCOMPARE(shown.size(), row.made ? 0 : 1);
+    if (!row.made)
+        QCOMPARE(shown.first().text, QStringLiteral(" 无法导出数据: 文件夹\"%1\"无法写入")
+                                         .arg(QDir::current().absoluteFilePath(QStringLiteral("Logs"))));
+    // The position and the frame log, named by the minute they were made in.
+    const QStringList entries = testsupport::ownedEntries(row.folder());
+    QCOMPARE(entries.size(), row.made ? 3 : 1);
+    QCOMPARE(entries.first(), QStringLiteral("/ %1").arg(row.owner()));
+    for (const QString& entry : entries.mid(1))
+        QVERIFY2(entry.endsWith(QStringLiteral(".log %1").arg(row.owner())), qPrintable(entry));
 }
 
 void MenuTest::entriesShowTheirWholeText_data() {
