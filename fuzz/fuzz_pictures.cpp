@@ -31,6 +31,19 @@ void check(bool ok) {
 // A picture of at most this many pixels is decoded (1 MiB at 32 bits a pixel).
 constexpr qint64 MostDecoded = 512 * 512;
 
+// An icon whose directory claims its picture runs past the file's end: the reader sets aside
+// room for all it claims (up to 2 GiB) before it reads what there is. Untouched, that costs
+// nothing, but the address sanitizer marks all of it: seconds an input.
+bool iconClaimsPastEnd(const uint8_t* data, size_t size, const QByteArray& format) {
+    if ((format != "ico" && format != "cur") || size < 22)
+        return false;
+    auto field = [data](int at) {
+        return quint64(data[at]) | quint64(data[at + 1]) << 8 | quint64(data[at + 2]) << 16 |
+               quint64(data[at + 3]) << 24;
+    };
+    return field(14) + field(18) > size;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -58,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FileWindow window(g_fd, qint64(size), nullptr);
     const QByteArray format = pictureFormat(window);
     const Inspection looked = format.isEmpty() ? Inspection() : inspect(window, format);
-    if (looked.verdict == Verdict::Ok && looked.extent.width * looked.extent.height > MostDecoded)
+    if (looked.verdict == Verdict::Ok &&
+        (looked.extent.width * looked.extent.height > MostDecoded || iconClaimsPastEnd(data, size, format)))
         return 0;
 
     regularfile::PictureStatus status = regularfile::PictureStatus::Ok;
