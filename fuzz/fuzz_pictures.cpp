@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace pictureheaders;
     check(::ftruncate(g_fd, 0) == 0 && ::pwrite(g_fd, data, size, 0) == ssize_t(size));
 
-    for (const char* format : {"png", "jpeg", "gif", "bmp", "ico", "cur", "pbm", "pgm", "ppm", "xbm", "xpm"}) {
+    for (const char* format :
+         {"png", "jpeg", "gif", "bmp", "ico", "cur", "pbm", "pgm", "ppm", "xbm", "xpm"}) {
         FileWindow window(g_fd, qint64(size), nullptr);
         const Inspection looked = inspect(window, format);
         check(looked.verdict != Verdict::Stopped);
