@@ -317,9 +317,8 @@ private slots:
     }
 
     // A JPEG of more scans than encoders write (each a pass over the blocks of its components)
-    // is refused before it is decoded.
-    // The counts are written out: the bound is 64, and a row built from it would pass whatever
-    // it were.
+    // is refused before it is decoded. The counts are written out: rows built from the bound
+    // would pass whatever it were.
     void jpegScans_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QVector<quint8>>("sampling");
@@ -364,11 +363,9 @@ private slots:
         comments += QByteArray(1 << 20, '\0'); // whatever follows, more than a piece
         QTest::newRow("JPEG of 16384 empty comments, 30000 x 30000")
             << comments << PictureStatus::TooLarge << comments.size() + slack;
-        QByteArray stuffed = jpegFile({QSize(64, 64), {0x11}, true, true, 64});
-        const int firstScan = stuffed.indexOf("\xff\xda");
-        stuffed.insert(firstScan + 2 + (quint8(stuffed[firstScan + 2]) << 8 | quint8(stuffed[firstScan + 3])),
-                       QByteArray("\xff\x00", 2).repeated(32768));
-        QTest::newRow("JPEG of 65 scans, the first of 32768 0xff bytes")
+        const QByteArray stuffed = inFirstScan(jpegFile({QSize(64, 64), {0x11}, true, true, 64}),
+                                               QByteArray("\xff\x00", 2).repeated(32768));
+        QTest::newRow("JPEG of 65 scans, the first holding 32768 0xff bytes")
             << stuffed << PictureStatus::TooLarge << stuffed.size() + slack;
 
         // Characters a pixel past what an int holds with the room for a colour's line.
