@@ -133,11 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         delete s.pendingLen;
     }
 
-    // The PC side: build and convert a frame from the input as payload.
+    // The PC side: build and convert a frame from the input as payload. Its type is any value the
+    // type holds: the bits of its largest, 113, no more (a value past them is not one).
     static uint8_t out[FRAME_MAX_SIZE];
-    new_standard_msg_t msg = App_Module_format_build(Cmd_Type_e(chunkSeed), Cmd_Direct_e(holdFor),
-                                                     ADDR_ALL_DEVICES, const_cast<uint8_t*>(data),
-                                                     uint16_t(size > 0xFFFF ? 0xFFFF : size));
+    new_standard_msg_t msg =
+        App_Module_format_build(Cmd_Type_e(chunkSeed & 0x7f), Cmd_Direct_e(holdFor), ADDR_ALL_DEVICES,
+                                const_cast<uint8_t*>(data), uint16_t(size > 0xFFFF ? 0xFFFF : size));
     const int written = App_Module_format_conver_uint8(msg, out);
     check(written >= 5 && written <= FRAME_MAX_SIZE);
     return 0;

@@ -17,9 +17,12 @@ if ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     # Seeds kept with the sources (read only: new inputs go to the first folder).
     seeds=()
     if [ -d fuzz/corpus/"$name" ]; then seeds=(fuzz/corpus/"$name"); fi
+    # Words it splices into its inputs, where the fuzzer has them.
+    dict=()
+    if [ -f fuzz/"$name".dict ]; then dict=(-dict=fuzz/"$name".dict); fi
     # Under Xvfb: the views' fuzzer builds real windows.
     if ! ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "-screen 0 1600x1000x24 +extension GLX -noreset" \
-        ./build-fuzz/bin/"$name" -max_total_time="${FUZZ_SECONDS:-45}" \
+        ./build-fuzz/bin/"$name" "${dict[@]}" -max_total_time="${FUZZ_SECONDS:-45}" \
         -max_len=4096 -print_final_stats=1 build-fuzz/corpus/"$name" "${seeds[@]}" >build-fuzz/"$name".log 2>&1; then
       tail -n 60 build-fuzz/"$name".log
       echo "fuzzer $name found a fault"

@@ -47,6 +47,15 @@ const uchar* FileWindow::bytes(qint64 at, int count) {
     return reinterpret_cast<const uchar*>(m_piece.constData()) + (at - m_start);
 }
 
+const uchar* FileWindow::from(qint64 at, qint64 end, int* count) {
+    end = qMin(end, m_size);
+    if (at < 0 || at >= end)
+        return nullptr;
+    const qint64 held = at >= m_start ? m_start + m_piece.size() - at : 0;
+    *count = int(qMin(end - at, held > 0 ? held : qint64(Piece)));
+    return bytes(at, *count);
+}
+
 namespace {
 
 const QByteArray kPngSignature("\x89PNG\r\n\x1a\n");
@@ -192,25 +201,27 @@ bool Inspector::pngTransparency(qint64 at, bool* transparent) {
 // The next marker after `at`, found as the decoder finds it: any bytes but 0xff are skipped
 // (entropy-coded data, or what a bad file holds between segments), as are 0xff bytes that pad
 // and a 0xff 0x00 pair (a 0xff in the data). `at` is left after the marker's code. False at the
-// end of the file, and where the search passes `until`.
+// end of the file, and where the search passes `until` (`at` is then past it).
 bool Inspector::nextJpegMarker(qint64* at, uchar* marker, qint64 until) {
-    for (;;) {
-        const int count = int(qMin(qMin(m_file.size(), until + 1) - *at, qint64(FileWindow::Piece)));
-        const uchar* piece = count > 0 ? m_file.bytes(*at, count) : nullptr;
+    for (bool afterFf = false;;) {
+        int count = 0;
+        const uchar* piece = m_file.from(*at, until + 1, &count);
         if (!piece)
             return false;
-        const void* ff = std::memchr(piece, 0xff, size_t(count));
-        if (!ff) {
-            *at += count;
+        if (!afterFf) {
+            const void* ff = std::memchr(piece, 0xff, size_t(count));
+            *at += ff ? static_cast<const uchar*>(ff) - piece + 1 : count;
+            afterFf = ff != nullptr;
             continue;
         }
-        *at += static_cast<const uchar*>(ff) - piece + 1;
-        const uchar* code;
-        while ((code = m_file.bytes(*at, 1)) && *code == 0xff)
-            ++*at;
-        if (!code)
-            return false;
+        const uchar* code = piece;
+        while (code < piece + count && *code == 0xff)
+            ++code;
+        *at += code - piece;
+        if (code == piece + count)
+            continue; // 0xff to the end of the piece
         ++*at;
+        afterFf = false;
         if (*code != 0) {
             *marker = *code;
             return true;
@@ -510,7 +521,7 @@ bool Inspector::xpm() {
     const Extent e{width, height};
     if (!extent(e))
         return false;
-    const qint64 colourLines = qMin<qint64>(colours, e.width * e.height) * (perPixel + 64);
+    const qint64 colourLines = qMin<qint64>(colours, e.width * e.height) * (qint64(perPixel) + 64);
     const qint64 table = colours > 256 ? 64 * qint64(colours) : 0;
     return length(e.height * (e.width * perPixel + 8) + colourLines) &&
            held(imageBytes(e, colours > 256 ? 32 : 8) + table);

@@ -29,6 +29,11 @@ public:
     // The `count` bytes at `at` (at most Piece), valid until the next call; nullptr where the file
     // ends before them, cannot be read, or the reading was stopped.
     const uchar* bytes(qint64 at, int count);
+    // The bytes from `at` on, before `end`: as many of them as the piece read holds (a new piece
+    // read from `at` where it holds none), at most Piece, their count in `*count`; for a walk that
+    // looks at every byte of a stretch, so that each is read once. nullptr as bytes() gives it,
+    // and where `at` is not before `end`.
+    const uchar* from(qint64 at, qint64 end, int* count);
     // Whether the reading was stopped (`cancel` was seen set).
     bool stopped() const { return m_stopped; }
 

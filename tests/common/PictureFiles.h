@@ -279,4 +279,11 @@ inline QByteArray jpegFile(const Jpeg& j) {
     return file + "\xff\xd9";
 }
 
+// A JPEG with `data` put in its first scan, right after the scan's header.
+inline QByteArray inFirstScan(QByteArray jpeg, const QByteArray& data) {
+    const int scan = jpeg.indexOf("\xff\xda");
+    const int length = quint8(jpeg[scan + 2]) << 8 | quint8(jpeg[scan + 3]);
+    return jpeg.insert(scan + 2 + length, data);
+}
+
 } // namespace picturefiles

@@ -35,6 +35,17 @@ void readAs(const QString& name, PictureStatus status, QSize size, QImage* pictu
         *picture = read;
 }
 
+// What this process has read, by the system's count (any read or pread, in every thread).
+qint64 bytesRead() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 } // namespace
 
 class TestReadPicture : public QObject {
@@ -306,23 +317,73 @@ private slots:
     }
 
     // A JPEG of more scans than encoders write (each a pass over the blocks of its components)
-    // is refused before it is decoded.
+    // is refused before it is decoded. The counts are written out: rows built from the bound
+    // would pass whatever it were.
     void jpegScans_data() {
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<int>("acScans");
+        QTest::addColumn<QVector<quint8>>("sampling");
+        QTest::addColumn<int>("scans");
         QTest::addColumn<PictureStatus>("status");
-        using regularfile::MaxJpegScans;
-        QTest::newRow("as many as the bound") << QSize(64, 64) << MaxJpegScans - 1 << PictureStatus::Ok;
-        QTest::newRow("one more") << QSize(64, 64) << MaxJpegScans << PictureStatus::TooLarge;
+        const QVector<quint8> grey{0x11};
+        QTest::newRow("64, the bound") << QSize(64, 64) << grey << 64 << PictureStatus::Ok;
+        QTest::newRow("65") << QSize(64, 64) << grey << 65 << PictureStatus::TooLarge;
+        // The most an encoder writes: libjpeg's progressive script for CMYK.
+        QTest::newRow("18, CMYK") << QSize(64, 64) << QVector<quint8>{0x11, 0x11, 0x11, 0x11} << 18
+                                  << PictureStatus::Ok;
         // 134 KB that took 108 s.
-        QTest::newRow("2000 of 8192 x 8192") << QSize(8192, 8192) << 2000 << PictureStatus::TooLarge;
+        QTest::newRow("2000 of 8192 x 8192") << QSize(8192, 8192) << grey << 2000 << PictureStatus::TooLarge;
     }
     void jpegScans() {
         QFETCH(QSize, size);
-        QFETCH(int, acScans);
+        QFETCH(QVector<quint8>, sampling);
+        QFETCH(int, scans);
         QFETCH(PictureStatus, status);
-        QVERIFY(writeFile(QStringLiteral("plan.jpg"), jpegFile({size, {0x11}, true, true, acScans})));
+        // The first scan holds the DC coefficients, each after it AC ones.
+        QVERIFY(writeFile(QStringLiteral("plan.jpg"), jpegFile({size, sampling, true, true, scans - 1})));
         readAs(QStringLiteral("plan.jpg"), status, size);
+    }
+
+    // The walks over a file's blocks stop at their bounds and read each piece of the file once,
+    // whatever the bytes between the blocks: what they read (the process's count of bytes read,
+    // nothing decoded by then) stays within the bound or the file's length. And what a header
+    // states, any 32-bit value, is reckoned with without overflow.
+    void walks_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<PictureStatus>("status");
+        QTest::addColumn<qint64>("mostRead"); // -1: not looked at
+        using regularfile::MaxPictureMetadata;
+        const qint64 slack = 1 << 20; // pieces read ahead, the first bytes read for the format
+        // Read to its end, 0xff by 0xff, however long it was.
+        QTest::newRow("JPEG of 0xff bytes past the room")
+            << "\xff\xd8" + QByteArray(3 * MaxPictureMetadata, '\xff') << PictureStatus::TooLarge
+            << MaxPictureMetadata + slack;
+        // Each segment, and each 0xff in the pixels, had a piece of 64 KiB read anew after it.
+        QByteArray comments = jpegFile({QSize(30000, 30000), {0x11}, false, true, 0, 0, false});
+        comments.insert(2, QByteArray("\xff\xfe\x00\x02", 4).repeated(16384));
+        comments += QByteArray(1 << 20, '\0'); // whatever follows, more than a piece
+        QTest::newRow("JPEG of 16384 empty comments, 30000 x 30000")
+            << comments << PictureStatus::TooLarge << comments.size() + slack;
+        const QByteArray stuffed = inFirstScan(jpegFile({QSize(64, 64), {0x11}, true, true, 64}),
+                                               QByteArray("\xff\x00", 2).repeated(32768));
+        QTest::newRow("JPEG of 65 scans, the first holding 32768 0xff bytes")
+            << stuffed << PictureStatus::TooLarge << stuffed.size() + slack;
+
+        // Characters a pixel past what an int holds with the room for a colour's line.
+        QTest::newRow("XPM of 2147483647 characters a pixel")
+            << QByteArray("/* XPM */\nstatic char *p[] = {\n\"1 1 1 2147483647\",\n\"a c #000000\",\n\"a\"\n};\n")
+            << PictureStatus::Unreadable << qint64(-1);
+    }
+    void walks() {
+        QFETCH(QByteArray, content);
+        QFETCH(PictureStatus, status);
+        QFETCH(qint64, mostRead);
+        QVERIFY(writeFile(QStringLiteral("plan"), content));
+        const qint64 before = bytesRead();
+        QVERIFY(before >= 0);
+        readAs(QStringLiteral("plan"), status, QSize());
+        const qint64 read = bytesRead() - before;
+        if (mostRead >= 0)
+            QVERIFY2(read <= mostRead, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
     }
 
     // A reading stopped (from another thread, by a newer floor plan or the program's end) gives
