@@ -23,7 +23,7 @@ if ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     # Under Xvfb: the views' fuzzer builds real windows.
     if ! ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "-screen 0 1600x1000x24 +extension GLX -noreset" \
         ./build-fuzz/bin/"$name" "${dict[@]}" -max_total_time="${FUZZ_SECONDS:-45}" \
-        -max_len=4096 -print_final_stats=1 build-fuzz/corpus/"$name" "${seeds[@]}" >build-fuzz/"$name".log 2>&1; then
+        -max_len=4096 -print_final_stats=1 -artifact_prefix=build-fuzz/"$name"- build-fuzz/corpus/"$name" "${seeds[@]}" >build-fuzz/"$name".log 2>&1; then
       tail -n 60 build-fuzz/"$name".log
       echo "fuzzer $name found a fault"
       exit 1
