@@ -368,7 +368,7 @@ private slots:
             reading.previous(type, context, text);
         });
         PictureStatus got = PictureStatus::Ok;
-        const QImage picture = regularfile::readPicture(QStringLiteral("plan.png"), &got, &reading.cancel);
+        const QImage picture = regularfile::readPictureInProcess(QStringLiteral("plan.png"), &got, &reading.cancel);
         qInstallMessageHandler(reading.previous);
         QCOMPARE(got, status);
         QCOMPARE(picture.isNull(), status != PictureStatus::Ok);
