@@ -227,6 +227,13 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
     const pid_t parent = ::getpid();
     const int fileFd = file.handle();
 
+    // Closed by the program's start: until then the new process is a copy of this one, whose
+    // resident size is not the reader's. It says why the program did not start, if it did not.
+    int started[2];
+    if (::pipe2(started, O_CLOEXEC) != 0) {
+        qDebug() << "the picture reader cannot be started, picture not read:" << path << std::strerror(errno);
+        return QImage();
+    }
     pid_t pid = -1;
     {
         QMutexLocker lock(&g_mutex);
@@ -240,26 +247,37 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent)
                 ::_exit(ExitNotStarted);
-            const int pictureCopy = ::fcntl(fileFd, F_DUPFD, ResultFd + 1);
-            const int resultCopy = ::fcntl(memfd, F_DUPFD, ResultFd + 1);
-            if (pictureCopy < 0 || resultCopy < 0 || ::dup2(pictureCopy, PictureFd) < 0 ||
-                ::dup2(resultCopy, ResultFd) < 0)
+            const int pictureCopy = ::fcntl(fileFd, F_DUPFD, StartedFd + 1);
+            const int resultCopy = ::fcntl(memfd, F_DUPFD, StartedFd + 1);
+            const int startedCopy = ::fcntl(started[1], F_DUPFD_CLOEXEC, StartedFd + 1);
+            if (pictureCopy < 0 || resultCopy < 0 || startedCopy < 0 || ::dup2(pictureCopy, PictureFd) < 0 ||
+                ::dup2(resultCopy, ResultFd) < 0 || ::dup3(startedCopy, StartedFd, O_CLOEXEC) < 0)
                 ::_exit(ExitNotStarted);
-            ::syscall(SYS_close_range, ResultFd + 1, ~0U, 0);
+            ::syscall(SYS_close_range, StartedFd + 1, ~0U, 0);
             ::setrlimit(RLIMIT_CPU, &cpuLimit);
             ::setrlimit(RLIMIT_CORE, &noCore);
             if (!kAddressSanitizer)
                 ::setrlimit(RLIMIT_AS, &space);
             ::execve(program.constData(), argv, environ);
+            const int error = errno;
+            if (::write(StartedFd, &error, sizeof error) < 0)
+                ::_exit(ExitNotStarted);
             ::_exit(ExitNotStarted);
         }
+        ::close(started[1]);
         if (pid < 0) {
             qDebug() << "the picture reader cannot be started, picture not read:" << path << std::strerror(errno);
+            ::close(started[0]);
             return QImage();
         }
         if (cancel)
             readers().insert(cancel, pid);
     }
+
+    int notStarted = 0;
+    while (::read(started[0], &notStarted, sizeof notStarted) < 0 && errno == EINTR) {
+    }
+    ::close(started[0]);
 
     const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
     QElapsedTimer clock;
@@ -274,7 +292,7 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
                 stop = Stop::Cancelled;
             else if (clock.elapsed() > qint64(budgets.wallSeconds) * 1000)
                 stop = Stop::Clock;
-            else if (residentBytes(pid) > budgets.memoryBytes)
+            else if (!notStarted && residentBytes(pid) > budgets.memoryBytes)
                 stop = Stop::Memory;
             if (stop != Stop::None)
                 ::kill(pid, SIGKILL);
@@ -331,7 +349,8 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
         status = PictureStatus::TooLarge;
         return QImage();
     case ExitNotStarted:
-        qDebug() << "the picture reader cannot be started, picture not read:" << program << path;
+        qDebug() << "the picture reader cannot be started, picture not read:" << program << path
+                 << std::strerror(notStarted);
         return QImage();
     default:
         return QImage();

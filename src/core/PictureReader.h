@@ -36,6 +36,8 @@ enum ExitCode {
 // The descriptors the reader gets: the picture file and the memfd.
 constexpr int PictureFd = 3;
 constexpr int ResultFd = 4;
+// Before the reader starts, in the new process: where it says why it did not.
+constexpr int StartedFd = 5;
 
 // Whether this build has the address sanitizer, whose shadow memory takes far more address space
 // than any limit that bounds a decoding: there the resident size alone is watched.
