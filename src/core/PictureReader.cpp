@@ -47,7 +47,10 @@ struct Header {
     qint32 dotsPerMeterY;
     QRgb colourTable[256];
 };
-static_assert(sizeof(Header) <= kPixelsAt, "the header lies before the pixels");
+// Where the reader's debug lines lie, after the header, before the pixels: their length, then
+// their text.
+constexpr qint64 kLinesAt = 2048;
+static_assert(sizeof(Header) <= kLinesAt, "the header lies before the reader's lines");
 
 QMutex g_mutex;
 regularfile::ReadBudgets g_budgets;
@@ -130,6 +133,20 @@ QImage mappedPicture(int memfd) {
 
 enum class Stop { None, Cancelled, Clock, Memory };
 
+// Says here what the reader said, line by line, as if the reading had run here.
+void repeatLines(int memfd) {
+    quint32 length = 0;
+    if (::pread(memfd, &length, sizeof length, kLinesAt) != ssize_t(sizeof length) ||
+        length > kPixelsAt - kLinesAt - sizeof length)
+        return;
+    QByteArray text(int(length), '\0');
+    if (::pread(memfd, text.data(), length, kLinesAt + sizeof length) != ssize_t(length))
+        return;
+    for (const QByteArray& line : text.split('\n'))
+        if (!line.isEmpty())
+            qDebug().noquote() << QString::fromUtf8(line);
+}
+
 } // namespace
 
 namespace regularfile {
@@ -192,6 +209,14 @@ bool writePicture(int fd, const QImage& picture) {
     }
     // The header last: a picture cut short is never taken for one.
     return ::pwrite(fd, &h, sizeof h, 0) == ssize_t(sizeof h);
+}
+
+bool writeLines(int fd, const QStringList& lines) {
+    QByteArray text = lines.join(QLatin1Char('\n')).toUtf8();
+    text.truncate(int(kPixelsAt - kLinesAt - sizeof(quint32)));
+    const quint32 length = quint32(text.size());
+    return ::pwrite(fd, text.constData(), length, kLinesAt + sizeof length) == ssize_t(length) &&
+           ::pwrite(fd, &length, sizeof length, kLinesAt) == ssize_t(sizeof length);
 }
 
 QImage readInChild(QFile& file, const QString& path, PictureStatus& status, const std::atomic<bool>* cancel) {
@@ -317,6 +342,8 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
     if (pidfd >= 0)
         ::close(pidfd);
 
+    if (stop == Stop::None)
+        repeatLines(memfd);
     if (stop == Stop::Cancelled || (cancel && cancel->load())) {
         qDebug() << "picture reading stopped:" << path;
         return QImage();

@@ -17,6 +17,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 
@@ -58,6 +59,9 @@ int exitCodeFor(regularfile::PictureStatus status);
 
 // In the reader: writes `picture` into the memfd at `fd`; whether it all went in.
 bool writePicture(int fd, const QImage& picture);
+// In the reader: writes its debug lines into the memfd at `fd`, for the program to say them (what
+// does not fit is dropped).
+bool writeLines(int fd, const QStringList& lines);
 
 // In the program: decodes the picture in `file` (opened, its headers walked) in a reader within
 // regularfile::readBudgets(); the picture, or a null image with the reason in `status` and in a

@@ -2,6 +2,7 @@
 // 3, and writes it into the memfd given as descriptor 4 (see PictureReader.h). It runs under the
 // limits the program set before it started; it says by its exit code how the reading ended.
 #include <QFile>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdlib>
@@ -39,8 +40,23 @@ void free(void* p) { __libc_free(p); }
 }
 #endif
 
+namespace {
+// The debug lines of the reading, said by the program.
+QStringList g_lines;
+void keep(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (g_lines.size() < 64)
+        g_lines << text;
+}
+
+int ended(int code) {
+    writeLines(ResultFd, g_lines);
+    return code;
+}
+} // namespace
+
 int main(int argc, char** argv) {
     std::set_new_handler([] { ::_exit(ExitTooMuchMemory); });
+    qInstallMessageHandler(keep);
     const QString path = argc > 1 ? QFile::decodeName(argv[1]) : QStringLiteral("(picture)");
     QFile file;
     if (!file.open(PictureFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || !file.seek(0))
@@ -52,6 +68,6 @@ int main(int argc, char** argv) {
         return ExitTooMuchMemory;
 #endif
     if (status != regularfile::PictureStatus::Ok)
-        return exitCodeFor(status);
-    return writePicture(ResultFd, picture) ? 0 : ExitUnreadable;
+        return ended(exitCodeFor(status));
+    return ended(writePicture(ResultFd, picture) ? 0 : ExitUnreadable);
 }
