@@ -27,6 +27,14 @@ QString writePicture(const QString& path, QColor colour) {
     return image.save(path, "PNG") ? path : QString();
 }
 
+// What cancels a read, a row each.
+void cancellers() {
+        QTest::addColumn<QString>("by");
+        QTest::newRow("a newer read") << "newer";
+        QTest::newRow("cancel()") << "cancel";
+        QTest::newRow("the loader's end") << "end";
+}
+
 // The picture readers this program runs (its child processes of that name), by process id.
 QList<int> readers() {
     QList<int> found;
@@ -110,12 +118,7 @@ private slots:
         QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
     }
 
-    void cancelledReadNeverHandsBack_data() {
-        QTest::addColumn<QString>("by");
-        QTest::newRow("a newer read") << "newer";
-        QTest::newRow("cancel()") << "cancel";
-        QTest::newRow("the loader's end") << "end";
-    }
+    void cancelledReadNeverHandsBack_data() { cancellers(); }
     // A read cancelled while its decode is held: what cancelled it returns at once, the decode is
     // told to stop, and once released it hands nothing back; the newer read still does.
     void cancelledReadNeverHandsBack() {
@@ -147,12 +150,7 @@ private slots:
         QCOMPARE(handed, by == QLatin1String("newer") ? QStringList{second} : QStringList());
     }
 
-    void cancelledReaderKilledAtOnce_data() {
-        QTest::addColumn<QString>("by");
-        QTest::newRow("a newer read") << "newer";
-        QTest::newRow("cancel()") << "cancel";
-        QTest::newRow("the loader's end") << "end";
-    }
+    void cancelledReaderKilledAtOnce_data() { cancellers(); }
     // A read whose decoding takes long (a JPEG of empty comment segments, which its decoder goes
     // over for minutes): what cancels it kills its reader before it returns, so that a newer
     // read never runs beside it, and its thread reaps it; the newer read hands back its picture.
