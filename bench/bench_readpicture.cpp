@@ -107,8 +107,8 @@ bool makeFiles(const QDir& dir) {
     return ok && writeFile(dir.filePath("bound.png"), encoded(plan, "PNG"));
 }
 
-// Reads one file in this process; prints its status, the time taken (on the clock and of the
-// processor) and the peak memory.
+// Reads one file as the program does; prints its status, the time taken (on the clock and of the
+// processor, its picture reader's included) and the peak memory (this process's or the reader's).
 void readOne(const QString& path) {
     qInstallMessageHandler(quiet);
     rusage before{};
@@ -117,13 +117,19 @@ void readOne(const QString& path) {
     regularfile::PictureStatus status;
     const QImage picture = regularfile::readPicture(path, &status);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    rusage after{};
+    rusage after{}, reader{};
     getrusage(RUSAGE_SELF, &after);
+    // The picture reader's too: the decoding runs there.
+    getrusage(RUSAGE_CHILDREN, &reader);
     const double cpu = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
-                       seconds(before.ru_stime);
-    const char* said = status == regularfile::PictureStatus::Ok         ? "read"
-                       : status == regularfile::PictureStatus::TooLarge ? "refused, too large"
-                                                                        : "refused, unreadable";
+                       seconds(before.ru_stime) + seconds(reader.ru_utime) + seconds(reader.ru_stime);
+    after.ru_maxrss = qMax(after.ru_maxrss, reader.ru_maxrss);
+    using regularfile::PictureStatus;
+    const char* said = status == PictureStatus::Ok              ? "read"
+                       : status == PictureStatus::TooLarge      ? "refused, too large"
+                       : status == PictureStatus::TooSlow       ? "refused, too slow"
+                       : status == PictureStatus::TooMuchMemory ? "refused, too much memory"
+                                                                : "refused, unreadable";
     std::printf("%-20s %5d x %-5d %8.3f s  cpu %8.3f s  peak %7.1f MB\n", said, picture.width(),
                 picture.height(), wall, cpu, after.ru_maxrss / 1024.0);
 }

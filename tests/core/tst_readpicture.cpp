@@ -415,9 +415,10 @@ private slots:
         QVERIFY(picture.isNull());
     }
 
-    // A reading stopped (from another thread, by a newer floor plan or the program's end) gives
-    // no picture, also where it was stopped while the decoder ran: the decoder gets no more of
-    // the file. Here it is stopped at the decoder's warning about the first of four chunks it
+    // A reading in this process (the picture reader's own, and the fuzzers') stopped from another
+    // thread gives no picture, also where it was stopped while the decoder ran: the decoder gets
+    // no more of the file. (The program's readings are stopped by killing their reader, see
+    // tst_pictureloader.) Here it is stopped at the decoder's warning about the first of four chunks it
     // does not know after the pixels, each of 1 MiB (more than anything reads ahead) and a wrong
     // checksum, which the decoder reads through.
     void readingStops_data() {
