@@ -72,10 +72,10 @@ enum class PictureStatus {
 // stopped past these.
 struct ReadBudgets {
     // Resident memory of the reading process, and (where the build allows) its address space,
-    // twice that. A picture at the pixel bound takes about 300 MB to decode.
+    // twice that. A picture at the pixel bound takes about 280 MB to decode.
     qint64 memoryBytes = qint64(1) << 30;
-    // Processor time: a 64-scan arithmetic-coded JPEG of 8192 x 8192 takes 20 s on a fast
-    // machine, three times that on a slow one.
+    // Processor time: the slowest picture within the bounds, a 64-scan arithmetic-coded JPEG of
+    // 8192 x 8192, took 6.4 s on one machine and 18.8 s on another; three times that for a slow one.
     int cpuSeconds = 60;
     // Time on the clock, for a machine busy with other work.
     int wallSeconds = 120;
