@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <exception>
 #include <cstdlib>
 #include <new>
 #include <unistd.h>
@@ -56,6 +57,14 @@ int ended(int code) {
 
 int main(int argc, char** argv) {
     std::set_new_handler([] { ::_exit(ExitTooMuchMemory); });
+#if !defined(UWB_NO_ALLOCATION_WATCH)
+    // Qt throws std::bad_alloc itself where its containers get no memory.
+    std::set_terminate([] {
+        if (g_allocationFailed)
+            ::_exit(ExitTooMuchMemory);
+        std::abort();
+    });
+#endif
     qInstallMessageHandler(keep);
     const QString path = argc > 1 ? QFile::decodeName(argv[1]) : QStringLiteral("(picture)");
     QFile file;
