@@ -263,6 +263,8 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
     {
         QMutexLocker lock(&g_mutex);
         if (cancel && cancel->load()) {
+            ::close(started[0]);
+            ::close(started[1]);
             qDebug() << "picture reading stopped:" << path;
             return QImage();
         }
