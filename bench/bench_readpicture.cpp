@@ -9,6 +9,11 @@
 //   bench_readpicture              makes the files in a temporary folder and reads each
 //   bench_readpicture --make DIR   makes them in DIR (for `/usr/bin/time -v`)
 //   bench_readpicture FILE         reads one file, prints the status and the time taken
+//   bench_readpicture --apply FILE [TIMES] [GAP_MS]
+//                                  reads FILE through one loader TIMES times (20), GAP_MS apart
+//                                  (50), as "apply map" pressed again and again: prints the reads
+//                                  and picture readers running at once and the peak memory of the
+//                                  program and its readers together
 //
 // Goal for the files that were slow or large: each refused or read within 0.5 s of the
 // processor's time (which a busy machine does not stretch) and 100 MB of peak resident memory.
@@ -19,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -28,6 +34,7 @@
 #include <unistd.h>
 
 #include "../tests/common/PictureFiles.h"
+#include "PictureLoader.h"
 #include "RegularFile.h"
 
 namespace {
@@ -65,6 +72,11 @@ const Case kCases[] = {
     {"top-down BMP", "topdown.bmp", true},
     {"JPEG 8192^2 (at the bound)", "bound.jpg", false},
     {"PNG 8192^2 (at the bound)", "bound.png", false},
+    // Pass every walk; only the reading's budgets stop them (refused, too slow or too much memory).
+    {"PNG, 100 zTXt chunks of 7.9 MB", "texts.png", false},
+    {"JPEG, 256 Ki empty COM segments", "comments.jpg", false},
+    {"GIF, 16 MB of one LZW chain", "chain.gif", false},
+    {"PNG, 2.3 GB of zeros after the rows", "zeros.png", false},
 };
 
 bool makeFiles(const QDir& dir) {
@@ -86,13 +98,17 @@ bool makeFiles(const QDir& dir) {
         deep.fill(Qt::gray);
         ok = ok && writeFile(dir.filePath("deep.png"), encoded(deep, "PNG"));
     }
+    ok = ok && writeFile(dir.filePath("texts.png"), pngWithTexts(100, 7900000)) &&
+         writeFile(dir.filePath("comments.jpg"), jpegWithComments(256 * 1024)) &&
+         writeFile(dir.filePath("chain.gif"), gifWithLongChain(10500000)) &&
+         writeFile(dir.filePath("zeros.png"), pngWithTrailingZeros(qint64(2200) << 20));
     QImage plan(8192, 8192, QImage::Format_ARGB32);
     plan.fill(Qt::white);
     return ok && writeFile(dir.filePath("bound.png"), encoded(plan, "PNG"));
 }
 
-// Reads one file in this process; prints its status, the time taken (on the clock and of the
-// processor) and the peak memory.
+// Reads one file as the program does; prints its status, the time taken (on the clock and of the
+// processor, its picture reader's included) and the peak memory (this process's or the reader's).
 void readOne(const QString& path) {
     qInstallMessageHandler(quiet);
     rusage before{};
@@ -101,15 +117,102 @@ void readOne(const QString& path) {
     regularfile::PictureStatus status;
     const QImage picture = regularfile::readPicture(path, &status);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    rusage after{};
+    rusage after{}, reader{};
     getrusage(RUSAGE_SELF, &after);
+    // The picture reader's too: the decoding runs there.
+    getrusage(RUSAGE_CHILDREN, &reader);
     const double cpu = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
-                       seconds(before.ru_stime);
-    const char* said = status == regularfile::PictureStatus::Ok         ? "read"
-                       : status == regularfile::PictureStatus::TooLarge ? "refused, too large"
-                                                                        : "refused, unreadable";
+                       seconds(before.ru_stime) + seconds(reader.ru_utime) + seconds(reader.ru_stime);
+    after.ru_maxrss = qMax(after.ru_maxrss, reader.ru_maxrss);
+    using regularfile::PictureStatus;
+    const char* said = status == PictureStatus::Ok              ? "read"
+                       : status == PictureStatus::TooLarge      ? "refused, too large"
+                       : status == PictureStatus::TooSlow       ? "refused, too slow"
+                       : status == PictureStatus::TooMuchMemory ? "refused, too much memory"
+                                                                : "refused, unreadable";
     std::printf("%-20s %5d x %-5d %8.3f s  cpu %8.3f s  peak %7.1f MB\n", said, picture.width(),
                 picture.height(), wall, cpu, after.ru_maxrss / 1024.0);
+}
+
+// The threads of this process and its child processes by name, and the resident memory of all.
+struct Tree {
+    int readThreads = 0;
+    int readers = 0;
+    qint64 residentKiB = 0;
+};
+
+qint64 residentKiB(const QString& pid) {
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+Tree lookAtTree() {
+    Tree tree;
+    tree.residentKiB = residentKiB(QStringLiteral("self"));
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& task : tasks) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "picture read")
+            ++tree.readThreads;
+        QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : children.readAll().simplified().split(' ')) {
+            if (pid.isEmpty())
+                continue;
+            const qint64 kib = residentKiB(QString::fromLatin1(pid));
+            tree.residentKiB += kib;
+            tree.readers += kib > 0;
+        }
+    }
+    return tree;
+}
+
+int applyMany(const QString& path, int times, int gapMs) {
+    qInstallMessageHandler(quiet);
+    const Clock::time_point start = Clock::now();
+    PictureLoader loader;
+    int started = 0;
+    bool delivered = false;
+    regularfile::PictureStatus status = regularfile::PictureStatus::Unreadable;
+    QSize size;
+    QTimer apply;
+    QObject::connect(&apply, &QTimer::timeout, [&] {
+        loader.load(path, [&](const QImage& picture, regularfile::PictureStatus s) {
+            delivered = true;
+            status = s;
+            size = picture.size();
+            QCoreApplication::quit();
+        });
+        if (++started == times)
+            apply.stop();
+    });
+    Tree peak;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        const Tree now = lookAtTree();
+        peak.readThreads = qMax(peak.readThreads, now.readThreads);
+        peak.readers = qMax(peak.readers, now.readers);
+        peak.residentKiB = qMax(peak.residentKiB, now.residentKiB);
+    });
+    apply.start(gapMs);
+    look.start(10);
+    QCoreApplication::exec();
+    PictureLoader::waitForReads(3600 * 1000);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    const double cpu = seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) +
+                       seconds(children.ru_stime);
+    std::printf("%d applies: %s %d x %d after %.3f s; cpu %.3f s; at once at most %d reads, %d readers; "
+                "peak %.1f MB together\n",
+                times, delivered && status == regularfile::PictureStatus::Ok ? "read" : "not read", size.width(),
+                size.height(), wall, cpu, peak.readThreads, peak.readers, peak.residentKiB / 1024.0);
+    return 0;
 }
 
 } // namespace
@@ -117,6 +220,9 @@ void readOne(const QString& path) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args.size() >= 2 && args.at(0) == QLatin1String("--apply"))
+        return applyMany(args.at(1), args.value(2, QStringLiteral("20")).toInt(),
+                         args.value(3, QStringLiteral("50")).toInt());
     if (args.size() == 2 && args.at(0) == QLatin1String("--make"))
         return makeFiles(QDir(args.at(1))) ? 0 : 2;
     if (args.size() == 1) {

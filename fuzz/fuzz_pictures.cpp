@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     regularfile::PictureStatus status = regularfile::PictureStatus::Ok;
     // The read in this process (the picture decoded here, not by a reader of its own).
-    const QImage picture = regularfile::readPicture(g_path, &status);
+    const QImage picture = regularfile::readPictureInProcess(g_path, &status);
     switch (looked.verdict) {
     case Verdict::Ok:
         break;

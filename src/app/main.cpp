@@ -12,7 +12,7 @@
 namespace {
 
 // How long the end may take, from the end of the event loop, before picture reads still running
-// (a floor plan being decoded) are no longer waited for.
+// are no longer waited for.
 constexpr qint64 kEndMs = 2000;
 
 } // namespace
@@ -31,10 +31,10 @@ int main(int argc, char* argv[]) {
         code = app.exec();
         ending.start();
     } // settings saved, logs flushed, links closed
-    // A decoder cannot always be stopped midway (libjpeg's last pass over a large picture runs
-    // for seconds, a hostile file's for minutes), and its result is no longer wanted: a read still
-    // running after a short wait is left to end with the process, which ends here without the
-    // exit handlers that it would race with.
+    // Every loader went with its window and killed its picture reader: their threads end as soon
+    // as they have reaped them. Only a read thread still in the walks over its file's headers
+    // (which stop at their next block) could still run: one that does after a short wait is left
+    // to end with the process, which ends here without the exit handlers that it would race with.
     if (!PictureLoader::waitForReads(int(qBound<qint64>(0, kEndMs - ending.elapsed(), kEndMs)))) {
         qDebug() << "a picture is still being read: the program ends without waiting for it";
         std::fflush(nullptr);

@@ -1,6 +1,7 @@
 #include "RegularFile.h"
 
 #include "PictureHeaders.h"
+#include "PictureReader.h"
 
 #include <QDebug>
 #include <QFile>
@@ -109,52 +110,67 @@ OpenResult openForReading(QFile& file, const QString& path) {
     return OpenResult();
 }
 
-QImage readPicture(const QString& path, PictureStatus* status, const std::atomic<bool>* cancel) {
+namespace {
+
+QImage stopped(const QString& path) {
+    qDebug() << "picture reading stopped:" << path;
+    return QImage();
+}
+
+QImage headerUnread(const QString& path) {
+    qDebug() << "picture header does not read:" << path;
+    return QImage();
+}
+
+QImage pastBounds(const QString& path, PictureStatus& result, const QString& why) {
+    qDebug().nospace() << "picture past the bounds, not decoded: " << path << " " << qPrintable(why);
+    result = PictureStatus::TooLarge;
+    return QImage();
+}
+
+// The walks over the opened file's headers and blocks: its format when they find a picture of a
+// format read here within the bounds, else empty, with the reason in `result` and a debug line.
+// Looked at before anything is decoded: the decoder takes memory and time by the size its header
+// claims, by the size of the picture or canvas inside where there is one, and by all the file
+// holds.
+QByteArray checked(QFile& file, const QString& path, PictureStatus& result, const std::atomic<bool>* cancel,
+                   pictureheaders::Extent* extent = nullptr) {
     using namespace pictureheaders;
-    PictureStatus ignored;
-    PictureStatus& result = status ? *status : ignored;
     result = PictureStatus::Unreadable;
-    const auto stopped = [&path] {
-        qDebug() << "picture reading stopped:" << path;
-        return QImage();
-    };
-    const auto headerUnread = [&path] {
-        qDebug() << "picture header does not read:" << path;
-        return QImage();
-    };
-    const auto pastBounds = [&path, &result](const QString& why) {
-        qDebug().nospace() << "picture past the bounds, not decoded: " << path << " " << qPrintable(why);
-        result = PictureStatus::TooLarge;
-        return QImage();
-    };
-    QFile file;
-    const OpenResult opened = openForReading(file, path);
-    if (!opened.ok()) {
-        qDebug() << "picture not read:" << path << opened.error;
-        return QImage();
-    }
     FileWindow window(file.handle(), file.size(), cancel);
     const QByteArray format = pictureFormat(window);
     if (window.stopped())
-        return stopped();
+        return stopped(path), QByteArray();
     if (format.isEmpty()) {
         qDebug() << "not a picture of a format read here, not decoded:" << path;
-        return QImage();
+        return QByteArray();
     }
-    // Looked at before anything is decoded: the decoder takes memory and time by the size its
-    // header claims, by the size of the picture or canvas inside where there is one, and by all
-    // the file holds.
     const Inspection looked = inspect(window, format);
     switch (looked.verdict) {
     case Verdict::Stopped:
-        return stopped();
+        return stopped(path), QByteArray();
     case Verdict::Unreadable:
-        return headerUnread();
+        return headerUnread(path), QByteArray();
     case Verdict::TooLarge:
-        return pastBounds(looked.why);
+        return pastBounds(path, result, looked.why), QByteArray();
     case Verdict::Ok:
         break;
     }
+    if (extent)
+        *extent = looked.extent;
+    return format;
+}
+
+} // namespace
+
+QImage readPictureFrom(QFile& file, const QString& path, PictureStatus* status, const std::atomic<bool>* cancel) {
+    using namespace pictureheaders;
+    PictureStatus ignored;
+    PictureStatus& result = status ? *status : ignored;
+    Extent extent;
+    const QByteArray format = checked(file, path, result, cancel, &extent);
+    if (format.isEmpty())
+        return QImage();
     StoppableFile device(file, cancel);
     QImageReader reader(&device, format);
     reader.setAutoDetectImageFormat(false);
@@ -163,21 +179,49 @@ QImage readPicture(const QString& path, PictureStatus* status, const std::atomic
     if (format == "bmp")
         size.setHeight(qAbs(size.height()));
     if (size.isEmpty())
-        return headerUnread();
-    const Extent decoded{qMax<qint64>(looked.extent.width, size.width()),
-                         qMax<qint64>(looked.extent.height, size.height())};
+        return headerUnread(path);
+    const Extent decoded{qMax<qint64>(extent.width, size.width()), qMax<qint64>(extent.height, size.height())};
     if (!withinBounds(decoded))
-        return pastBounds(QStringLiteral("%1 x %2").arg(decoded.width).arg(decoded.height));
+        return pastBounds(path, result, QStringLiteral("%1 x %2").arg(decoded.width).arg(decoded.height));
     if (cancel && cancel->load())
-        return stopped();
+        return stopped(path);
     QImage image = reader.read();
     if (cancel && cancel->load())
-        return stopped();
+        return stopped(path);
     if (image.isNull())
         qDebug() << "picture does not decode:" << path << reader.errorString();
     else
         result = PictureStatus::Ok;
     return image;
+}
+
+QImage readPictureInProcess(const QString& path, PictureStatus* status, const std::atomic<bool>* cancel) {
+    if (status)
+        *status = PictureStatus::Unreadable;
+    QFile file;
+    const OpenResult opened = openForReading(file, path);
+    if (!opened.ok()) {
+        qDebug() << "picture not read:" << path << opened.error;
+        return QImage();
+    }
+    return readPictureFrom(file, path, status, cancel);
+}
+
+QImage readPicture(const QString& path, PictureStatus* status, const std::atomic<bool>* cancel) {
+    PictureStatus ignored;
+    PictureStatus& result = status ? *status : ignored;
+    result = PictureStatus::Unreadable;
+    QFile file;
+    const OpenResult opened = openForReading(file, path);
+    if (!opened.ok()) {
+        qDebug() << "picture not read:" << path << opened.error;
+        return QImage();
+    }
+    // The walks stay here as the quick first refusal; the reader walks the file again before it
+    // decodes, as every reading does.
+    if (checked(file, path, result, cancel).isEmpty())
+        return QImage();
+    return picturereader::readInChild(file, path, result, cancel);
 }
 
 } // namespace regularfile

@@ -59,19 +59,52 @@ constexpr int MaxJpegScans = 64;
 enum class PictureStatus {
     Ok,
     Unreadable, // not a regular file, cannot be opened, not a picture of a format read here, does
-                // not decode, the reading was stopped
+                // not decode, the reading was stopped, the picture reader cannot be started
     TooLarge,   // past the bounds above, by its header or by the picture or canvas inside it: its
                 // pixels, what its decoding holds, the file's length for its pixels, its scans
+    TooSlow,        // its decoding took more than the time budget below
+    TooMuchMemory,  // its decoding took more than the memory budget below
 };
+
+// What one decoding may take, enforced from outside the decoder (see PictureReader.h): no header
+// tells all a decoder does (text it inflates, segments it goes over again and again, a pixel
+// stream that goes on after the rows), so the decoding runs in a process of its own that is
+// stopped past these.
+struct ReadBudgets {
+    // Resident memory of the reading process, and (where the build allows) its address space,
+    // twice that. A picture at the pixel bound takes about 280 MB to decode.
+    qint64 memoryBytes = qint64(1) << 30;
+    // Processor time: the slowest picture within the bounds, a 64-scan arithmetic-coded JPEG of
+    // 8192 x 8192, took 6.4 s on one machine and 18.8 s on another; three times that for a slow one.
+    int cpuSeconds = 60;
+    // Time on the clock, for a machine busy with other work.
+    int wallSeconds = 120;
+};
+// The budgets reads start with; tests lower them so that small files pass them.
+ReadBudgets readBudgets();
+void setReadBudgets(const ReadBudgets& budgets);
 
 // The picture in the regular file at `path`; a null image, with the reason in `status` and in a
 // debug line, when it is not one. Read are PNG, JPEG, BMP, GIF, ICO and CUR, PBM, PGM and PPM,
 // XBM and XPM, told by their content whatever the name. Its size is read from its header, and
 // from the header of what it holds where that is decoded at a size of its own, before it is
-// decoded, and a picture past the bounds is never decoded. `cancel`, set from another thread,
-// stops the reading early, in the walks over the file's blocks and in the decoding (the decoder
-// gets no more data), with a null image (status Unreadable).
+// decoded, and a picture past the bounds is never decoded. The decoding runs in the picture
+// reader, a process of its own, within the budgets above. `cancel`, set from another thread,
+// stops the reading early, in the walks over the file's blocks and in the decoding, with a null
+// image (status Unreadable); stopReading() with the same flag kills the reader at once.
 QImage readPicture(const QString& path, PictureStatus* status = nullptr,
                    const std::atomic<bool>* cancel = nullptr);
+
+// The same reading, decoded in this process, without budgets: for the picture reader itself and
+// for the fuzzers. `cancel` stops the decoding at the decoder's next read of the file.
+QImage readPictureInProcess(const QString& path, PictureStatus* status = nullptr,
+                            const std::atomic<bool>* cancel = nullptr);
+// The same from `file`, already opened by openForReading; `path` names it in debug lines.
+QImage readPictureFrom(QFile& file, const QString& path, PictureStatus* status = nullptr,
+                       const std::atomic<bool>* cancel = nullptr);
+
+// Kills at once the picture reader of the reading that runs with `cancel` (set it first), so that
+// its memory is freed before the next reading starts.
+void stopReading(const std::atomic<bool>* cancel);
 
 } // namespace regularfile

@@ -75,6 +75,9 @@ void PictureLoader::cancel() {
         m_job->loader = nullptr;
     }
     m_job->cancel = true;
+    // Its reader is killed here and now, not when its thread next looks: a read started next
+    // never runs beside it, and its memory is freed at once.
+    regularfile::stopReading(&m_job->cancel);
     m_job.reset();
     m_done = nullptr;
     --g_waiting;

@@ -1,15 +1,15 @@
 // Reads a picture file away from the GUI thread.
 //
 // A picture within every bound of RegularFile.h can still take long to decode: a large
-// progressive JPEG seconds, a hostile one minutes, and not every decoder can be stopped midway.
-// Read on the GUI thread, it kept the window from showing, from answering and the program from
-// ending. Here each read runs on a thread of its own and hands its picture (a QImage: a QPixmap is
-// made only on the GUI thread) back through the loader's event loop.
+// progressive JPEG seconds, a hostile one up to the reading's budget. Read on the GUI thread, it
+// kept the window from showing, from answering and the program from ending. Here each read runs
+// on a thread of its own, which watches the picture reader that decodes it, and hands its picture
+// (a QImage: a QPixmap is made only on the GUI thread) back through the loader's event loop.
 //
 // A loader delivers only its newest read: a new read, cancel() and the loader's end cancel the one
-// it runs, whose result is then never delivered; its thread is told to stop and stops where the
-// decoder allows, else it runs on and its result is dropped. Nothing waits for a read thread but
-// waitForReads(), which the program calls at its end with a short limit.
+// it runs, whose result is then never delivered; its reader is killed at once and its thread
+// ends as soon as it has reaped it, so at most one read of a loader runs. Nothing waits for a
+// read thread but waitForReads(), which the program calls at its end with a short limit.
 #pragma once
 
 #include <QImage>

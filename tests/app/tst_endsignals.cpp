@@ -9,10 +9,10 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
 #include <QProcess>
 
 #include <csignal>
+#include <functional>
 
 #include "testsupport.h"
 
@@ -130,28 +130,40 @@ private slots:
         }
     }
 
-    // The remembered TWR product's floor plan is a picture within every bound that takes seconds
-    // to decode (8192 x 8192 pixels, a baseline JPEG: a progressive one that large holds more than
-    // the bound and is refused unread): a signal while it is decoded ends the
-    // program all the same, with every setting saved, the plan's path among them.
+    // The remembered TWR product's floor plan is being decoded when a signal comes: the program
+    // ends all the same, with every setting saved, the plan's path among them, and kills its
+    // picture reader on the way rather than leaving it running. The reader here is held: it
+    // never ends by itself (as a decode that takes long), so the end meets it every run.
     void endsWhileAFloorPlanIsDecoded() {
         testsupport::TempWorkDir dir;
         dir.installTranslations();
         writeGlobal(QStringLiteral("1"), QStringLiteral("TWR系列:Kestro系列(开发板)"));
-        const QString plan = dir.path() + QStringLiteral("/plan.jpg");
+        const QString plan = dir.path() + QStringLiteral("/plan.png");
         {
-            QImage picture(8192, 8192, QImage::Format_RGB32);
+            QImage picture(64, 48, QImage::Format_RGB32);
             picture.fill(Qt::white);
-            QImageWriter writer(plan, "jpeg");
-            QVERIFY2(writer.write(picture), qPrintable(writer.errorString()));
+            QVERIFY(picture.save(plan, "PNG"));
         }
         QVERIFY(QDir().mkpath(QStringLiteral("config/twr")));
         QFile base(QStringLiteral("config/twr/BasePara_Config.xml"));
         QVERIFY(base.open(QIODevice::WriteOnly));
         base.write("<config><map Map_path=\"" + plan.toHtmlEscaped().toUtf8() + "\"/></config>");
         base.close();
+        // Says its process id once it has started, then waits for ever in the same process.
+        const QString reader = dir.path() + QStringLiteral("/held-reader");
+        const QString pidFile = dir.path() + QStringLiteral("/reader.pid");
+        QFile script(reader);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho $$ > '%1.part' && mv '%1.part' '%1'\nexec sleep 600\n")
+                         .arg(pidFile)
+                         .toUtf8());
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("UWB_PICTURE_READER"), reader);
 
-        runAndSignal(dir.path(), SIGTERM);
+        QByteArray output;
+        runAndSignal(dir.path(), SIGTERM, environment, [&] { return QFile::exists(pidFile); }, &output);
         if (QTest::currentTestFailed())
             return;
 
@@ -166,15 +178,25 @@ private slots:
                      .firstChildElement(QStringLiteral("map"))
                      .attribute(QStringLiteral("Map_path")),
                  plan);
+        // The reader was killed and reaped by the program, not left behind.
+        QVERIFY2(output.contains("picture reading stopped"), output.constData());
+        QVERIFY2(!output.contains("a picture is still being read"), output.constData());
+        QFile pid(pidFile);
+        QVERIFY(pid.open(QIODevice::ReadOnly));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(QString::fromLatin1(pid.readAll().trimmed()))));
     }
 
 private:
     // Starts the built program in `folder`, waits until its first window is up and sends it the
     // signal; it must end as closing the window ends it.
-    void runAndSignal(const QString& folder, int signo) {
+    // With `ready`, the signal waits for it as well; `said` gets what the program wrote.
+    void runAndSignal(const QString& folder, int signo,
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                      const std::function<bool()>& ready = nullptr, QByteArray* said = nullptr) {
         Program program;
         program.setProgram(QStringLiteral(UWB_PROGRAM));
         program.setWorkingDirectory(folder);
+        program.setProcessEnvironment(environment);
         QByteArray output;
         connect(&program, &QProcess::readyReadStandardError, [&] { output += program.readAllStandardError(); });
         program.start();
@@ -186,10 +208,14 @@ private:
         const int limit = 5 * testsupport::kEventWaitMs;
         QVERIFY2(waitFor([&] { return output.contains("deo/BasePara_Config.xml"); }, limit), output.constData());
         QVERIFY2(!QFile::exists(QStringLiteral("config/twr/AnchPara_Config.xml")), "written before the end");
+        if (ready)
+            QVERIFY2(waitFor(ready, limit), output.constData());
 
         ::kill(pid_t(program.processId()), signo);
         QVERIFY(waitFor([&] { return program.state() == QProcess::NotRunning; }, limit));
         output += program.readAllStandardError();
+        if (said)
+            *said = output;
         QVERIFY2(program.exitStatus() == QProcess::NormalExit, output.constData());
         QCOMPARE(program.exitCode(), 0);
     }

@@ -116,11 +116,10 @@ inline QByteArray iconFile(quint16 type, const QByteArray& image, quint8 dirSide
     return file + image;
 }
 
-// A GIF with a two-colour palette, the extensions an animation starts with (frame timing with
-// the given disposal, a comment in two blocks, then, where asked, a comment of that many blocks
-// of one byte) and one frame, each pixel coded after a clear code so the codes stay three bits
-// wide.
-inline QByteArray gifFile(QSize screen, QRect frame, int disposal = 0, qint64 oneByteBlocks = 0) {
+// The start of a GIF with a two-colour palette, the extensions an animation starts with (frame
+// timing with the given disposal, a comment in two blocks, then, where asked, a comment of that
+// many blocks of one byte) and the descriptor of one frame, up to its codes.
+inline QByteArray gifStart(QSize screen, QRect frame, int disposal = 0, qint64 oneByteBlocks = 0) {
     QByteArray file("GIF89a");
     QDataStream out(&file, QIODevice::Append);
     out.setByteOrder(QDataStream::LittleEndian);
@@ -136,29 +135,48 @@ inline QByteArray gifFile(QSize screen, QRect frame, int disposal = 0, qint64 on
     }
     out << quint8(0x2c) << quint16(frame.x()) << quint16(frame.y()) << quint16(frame.width())
         << quint16(frame.height()) << quint8(0);
-    QByteArray codes;
-    quint32 bits = 0;
-    int count = 0;
-    auto put = [&](quint32 code) {
-        bits |= code << count;
-        for (count += 3; count >= 8; count -= 8, bits >>= 8)
-            codes += char(bits & 0xff);
-    };
-    // A frame past the bounds gets no pixels: only its size is looked at.
-    const qint64 pixels = qint64(frame.width()) * frame.height();
-    for (qint64 i = 0; i < (pixels <= 100000 ? pixels : 0); ++i) {
-        put(4);
-        put((i % frame.width() / 8 + i / frame.width() / 8) % 2);
-    }
-    put(5);
-    if (count > 0)
-        codes += char(bits & 0xff);
-    file += char(2);
+    return file;
+}
+
+// The frame's LZW codes (of two-bit pixels, so starting three bits wide), packed into its data
+// blocks, and the end of the file.
+inline QByteArray gifEnd(const QByteArray& codes) {
+    QByteArray file(1, char(2));
     for (int at = 0; at < codes.size(); at += 255) {
         const QByteArray part = codes.mid(at, 255);
         file += char(part.size()) + part;
     }
     return file + QByteArray("\0;", 2);
+}
+
+// Codes of varying widths, the first in the lowest bits, as GIF packs them.
+class LzwCodes {
+public:
+    void put(quint32 code, int width) {
+        m_bits |= quint64(code) << m_count;
+        for (m_count += width; m_count >= 8; m_count -= 8, m_bits >>= 8)
+            m_bytes += char(m_bits & 0xff);
+    }
+    QByteArray bytes() const { return m_count > 0 ? m_bytes + char(m_bits & 0xff) : m_bytes; }
+
+private:
+    QByteArray m_bytes;
+    quint64 m_bits = 0;
+    int m_count = 0;
+};
+
+// A GIF with one frame (see gifStart), each pixel coded after a clear code so the codes stay
+// three bits wide.
+inline QByteArray gifFile(QSize screen, QRect frame, int disposal = 0, qint64 oneByteBlocks = 0) {
+    LzwCodes codes;
+    // A frame past the bounds gets no pixels: only its size is looked at.
+    const qint64 pixels = qint64(frame.width()) * frame.height();
+    for (qint64 i = 0; i < (pixels <= 100000 ? pixels : 0); ++i) {
+        codes.put(4, 3);
+        codes.put((i % frame.width() / 8 + i / frame.width() / 8) % 2, 3);
+    }
+    codes.put(5, 3);
+    return gifStart(screen, frame, disposal, oneByteBlocks) + gifEnd(codes.bytes());
 }
 
 // A bitmap as Qt writes it, made top-down: its rows in the other order, its height below 0.
@@ -284,6 +302,84 @@ inline QByteArray inFirstScan(QByteArray jpeg, const QByteArray& data) {
     const int scan = jpeg.indexOf("\xff\xda");
     const int length = quint8(jpeg[scan + 2]) << 8 | quint8(jpeg[scan + 3]);
     return jpeg.insert(scan + 2 + length, data);
+}
+
+// Files that pass every header walk and bound but make the decoder take much memory or time,
+// each for what it does after the header: the reading's budgets stop them.
+
+// A PNG of 16 x 16 with `chunks` compressed text chunks before its pixels, each inflating to
+// `textBytes` bytes that the decoder keeps (about five times that each, as text).
+inline QByteArray pngWithTexts(int chunks, int textBytes) {
+    const QByteArray png = encoded(pattern(16, 16), "PNG");
+    const QByteArray text = "Comment" + QByteArray(2, '\0') + qCompress(QByteArray(textBytes, 'x'), 9).mid(4);
+    const int afterHeader = 8 + 25;
+    return png.left(afterHeader) + pngChunk("zTXt", text).repeated(chunks) + png.mid(afterHeader);
+}
+
+// A JPEG of 64 x 64 with `count` empty comment segments before its frame; the decoder goes over
+// those before each the next again, as it keeps them.
+inline QByteArray jpegWithComments(int count) {
+    QByteArray file = jpegFile({QSize(64, 64)});
+    return file.insert(2, QByteArray("\xff\xfe\x00\x02", 4).repeated(count));
+}
+
+// A GIF of 16 x 16 whose codes build one chain as long as the table allows (each code the entry
+// it makes: the last string and its first pixel again), then name its longest string `repeats`
+// times, each 4091 pixels more than the frame holds.
+inline QByteArray gifWithLongChain(int repeats) {
+    LzwCodes codes;
+    int width = 3;
+    codes.put(4, width);
+    codes.put(0, width);
+    for (int next = 6; next < 4096;) {
+        codes.put(quint32(next), width);
+        if (++next == 1 << width && width < 12)
+            ++width;
+    }
+    for (int i = 0; i < repeats; ++i)
+        codes.put(4095, 12);
+    codes.put(5, 12);
+    return gifStart(QSize(16, 16), QRect(0, 0, 16, 16)) + gifEnd(codes.bytes());
+}
+
+// A black grey PNG of 16 x 16 whose pixel stream goes on after the rows with `zeros` zero bytes,
+// which the decoder inflates to the end. Coded by deflate's fixed codes, each run of 258 zeros
+// in 13 bits: a file about 1/160 of the zeros.
+inline QByteArray pngWithTrailingZeros(qint64 zeros) {
+    QByteArray stream("\x78\x01", 2);
+    quint64 bits = 0;
+    int count = 0;
+    auto put = [&](quint32 value, int width) { // value's lowest bit first
+        bits |= quint64(value) << count;
+        for (count += width; count >= 8; count -= 8, bits >>= 8)
+            stream += char(bits & 0xff);
+    };
+    auto code = [&](quint32 value, int width) { // a Huffman code, its highest bit first
+        quint32 reversed = 0;
+        for (int i = 0; i < width; ++i)
+            reversed |= ((value >> i) & 1) << (width - 1 - i);
+        put(reversed, width);
+    };
+    put(1, 1); // the last block
+    put(1, 2); // of fixed codes
+    const qint64 rows = 16 * (1 + 16);
+    for (qint64 i = 0; i < rows + zeros % 258; ++i)
+        code(0x30, 8); // the literal 0
+    const quint32 run = 0xc5 << 5; // length 258 (8 bits) at distance 1 (5 bits)
+    for (qint64 i = 0; i < zeros / 258; ++i)
+        code(run, 13);
+    code(0, 7); // the block's end
+    if (count > 0)
+        put(0, 8 - count);
+    const qint64 length = rows + zeros;
+    stream += bigEndian32(quint32(length % 65521) << 16 | 1); // Adler-32 of zeros
+    QByteArray header = bigEndian32(16) + bigEndian32(16) + char(8) + char(0) + QByteArray(3, '\0');
+    // In chunks of 256 bytes: the decoder refuses a chunk of the pixel stream longer than the
+    // rows take.
+    QByteArray file = "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header);
+    for (int at = 0; at < stream.size(); at += 256)
+        file += pngChunk("IDAT", stream.mid(at, 256));
+    return file + pngChunk("IEND", QByteArray());
 }
 
 } // namespace picturefiles

@@ -386,9 +386,100 @@ private slots:
             QVERIFY2(read <= mostRead, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
     }
 
-    // A reading stopped (from another thread, by a newer floor plan or the program's end) gives
-    // no picture, also where it was stopped while the decoder ran: the decoder gets no more of
-    // the file. Here it is stopped at the decoder's warning about the first of four chunks it
+    // Files that pass every walk and bound, whose decoding takes more than a budget for what it
+    // does after the header: the reader is stopped, with the status that says which budget, and
+    // says so in a debug line. The budgets are lowered here so that small files pass them; a
+    // plan within them still reads.
+    void budgets_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("memoryMiB");
+        QTest::addColumn<int>("cpuSeconds");
+        QTest::addColumn<int>("wallSeconds");
+        QTest::addColumn<PictureStatus>("status");
+        // 100 chunks took 3.9 GB; 30 would take more than 1 GB.
+        QTest::newRow("PNG of compressed text chunks, memory")
+            << pngWithTexts(30, 7900000) << 192 << 60 << 120 << PictureStatus::TooMuchMemory;
+        // 256 Ki took 83 s, growing with the square of the count.
+        const QByteArray comments = jpegWithComments(96 * 1024);
+        QTest::newRow("JPEG of empty comment segments, processor")
+            << comments << 1024 << 1 << 120 << PictureStatus::TooSlow;
+        QTest::newRow("JPEG of empty comment segments, clock")
+            << comments << 1024 << 60 << 1 << PictureStatus::TooSlow;
+        // 16 MB took 170 s.
+        QTest::newRow("GIF of a long chain, processor")
+            << gifWithLongChain(400000) << 1024 << 1 << 120 << PictureStatus::TooSlow;
+        // 15 GB of zeros took 41 s.
+        QTest::newRow("PNG of zeros after the rows, processor")
+            << pngWithTrailingZeros(qint64(2) << 30) << 1024 << 1 << 120 << PictureStatus::TooSlow;
+        QTest::newRow("a floor plan within every budget")
+            << encoded(pattern(1200, 800), "PNG") << 192 << 1 << 1 << PictureStatus::Ok;
+    }
+    void budgets() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, memoryMiB);
+        QFETCH(int, cpuSeconds);
+        QFETCH(int, wallSeconds);
+        QFETCH(PictureStatus, status);
+        QVERIFY(writeFile(QStringLiteral("plan"), content));
+        const regularfile::ReadBudgets real = regularfile::readBudgets();
+        regularfile::ReadBudgets lowered;
+        lowered.memoryBytes = qint64(memoryMiB) << 20;
+        lowered.cpuSeconds = cpuSeconds;
+        lowered.wallSeconds = wallSeconds;
+        regularfile::setReadBudgets(lowered);
+        static QStringList said;
+        said.clear();
+        static QtMessageHandler previous;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            said << text;
+            previous(type, context, text);
+        });
+        PictureStatus got = PictureStatus::Ok;
+        const QImage picture = regularfile::readPicture(QStringLiteral("plan"), &got);
+        qInstallMessageHandler(previous);
+        regularfile::setReadBudgets(real);
+        QCOMPARE(got, status);
+        QCOMPARE(picture.isNull(), status != PictureStatus::Ok);
+        const char* line = status == PictureStatus::TooSlow         ? "picture took too long to read, stopped"
+                           : status == PictureStatus::TooMuchMemory ? "picture needs too much memory to read, stopped"
+                                                                    : nullptr;
+        if (line)
+            QVERIFY2(!said.filter(QLatin1String(line)).isEmpty(), qPrintable(said.join('\n')));
+    }
+
+    void readerNotStarted_data() {
+        QTest::addColumn<QByteArray>("reader"); // what stands where the reader is looked for; empty: nothing
+        QTest::newRow("no reader") << QByteArray();
+        QTest::newRow("a reader that is no program") << QByteArray("not a program\n");
+    }
+    // A picture reader that cannot be found or started: the picture is refused with a debug line
+    // that says so, never decoded in this process instead.
+    void readerNotStarted() {
+        QFETCH(QByteArray, reader);
+        QVERIFY(writeFile(QStringLiteral("plan.png"), encoded(pattern(120, 80), "PNG")));
+        const QString program = QDir::current().absoluteFilePath(QStringLiteral("uwb-picreader"));
+        if (!reader.isEmpty()) {
+            QVERIFY(writeFile(program, reader));
+            QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+        }
+        const QByteArray previous = qgetenv("UWB_PICTURE_READER");
+        qputenv("UWB_PICTURE_READER", QFile::encodeName(program));
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression(reader.isEmpty() ? "the picture reader cannot be found"
+                                                                 : "the picture reader cannot be started"));
+        PictureStatus got = PictureStatus::Ok;
+        const QImage picture = regularfile::readPicture(QStringLiteral("plan.png"), &got);
+        qunsetenv("UWB_PICTURE_READER");
+        if (!previous.isEmpty())
+            qputenv("UWB_PICTURE_READER", previous);
+        QCOMPARE(got, PictureStatus::Unreadable);
+        QVERIFY(picture.isNull());
+    }
+
+    // A reading in this process (the picture reader's own, and the fuzzers') stopped from another
+    // thread gives no picture, also where it was stopped while the decoder ran: the decoder gets
+    // no more of the file. (The program's readings are stopped by killing their reader, see
+    // tst_pictureloader.) Here it is stopped at the decoder's warning about the first of four chunks it
     // does not know after the pixels, each of 1 MiB (more than anything reads ahead) and a wrong
     // checksum, which the decoder reads through.
     void readingStops_data() {
@@ -429,7 +520,7 @@ private slots:
             reading.previous(type, context, text);
         });
         PictureStatus got = PictureStatus::Ok;
-        const QImage picture = regularfile::readPicture(QStringLiteral("plan.png"), &got, &reading.cancel);
+        const QImage picture = regularfile::readPictureInProcess(QStringLiteral("plan.png"), &got, &reading.cancel);
         qInstallMessageHandler(reading.previous);
         QCOMPARE(got, status);
         QCOMPARE(picture.isNull(), status != PictureStatus::Ok);

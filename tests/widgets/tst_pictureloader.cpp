@@ -9,7 +9,10 @@
 
 #include <memory>
 
+#include <csignal>
+
 #include "HeldPictures.h"
+#include "PictureFiles.h"
 #include "PictureLoader.h"
 #include "testsupport.h"
 
@@ -23,6 +26,56 @@ QString writePicture(const QString& path, QColor colour) {
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(colour);
     return image.save(path, "PNG") ? path : QString();
+}
+
+// What cancels a read, a row each.
+void cancellers() {
+        QTest::addColumn<QString>("by");
+        QTest::newRow("a newer read") << "newer";
+        QTest::newRow("cancel()") << "cancel";
+        QTest::newRow("the loader's end") << "end";
+}
+
+// The picture readers this program runs (its child processes of that name), by process id.
+QList<int> readers() {
+    QList<int> found;
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& task : tasks) {
+        QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : children.readAll().simplified().split(' ')) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid)));
+            if (!pid.isEmpty() && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "uwb-picreader")
+                found << pid.toInt();
+        }
+    }
+    return found;
+}
+
+// Whether the process is gone or on its way: reaped (its files gone, or empty once it went while
+// they were read), ended, ending, or with a kill pending that it cannot escape. A process killed
+// by what returned just now may not have run since.
+bool killedOrGone(int pid) {
+    QFile statusFile(QStringLiteral("/proc/%1/status").arg(pid));
+    QFile statFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!statusFile.open(QIODevice::ReadOnly) || !statFile.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray status = statusFile.readAll();
+    const QByteArray stat = statFile.readAll();
+    if (status.isEmpty() || stat.isEmpty())
+        return true;
+    const quint64 kill = quint64(1) << (SIGKILL - 1);
+    for (const QByteArray& line : status.split('\n')) {
+        if (line.startsWith("State:") && (line.contains('Z') || line.contains('X')))
+            return true;
+        if ((line.startsWith("SigPnd:") || line.startsWith("ShdPnd:")) &&
+            line.mid(7).trimmed().toULongLong(nullptr, 16) & kill)
+            return true;
+    }
+    // The flags after the name, which may hold spaces: PF_EXITING.
+    const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return after.size() > 6 && (after.at(6).toULongLong() & 0x4);
 }
 
 } // namespace
@@ -70,12 +123,7 @@ private slots:
         QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
     }
 
-    void cancelledReadNeverHandsBack_data() {
-        QTest::addColumn<QString>("by");
-        QTest::newRow("a newer read") << "newer";
-        QTest::newRow("cancel()") << "cancel";
-        QTest::newRow("the loader's end") << "end";
-    }
+    void cancelledReadNeverHandsBack_data() { cancellers(); }
     // A read cancelled while its decode is held: what cancelled it returns at once, the decode is
     // told to stop, and once released it hands nothing back; the newer read still does.
     void cancelledReadNeverHandsBack() {
@@ -134,6 +182,43 @@ private slots:
         QCOMPARE(handed, QStringList{QStringLiteral("second got ") + blue});
         QCOMPARE(PictureLoader::waiting(), 0);
         QVERIFY(!loader.busy());
+    }
+
+    void cancelledReaderKilledAtOnce_data() { cancellers(); }
+    // A read whose decoding takes long (a JPEG of empty comment segments, which its decoder goes
+    // over for minutes): what cancels it kills its reader before it returns, so that a newer
+    // read never runs beside it, and its thread reaps it; the newer read hands back its picture.
+    void cancelledReaderKilledAtOnce() {
+        QFETCH(QString, by);
+        testsupport::TempWorkDir dir;
+        QFile slow(dir.path() + QStringLiteral("/slow.jpg"));
+        const QByteArray content = picturefiles::jpegWithComments(256 * 1024);
+        QVERIFY(slow.open(QIODevice::WriteOnly) && slow.write(content) == content.size());
+        slow.close();
+        const QString plan = writePicture(dir.path() + QStringLiteral("/plan.png"), Qt::blue);
+        QVERIFY(!plan.isEmpty());
+        auto loader = std::make_unique<PictureLoader>();
+        QStringList handed;
+        loader->load(slow.fileName(), [&](const QImage&, PictureStatus) { handed << slow.fileName(); });
+        QList<int> running;
+        UWB_TRY_VERIFY((running = readers()).size() == 1);
+        const int first = running.first();
+        if (by == QLatin1String("newer"))
+            loader->load(plan, [&](const QImage& picture, PictureStatus) {
+                handed << plan;
+                QCOMPARE(picture.pixel(1, 1), QColor(Qt::blue).rgb());
+            });
+        else if (by == QLatin1String("cancel"))
+            loader->cancel();
+        else
+            loader.reset();
+        QVERIFY(killedOrGone(first));
+        UWB_TRY_VERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(first)));
+        if (by == QLatin1String("newer"))
+            UWB_TRY_COMPARE(handed, QStringList{plan});
+        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        QCoreApplication::processEvents();
+        QCOMPARE(handed, by == QLatin1String("newer") ? QStringList{plan} : QStringList());
     }
 };
 

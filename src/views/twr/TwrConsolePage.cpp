@@ -49,6 +49,14 @@ void twrWarnFloorPlan(const QString& path, regularfile::PictureStatus status) {
                    .arg(path)
                    .arg(regularfile::MaxPictureSide)
                    .arg(regularfile::MaxPictureAreaSide);
+    else if (status == regularfile::PictureStatus::TooSlow)
+        text = (en ? QStringLiteral(" The floor plan \"%1\" took too long to read")
+                   : QStringLiteral(" 地图\"%1\"读取耗时过长"))
+                   .arg(path);
+    else if (status == regularfile::PictureStatus::TooMuchMemory)
+        text = (en ? QStringLiteral(" The floor plan \"%1\" needs too much memory to read")
+                   : QStringLiteral(" 地图\"%1\"读取所需内存过多"))
+                   .arg(path);
     else
         text = (en ? QStringLiteral(" The floor plan \"%1\" cannot be loaded")
                    : QStringLiteral(" 无法加载地图\"%1\""))

@@ -49,6 +49,7 @@
 #include "GraphicsView.h"
 #include "HeldPictures.h"
 #include "Loc_client.h"
+#include "PictureFiles.h"
 #include "ServicesFixture.h"
 #include "TwrConfigFiles.h"
 #include "TwrConsolePage.h"
@@ -649,6 +650,11 @@ public:
                                                   << ""
                                                   << "huge.png"
                                                   << "@huge" << false << true;
+        // Within the bounds, past the reading's budgets (lowered here): said as such.
+        QTest::newRow("chosen picture too slow to read") << "@cwd" << "@slow" << "cwdplan.png" << "cwdplan.png"
+                                                         << true << false;
+        QTest::newRow("chosen picture needing too much memory")
+            << "@cwd" << "@greedy" << "cwdplan.png" << "cwdplan.png" << true << false;
     }
 
     static void floorPlan(QString stored, const QString& choose, const QString& label, QString path, bool loaded,
@@ -661,6 +667,26 @@ public:
         const QString huge = elsewhere.path() + QStringLiteral("/huge.png");
         if (stored == QLatin1String("@huge") || choose == QLatin1String("@huge"))
             QVERIFY(testsupport::writeBlankPicture(huge, 30000, 30000));
+        // What the choice's reading may take, lowered so that small files pass it; the usual
+        // budgets again at the end.
+        struct Budgets {
+            regularfile::ReadBudgets usual = regularfile::readBudgets();
+            ~Budgets() { regularfile::setReadBudgets(usual); }
+        } budgets;
+        regularfile::ReadBudgets lowered = budgets.usual;
+        if (choose == QLatin1String("@slow"))
+            lowered.cpuSeconds = 1;
+        if (choose == QLatin1String("@greedy"))
+            lowered.memoryBytes = qint64(192) << 20;
+        regularfile::setReadBudgets(lowered);
+        const QString slow = elsewhere.path() + QStringLiteral("/slow.jpg");
+        const QString greedy = elsewhere.path() + QStringLiteral("/greedy.png");
+        for (const auto& [name, content] :
+             {std::make_pair(slow, picturefiles::jpegWithComments(256 * 1024)),
+              std::make_pair(greedy, picturefiles::pngWithTexts(30, 7900000))}) {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        }
         QString why;
         QVERIFY2(testsupport::makeSpecialFile(testsupport::SpecialFile::Fifo, fifo, &why), qPrintable(why));
         QFile notPicture(bad);
@@ -674,7 +700,9 @@ public:
                 .replace(QStringLiteral("@bad"), bad)
                 .replace(QStringLiteral("@gone"), gone)
                 .replace(QStringLiteral("@fifo"), fifo)
-                .replace(QStringLiteral("@huge"), huge);
+                .replace(QStringLiteral("@huge"), huge)
+                .replace(QStringLiteral("@slow"), slow)
+                .replace(QStringLiteral("@greedy"), greedy);
         };
         View view;
         view.m_twr_para.base_para.map.path = resolve(stored);
@@ -687,12 +715,17 @@ public:
         waitForPlans();
         QCOMPARE(view.ui->label_map->text(), label);
         const bool badChoice = choose == QLatin1String("@bad") || choose == QLatin1String("@fifo") ||
-                               choose == QLatin1String("@huge");
+                               choose == QLatin1String("@huge") || choose == QLatin1String("@slow") ||
+                               choose == QLatin1String("@greedy");
         QCOMPARE(messageTexts().size(), badChoice ? 1 : 0);
-        // A picture too large says so, with the bounds.
+        // A picture too large says so, with the bounds; one past a budget says which.
         const QString bounds = QStringLiteral("每边最多16384像素, 总共最多8192 × 8192像素");
-        if (choose == QLatin1String("@huge"))
-            QVERIFY2(messageTexts().first().contains(bounds), qPrintable(messageTexts().first()));
+        const QString said = choose == QLatin1String("@huge")     ? bounds
+                             : choose == QLatin1String("@slow")   ? QStringLiteral(" 地图\"%1\"读取耗时过长").arg(slow)
+                             : choose == QLatin1String("@greedy") ? QStringLiteral(" 地图\"%1\"读取所需内存过多").arg(greedy)
+                                                                  : QString();
+        if (!said.isEmpty())
+            QVERIFY2(messageTexts().first().contains(said), qPrintable(messageTexts().first()));
         closeMessages();
         view.ui->pushButton_map->click();
         waitForPlans();

@@ -1,0 +1,72 @@
+// Decoding a floor plan in a process of its own, the picture reader (uwb-picreader, beside the
+// program), within budgets of memory and time that the decoder cannot pass.
+//
+// No header walk can bound all a decoder does: libpng inflates every compressed text chunk (100
+// of them took 3.9 GB), libjpeg goes over all comment segments before the frame again for each
+// (83 s for 256 Ki empty ones), a GIF's codes and a PNG's pixel stream may go on long after the
+// last pixel. So the reader, started for each reading with the file the program opened and
+// checked, decodes it under limits set before it runs: its processor time (RLIMIT_CPU), its
+// address space (RLIMIT_AS, where the build allows it), and from here its resident size and the
+// time on the clock, past which it is killed. A reading that is cancelled is killed at once.
+//
+// The picture comes back through a memfd made here, sealed at the largest size a picture within
+// the bounds takes, so that the reader cannot grow it: the reader writes the picture into it and
+// the program maps the pixels as the picture, without a copy and without draining a pipe while
+// it watches the reader.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+#include "RegularFile.h"
+
+class QFile;
+
+namespace picturereader {
+
+// How the reader ends: 0 with the picture in the memfd, else one of these.
+enum ExitCode {
+    ExitUnreadable = 10,
+    ExitTooLarge = 11,
+    ExitTooMuchMemory = 12,
+    ExitNotStarted = 127, // the reader program could not be run
+};
+// The descriptors the reader gets: the picture file and the memfd.
+constexpr int PictureFd = 3;
+constexpr int ResultFd = 4;
+// Before the reader starts, in the new process: where it says why it did not.
+constexpr int StartedFd = 5;
+
+// Whether this build has the address sanitizer, whose shadow memory takes far more address space
+// than any limit that bounds a decoding: there the resident size alone is watched.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The reader's exit code for a reading that ended with `status`.
+int exitCodeFor(regularfile::PictureStatus status);
+
+// In the reader: writes `picture` into the memfd at `fd`; whether it all went in.
+bool writePicture(int fd, const QImage& picture);
+// In the reader: writes its debug lines into the memfd at `fd`, for the program to say them (what
+// does not fit is dropped).
+bool writeLines(int fd, const QStringList& lines);
+
+// In the program: decodes the picture in `file` (opened, its headers walked) in a reader within
+// regularfile::readBudgets(); the picture, or a null image with the reason in `status` and in a
+// debug line.
+QImage readInChild(QFile& file, const QString& path, regularfile::PictureStatus& status,
+                   const std::atomic<bool>* cancel);
+
+} // namespace picturereader

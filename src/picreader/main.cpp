@@ -1,0 +1,82 @@
+// The picture reader: decodes the floor plan the program opened and checked, given as descriptor
+// 3, and writes it into the memfd given as descriptor 4 (see PictureReader.h). It runs under the
+// limits the program set before it started; it says by its exit code how the reading ended.
+#include <QFile>
+#include <QStringList>
+
+#include <atomic>
+#include <exception>
+#include <cstdlib>
+#include <new>
+#include <unistd.h>
+
+#include "PictureReader.h"
+#include "RegularFile.h"
+
+using namespace picturereader;
+
+#if !defined(UWB_NO_ALLOCATION_WATCH)
+// Whether an allocation failed: under the address-space limit a decoder that asks for more gets
+// nothing, and libpng, for one, then drops the chunk and reads on. Such a reading took more than
+// its budget of memory whatever it made of it. Not in the address sanitizer's build, whose own
+// allocator has no such limit (the program watches the resident size there).
+namespace {
+std::atomic<bool> g_allocationFailed{false};
+void* failedUnless(void* p, size_t size) {
+    if (!p && size)
+        g_allocationFailed = true;
+    return p;
+}
+} // namespace
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+void* malloc(size_t size) { return failedUnless(__libc_malloc(size), size); }
+void* calloc(size_t count, size_t size) { return failedUnless(__libc_calloc(count, size), count * size); }
+void* realloc(void* p, size_t size) { return failedUnless(__libc_realloc(p, size), size); }
+void free(void* p) { __libc_free(p); }
+}
+#endif
+
+namespace {
+// The debug lines of the reading, said by the program.
+QStringList g_lines;
+void keep(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (g_lines.size() < 64)
+        g_lines << text;
+}
+
+int ended(int code) {
+    writeLines(ResultFd, g_lines);
+    return code;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    std::set_new_handler([] { ::_exit(ExitTooMuchMemory); });
+#if !defined(UWB_NO_ALLOCATION_WATCH)
+    // Qt throws std::bad_alloc itself where its containers get no memory.
+    std::set_terminate([] {
+        if (g_allocationFailed)
+            ::_exit(ExitTooMuchMemory);
+        std::abort();
+    });
+#endif
+    qInstallMessageHandler(keep);
+    const QString path = argc > 1 ? QFile::decodeName(argv[1]) : QStringLiteral("(picture)");
+    QFile file;
+    if (!file.open(PictureFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || !file.seek(0))
+        return ExitUnreadable;
+    regularfile::PictureStatus status = regularfile::PictureStatus::Unreadable;
+    const QImage picture = regularfile::readPictureFrom(file, path, &status);
+#if !defined(UWB_NO_ALLOCATION_WATCH)
+    if (g_allocationFailed)
+        return ExitTooMuchMemory;
+#endif
+    if (status != regularfile::PictureStatus::Ok)
+        return ended(exitCodeFor(status));
+    return ended(writePicture(ResultFd, picture) ? 0 : ExitUnreadable);
+}
