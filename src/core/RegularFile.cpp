@@ -112,6 +112,14 @@ OpenResult openForReading(QFile& file, const QString& path) {
 
 namespace {
 
+// The picture file at `path` opened into `file`; false, with a debug line, where it is not.
+bool openPicture(QFile& file, const QString& path) {
+    const OpenResult opened = openForReading(file, path);
+    if (!opened.ok())
+        qDebug() << "picture not read:" << path << opened.error;
+    return opened.ok();
+}
+
 QImage stopped(const QString& path) {
     qDebug() << "picture reading stopped:" << path;
     return QImage();
@@ -199,11 +207,8 @@ QImage readPictureInProcess(const QString& path, PictureStatus* status, const st
     if (status)
         *status = PictureStatus::Unreadable;
     QFile file;
-    const OpenResult opened = openForReading(file, path);
-    if (!opened.ok()) {
-        qDebug() << "picture not read:" << path << opened.error;
+    if (!openPicture(file, path))
         return QImage();
-    }
     return readPictureFrom(file, path, status, cancel);
 }
 
@@ -212,11 +217,8 @@ QImage readPicture(const QString& path, PictureStatus* status, const std::atomic
     PictureStatus& result = status ? *status : ignored;
     result = PictureStatus::Unreadable;
     QFile file;
-    const OpenResult opened = openForReading(file, path);
-    if (!opened.ok()) {
-        qDebug() << "picture not read:" << path << opened.error;
+    if (!openPicture(file, path))
         return QImage();
-    }
     // The walks stay here as the quick first refusal; the reader walks the file again before it
     // decodes, as every reading does.
     if (checked(file, path, result, cancel).isEmpty())

@@ -410,10 +410,7 @@ bool Place::linksAllow(const QByteArray& name) const {
     return true;
 }
 
-} // namespace saveplace
-
 // The program's own new files and their folders.
-namespace saveplace {
 
 namespace {
 

@@ -101,13 +101,10 @@ private:
     bool m_madeHere = false;         // the folder held was made by this place
 };
 
-} // namespace saveplace
-
 // The program's own new files at a path and the folders they go to (the debug logs and their
 // folder, the strip chart's output folder): made as the saves make theirs, through a Place, in the
-// folder it holds; through another's link only where that link's owner could make them; given to
-// the folder's owner where this process overrides permissions.
-namespace saveplace {
+// folder it holds; through another's link only where that link's owner could make them; given
+// away as Place::giveAway gives what a save makes.
 
 // Why new files cannot be made in a folder, or why a new file was not made.
 enum class MakeProblem {

@@ -411,8 +411,10 @@ private slots:
         // 15 GB of zeros took 41 s.
         QTest::newRow("PNG of zeros after the rows, processor")
             << pngWithTrailingZeros(qint64(2) << 30) << 1024 << 1 << 120 << PictureStatus::TooSlow;
+        // Within the lowered memory and processor budgets; the clock's stays as it is, so that a
+        // busy machine that starts the reader slowly does not refuse it.
         QTest::newRow("a floor plan within every budget")
-            << encoded(pattern(1200, 800), "PNG") << 192 << 1 << 1 << PictureStatus::Ok;
+            << encoded(pattern(1200, 800), "PNG") << 192 << 1 << 120 << PictureStatus::Ok;
     }
     void budgets() {
         QFETCH(QByteArray, content);
@@ -479,9 +481,9 @@ private slots:
     // A reading in this process (the picture reader's own, and the fuzzers') stopped from another
     // thread gives no picture, also where it was stopped while the decoder ran: the decoder gets
     // no more of the file. (The program's readings are stopped by killing their reader, see
-    // tst_pictureloader.) Here it is stopped at the decoder's warning about the first of four chunks it
-    // does not know after the pixels, each of 1 MiB (more than anything reads ahead) and a wrong
-    // checksum, which the decoder reads through.
+    // tst_pictureloader.) Here it is stopped at the decoder's warning about the first of four
+    // chunks it does not know after the pixels, each of 1 MiB (more than anything reads ahead)
+    // and a wrong checksum, which the decoder reads through.
     void readingStops_data() {
         QTest::addColumn<QString>("when");
         QTest::addColumn<PictureStatus>("status");

@@ -30,10 +30,10 @@ QString writePicture(const QString& path, QColor colour) {
 
 // What cancels a read, a row each.
 void cancellers() {
-        QTest::addColumn<QString>("by");
-        QTest::newRow("a newer read") << "newer";
-        QTest::newRow("cancel()") << "cancel";
-        QTest::newRow("the loader's end") << "end";
+    QTest::addColumn<QString>("by");
+    QTest::newRow("a newer read") << "newer";
+    QTest::newRow("cancel()") << "cancel";
+    QTest::newRow("the loader's end") << "end";
 }
 
 // The picture readers this program runs (its child processes of that name), by process id.
