@@ -341,7 +341,7 @@ private slots:
         {
             Loc_CoreLayor app(g_argc, g_argv);
             const QList<QWidget*> views = viewsOf();
-            QTRY_VERIFY_WITH_TIMEOUT(view < 0 || views.at(view)->isVisible(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(view < 0 || views.at(view)->isVisible(), testsupport::kEventWaitMs);
             for (int i = 0; i < views.size(); ++i) {
                 if (i != view)
                     QVERIFY2(!qobject_cast<ProductView*>(views.at(i))->formMade(), qPrintable(kViewFiles.at(i).first()));

@@ -75,7 +75,7 @@ void TestSimulatorPort::serialViewOpensTheSimulatorsPort() {
         QVERIFY(!ports->isEnabled());
 
         // The simulated tags reach the view: both get their row in the tag table.
-        QVERIFY2(waitFor([&] { return tags->rowCount() >= 2; }, 20000), qPrintable(QString::number(tags->rowCount())));
+        QVERIFY2(waitFor([&] { return tags->rowCount() >= 2; }, testsupport::kEventWaitMs), qPrintable(QString::number(tags->rowCount())));
         QTest::mouseClick(connect, Qt::LeftButton);
         QCOMPARE(services.client->_serialtool->connectionState(), Disconnected);
     }

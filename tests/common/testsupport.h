@@ -17,8 +17,12 @@ namespace testsupport {
 
 // How long a test waits for something that is to happen: long enough for a loaded machine
 // running the sanitizer build, since only a fault makes the wait run out. A check that
-// something does NOT happen waits briefly instead, after a positive event where it can.
-constexpr int kEventWaitMs = 20000;
+// something does NOT happen waits briefly instead, after a positive event where it can. A minute:
+// the sanitizer build with every core also running a CPU hog took more than 20 s to cut 60
+// rounds of position frames.
+constexpr int kEventWaitMs = 60000;
+// For what is made of many such events (a whole firmware update, thousands of frames).
+constexpr int kLongEventWaitMs = 3 * kEventWaitMs;
 
 // Makes a fresh temporary directory the process's working directory for the
 // lifetime of the object (the program reads and writes ./config, ./Logs and

@@ -248,7 +248,7 @@ void TestSerial::portsFromEnvironment() {
     PtyPair& device = listed.last() == first.slavePath() ? first : second;
     QVERIFY(device.write("hello"));
     QSignalSpy data(&tool, &SerialTool::ready_to_readData);
-    QVERIFY(waitFor([&] { return data.count() > 0; }, 10000));
+    QVERIFY(waitFor([&] { return data.count() > 0; }, testsupport::kEventWaitMs));
 }
 
 UWB_TEST_MAIN(TestSerial)

@@ -793,7 +793,7 @@ void TestGraphicsView::heldRepaintIsNotLost() {
         const QPoint at = view.viewport()->mapTo(view.window(), view.mapFromScene(p));
         return view.screen()->grabWindow(view.window()->winId()).toImage().pixelColor(at);
     };
-    QTRY_COMPARE_WITH_TIMEOUT(onScreen(QPointF(0, 0)), colour, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(QPointF(0, 0)), colour, testsupport::kEventWaitMs);
     if (hold == "let go")
         pacer->hold(24 * 3600 * 1000);
     else if (hold == "never")
@@ -806,13 +806,13 @@ void TestGraphicsView::heldRepaintIsNotLost() {
         QCoreApplication::processEvents();
         pacer->letGo();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(onScreen(QPointF(0, -3)), colour, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(QPointF(0, -3)), colour, testsupport::kEventWaitMs);
     QCOMPARE(onScreen(QPointF(0, 2)), QColor(Qt::white));
     QCOMPARE(onScreen(QPointF(0, 0)), QColor(Qt::white));
     if (hold == "never")
         pacer->letGo(); // (late: the hold ended with its bound)
     line->setLine(-4, 3, 4, 3);
-    QTRY_COMPARE_WITH_TIMEOUT(onScreen(QPointF(0, 3)), colour, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(QPointF(0, 3)), colour, testsupport::kEventWaitMs);
 }
 
 UWB_TEST_MAIN(TestGraphicsView)

@@ -306,8 +306,8 @@ void TestReplay::overlongLinesSkipped() {
     open(QStringLiteral("long.log"));
     const QPair<int, int> done(lines, lines);
     const bool finished =
-        waitFor([&] { return m_progress == done && m_arrivals.size() == expected.size(); }, 20000) &&
-        waitFor([&] { return !worker()->isFeeding(); }, 20000);
+        waitFor([&] { return m_progress == done && m_arrivals.size() == expected.size(); }, testsupport::kEventWaitMs) &&
+        waitFor([&] { return !worker()->isFeeding(); }, testsupport::kEventWaitMs);
     qInstallMessageHandler(g_previousHandler);
     QVERIFY(finished);
     QCOMPARE(bytesReceived(), expected);

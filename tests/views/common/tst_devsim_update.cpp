@@ -156,7 +156,7 @@ void TestDevsimUpdate::updateOverPty() {
     const QByteArray bin = randomImage(size, uint32_t(size));
     loadAndChoose(bin, dev_type_e(kind));
     QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
-    QVERIFY2(waitFor([&] { return update->state() >= FirmwareUpdateRole::Succeeded; }, 60000),
+    QVERIFY2(waitFor([&] { return update->state() >= FirmwareUpdateRole::Succeeded; }, testsupport::kLongEventWaitMs),
              qPrintable(update->failure()));
     QVERIFY2(update->state() == FirmwareUpdateRole::Succeeded, qPrintable(update->failure()));
     QVERIFY(update->matches(bin));
@@ -198,7 +198,7 @@ void TestDevsimUpdate::updateOverUdp() {
     const QByteArray bin = randomImage(size, 77);
     loadAndChoose(bin, DEVTYPE_UWB);
     QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
-    const bool done = waitFor([&] { return update->state() >= FirmwareUpdateRole::Succeeded; }, 60000);
+    const bool done = waitFor([&] { return update->state() >= FirmwareUpdateRole::Succeeded; }, testsupport::kLongEventWaitMs);
     m_client->global_para.app_name.clear();
     m_console->m_addr64 = ADDR_ALL_DEVICES;
     QVERIFY2(done, qPrintable(update->failure()));
@@ -258,7 +258,7 @@ void TestDevsimUpdate::programPlaysTheDevice() {
 
     loadAndChoose(bin, DEVTYPE_UWB);
     QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return sim.state() == QProcess::NotRunning; }, 60000));
+    QVERIFY(waitFor([&] { return sim.state() == QProcess::NotRunning; }, testsupport::kLongEventWaitMs));
     const QByteArray out = sim.readAllStandardOutput();
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
     QVERIFY2(sim.exitCode() == 0, out.constData());

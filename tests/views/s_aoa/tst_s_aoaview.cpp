@@ -1009,7 +1009,7 @@ void TestS_aoaView::firmwareUpdateThroughTheView() {
         }
     });
     QTest::mouseClick(upgrade->findChild<QPushButton*>(QStringLiteral("pushButton")), Qt::LeftButton);
-    QVERIFY2(waitFor([&] { return update->state() >= devsim::FirmwareUpdateRole::Succeeded; }, 60000),
+    QVERIFY2(waitFor([&] { return update->state() >= devsim::FirmwareUpdateRole::Succeeded; }, testsupport::kLongEventWaitMs),
              qPrintable(update->failure()));
     disconnect(midway);
     QVERIFY2(update->state() == devsim::FirmwareUpdateRole::Succeeded, qPrintable(update->failure()));

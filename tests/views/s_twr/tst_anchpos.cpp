@@ -470,7 +470,7 @@ void TestAnchPos::simulatedAnchorsFillTableEndToEnd() {
     m_dlg->AnchPos_openView();
     QTest::mouseClick(button(), Qt::LeftButton);
 
-    QVERIFY(waitFor([&] { return sim.framesSent() >= 2 && !distanceRow(2).at(0).isEmpty(); }, 20000));
+    QVERIFY(waitFor([&] { return sim.framesSent() >= 2 && !distanceRow(2).at(0).isEmpty(); }, testsupport::kEventWaitMs));
     QCOMPARE(sim.lastCommand().antennaDelay, 16536);
     QVERIFY(sim.isRanging());
     const QStringList none = {"0.00", "0.00", "0.00", "0.00", "0.00"};

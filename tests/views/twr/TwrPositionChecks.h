@@ -210,7 +210,7 @@ public:
     static void stream(PositionStreamer& streamer, Probe<View>& view, int rounds) {
         const int before = view.frames;
         streamer.start(5, rounds);
-        QVERIFY(waitFor([&] { return view.frames >= before + rounds * kTags.size(); }, 20000));
+        QVERIFY(waitFor([&] { return view.frames >= before + rounds * kTags.size(); }, testsupport::kEventWaitMs));
         QCOMPARE(view.frames, before + rounds * kTags.size());
     }
 
@@ -328,7 +328,7 @@ public:
         auto send = [&](int from, int to) {
             for (int k = from; k < to; ++k)
                 QVERIFY(device.pty.write(round[k].bytes));
-            QVERIFY2(waitFor([&] { return view.frames >= to; }, 60000),
+            QVERIFY2(waitFor([&] { return view.frames >= to; }, testsupport::kLongEventWaitMs),
                      qPrintable(QStringLiteral("%1 of %2 frames read").arg(view.frames).arg(to)));
         };
         send(0, TWR_MAX_TAGS);
@@ -353,7 +353,7 @@ public:
         send(TWR_MAX_TAGS + extra / 2, TWR_MAX_TAGS + extra);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(waitFor([&] { return view.frames >= TWR_MAX_TAGS + extra + 1; }, 60000));
+        QVERIFY(waitFor([&] { return view.frames >= TWR_MAX_TAGS + extra + 1; }, testsupport::kLongEventWaitMs));
         const qint64 seconds = clock.elapsed() / 1000;
 
         QCOMPARE(table->rowCount(), TWR_MAX_TAGS);
@@ -411,7 +411,7 @@ public:
         log.close();
 
         emit client->Start_ReplayLog(QStringLiteral("twr_frames.log"));
-        QVERIFY(waitFor([&] { return view.frames >= frames.size(); }, 20000));
+        QVERIFY(waitFor([&] { return view.frames >= frames.size(); }, testsupport::kEventWaitMs));
         QVERIFY(waitFor([&] { return !client->t_ReplayLog->isFeeding(); }));
         QCOMPARE(view.frames, frames.size());
         checkTableAndMap(view, kind, frames);

@@ -1131,7 +1131,7 @@ public:
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->widget(i)->isAncestorOf(view.ui->stackedWidget_2))
                 tabs->setCurrentIndex(i);
-        QTRY_VERIFY_WITH_TIMEOUT(!view.m_graph3D.isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.m_graph3D.isNull(), testsupport::kEventWaitMs);
     }
 
     static void page3DOpensWithStoredLook() {

@@ -467,7 +467,7 @@ void TestTwrPipeline::overPseudoTerminal() {
 
     const int rounds = 60;
     streamer.start(5, rounds);
-    QVERIFY(testsupport::waitFor([&] { return rig.records.size() >= rounds * kTagAddresses.size(); }, 20000));
+    QVERIFY(testsupport::waitFor([&] { return rig.records.size() >= rounds * kTagAddresses.size(); }, testsupport::kEventWaitMs));
     QCOMPARE(rig.records.size(), sentFrames.size());
     double worst = 0.0;
     for (int k = 30 * kTagAddresses.size(); k < rig.records.size(); ++k) {
@@ -508,7 +508,7 @@ void TestTwrPipeline::overUdpOneSenderPerAnchor() {
     });
     const int rounds = 20;
     streamer.start(5, rounds);
-    QVERIFY(testsupport::waitFor([&] { return rig.records.size() >= rounds * kTagAddresses.size(); }, 20000));
+    QVERIFY(testsupport::waitFor([&] { return rig.records.size() >= rounds * kTagAddresses.size(); }, testsupport::kEventWaitMs));
     QCOMPARE(rig.records.size(), sentFrames.size());
     QSet<QString> distinct;
     for (int k = 0; k < rig.records.size(); ++k) {
