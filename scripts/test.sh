@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
+# Installs what is missing, builds optimised with AddressSanitizer and UndefinedBehaviorSanitizer,
 # runs each fuzzer for a bounded time, then every test headless under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +32,10 @@ if ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
   done
 fi
 
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DUWB_SANITIZE=ON -DUWB_BUILD_BENCHMARKS=OFF
+# The default configuration (RelWithDebInfo: optimised, with the tests and the benchmarks, as a
+# plain `cmake -S . -B build` makes it and as scripts/run.sh builds the program) with the
+# sanitizers added: what fails to compile in any of them fails here, and the tests run optimised.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUWB_SANITIZE=ON
 cmake --build build-test -j"$jobs"
 export LC_ALL=C.UTF-8
 # -noreset: by default the X server resets whenever its last client leaves, and a test that
