@@ -364,6 +364,7 @@ extern "C" int mkdirat(int folder, const char* path, mode_t mode) noexcept {
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                          unsigned flags) noexcept {
     static const auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    reached("renamed", isTemporary(from));
     if (armedFor("folder renamed in"))
         reached("folder renamed in", endsWith(pathOf(toFolder), "/config"));
     return real(fromFolder, from, toFolder, to, flags);
