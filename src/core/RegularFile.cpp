@@ -246,8 +246,7 @@ QByteArray checked(QFile& file, const QString& path, PictureStatus& result, cons
 
 } // namespace
 
-QImage readPictureFrom(QFile& file, const QString& path, PictureStatus* status,
-                       const std::atomic<bool>* cancel) {
+QImage readPictureFrom(QFile& file, const QString& path, PictureStatus* status, const std::atomic<bool>* cancel) {
     using namespace pictureheaders;
     PictureStatus ignored;
     PictureStatus& result = status ? *status : ignored;
@@ -264,8 +263,7 @@ QImage readPictureFrom(QFile& file, const QString& path, PictureStatus* status,
         size.setHeight(qAbs(size.height()));
     if (size.isEmpty())
         return headerUnread(path);
-    const Extent decoded{qMax<qint64>(extent.width, size.width()),
-                         qMax<qint64>(extent.height, size.height())};
+    const Extent decoded{qMax<qint64>(extent.width, size.width()), qMax<qint64>(extent.height, size.height())};
     if (!withinBounds(decoded))
         return pastBounds(path, result, QStringLiteral("%1 x %2").arg(decoded.width).arg(decoded.height));
     if (cancel && cancel->load())

@@ -72,12 +72,12 @@ constexpr int MaxJpegScans = 64;
 
 enum class PictureStatus {
     Ok,
-    Unreadable,    // not a regular file, cannot be opened, not a picture of a format read here, does
-                   // not decode, the reading was stopped, the picture reader cannot be started
-    TooLarge,      // past the bounds above, by its header or by the picture or canvas inside it: its
-                   // pixels, what its decoding holds, the file's length for its pixels, its scans
-    TooSlow,       // its decoding took more than the time budget below
-    TooMuchMemory, // its decoding took more than the memory budget below
+    Unreadable, // not a regular file, cannot be opened, not a picture of a format read here, does
+                // not decode, the reading was stopped, the picture reader cannot be started
+    TooLarge,   // past the bounds above, by its header or by the picture or canvas inside it: its
+                // pixels, what its decoding holds, the file's length for its pixels, its scans
+    TooSlow,        // its decoding took more than the time budget below
+    TooMuchMemory,  // its decoding took more than the memory budget below
 };
 
 // What one decoding may take, enforced from outside the decoder (see PictureReader.h): no header
