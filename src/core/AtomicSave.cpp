@@ -401,7 +401,7 @@ template <typename Write> SaveProblem replaceAtomically(const InFolder& target, 
     // leads to.
     bool renamed = false;
     if (!failed) {
-        renamed = ::renameat(target.folder(), temporary.constData(), target.folder(), target.entry()) == 0;
+        renamed = putInPlace(target, temporary, replaced);
         if (!renamed)
             fail("rename");
     }
