@@ -1006,6 +1006,9 @@ private slots:
         QVERIFY(QDir().mkpath(QStringLiteral("teamed")));
         QVERIFY(changeOwner(QStringLiteral("teamed"), 0, kTeam));
         QCOMPARE(::chmod("teamed", 0775), 0);
+        // Where any user may search the way to it.
+        if (linkTo == QLatin1String("teamed"))
+            QCOMPARE(::chmod(".", 0755), 0);
         if (linkTo == QLatin1String("closed")) {
             QVERIFY(QDir().mkpath(linkTo));
             UWB_DENY_USER(linkTo, 0777, kUser);
