@@ -170,10 +170,13 @@ bool openableBy(uid_t user, const QByteArray& path) {
     if (child == 0) {
         if (!becomeInChild(user))
             ::_exit(2);
-        ::_exit(::syscall(SYS_openat, AT_FDCWD, path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW) >= 0 ? 0 : 1);
+        ::_exit(::syscall(SYS_openat, AT_FDCWD, path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW) >= 0
+                    ? 0
+                    : 1);
     }
     int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 // The processes of `user` whose parent is this process, signalled with each of `signals`: how many.
@@ -555,8 +558,8 @@ private slots:
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(QFileInfo(path).symLinkTarget(), kept);
         QCOMPARE(testsupport::fileContent(kept), QByteArray("new"));
-        QCOMPARE(QFile::permissions(kept), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                                               QFileDevice::WriteUser);
+        QCOMPARE(QFile::permissions(kept), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadUser | QFileDevice::WriteUser);
         // Kept beside the file itself, where it needs no copy.
         QCOMPARE(testsupport::fileContent(kept + QStringLiteral(".unreadable")), QByteArray("old"));
         QCOMPARE(filesIn(QStringLiteral("elsewhere")), (QStringList{"global.xml", "global.xml.unreadable"}));
@@ -745,7 +748,8 @@ private slots:
         QTest::newRow("a user replaces another's writable file") << false << false << 0u;
         // Its group is kept all the same: it became the saver's, and the others of the group that
         // shared it lost it.
-        QTest::newRow("a member of its group replaces a file shared in that group") << false << false << 4343u;
+        QTest::newRow("a member of its group replaces a file shared in that group")
+            << false << false << 4343u;
     }
     // The new file keeps the replaced one's owner, group, permissions and access list where the
     // saver may set them.
@@ -1100,7 +1104,8 @@ private slots:
         QTest::addColumn<int>("keptMode"); // of root's folder that the user may rename
         // Root's folder, renamed by the user over the one just made, was taken for it: given to
         // the user, with the settings file written into it.
-        QTest::newRow("a root-only folder renamed over the new one") << QByteArray("folder made") << true << 0700;
+        QTest::newRow("a root-only folder renamed over the new one")
+            << QByteArray("folder made") << true << 0700;
         // One open to all, taken for the private folder the new one is made in: the user puts
         // another folder of root's at the name of the one made there, which is given away.
         QTest::newRow("a folder of root's open to all renamed over the private one")
@@ -1187,7 +1192,8 @@ private slots:
         const char* const cases[] = {"the user's file kept 0600", "root saving the user's file kept 0600",
                                      "the user's file whose access list keeps the other out"};
         for (int kind = 0; kind < 3; ++kind)
-            for (const char* step : {"owner given", "access list given", "permissions given", "written", "renamed"}) {
+            for (const char* step :
+                 {"owner given", "access list given", "permissions given", "written", "renamed"}) {
                 // The user's new file is the user's from the start: no owner to give.
                 if (NewFileCase(kind) != NewFileCase::RootSaves && qstrcmp(step, "owner given") == 0)
                     continue;
@@ -1246,7 +1252,8 @@ private slots:
             QSKIP("only root may act as another user");
         writeFile(QStringLiteral("mine/BasePara_Config.xml"), "<config/>\n");
         QVERIFY(QDir().mkpath(QStringLiteral("config")));
-        QVERIFY(QFile::link(QDir::current().absoluteFilePath(QStringLiteral("mine")), QStringLiteral("config/twr")));
+        QVERIFY(QFile::link(QDir::current().absoluteFilePath(QStringLiteral("mine")),
+                            QStringLiteral("config/twr")));
         for (const char* users : {".", "config", "config/twr", "mine", "mine/BasePara_Config.xml"})
             QVERIFY(changeOwner(QString::fromLatin1(users), kUser, kUser));
         const QString path = QStringLiteral("config/twr/BasePara_Config.xml");
@@ -1291,7 +1298,8 @@ private slots:
         writeFile(QStringLiteral("mine/BasePara_Config.xml"), "<config/>\n");
         writeFile(QStringLiteral("mine/roots.xml"), "root's own\n");
         QVERIFY(QDir().mkpath(QStringLiteral("config")));
-        QVERIFY(QFile::link(QDir::current().absoluteFilePath(QStringLiteral("mine")), QStringLiteral("config/twr")));
+        QVERIFY(QFile::link(QDir::current().absoluteFilePath(QStringLiteral("mine")),
+                            QStringLiteral("config/twr")));
         for (const char* users : {".", "config", "config/twr", "mine", "mine/BasePara_Config.xml"})
             QVERIFY(changeOwner(QString::fromLatin1(users), kUser, kUser));
         const ino_t roots = statOf(QStringLiteral("mine/roots.xml")).st_ino;
@@ -1327,7 +1335,8 @@ private slots:
         // Anything else there is what was saved.
         for (const QString& name : filesIn(QStringLiteral("mine")))
             if (QStringLiteral("mine/") + name != rootsNow)
-                QCOMPARE(testsupport::fileContent(QStringLiteral("mine/") + name), QByteArray("<config>new</config>\n"));
+                QCOMPARE(testsupport::fileContent(QStringLiteral("mine/") + name),
+                         QByteArray("<config>new</config>\n"));
     }
 
     // The access list kept is the one of the file replaced: one switched in while the list was
@@ -1384,12 +1393,14 @@ private slots:
         const QString stick = QDir::current().absoluteFilePath(QStringLiteral("stick"));
         QProcess bindfs;
         const QString user = QString::number(kUser);
-        bindfs.start(QStringLiteral("bindfs"), {"--force-user=" + user, "--force-group=" + user, "--perms=" + perms,
-                                                "-o", "allow_other", QStringLiteral("disk"), stick});
-        if (!bindfs.waitForFinished(testsupport::kEventWaitMs) || bindfs.exitStatus() != QProcess::NormalExit ||
-            bindfs.exitCode() != 0)
-            QSKIP(qPrintable(QStringLiteral("a file system of fixed owners cannot be mounted here (bindfs: %1)")
-                                 .arg(bindfs.errorString() + QString::fromLocal8Bit(bindfs.readAllStandardError()))));
+        bindfs.start(QStringLiteral("bindfs"),
+                     {"--force-user=" + user, "--force-group=" + user, "--perms=" + perms, "-o",
+                      "allow_other", QStringLiteral("disk"), stick});
+        if (!bindfs.waitForFinished(testsupport::kEventWaitMs) ||
+            bindfs.exitStatus() != QProcess::NormalExit || bindfs.exitCode() != 0)
+            QSKIP(qPrintable(
+                QStringLiteral("a file system of fixed owners cannot be mounted here (bindfs: %1)")
+                    .arg(bindfs.errorString() + QString::fromLocal8Bit(bindfs.readAllStandardError()))));
         struct Unmount {
             QByteArray at;
             ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }

@@ -54,10 +54,11 @@ int readTracePipe(const std::function<bool(const QByteArray&)>& read, QString* w
         return *why = QStringLiteral("pipe"), CannotSetUp;
     // Mounted in a namespace of its own: the mount goes with the process.
     const auto mounted = [&mount](int fd) {
-        const char* failed = ::unshare(CLONE_NEWNS) != 0                                         ? "unshare"
-                             : ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ? "private mounts"
-                             : ::mount("nodev", mount.constData(), "tracefs", 0, nullptr) != 0   ? "mount tracefs"
-                                                                                                 : nullptr;
+        const char* failed =
+            ::unshare(CLONE_NEWNS) != 0                                         ? "unshare"
+            : ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ? "private mounts"
+            : ::mount("nodev", mount.constData(), "tracefs", 0, nullptr) != 0   ? "mount tracefs"
+                                                                                : nullptr;
         if (failed)
             ::write(fd, failed, std::strlen(failed));
         return !failed;
@@ -77,7 +78,8 @@ int readTracePipe(const std::function<bool(const QByteArray&)>& read, QString* w
     }
     ::close(report[1]);
     int status = 0;
-    const bool ended = testsupport::waitFor([child, &status] { return ::waitpid(child, &status, WNOHANG) == child; });
+    const bool ended =
+        testsupport::waitFor([child, &status] { return ::waitpid(child, &status, WNOHANG) == child; });
     if (!ended) {
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);
@@ -91,7 +93,8 @@ int readTracePipe(const std::function<bool(const QByteArray&)>& read, QString* w
     const ssize_t n = ::read(report[0], text, sizeof text - 1);
     ::close(report[0]);
     if (n > 0)
-        *why = QStringLiteral("a trace file system cannot be mounted here (%1: needs root)").arg(QString::fromLatin1(text));
+        *why = QStringLiteral("a trace file system cannot be mounted here (%1: needs root)")
+                   .arg(QString::fromLatin1(text));
     return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -197,8 +200,9 @@ private slots:
             [settings, throughLink](const QByteArray& pipe) {
                 const QString name = QStringLiteral("config/global_Config.xml");
                 QDir().mkpath(QStringLiteral("config"));
-                const QString path = throughLink && QFile::link(QFile::decodeName(pipe), name) ? name
-                                                                                              : QFile::decodeName(pipe);
+                const QString path = throughLink && QFile::link(QFile::decodeName(pipe), name)
+                                         ? name
+                                         : QFile::decodeName(pipe);
                 if (settings) {
                     QDomDocument doc;
                     return boundedxml::readFile(path, &doc).status == boundedxml::ReadStatus::NoFile;
@@ -228,17 +232,21 @@ private slots:
         const QString above = QStringLiteral("config");
         // A run as root parsed root's file as its settings, and wrote its values to the debug log,
         // which is the user's file.
-        QTest::newRow("a user's link to a root-only file") << file << "etc/secret.xml" << uint(kUser) << true << false;
-        QTest::newRow("a user's link above, to a root-only folder") << above << "etc" << uint(kUser) << true << false;
+        QTest::newRow("a user's link to a root-only file")
+            << file << "etc/secret.xml" << uint(kUser) << true << false;
+        QTest::newRow("a user's link above, to a root-only folder")
+            << above << "etc" << uint(kUser) << true << false;
         QTest::newRow("a user's link to a file open to all, where the user cannot reach")
             << file << "hidden/open.xml" << uint(kUser) << true << false;
         QTest::newRow("a link of a user the system does not know, to a file of its link's group")
             << file << "teamed/global_Config.xml" << uint(kTeam) << true << false;
         QTest::newRow("a user's link to a file the user may read")
             << file << "mine/global_Config.xml" << uint(kUser) << true << true;
-        QTest::newRow("root's own link to a root-only file") << file << "etc/secret.xml" << 0u << true << true;
+        QTest::newRow("root's own link to a root-only file")
+            << file << "etc/secret.xml" << 0u << true << true;
         // An ordinary user reads as the system lets it, whoever made the link.
-        QTest::newRow("root's link, followed by the user") << file << "mine/global_Config.xml" << 0u << false << true;
+        QTest::newRow("root's link, followed by the user")
+            << file << "mine/global_Config.xml" << 0u << false << true;
     }
     // Root follows a link of anyone else's only to what its owner could read: search each folder
     // above, and read the file, as the system answers that user.
@@ -250,12 +258,11 @@ private slots:
         QFETCH(bool, read);
         if (::geteuid() != 0)
             QSKIP("only root may set up the files and links of other users");
-        for (const QString& folder : {QStringLiteral("etc"), QStringLiteral("hidden"), QStringLiteral("teamed"),
-                                      QStringLiteral("mine")})
+        for (const QString& folder : {QStringLiteral("etc"), QStringLiteral("hidden"),
+                                      QStringLiteral("teamed"), QStringLiteral("mine")})
             writeFile(folder + (folder == QLatin1String("hidden") ? QStringLiteral("/open.xml")
-                                                                  : folder == QLatin1String("etc")
-                                                                      ? QStringLiteral("/secret.xml")
-                                                                      : QStringLiteral("/global_Config.xml")),
+                                : folder == QLatin1String("etc")  ? QStringLiteral("/secret.xml")
+                                                                  : QStringLiteral("/global_Config.xml")),
                       "<config/>\n");
         QFile::link(QStringLiteral("secret.xml"), QStringLiteral("etc/global_Config.xml"));
         QCOMPARE(::chmod("etc", 0700), 0);
