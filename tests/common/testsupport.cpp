@@ -31,9 +31,7 @@ quint16 freeUdpPort() {
 
 namespace {
 
-QString errorText() {
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
+QString errorText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 bool isKind(const QByteArray& path, mode_t kind, bool follow) {
     struct stat st;
@@ -61,8 +59,7 @@ bool makeSpecialFile(SpecialFile kind, const QString& path, QString* why) {
     case SpecialFile::LinkToDevice:
         // The node of /dev/zero, but a node of the test's own.
         if (::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 5)) != 0) {
-            *why =
-                QStringLiteral("a device node cannot be made here (%1); mknod needs root").arg(errorText());
+            *why = QStringLiteral("a device node cannot be made here (%1); mknod needs root").arg(errorText());
             return false;
         }
         break;
@@ -174,9 +171,7 @@ TempWorkDir::TempWorkDir() : m_previous(QDir::currentPath()) {
     QDir::setCurrent(m_dir.path());
 }
 
-TempWorkDir::~TempWorkDir() {
-    QDir::setCurrent(m_previous);
-}
+TempWorkDir::~TempWorkDir() { QDir::setCurrent(m_previous); }
 
 void TempWorkDir::installTranslations() const {
     QDir(m_dir.path()).mkpath(QStringLiteral("transport"));

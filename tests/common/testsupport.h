@@ -73,9 +73,7 @@ template <typename Pred> bool waitFor(Pred pred, int timeoutMs = kEventWaitMs) {
 }
 
 // Waits, with the generous limit, until the window is shown on the screen.
-inline bool waitExposed(QWidget* window) {
-    return QTest::qWaitForWindowExposed(window, kEventWaitMs);
-}
+inline bool waitExposed(QWidget* window) { return QTest::qWaitForWindowExposed(window, kEventWaitMs); }
 
 // The list without immediate repeats (A A B A -> A B A). The command queue sends a command
 // again when its reply is not in after one tick, which a busy machine can make happen with an
@@ -198,7 +196,7 @@ void prepareProcess();
 Q_DECLARE_METATYPE(testsupport::SpecialFile)
 
 // Sets up a SpecialFile at a path, or skips the test row with the reason it cannot be made.
-#define UWB_MAKE_SPECIAL_FILE(kind, path)                                                                    \
+#define UWB_MAKE_SPECIAL_FILE(kind, path)                                                                     \
     do {                                                                                                     \
         QString why_;                                                                                        \
         if (!testsupport::makeSpecialFile(kind, path, &why_))                                                \
