@@ -95,6 +95,17 @@ QStringList treeState() {
     return state;
 }
 
+// The user's working folder, where the settings folder config/twr is the user's link to the
+// user's folder "mine", which holds the settings file.
+void settingsThroughUsersLink() {
+    writeFile(QStringLiteral("mine/BasePara_Config.xml"), "<config/>\n");
+    QVERIFY(QDir().mkpath(QStringLiteral("config")));
+    QVERIFY(
+        QFile::link(QDir::current().absoluteFilePath(QStringLiteral("mine")), QStringLiteral("config/twr")));
+    for (const char* users : {".", "config", "config/twr", "mine", "mine/BasePara_Config.xml"})
+        QVERIFY(changeOwner(QString::fromLatin1(users), kUser, kUser));
+}
+
 // Lets this process, acting as an ordinary user, write any file as root may: the capability
 // that overrides permissions, kept from root, is raised.
 bool overridePermissions() {
@@ -1250,12 +1261,9 @@ private slots:
     void checkedUserCannotHoldTheSave() {
         if (::geteuid() != 0)
             QSKIP("only root may act as another user");
-        writeFile(QStringLiteral("mine/BasePara_Config.xml"), "<config/>\n");
-        QVERIFY(QDir().mkpath(QStringLiteral("config")));
-        QVERIFY(QFile::link(QDir::current().absoluteFilePath(QStringLiteral("mine")),
-                            QStringLiteral("config/twr")));
-        for (const char* users : {".", "config", "config/twr", "mine", "mine/BasePara_Config.xml"})
-            QVERIFY(changeOwner(QString::fromLatin1(users), kUser, kUser));
+        settingsThroughUsersLink();
+        if (QTest::currentTestFailed())
+            return;
         const QString path = QStringLiteral("config/twr/BasePara_Config.xml");
         const pid_t self = ::getpid();
         Meddling user(kUser, [self] { return signalChildrenOf(self, kUser, {SIGSTOP, SIGTERM}); });
@@ -1295,13 +1303,10 @@ private slots:
         QFETCH(QByteArray, step);
         if (::geteuid() != 0)
             QSKIP("only root may act as another user");
-        writeFile(QStringLiteral("mine/BasePara_Config.xml"), "<config/>\n");
+        settingsThroughUsersLink();
+        if (QTest::currentTestFailed())
+            return;
         writeFile(QStringLiteral("mine/roots.xml"), "root's own\n");
-        QVERIFY(QDir().mkpath(QStringLiteral("config")));
-        QVERIFY(QFile::link(QDir::current().absoluteFilePath(QStringLiteral("mine")),
-                            QStringLiteral("config/twr")));
-        for (const char* users : {".", "config", "config/twr", "mine", "mine/BasePara_Config.xml"})
-            QVERIFY(changeOwner(QString::fromLatin1(users), kUser, kUser));
         const ino_t roots = statOf(QStringLiteral("mine/roots.xml")).st_ino;
         const QString path = QStringLiteral("config/twr/BasePara_Config.xml");
         int saved = 0;
