@@ -240,8 +240,8 @@ public:
             pollfd stopped{stop[0], POLLIN, 0};
             while (total >= 0 && ::poll(&stopped, 1, 0) == 0)
                 total += step();
-            ::write(report[1], &total, sizeof total);
-            ::_exit(0);
+            const ssize_t told = ::write(report[1], &total, sizeof total);
+            ::_exit(told == ssize_t(sizeof total) ? 0 : 1);
         }
         ::close(stop[0]);
         ::close(report[1]);
@@ -254,8 +254,10 @@ public:
     long stop() {
         if (m_child <= 0)
             return m_total;
+        // Said, not only closed: a process forked meanwhile may hold this end too.
+        const bool told = ::write(m_stop, "", 1) == 1;
         ::close(m_stop);
-        if (::read(m_report, &m_total, sizeof m_total) != ssize_t(sizeof m_total))
+        if (!told || ::read(m_report, &m_total, sizeof m_total) != ssize_t(sizeof m_total))
             m_total = -1;
         ::close(m_report);
         ::waitpid(m_child, nullptr, 0);
@@ -1276,7 +1278,8 @@ private slots:
                 saved += saveFileAtomically(path, QByteArray::number(i)) ? 1 : 0;
             done = true;
         });
-        const bool finished = testsupport::waitFor([&done] { return done.load(); });
+        const bool finished =
+            testsupport::waitFor([&done] { return done.load(); }, 5 * testsupport::kEventWaitMs);
         const long signalled = user.stop();
         signalChildrenOf(self, kUser, {SIGKILL}); // a save that waits for one stopped goes on
         saving.join();

@@ -59,8 +59,11 @@ int readTracePipe(const std::function<bool(const QByteArray&)>& read, QString* w
             : ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ? "private mounts"
             : ::mount("nodev", mount.constData(), "tracefs", 0, nullptr) != 0   ? "mount tracefs"
                                                                                 : nullptr;
-        if (failed)
-            ::write(fd, failed, std::strlen(failed));
+        if (failed) {
+            const ssize_t told =
+                ::write(fd, failed, std::strlen(failed)); // -1 for a cleaner that tells nothing
+            static_cast<void>(told);
+        }
         return !failed;
     };
     const pid_t child = ::fork();
@@ -69,7 +72,9 @@ int readTracePipe(const std::function<bool(const QByteArray&)>& read, QString* w
         if (!mounted(report[1]))
             ::_exit(CannotSetUp);
         if (::mkdir(instance.constData(), 0700) != 0) {
-            ::write(report[1], "an instance of its own", 22);
+            const char why[] = "an instance of its own";
+            const ssize_t told = ::write(report[1], why, sizeof why - 1);
+            static_cast<void>(told);
             ::_exit(CannotSetUp);
         }
         const bool expected = read(instance + "/trace_pipe");
