@@ -322,7 +322,7 @@ bool putInPlace(const InFolder& target, const QByteArray& temporary, const Repla
     if (!replaced.exists) {
         if (::renameat2(folder, from, folder, target.entry(), RENAME_NOREPLACE) == 0)
             return true;
-        if (errno != EINVAL)
+        if (errno != EINVAL && errno != ENOSYS)
             return false;
     } else if (::renameat2(folder, from, folder, target.entry(), RENAME_EXCHANGE) == 0) {
         if (::fstatat(folder, from, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, replaced.seen)) {
@@ -332,10 +332,10 @@ bool putInPlace(const InFolder& target, const QByteArray& temporary, const Repla
         ::renameat2(folder, from, folder, target.entry(), RENAME_EXCHANGE);
         errno = EEXIST;
         return false;
-    } else if (errno != EINVAL) {
+    } else if (errno != EINVAL && errno != ENOSYS) {
         return false;
     }
-    // A file system that cannot swap names, nor rename without replacing: looked at just before.
+    // A file system (or a system) that cannot swap names, nor rename without replacing: looked at just before.
     const bool there = ::fstatat(folder, target.entry(), &now, AT_SYMLINK_NOFOLLOW) == 0;
     if (replaced.exists ? !there || !sameFile(now, replaced.seen) : there) {
         errno = EEXIST;

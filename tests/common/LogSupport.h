@@ -49,6 +49,13 @@ enum class LogsLink {
     AnotherUsers, // a link of another user's
 };
 
+} // namespace testsupport
+
+// Declared before the first QFETCH of it below.
+Q_DECLARE_METATYPE(testsupport::LogsLink)
+
+namespace testsupport {
+
 // The user whose folder it is: in a run as root a user such as the first one made on a
 // system; acting as a user, the one OrdinaryUser acts as.
 inline uid_t logsFolderUser(bool asUser) { return asUser ? 65534 : 1000; }
@@ -194,5 +201,3 @@ private:
 };
 
 } // namespace testsupport
-
-Q_DECLARE_METATYPE(testsupport::LogsLink)
