@@ -329,13 +329,18 @@ bool putInPlace(const InFolder& target, const QByteArray& temporary, const Repla
             ::unlinkat(folder, from, 0);
             return true;
         }
-        ::renameat2(folder, from, folder, target.entry(), RENAME_EXCHANGE);
+        // Where the name was emptied meanwhile, it goes back there all the same; where anything
+        // else stands there, it stays under the temporary name, which is never removed as this
+        // save's own (see replaceAtomically).
+        if (::renameat2(folder, from, folder, target.entry(), RENAME_EXCHANGE) != 0)
+            ::renameat2(folder, from, folder, target.entry(), RENAME_NOREPLACE);
         errno = EEXIST;
         return false;
     } else if (errno != EINVAL && errno != ENOSYS) {
         return false;
     }
-    // A file system (or a system) that cannot swap names, nor rename without replacing: looked at just before.
+    // A file system (or a system) that cannot swap names, nor rename without replacing: looked at just
+    // before.
     const bool there = ::fstatat(folder, target.entry(), &now, AT_SYMLINK_NOFOLLOW) == 0;
     if (replaced.exists ? !there || !sameFile(now, replaced.seen) : there) {
         errno = EEXIST;
@@ -380,6 +385,8 @@ template <typename Write> SaveProblem replaceAtomically(const InFolder& target, 
     // A second descriptor keeps the lock until the file has its final name: the first one is
     // closed before, since closing is where some file systems (NFS, FUSE) report a full disk.
     const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    struct stat made {};
+    const bool known = ::fstat(fd, &made) == 0;
     // Every step checked before the rename: a full disk, a quota or a file size limit fails the
     // write, the sync or the close, and then the old file stays. A file system that cannot sync
     // says so (EINVAL), which is no error.
@@ -409,7 +416,12 @@ template <typename Write> SaveProblem replaceAtomically(const InFolder& target, 
         failed = "folder sync"; // the file is the new one, but may not stay so after a power cut
     if (failed)
         qDebug() << "save failed at" << failed << target.shown() << systemError(error);
-    if (failed && !renamed)
+    // The temporary name goes where it still names the file made (a file put back there by
+    // putInPlace, or moved there meanwhile, is not this save's to remove).
+    struct stat there;
+    if (failed && !renamed && known &&
+        ::fstatat(target.folder(), temporary.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        there.st_dev == made.st_dev && there.st_ino == made.st_ino)
         ::unlinkat(target.folder(), temporary.constData(), 0);
     if (held >= 0)
         ::close(held);

@@ -1296,8 +1296,8 @@ private slots:
         for (const char* step : {"looked at", "asked whether it may be written", "access list read",
                                  "owner given", "written", "renamed"})
             QTest::newRow(step) << QByteArray(step);
-        // 5 of 200 saves replaced root's file.
-        QTest::newRow("in and out, through 200 saves") << QByteArray();
+        // 5 of 200 saves replaced root's file (the steps above find it every time).
+        QTest::newRow("in and out, through 500 saves") << QByteArray();
     }
     // A run as root saves through the user's link into the user's folder, where the user moves a
     // file of root's (that the user may not write) to the name saved: root's file is never
@@ -1310,7 +1310,14 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         writeFile(QStringLiteral("mine/roots.xml"), "root's own\n");
-        const ino_t roots = statOf(QStringLiteral("mine/roots.xml")).st_ino;
+        // Held, so that it is told by its descriptor whatever its name, and its number is never
+        // another file's.
+        const int roots = ::open("mine/roots.xml", O_RDONLY | O_CLOEXEC);
+        QVERIFY(roots >= 0);
+        struct Closed {
+            int fd;
+            ~Closed() { ::close(fd); }
+        } closed{roots};
         const QString path = QStringLiteral("config/twr/BasePara_Config.xml");
         int saved = 0;
         if (step.isEmpty()) {
@@ -1320,9 +1327,24 @@ private slots:
                 return 0;
             });
             QVERIFY(user.started());
-            for (int i = 0; i < 200; ++i)
+            // What was saved is looked at after each save, before the user's moves put it away.
+            constexpr int kSaves = 500;
+            QStringList roots;
+            for (int i = 0; i < kSaves; ++i) {
                 saved += saveFileAtomically(path, "<config>new</config>\n") ? 1 : 0;
+                for (const char* name : {"mine/BasePara_Config.xml", "mine/roots.xml"}) {
+                    const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+                    struct stat at {};
+                    char head[8] = {};
+                    if (fd >= 0 && ::fstat(fd, &at) == 0 && at.st_uid == 0 && ::pread(fd, head, 7, 0) == 7 &&
+                        qstrcmp(head, "<config") == 0)
+                        roots << QStringLiteral("save %1: %2").arg(i).arg(QLatin1String(name));
+                    if (fd >= 0)
+                        ::close(fd);
+                }
+            }
             QCOMPARE(user.stop(), 0L);
+            QCOMPARE(roots, QStringList());
         } else {
             g_meanwhileAt = step;
             g_meanwhile = [] { ::rename("mine/roots.xml", "mine/BasePara_Config.xml"); };
@@ -1332,19 +1354,23 @@ private slots:
             QVERIFY(moved);
             QCOMPARE(saved, 0);
         }
-        // Root's file is as it was, under one of the two names.
-        QString rootsNow;
-        for (const QString& name : filesIn(QStringLiteral("mine")))
-            if (statOf(QStringLiteral("mine/") + name).st_ino == roots)
-                rootsNow = QStringLiteral("mine/") + name;
-        QVERIFY2(!rootsNow.isEmpty(), "root's file was replaced");
-        QCOMPARE(testsupport::fileContent(rootsNow), QByteArray("root's own\n"));
-        QCOMPARE(statOf(rootsNow).st_uid, uid_t(0));
-        // Anything else there is what was saved.
-        for (const QString& name : filesIn(QStringLiteral("mine")))
-            if (QStringLiteral("mine/") + name != rootsNow)
-                QCOMPARE(testsupport::fileContent(QStringLiteral("mine/") + name),
-                         QByteArray("<config>new</config>\n"));
+        // Root's file is as it was where it has a name still: in the loop the user's own moves
+        // may put the new file over it, as the user may in the user's own folder.
+        struct stat st {};
+        QCOMPARE(::fstat(roots, &st), 0);
+        QVERIFY2(st.st_nlink > 0 || step.isEmpty(), "root's file was replaced");
+        char content[64] = {};
+        QCOMPARE(::pread(roots, content, sizeof content - 1, 0), ssize_t(11));
+        QCOMPARE(QByteArray(content), QByteArray("root's own\n"));
+        QCOMPARE(st.st_uid, uid_t(0));
+        // What was saved is the user's: a save that replaced root's file left it root's.
+        for (const QString& name : filesIn(QStringLiteral("mine"))) {
+            const QString file = QStringLiteral("mine/") + name;
+            if (statOf(file).st_ino != st.st_ino) {
+                QCOMPARE(testsupport::fileContent(file), QByteArray("<config>new</config>\n"));
+                QCOMPARE(statOf(file).st_uid, kUser);
+            }
+        }
     }
 
     // The access list kept is the one of the file replaced: one switched in while the list was
