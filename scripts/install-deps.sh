@@ -10,6 +10,7 @@ PKGS=(
   libgl1-mesa-dri
   fonts-wqy-microhei
   socat xvfb xauth x11-utils imagemagick
+  bindfs
   clang libclang-rt-14-dev libbenchmark-dev
 )
 

@@ -149,6 +149,7 @@ bool mayWrite(const InFolder& file) {
 // new file keeps.
 struct Replaced {
     bool exists = false;
+    struct stat seen {}; // as it was found: the file replaced must be that one
     mode_t mode = 0;
     QByteArray accessList; // as the system stores it; empty: none
     uid_t owner = 0;
@@ -219,6 +220,7 @@ SaveProblem examine(const InFolder& target, Replaced* replaced) {
             return SaveProblem::WriteFailed;
         }
         replaced->exists = true;
+        replaced->seen = st;
         replaced->mode = st.st_mode & 07777;
         replaced->owner = st.st_uid;
         replaced->group = st.st_gid;
@@ -240,13 +242,17 @@ bool keepAccessList(int fd, const Replaced& replaced) {
 // regular file) and locked, with the permissions a new file gets or with those of the file it
 // replaces, its access list, and that file's owner and group where this user may set them (a new
 // file of root's is given away as its place says); its descriptor, or -1 with the reason in `problem`.
+// One that replaces a file is made open to this user alone, and gets that file's owner, list and
+// permissions before anything is written to it: a user the old file kept out, who may list the
+// folder, never opens it while it is open to all as a new file is.
 int createTemporary(const InFolder& target, const Replaced& replaced, QByteArray* name,
                     SaveProblem* problem) {
     *problem = SaveProblem::WriteFailed;
+    const mode_t created = replaced.exists ? S_IRUSR | S_IWUSR : 0666;
     for (int i = 0; i < kTemporaryNameTries; ++i) {
         *name = temporaryName(target);
         const int fd = ::openat(target.folder(), name->constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, created);
         if (fd < 0) {
             const int error = errno;
             if (error == EEXIST)
@@ -272,9 +278,14 @@ int createTemporary(const InFolder& target, const Replaced& replaced, QByteArray
         // The owner first: a change of owner clears the set-user and set-group bits, which the
         // permissions then give back. Only root may give a file away, so an ordinary user's new
         // file stays the user's where it replaces another's (that the user may write): no error.
+        // Its group is kept all the same where the user is in it: in a folder shared by a group
+        // that group is what lets the others in.
         if ((replaced.owner != st.st_uid || replaced.group != st.st_gid) &&
-            ::fchown(fd, replaced.owner, replaced.group) != 0)
-            qDebug() << "the owner of" << target.shown() << "is not kept:" << systemError(errno);
+            ::fchown(fd, replaced.owner, replaced.group) != 0) {
+            const int error = errno;
+            if (replaced.group == st.st_gid || ::fchown(fd, uid_t(-1), replaced.group) != 0)
+                qDebug() << "the owner of" << target.shown() << "is not kept:" << systemError(error);
+        }
         // Its access list too (or none, where a list of the folder's was given to the new
         // file): without it the permissions could let in a user the list kept out, so a file
         // whose list cannot be kept is not replaced.
@@ -293,6 +304,49 @@ int createTemporary(const InFolder& target, const Replaced& replaced, QByteArray
         return fd;
     }
     return -1;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_uid == b.st_uid;
+}
+
+// Gives `temporary` the name of `target`, where only what `replaced` found stands (the same file,
+// of the same owner) or nothing where nothing was found; false, with the reason in errno, where
+// anything else stands there now. A user who may write the folder could have moved in a file
+// since it was judged (one of root's, that a run as root must not replace), so the names are
+// swapped at once and the file swapped out looked at: another is put back, as it was.
+bool putInPlace(const InFolder& target, const QByteArray& temporary, const Replaced& replaced) {
+    const int folder = target.folder();
+    const char* from = temporary.constData();
+    struct stat now;
+    if (!replaced.exists) {
+        if (::renameat2(folder, from, folder, target.entry(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+    } else if (::renameat2(folder, from, folder, target.entry(), RENAME_EXCHANGE) == 0) {
+        if (::fstatat(folder, from, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, replaced.seen)) {
+            ::unlinkat(folder, from, 0);
+            return true;
+        }
+        // Where the name was emptied meanwhile, it goes back there all the same; where anything
+        // else stands there, it stays under the temporary name, which is never removed as this
+        // save's own (see replaceAtomically).
+        if (::renameat2(folder, from, folder, target.entry(), RENAME_EXCHANGE) != 0)
+            ::renameat2(folder, from, folder, target.entry(), RENAME_NOREPLACE);
+        errno = EEXIST;
+        return false;
+    } else if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    // A file system (or a system) that cannot swap names, nor rename without replacing: looked at just
+    // before.
+    const bool there = ::fstatat(folder, target.entry(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replaced.exists ? !there || !sameFile(now, replaced.seen) : there) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(folder, from, folder, target.entry()) == 0;
 }
 
 bool writeAll(int fd, const char* data, qint64 size) {
@@ -315,6 +369,12 @@ template <typename Write> SaveProblem replaceAtomically(const InFolder& target, 
     const SaveProblem refused = examine(target, &replaced);
     if (refused != SaveProblem::None)
         return refused;
+    // The file replaced is judged as it was found, and only that file is replaced (see putInPlace).
+    if (!target.place.linksAllow(target.name, replaced.exists ? &replaced.seen : nullptr)) {
+        qDebug() << "reached through another user's link to where that user may not write, left as it is:"
+                 << target.shown();
+        return SaveProblem::NotWritable;
+    }
     removeStaleTemporaries(target);
 
     QByteArray temporary;
@@ -325,6 +385,8 @@ template <typename Write> SaveProblem replaceAtomically(const InFolder& target, 
     // A second descriptor keeps the lock until the file has its final name: the first one is
     // closed before, since closing is where some file systems (NFS, FUSE) report a full disk.
     const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    struct stat made {};
+    const bool known = ::fstat(fd, &made) == 0;
     // Every step checked before the rename: a full disk, a quota or a file size limit fails the
     // write, the sync or the close, and then the old file stays. A file system that cannot sync
     // says so (EINVAL), which is no error.
@@ -346,7 +408,7 @@ template <typename Write> SaveProblem replaceAtomically(const InFolder& target, 
     // leads to.
     bool renamed = false;
     if (!failed) {
-        renamed = ::renameat(target.folder(), temporary.constData(), target.folder(), target.entry()) == 0;
+        renamed = putInPlace(target, temporary, replaced);
         if (!renamed)
             fail("rename");
     }
@@ -354,7 +416,12 @@ template <typename Write> SaveProblem replaceAtomically(const InFolder& target, 
         failed = "folder sync"; // the file is the new one, but may not stay so after a power cut
     if (failed)
         qDebug() << "save failed at" << failed << target.shown() << systemError(error);
-    if (failed && !renamed)
+    // The temporary name goes where it still names the file made (a file put back there by
+    // putInPlace, or moved there meanwhile, is not this save's to remove).
+    struct stat there;
+    if (failed && !renamed && known &&
+        ::fstatat(target.folder(), temporary.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        there.st_dev == made.st_dev && there.st_ino == made.st_ino)
         ::unlinkat(target.folder(), temporary.constData(), 0);
     if (held >= 0)
         ::close(held);
@@ -380,22 +447,20 @@ SaveProblem refusal(const saveplace::Place& place, const QString& path, MissingF
         break;
     case saveplace::Found::Absent:
     case saveplace::Found::Regular:
-        if (place.linksAllow(place.name()))
-            return SaveProblem::None;
-        break;
+        return SaveProblem::None; // the links are judged with the file as it is found
     }
     qDebug() << "reached through another user's link to where that user may not write, left as it is:"
              << path;
     return SaveProblem::NotWritable;
 }
 
-// Opens the regular file `file` for reading, never through a link and without waiting.
+// Opens the regular file `file` for reading, never through a link and without waiting: it stays
+// so, and a file whose reads would wait gives nothing (an error) and is not copied.
 bool openForReading(QFile& in, const InFolder& file) {
     const int fd =
         ::openat(file.folder(), file.entry(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
         !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0)
             ::close(fd);
@@ -458,7 +523,7 @@ bool keepUnreadableCopy(const QString& path) {
                 continue;
             break;
         }
-        if (::renameat(copy.folder(), temporary.constData(), copy.folder(), copy.entry()) != 0) {
+        if (!putInPlace(copy, temporary, replaced)) {
             const QString why = systemError(errno);
             qDebug() << "settings: the file that could not be read cannot be kept as" << copy.shown() << why;
             ::unlinkat(copy.folder(), temporary.constData(), 0);

@@ -33,7 +33,9 @@ enum class MissingFolder {
 // A file that is replaced keeps its permissions and its access list (where the new file cannot be
 // given that list, the save is refused: its permissions alone could let in a user the list kept
 // out), and its owner and group where this user may set them (root may: a run as root leaves a
-// user's files the user's). What root makes (the file, missing folders) gets the owner and group
+// user's files the user's; a user in the file's group keeps the group). The new file is open to
+// this user alone until it has them. Only the file looked at (and judged) is replaced: one moved
+// to the name meanwhile stays, and the save is refused. What root makes (the file, missing folders) gets the owner and group
 // of the folder it is made in, or, where root followed another user's link to get there, is that
 // user's.
 //

@@ -131,9 +131,18 @@ ReadResult readFile(const QString& path, QDomDocument* doc) {
     if (file.size() > MaxFileBytes)
         return tooLargeFile(file.size());
     // One byte more than its size: a file that grew meanwhile reads as cut short, not as more.
-    const QByteArray bytes = file.read(file.size() + 1);
-    if (file.error() != QFileDevice::NoError)
-        return failure(ReadStatus::Malformed, file.errorString());
+    // One whose reads would wait (a link to a kernel's trace pipe) gives nothing, as one that
+    // cannot be opened.
+    QByteArray bytes;
+    QString why;
+    switch (regularfile::readAtMost(file, file.size() + 1, &bytes, &why)) {
+    case regularfile::Reading::WouldWait:
+        return failure(ReadStatus::NoFile, why);
+    case regularfile::Reading::Failed:
+        return failure(ReadStatus::Malformed, why);
+    case regularfile::Reading::Read:
+        break;
+    }
     return readBytes(bytes, doc);
 }
 

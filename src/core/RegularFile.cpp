@@ -2,6 +2,7 @@
 
 #include "PictureHeaders.h"
 #include "PictureReader.h"
+#include "SavePlace.h"
 
 #include <QDebug>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,20 +75,70 @@ private:
 
 } // namespace
 
+namespace {
+
+// The regular file at `path` found without being opened for anything, as a process that may read
+// any file finds it: followed as a save follows it, holding each folder reached, and through a
+// link of anyone but root only where that link's owner could read the file (else it could read
+// for that user what only root may). Its descriptor (O_PATH), or -1 with the reason in `result`.
+int foundOverridingPermissions(const QByteArray& path, OpenResult* refusal) {
+    const saveplace::Place place(path, false);
+    int found = -1;
+    switch (place.found()) {
+    case saveplace::Found::Absent:
+    case saveplace::Found::NoFolder:
+    case saveplace::Found::LinkOwnerMayNotWrite: // not for a place that makes no folders
+        *refusal = failed(ENOENT);
+        return -1;
+    case saveplace::Found::Other: {
+        if (place.error() != 0) {
+            *refusal = failed(place.error());
+            return -1;
+        }
+        struct stat st {};
+        ::fstatat(place.folder(), place.name().constData(), &st, AT_SYMLINK_NOFOLLOW);
+        *refusal = notRegular(st.st_mode);
+        return -1;
+    }
+    case saveplace::Found::Regular:
+        found = ::openat(place.folder(), place.name().constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        break;
+    }
+    if (found < 0) {
+        *refusal = failed(errno);
+        return -1;
+    }
+    if (!place.linksAllowReading(found)) {
+        ::close(found);
+        *refusal = result(Status::Unopenable,
+                          QStringLiteral("another user's link leads where that user may not read"));
+        return -1;
+    }
+    return found;
+}
+
+} // namespace
+
 OpenResult openForReading(QFile& file, const QString& path) {
     // Found first without being opened for anything (O_PATH: a device is not opened so, and acts
     // on nothing), and looked at; then that same file is opened through its descriptor, whatever
     // the path names by then, so nothing but the regular file looked at is ever opened.
-    const int found = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty())
+        return failed(ENOENT);
+    OpenResult refused;
+    const int found = saveplace::overridesPermissions() ? foundOverridingPermissions(native, &refused)
+                                                        : ::open(native.constData(), O_PATH | O_CLOEXEC);
     if (found < 0)
-        return failed(errno);
+        return refused.ok() ? failed(errno) : refused;
     struct stat seen {};
     if (::fstat(found, &seen) != 0 || !S_ISREG(seen.st_mode)) {
         const OpenResult r = notRegular(seen.st_mode);
         ::close(found);
         return r;
     }
-    // Without waiting, as a last guard; a regular file never waits for a peer.
+    // Without waiting, and kept so: a regular file never waits for a peer, but some give what
+    // comes when it comes (a kernel's trace pipe, its log), and a read of one would wait for ever.
     const QByteArray same = "/proc/self/fd/" + QByteArray::number(found);
     const int fd = ::open(same.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     const int error = errno;
@@ -99,15 +151,38 @@ OpenResult openForReading(QFile& file, const QString& path) {
         ::close(fd);
         return notRegular(st.st_mode);
     }
-    // Reads go on as usual without the flag.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return result(Status::Unopenable, file.errorString());
     }
     return OpenResult();
+}
+
+Reading readAtMost(QFile& file, qint64 limit, QByteArray* bytes, QString* error) {
+    bytes->resize(int(qBound<qint64>(0, limit, std::numeric_limits<int>::max() - 1)));
+    qint64 got = 0;
+    while (got < bytes->size()) {
+        const ssize_t n = ::read(file.handle(), bytes->data() + got, size_t(bytes->size() - got));
+        if (n > 0) {
+            got += n;
+            continue;
+        }
+        if (n == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        const int why = errno;
+        bytes->clear();
+        if (why == EAGAIN || why == EWOULDBLOCK) {
+            *error = QStringLiteral("gives nothing to read now (%1)")
+                         .arg(QString::fromLocal8Bit(std::strerror(why)));
+            return Reading::WouldWait;
+        }
+        *error = QString::fromLocal8Bit(std::strerror(why));
+        return Reading::Failed;
+    }
+    bytes->truncate(int(got));
+    return Reading::Read;
 }
 
 namespace {

@@ -32,8 +32,22 @@ struct OpenResult {
 };
 
 // Opens the regular file at `path` read-only into `file`, which must not be open; on any result
-// but Ok `file` stays closed. Never blocks on the file's kind.
+// but Ok `file` stays closed. Never blocks on the file's kind. The descriptor (file.handle()) is
+// open with O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, and stays non-blocking: a regular file
+// whose reads would wait (a kernel's trace pipe or log) fails a read with EAGAIN instead; the
+// file's own reads are as usual. Where this process may read any file (root), another user's
+// link on the way is followed only where that user could read the file (Unopenable otherwise).
 OpenResult openForReading(QFile& file, const QString& path);
+
+enum class Reading {
+    Read,
+    WouldWait, // it had nothing to give when asked: unreadable, as reading it would wait
+    Failed,    // an error (an I/O error)
+};
+// Reads at most `limit` bytes of `file`, opened by openForReading, from where its descriptor
+// stands into `bytes` (empty unless Read), without ever waiting; the reason for anything but Read
+// in `error`.
+Reading readAtMost(QFile& file, qint64 limit, QByteArray* bytes, QString* error);
 
 // The largest picture read: at most MaxPictureSide pixels a side and as many pixels as a square
 // of MaxPictureAreaSide (256 MiB at 32 bits a pixel). A floor plan of 30000 x 30000 pixels (a

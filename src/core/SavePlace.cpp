@@ -14,8 +14,10 @@
 #include <linux/capability.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <optional>
 #include <sys/syscall.h>
-#include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -53,34 +55,33 @@ QByteArray linkText(int link) {
 }
 
 // A user as the system checks permissions for it: its own group, and the groups it is in (its
-// own group too). A user in no user list is taken in the group of its link alone.
+// own group too), as the system's user and group lists have them.
 struct Identity {
     uid_t user;
     gid_t group;
     QVector<gid_t> groups;
 };
 
-Identity identityOf(uid_t user, gid_t linkGroup) {
-    Identity who{user, linkGroup, {linkGroup}};
+// None for a user the system has no entry for: its groups cannot be known (a link's group is
+// any group its maker chose), so nothing can be judged for it.
+std::optional<Identity> identityOf(uid_t user) {
     std::vector<char> buffer(16384);
     passwd entry;
     passwd* found = nullptr;
     while (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == ERANGE)
         buffer.resize(buffer.size() * 2);
     if (!found)
-        return who;
-    who.group = entry.pw_gid;
+        return std::nullopt;
+    Identity who{user, entry.pw_gid, {}};
     int count = 32;
-    who.groups.resize(count);
-    if (::getgrouplist(entry.pw_name, entry.pw_gid, who.groups.data(), &count) < 0) {
+    for (int tries = 0; tries < 4; ++tries) {
         who.groups.resize(count);
-        if (::getgrouplist(entry.pw_name, entry.pw_gid, who.groups.data(), &count) < 0)
-            count = 0;
+        if (::getgrouplist(entry.pw_name, entry.pw_gid, who.groups.data(), &count) >= 0) {
+            who.groups.resize(count);
+            return who;
+        }
     }
-    who.groups.resize(count);
-    if (who.groups.isEmpty())
-        who.groups << who.group;
-    return who;
+    return std::nullopt;
 }
 
 // Descriptors held, closed with this.
@@ -95,44 +96,86 @@ struct Held {
     }
 };
 
-// Whether `who` may search each folder of `above`, write and search `folder` where `writeFolder`,
-// and write `file` in it where one is named, as the system judges it for that user: a child
-// process takes the user's ids, without any capability, and asks. So the answer weighs all the
-// system weighs (the permission bits, access lists, a file system mounted read-only), and is
-// no when the child cannot become that user. Only system calls are made in the child: this
-// process has threads, and a lock another one held at the fork would never be let go there.
-bool systemGrants(const Identity& who, const QVector<int>& above, int folder, bool writeFolder,
-                  const QByteArray& file) {
-    const int* fds = above.constData();
-    const int count = above.size();
-    const gid_t* groups = who.groups.constData();
-    const size_t groupCount = size_t(who.groups.size());
-    const char* fileName = file.isEmpty() ? nullptr : file.constData();
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::syscall(SYS_setgroups, groupCount, groups) != 0 ||
-            ::syscall(SYS_setresgid, who.group, who.group, who.group) != 0 ||
-            ::syscall(SYS_setresuid, who.user, who.user, who.user) != 0 ||
-            ::syscall(SYS_capset, &header, none) != 0)
-            ::_exit(2);
-        for (int i = 0; i < count; ++i)
-            if (::syscall(SYS_faccessat, fds[i], ".", X_OK) != 0)
-                ::_exit(1);
-        if (writeFolder && ::syscall(SYS_faccessat, folder, ".", W_OK | X_OK) != 0)
-            ::_exit(1);
-        if (fileName && ::syscall(SYS_faccessat, folder, fileName, W_OK) != 0)
-            ::_exit(1);
-        ::_exit(0);
-    }
-    if (child < 0)
+// The groups a file check of this thread counts the user in: its file-system group and the
+// groups it is in, sorted.
+QVector<gid_t> sortedGroups(gid_t group, QVector<gid_t> groups) {
+    groups << group;
+    std::sort(groups.begin(), groups.end());
+    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+    return groups;
+}
+
+// Makes the calling thread, and it alone, check files as `who` does: its user and groups for
+// file checks (the file-system ids and the groups, which Linux keeps for each thread) and no
+// capability. The system calls themselves: glibc's setgroups sets the groups of every thread.
+// The real, effective and saved ids stay this process's, so that user may not signal the
+// thread. False where the thread cannot take them (a program given a capability to write any
+// file, but not to change its ids, judging another user).
+bool checkAsInThisThread(const Identity& who) {
+    const int count = int(::syscall(SYS_getgroups, 0, nullptr));
+    QVector<gid_t> current(qMax(count, 0));
+    if (count < 0 || ::syscall(SYS_getgroups, count, current.data()) != count)
         return false;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
+    const gid_t fileGroup = gid_t(::syscall(SYS_setfsgid, gid_t(-1)));
+    if (sortedGroups(fileGroup, current) != sortedGroups(who.group, who.groups)) {
+        if (::syscall(SYS_setgroups, size_t(who.groups.size()), who.groups.constData()) != 0)
             return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ::syscall(SYS_setfsgid, who.group);
+        if (gid_t(::syscall(SYS_setfsgid, gid_t(-1))) != who.group)
+            return false;
+    }
+    ::syscall(SYS_setfsuid, who.user);
+    if (uid_t(::syscall(SYS_setfsuid, uid_t(-1))) != who.user)
+        return false;
+    // A file-system user other than root drops the capabilities over files by itself, but only
+    // when it was root: a program given a capability keeps it. None is left.
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (__user_cap_data_struct& d : data)
+        d.effective = 0;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// Whether the checking thread may do `mode` on what `fd` holds, as the system answers it.
+bool granted(int fd, int mode) {
+    return ::syscall(SYS_faccessat2, fd, "", mode, AT_EACCESS | AT_EMPTY_PATH) == 0;
+}
+
+// What is asked of a user: search each folder of `above`, do `folderMode` on `folder` (0:
+// nothing) and `fileMode` on `file` (held; -1: none).
+struct Asked {
+    const QVector<int>& above;
+    int folder;
+    int folderMode;
+    int file;
+    int fileMode;
+};
+
+// Whether `who` may do what `asked` says, as the system judges it for that user: a thread of
+// this process of its own takes the user's ids for file checks and asks, and ends. So the answer
+// weighs all the system weighs (the permission bits, access lists, a file system mounted
+// read-only), no process of that user's runs for this one (none that user could stop, end or
+// slow by a signal), and the answer is no where the thread cannot take that user's ids.
+bool systemGrants(const Identity& who, const Asked& asked) {
+    bool yes = false;
+    try {
+        std::thread asking([&who, &asked, &yes] {
+            if (!checkAsInThisThread(who))
+                return;
+            for (int fd : asked.above)
+                if (!granted(fd, X_OK))
+                    return;
+            if (asked.folderMode && !granted(asked.folder, asked.folderMode))
+                return;
+            yes = asked.file < 0 || granted(asked.file, asked.fileMode);
+        });
+        asking.join();
+    } catch (const std::system_error&) {
+        return false; // no thread could be started
+    }
+    return yes;
 }
 
 // The folders above `folder`, up to the root, as they are in the file system (not as a path
@@ -162,12 +205,14 @@ bool foldersAbove(int folder, Held* above) {
 } // namespace
 
 bool overridesPermissions() {
-    if (::geteuid() == 0)
-        return true;
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    return ::syscall(SYS_capget, &header, data) == 0 &&
-           (data[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective & CAP_TO_MASK(CAP_DAC_OVERRIDE));
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return true; // as if it could: its links are judged
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER, CAP_CHOWN})
+        if (data[CAP_TO_INDEX(capability)].effective & CAP_TO_MASK(capability))
+            return true;
+    return false;
 }
 
 namespace {
@@ -199,9 +244,10 @@ void Place::giveAway(int made, const QByteArray& name) const {
         giveTo(made, folder.st_uid, folder.st_gid, shown(name));
         return;
     }
-    // What that user would have made: the user's, in the user's group or the folder's.
-    const gid_t group =
-        (folder.st_mode & S_ISGID) ? folder.st_gid : identityOf(m_madeFor.user, m_madeFor.group).group;
+    // What that user would have made: the user's, in the user's group or the folder's (the
+    // link's group for a user the system has no entry for).
+    const std::optional<Identity> who = identityOf(m_madeFor.user);
+    const gid_t group = (folder.st_mode & S_ISGID) ? folder.st_gid : who ? who->group : m_madeFor.group;
     giveTo(made, m_madeFor.user, group, shown(name));
 }
 
@@ -232,8 +278,10 @@ Place::Place(const QByteArray& path, bool makeFolders) {
         const int entry = ::openat(m_folder, step.name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         struct stat st;
         if (entry < 0) {
-            if (errno != ENOENT || atLink)
+            if (errno != ENOENT || atLink) {
+                m_error = errno == ENOENT ? 0 : errno;
                 return; // cannot be looked at, or a link to nothing
+            }
             if (last) {
                 m_found = Found::Absent;
                 return;
@@ -262,19 +310,24 @@ Place::Place(const QByteArray& path, bool makeFolders) {
             continue;
         }
         if (::fstat(entry, &st) != 0) {
+            m_error = errno;
             ::close(entry);
             return;
         }
         if (S_ISLNK(st.st_mode)) {
             const QByteArray text = linkText(entry);
             ::close(entry);
-            if (text.isEmpty() || ++links > kMaxLinks)
+            if (text.isEmpty() || ++links > kMaxLinks) {
+                m_error = ELOOP;
                 return;
-            if (st.st_uid != ::geteuid()) {
+            }
+            // Root's links are root's choice; anyone else's, this process's user's included,
+            // may lead a process that overrides permissions where that user could not go.
+            if (st.st_uid != 0) {
                 const auto same = [&st](const LinkOwner& o) { return o.user == st.st_uid; };
                 if (std::none_of(m_linkOwners.cbegin(), m_linkOwners.cend(), same))
                     m_linkOwners << LinkOwner{st.st_uid, st.st_gid};
-                if (st.st_uid != 0)
+                if (st.st_uid != ::geteuid())
                     m_madeFor = LinkOwner{st.st_uid, st.st_gid};
             }
             atLink = atLink || last;
@@ -313,6 +366,37 @@ bool Place::enter(int folder, const QByteArray& name) {
     return folder >= 0;
 }
 
+namespace {
+
+// Whether `seen` stands at `name` in `folder` now.
+bool standsAt(int folder, const char* name, const struct stat& seen) {
+    struct stat there;
+    return ::fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == seen.st_dev &&
+           there.st_ino == seen.st_ino;
+}
+
+// What the file system shows for a file this process makes in `folder`: a file made there
+// exclusively and held, so surely the one made, then removed. False where none can be made.
+bool shownForWhatIsMade(int folder, struct stat* made) {
+    for (int i = 0; i < kMakingTries; ++i) {
+        const QByteArray name = kMakingMark + randomLetters(kRandomChars);
+        const int fd = ::openat(folder, name.constData(),
+                                O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return false;
+        const bool shown = ::fstat(fd, made) == 0;
+        if (shown && standsAt(folder, name.constData(), *made))
+            ::unlinkat(folder, name.constData(), 0);
+        ::close(fd);
+        return shown;
+    }
+    return false;
+}
+
+} // namespace
+
 // Whatever stands at a name in a folder others may write can be swapped between two calls: a
 // folder made and then opened by its name may be another (a folder of root's renamed over the
 // new one), and would be taken for the one made and given away. So the folder is made where no
@@ -321,10 +405,27 @@ bool Place::enter(int folder, const QByteArray& name) {
 // swapped in that is so too is as good: none but this user can change what is in it). There
 // the folder is made, opened and given away, and then renamed into place without replacing
 // anything: it is the one made, or the name is someone else's since (TakenMeanwhile).
+//
+// A file system that keeps no owners or permissions of its own (FAT or exFAT mounted with a
+// fixed owner and masks, CIFS with fixed modes, NFS that makes root's files another user's)
+// shows no folder so. There the private folder is taken where what this process makes (a file
+// made and held, see shownForWhatIsMade) shows an owner or permissions other than asked, and
+// the folder shows the owner and group that file shows: on such a file system whatever another
+// could put at its name shows the same for everything (or everything of this process's), so
+// whoever could put it there may already change all that this process makes on it. A private
+// folder that is refused is removed again where it still stands at its name, is empty and shows
+// what this process makes shows; one another put there is left to them.
 Place::Making Place::makeFolder(const QByteArray& name) {
     const auto cannot = [this, &name](const char* what, int error) {
         qDebug() << what << QFile::decodeName(shown(name)) << QString::fromLocal8Bit(std::strerror(error));
         return Making::Failed;
+    };
+    std::optional<struct stat> made; // what a file this process makes shows, once looked at
+    const auto madeShows = [ this, &made ]() -> const struct stat* {
+        struct stat st;
+        if (!made && shownForWhatIsMade(m_folder, &st))
+            made = st;
+        return made ? &*made : nullptr;
     };
     for (int i = 0; i < kMakingTries; ++i) {
         const QByteArray privateName = kMakingMark + randomLetters(kRandomChars);
@@ -336,12 +437,23 @@ Place::Making Place::makeFolder(const QByteArray& name) {
         const int privateFolder =
             ::openat(m_folder, privateName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat own;
-        if (privateFolder < 0 || ::fstat(privateFolder, &own) != 0 || own.st_uid != ::geteuid() ||
-            (own.st_mode & 077) != 0) {
-            // Not this user's alone any more: left to whoever put it there.
+        if (privateFolder < 0 || ::fstat(privateFolder, &own) != 0) {
             if (privateFolder >= 0)
                 ::close(privateFolder);
             continue;
+        }
+        if (own.st_uid != ::geteuid() || (own.st_mode & 077) != 0) {
+            const struct stat* shows = madeShows();
+            const bool asMade = shows && own.st_uid == shows->st_uid && own.st_gid == shows->st_gid;
+            const bool keepsNothing =
+                shows && (shows->st_uid != ::geteuid() || (shows->st_mode & 07777) != (S_IRUSR | S_IWUSR));
+            if (!asMade || !keepsNothing) {
+                // Not this user's alone any more: left to whoever put it there.
+                if (asMade && standsAt(m_folder, privateName.constData(), own))
+                    ::unlinkat(m_folder, privateName.constData(), AT_REMOVEDIR);
+                ::close(privateFolder);
+                continue;
+            }
         }
         int folder = -1;
         int error = 0;
@@ -366,9 +478,7 @@ Place::Making Place::makeFolder(const QByteArray& name) {
                 ::unlinkat(privateFolder, name.constData(), AT_REMOVEDIR);
         }
         // The private folder goes, where it is still the one held (never anything else there).
-        struct stat there;
-        if (::fstatat(m_folder, privateName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-            there.st_dev == own.st_dev && there.st_ino == own.st_ino)
+        if (standsAt(m_folder, privateName.constData(), own))
             ::unlinkat(m_folder, privateName.constData(), AT_REMOVEDIR);
         ::close(privateFolder);
         if (renamed) {
@@ -385,26 +495,46 @@ Place::Making Place::makeFolder(const QByteArray& name) {
     return cannot("cannot make the folder", EEXIST);
 }
 
-bool Place::linksAllow(const QByteArray& name) const {
+bool Place::linksAllow(const QByteArray& name, const struct stat* seen) const {
     if (m_linkOwners.isEmpty() || !overridesPermissions())
         return true;
-    struct stat folder;
-    Held above;
-    if (m_folder < 0 || ::fstat(m_folder, &folder) != 0 || !foldersAbove(m_folder, &above))
+    if (name.isEmpty())
+        return judged(-1, true);
+    const int file = ::openat(m_folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0 && errno != ENOENT)
         return false;
-    struct stat file;
-    const bool there =
-        !name.isEmpty() && ::fstatat(m_folder, name.constData(), &file, AT_SYMLINK_NOFOLLOW) == 0;
+    struct stat st;
+    const bool there = file >= 0 && ::fstat(file, &st) == 0;
+    const bool asSeen = !seen || (there && st.st_dev == seen->st_dev && st.st_ino == seen->st_ino);
+    const bool yes = asSeen && (file < 0 || there) && judged(file, true);
+    if (file >= 0)
+        ::close(file);
+    return yes;
+}
+
+bool Place::linksAllowReading(int file) const {
+    return m_linkOwners.isEmpty() || !overridesPermissions() || judged(file, false);
+}
+
+// Whether every other owner of a link on the way may write (`write`) or read `file` (held; -1:
+// none, only make something in the folder) as the system answers that user.
+bool Place::judged(int file, bool write) const {
+    struct stat folder;
+    struct stat st;
+    Held above;
+    if (m_folder < 0 || ::fstat(m_folder, &folder) != 0 || !foldersAbove(m_folder, &above) ||
+        (file >= 0 && ::fstat(file, &st) != 0))
+        return false;
+    // A folder this save made, the link's owner would have made and could write.
+    const int folderMode = !write ? X_OK : m_madeHere ? 0 : W_OK | X_OK;
     for (const LinkOwner& owner : m_linkOwners) {
-        if (owner.user == 0)
-            continue; // root's link: root may write anywhere
         // A save replaces the file by a rename, which a sticky folder lets only the file's or the
         // folder's owner do.
-        if (there && (folder.st_mode & S_ISVTX) && file.st_uid != owner.user && folder.st_uid != owner.user)
+        if (write && file >= 0 && (folder.st_mode & S_ISVTX) && st.st_uid != owner.user &&
+            folder.st_uid != owner.user)
             return false;
-        // A folder this save made, the link's owner would have made and could write.
-        if (!systemGrants(identityOf(owner.user, owner.group), above.fds, m_folder, !m_madeHere,
-                          there ? name : QByteArray()))
+        const std::optional<Identity> who = identityOf(owner.user);
+        if (!who || !systemGrants(*who, Asked{above.fds, m_folder, folderMode, file, write ? W_OK : R_OK}))
             return false;
     }
     return true;

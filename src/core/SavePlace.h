@@ -3,25 +3,28 @@
 // what was looked at before is what is written, whatever is renamed or linked meanwhile in a
 // folder on the way.
 //
-// A process that may write any file (root: a run with sudo, to reach a serial port) follows
-// links that others set up: a user's link at a settings file, or at a folder of its path such as
-// config/, could lead its save to a file or folder of root's. Through another's link such a
-// process writes only where that link's owner could write as well, as the system itself judges
-// it for that user (access lists included), and what it makes (a file, the folders of a path)
-// is given to whom it would belong had that user made it: the link's owner. Elsewhere what it
-// makes gets the owner and group of the folder it is made in. So nothing it leaves behind is
-// kept from the user whose folder or link it was.
+// A process that may write or read any file (root: a run with sudo, to reach a serial port; or a
+// program given such a capability) follows links that others set up: a user's link at a settings
+// file, or at a folder of its path such as config/, could lead its save to a file or folder of
+// root's, or its reading to a file only root may read. Through a link of anyone but root (the
+// user who runs a program given a capability included) such a process writes or reads only where
+// that link's owner could as well, as the system itself judges it for that user (access lists
+// included), and what it makes (a file, the folders of a path) is given to whom it would belong
+// had that user made it: the link's owner. Elsewhere what it makes gets the owner and group of
+// the folder it is made in. So nothing it leaves behind is kept from the user whose folder or
+// link it was, and nothing it reads is what that user could not read.
 #pragma once
 
 #include <QByteArray>
 #include <QVector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace saveplace {
 
-// Whether this process may write files whatever their permissions: root, or a program given
-// that capability.
+// Whether this process may write or read files whatever their permissions, or set their owner:
+// it holds one of the capabilities that let it (root holds them all), whatever its user.
 bool overridesPermissions();
 
 // Letters and digits that name the saves' own temporary files and folders.
@@ -58,6 +61,9 @@ public:
     Found found() const { return m_found; }
     // The folder held: the file's, or for NoFolder the last one reached; -1 where none could be.
     int folder() const { return m_folder; }
+    // For Other: the system's error where a name on the way could not be looked at (no permission,
+    // too many links); 0 where something that is not a regular file stands at the name.
+    int error() const { return m_error; }
     // The file's name in that folder (for NoFolder, the folder missing).
     const QByteArray& name() const { return m_name; }
     // A name in the folder as a path, for debug lines.
@@ -65,12 +71,18 @@ public:
 
     // Whether the links on the way let this process create or replace `name` (none: only make
     // something in the folder) in the folder held. Always so where it does not override
-    // permissions or where each link is its own; else only where every other owner of a link
+    // permissions or where every link is root's; else only where every other owner of a link
     // could: search each folder above, write and search the folder (one this place made, the
     // owner would have made), write the file where it is there, and own the file or the folder
-    // where the folder is sticky. Asked of the system with that user's ids, so access lists, a
-    // file system mounted read-only and whatever else the system weighs count as for that user.
-    bool linksAllow(const QByteArray& name) const;
+    // where the folder is sticky. Asked of the system with that user's ids and groups (see
+    // systemGrants in the source), so access lists, a file system mounted read-only and whatever
+    // else the system weighs count as for that user; a user the system has no entry for could be
+    // in any group, and is refused. The file is judged as it is found now, held; where `seen` is
+    // given, it must be that file (its device and inode), else the answer is no.
+    bool linksAllow(const QByteArray& name, const struct stat* seen = nullptr) const;
+    // The same for reading the regular file `file` (held, found in the folder held): every other
+    // owner of a link on the way could search each folder above and the folder, and read it.
+    bool linksAllowReading(int file) const;
 
     // Gives `made`, just made by this process in the folder held (a file or a folder, held open;
     // `name` names it in debug lines), to whom it belongs, where this process overrides
@@ -91,12 +103,14 @@ private:
 
     bool enter(int folder, const QByteArray& name);
     Making makeFolder(const QByteArray& name);
+    bool judged(int file, bool write) const;
 
     Found m_found = Found::Other;
     int m_folder = -1;
+    int m_error = 0;
     QByteArray m_shown;
     QByteArray m_name;
-    QVector<LinkOwner> m_linkOwners; // of the links followed that are not this process's user's
+    QVector<LinkOwner> m_linkOwners; // of the links followed that are not root's
     LinkOwner m_madeFor{0, 0};       // the last of them that is not root's; user 0: none
     bool m_madeHere = false;         // the folder held was made by this place
 };

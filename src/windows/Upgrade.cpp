@@ -122,10 +122,13 @@ bool Upgrade::load_FirmwareFile(QString filePath) {
         warnImage(tr(" 固件\"%1\"过大(%2字节), 升级最多可传送%3字节").arg(name).arg(size).arg(MaxImageBytes));
         return false;
     }
-    // One byte more than its size: a file that grew meanwhile is not read whole, nor without end.
-    const QByteArray data = file.read(size + 1);
-    if (file.error() != QFileDevice::NoError || data.size() != size) {
-        qDebug() << "文件读取失败" << name << "读出" << data.size() << "文件大小" << size << file.errorString();
+    // One byte more than its size: a file that grew meanwhile is not read whole, nor without end;
+    // one whose reads would wait (a kernel's trace pipe) gives nothing and is refused at once.
+    QByteArray data;
+    QString why;
+    const regularfile::Reading read = regularfile::readAtMost(file, size + 1, &data, &why);
+    if (read != regularfile::Reading::Read || data.size() != size) {
+        qDebug() << "文件读取失败" << name << "读出" << data.size() << "文件大小" << size << why;
         warnImage(tr(" 固件\"%1\"无法完整读取").arg(name));
         return false;
     }

@@ -130,7 +130,7 @@ constexpr uid_t kNobody = 65534;
 
 } // namespace
 
-OrdinaryUser::OrdinaryUser(bool act) {
+OrdinaryUser::OrdinaryUser(bool act, const QList<unsigned>& joining) {
     if (!act || ::geteuid() != 0)
         return;
     const int count = ::getgroups(0, nullptr);
@@ -145,7 +145,10 @@ OrdinaryUser::OrdinaryUser(bool act) {
     // this order: handing over and dropping the groups needs root, and the group is changed
     // while the user may still change it.
     m_switched = true;
-    if (::chown(".", kNobody, kNobody) != 0 || ::setgroups(0, nullptr) != 0 ||
+    QVector<gid_t> joined;
+    for (unsigned g : joining)
+        joined << gid_t(g);
+    if (::chown(".", kNobody, kNobody) != 0 || ::setgroups(size_t(joined.size()), joined.constData()) != 0 ||
         ::setresgid(kNobody, kNobody, 0) != 0 || ::setresuid(kNobody, kNobody, 0) != 0)
         m_why = QStringLiteral("cannot act as the user nobody (%1); the test needs an ordinary user")
                     .arg(errorText());

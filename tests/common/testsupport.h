@@ -171,14 +171,14 @@ void addSpecialFileRows(std::initializer_list<SpecialFile> kinds);
 
 // Makes the whole test program act as an ordinary user while it lives, where it runs as root,
 // who may write a read-only file or into any folder: the real and effective user and group are
-// those of `nobody` (65534, needed in no user list), the supplementary groups none, and the
-// working directory is handed to that user first. Root comes back at the end: the saved user
-// stays root's. Where the program does not run as root it already is an ordinary user, and
-// nothing changes; nor when `act` is false. Not valid (the reason in why()) when the switch
-// cannot be made.
+// those of `nobody` (65534, needed in no user list), the supplementary groups `groups` (none by
+// default), and the working directory is handed to that user first. Root comes back at the end:
+// the saved user stays root's. Where the program does not run as root it already is an ordinary
+// user, and nothing changes; nor when `act` is false. Not valid (the reason in why()) when the
+// switch cannot be made.
 class OrdinaryUser {
 public:
-    explicit OrdinaryUser(bool act = true);
+    explicit OrdinaryUser(bool act = true, const QList<unsigned>& groups = {});
     ~OrdinaryUser();
     bool isValid() const { return m_why.isEmpty(); }
     QString why() const { return m_why; }

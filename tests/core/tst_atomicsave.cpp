@@ -13,16 +13,24 @@
 #include <QFile>
 #include <QProcess>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <array>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <linux/capability.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -30,6 +38,7 @@
 
 #include "AtomicSave.h"
 #include "BoundedXml.h"
+#include "SavePlace.h"
 #include "testsupport.h"
 
 using testsupport::SpecialFile;
@@ -56,6 +65,8 @@ struct stat statOf(const QString& path) {
 // The user who runs the program with sudo (what testsupport::OrdinaryUser acts as), and another.
 constexpr uid_t kUser = 65534;
 constexpr uid_t kAnotherUser = 1000;
+// A group, and a user of the same number that no user list knows.
+constexpr uid_t kTeam = 4343;
 
 bool changeOwner(const QString& path, uid_t owner, gid_t group) {
     return ::lchown(QFile::encodeName(path).constData(), owner, group) == 0;
@@ -82,6 +93,17 @@ QStringList treeState() {
     }
     state.sort();
     return state;
+}
+
+// The user's working folder, where the settings folder config/twr is the user's link to the
+// user's folder "mine", which holds the settings file.
+void settingsThroughUsersLink() {
+    writeFile(QStringLiteral("mine/BasePara_Config.xml"), "<config/>\n");
+    QVERIFY(QDir().mkpath(QStringLiteral("config")));
+    QVERIFY(
+        QFile::link(QDir::current().absoluteFilePath(QStringLiteral("mine")), QStringLiteral("config/twr")));
+    for (const char* users : {".", "config", "config/twr", "mine", "mine/BasePara_Config.xml"})
+        QVERIFY(changeOwner(QString::fromLatin1(users), kUser, kUser));
 }
 
 // Lets this process, acting as an ordinary user, write any file as root may: the capability
@@ -145,6 +167,119 @@ bool userMayWrite(uid_t user, const QString& path) {
     return test.waitForFinished(-1) && test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0;
 }
 
+// Takes `user`'s ids, with no group but its own, in a child just forked (one system call each: a
+// forked child of a program with threads may take no lock); the saved user of a test acting as
+// an ordinary user is root's, which lets it back first.
+bool becomeInChild(uid_t user) {
+    return ::syscall(SYS_setresuid, -1, 0, -1) == 0 && ::syscall(SYS_setgroups, 0, nullptr) == 0 &&
+           ::syscall(SYS_setresgid, user, user, user) == 0 && ::syscall(SYS_setresuid, user, user, user) == 0;
+}
+
+// Whether `user` may open `path` for reading, as that user's own process would.
+bool openableBy(uid_t user, const QByteArray& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!becomeInChild(user))
+            ::_exit(2);
+        ::_exit(::syscall(SYS_openat, AT_FDCWD, path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW) >= 0
+                    ? 0
+                    : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// The processes of `user` whose parent is this process, signalled with each of `signals`: how many.
+int signalChildrenOf(pid_t parent, uid_t user, std::initializer_list<int> sent) {
+    int found = 0;
+    DIR* proc = ::opendir("/proc");
+    while (const dirent* entry = proc ? ::readdir(proc) : nullptr) {
+        const pid_t pid = pid_t(std::atoi(entry->d_name));
+        if (pid <= 0 || pid == ::getpid())
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%d/status", int(pid));
+        FILE* status = std::fopen(path, "re");
+        if (!status)
+            continue;
+        long ppid = -1;
+        long uid = -1;
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            std::sscanf(line, "PPid: %ld", &ppid);
+            std::sscanf(line, "Uid: %ld", &uid);
+        }
+        std::fclose(status);
+        if (ppid != parent || uid != long(user))
+            continue;
+        ++found;
+        for (int signal : sent)
+            ::kill(pid, signal);
+    }
+    if (proc)
+        ::closedir(proc);
+    return found;
+}
+
+// A process of `user`'s, forked from this one, that does `step` over and over until stopped: what
+// that user's own programs may do while this one saves. stop() gives the sum of what `step`
+// returned.
+class Meddling {
+public:
+    Meddling(uid_t user, std::function<int()> step) {
+        int stop[2];
+        int report[2];
+        if (::pipe2(stop, O_CLOEXEC) != 0 || ::pipe2(report, O_CLOEXEC) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(stop[1]); // so that its end is seen once this process closes it
+            ::close(report[0]);
+            long total = becomeInChild(user) ? 0 : -1;
+            pollfd stopped{stop[0], POLLIN, 0};
+            while (total >= 0 && ::poll(&stopped, 1, 0) == 0)
+                total += step();
+            const ssize_t told = ::write(report[1], &total, sizeof total);
+            ::_exit(told == ssize_t(sizeof total) ? 0 : 1);
+        }
+        ::close(stop[0]);
+        ::close(report[1]);
+        m_stop = stop[1];
+        m_report = report[0];
+    }
+    ~Meddling() { stop(); }
+    bool started() const { return m_child > 0; }
+    // Ends it, once; -1 where it could not act as the user.
+    long stop() {
+        if (m_child <= 0)
+            return m_total;
+        // Said, not only closed: a process forked meanwhile may hold this end too.
+        const bool told = ::write(m_stop, "", 1) == 1;
+        ::close(m_stop);
+        if (!told || ::read(m_report, &m_total, sizeof m_total) != ssize_t(sizeof m_total))
+            m_total = -1;
+        ::close(m_report);
+        ::waitpid(m_child, nullptr, 0);
+        m_child = -1;
+        return m_total;
+    }
+
+private:
+    pid_t m_child = -1;
+    int m_stop = -1;
+    int m_report = -1;
+    long m_total = 0;
+};
+
+// The temporary file of a save under way in `folder`, or nothing.
+QByteArray temporaryIn(const QString& folder) {
+    for (const QString& name : filesIn(folder))
+        if (name.contains(QLatin1String(".uwb-saving-")))
+            return QFile::encodeName(folder + QLatin1Char('/') + name);
+    return QByteArray();
+}
+
 #define UWB_DENY_USER(path, mode, user)                                                                      \
     do {                                                                                                     \
         if (!denyUser(path, mode, user)) {                                                                   \
@@ -152,6 +287,13 @@ bool userMayWrite(uid_t user, const QString& path) {
             QSKIP("the file system keeps no access lists");                                                  \
         }                                                                                                    \
     } while (false)
+
+// Whose file a save replaces, and who saves it.
+enum class NewFileCase {
+    UsersOwn,     // the user saves a file of the user's
+    RootSaves,    // root saves a file of the user's
+    ListKeepsOut, // the user saves a file of the user's whose access list keeps another user out
+};
 
 // Who saves.
 enum class Saver {
@@ -210,6 +352,9 @@ int failed() {
 // right after it.
 std::function<void()> g_meanwhile;
 QByteArray g_meanwhileAt;
+
+// The folder something was last made in, for the step "folder made inside".
+QByteArray g_madeIn;
 
 bool armedFor(const char* step) {
     return g_meanwhile && g_meanwhileAt == step;
@@ -358,12 +503,17 @@ extern "C" int mkdirat(int folder, const char* path, mode_t mode) noexcept {
     const int result = real(folder, path, mode);
     if (armedFor("folder made"))
         reached("folder made", result == 0 && endsWith(pathOf(folder), "/config"));
+    if (armedFor("folder made inside")) {
+        g_madeIn = pathOf(folder);
+        reached("folder made inside", result == 0 && g_madeIn.contains("/config/.uwb-making-"));
+    }
     return result;
 }
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                          unsigned flags) noexcept {
     static const auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    reached("renamed", isTemporary(from));
     if (armedFor("folder renamed in"))
         reached("folder renamed in", endsWith(pathOf(toFolder), "/config"));
     return real(fromFolder, from, toFolder, to, flags);
@@ -421,8 +571,8 @@ private slots:
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(QFileInfo(path).symLinkTarget(), kept);
         QCOMPARE(testsupport::fileContent(kept), QByteArray("new"));
-        QCOMPARE(QFile::permissions(kept), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                                               QFileDevice::WriteUser);
+        QCOMPARE(QFile::permissions(kept), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadUser | QFileDevice::WriteUser);
         // Kept beside the file itself, where it needs no copy.
         QCOMPARE(testsupport::fileContent(kept + QStringLiteral(".unreadable")), QByteArray("old"));
         QCOMPARE(filesIn(QStringLiteral("elsewhere")), (QStringList{"global.xml", "global.xml.unreadable"}));
@@ -601,19 +751,25 @@ private slots:
     void ownerKept_data() {
         QTest::addColumn<bool>("root");
         QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<uint>("shared"); // a group the file is shared in, the saver one of it; 0: none
         // A run as root (sudo, to reach a serial port) left every settings file root's; the
         // user's later saves were all refused.
-        QTest::newRow("root replaces a user's file") << true << false;
-        QTest::newRow("root replaces a user's file behind a link") << true << true;
+        QTest::newRow("root replaces a user's file") << true << false << 0u;
+        QTest::newRow("root replaces a user's file behind a link") << true << true << 0u;
         // Only root may give a file away: a user replacing another's file that the user may
         // write makes it the user's, and that is no error.
-        QTest::newRow("a user replaces another's writable file") << false << false;
+        QTest::newRow("a user replaces another's writable file") << false << false << 0u;
+        // Its group is kept all the same: it became the saver's, and the others of the group that
+        // shared it lost it.
+        QTest::newRow("a member of its group replaces a file shared in that group")
+            << false << false << 4343u;
     }
     // The new file keeps the replaced one's owner, group, permissions and access list where the
     // saver may set them.
     void ownerKept() {
         QFETCH(bool, root);
         QFETCH(bool, throughLink);
+        QFETCH(uint, shared);
         if (::geteuid() != 0)
             QSKIP("only root may make a file another user's");
         const QString path = QStringLiteral("config/global_Config.xml");
@@ -624,9 +780,10 @@ private slots:
             QVERIFY(QFile::link(QDir::current().absoluteFilePath(file), path));
         }
         const uid_t user = 1000;
-        const gid_t group = 1000;
-        const mode_t mode = root ? 0640 : 0666;
-        if (root)
+        const gid_t group = shared ? gid_t(shared) : 1000;
+        const mode_t mode = root ? 0640 : shared ? 0660 : 0666;
+        const bool given = root || shared;
+        if (given)
             QCOMPARE(::chown(QFile::encodeName(file).constData(), user, group), 0);
         // A user its access list keeps out (on a file system without such lists, none).
         const uid_t keptOut = 1001;
@@ -640,7 +797,9 @@ private slots:
         QCOMPARE(::chmod("config", 0777), 0);
         QCOMPARE(::chmod(".", 0755), 0);
         {
-            UWB_AS_ORDINARY_USER(ordinary, !root);
+            testsupport::OrdinaryUser ordinary(!root, shared ? QList<unsigned>{shared} : QList<unsigned>{});
+            if (!ordinary.isValid())
+                QSKIP(qPrintable(ordinary.why()));
             SaveProblem problem = SaveProblem::WriteFailed;
             QVERIFY(saveFileAtomically(path, "new", &problem));
             QCOMPARE(problem, SaveProblem::None);
@@ -648,7 +807,7 @@ private slots:
         QCOMPARE(testsupport::fileContent(file), QByteArray("new"));
         const struct stat st = statOf(file);
         QCOMPARE(st.st_uid, root ? user : kUser);
-        if (root)
+        if (given)
             QCOMPARE(st.st_gid, group);
         QCOMPARE(st.st_mode & 07777, mode);
         QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
@@ -817,9 +976,17 @@ private slots:
         QTest::newRow("a user's link above, to a folder of the user's group")
             << above << "shared" << uint(kUser) << root << int(kUser);
         QTest::newRow("root's own link to a root-only file") << file << "etc/passwd" << 0u << root << 0;
+        // Judged as in its link's group alone, which may write there: root wrote where that user
+        // may not. A user the system has no entry for could be in any group.
+        QTest::newRow("a link of a user the system does not know, to a folder of its link's group")
+            << folder << "teamed" << uint(kTeam) << root << -1;
         // Not root, but as able to write any file.
         QTest::newRow("another user's link, the saver overriding permissions")
             << file << "etc/passwd" << uint(kAnotherUser) << int(Saver::UserWithOverride) << -1;
+        // Only root's run judged links: a user running the program given the capability made
+        // files in root's folder through the user's own link.
+        QTest::newRow("the user's own link to a root-only folder, the saver overriding permissions")
+            << folder << "etc" << uint(kUser) << int(Saver::UserWithOverride) << -1;
         // An ordinary user follows links as before, whoever made them.
         QTest::newRow("an ordinary user's own link")
             << file << "mine/settings.xml" << uint(kUser) << int(Saver::User) << int(kUser);
@@ -853,6 +1020,12 @@ private slots:
         QCOMPARE(::chmod("hidden/open", 0777), 0);
         QCOMPARE(::chmod("sticky", 01777), 0);
         QCOMPARE(::chmod("sticky/shared.xml", 0666), 0);
+        QVERIFY(QDir().mkpath(QStringLiteral("teamed")));
+        QVERIFY(changeOwner(QStringLiteral("teamed"), 0, kTeam));
+        QCOMPARE(::chmod("teamed", 0775), 0);
+        // Where any user may search the way to it.
+        if (linkTo == QLatin1String("teamed"))
+            QCOMPARE(::chmod(".", 0755), 0);
         if (linkTo == QLatin1String("closed")) {
             QVERIFY(QDir().mkpath(linkTo));
             UWB_DENY_USER(linkTo, 0777, kUser);
@@ -941,35 +1114,53 @@ private slots:
     void folderSwappedWhileMade_data() {
         QTest::addColumn<QByteArray>("step");
         QTest::addColumn<bool>("saved");
+        QTest::addColumn<int>("keptMode"); // of root's folder that the user may rename
         // Root's folder, renamed by the user over the one just made, was taken for it: given to
         // the user, with the settings file written into it.
-        QTest::newRow("a root-only folder renamed over the new one") << QByteArray("folder made") << true;
+        QTest::newRow("a root-only folder renamed over the new one")
+            << QByteArray("folder made") << true << 0700;
+        // One open to all, taken for the private folder the new one is made in: the user puts
+        // another folder of root's at the name of the one made there, which is given away.
+        QTest::newRow("a folder of root's open to all renamed over the private one")
+            << QByteArray("folder made") << true << 0777;
         // Someone else's at its name since, gone through as such: here the user's link to where
         // the user may not write.
-        QTest::newRow("a link put at its name") << QByteArray("folder renamed in") << false;
+        QTest::newRow("a link put at its name") << QByteArray("folder renamed in") << false << 0700;
     }
     // As a run as root makes the settings folder config/twr in the user's folder, the user swaps
     // something in: a folder is taken as made only if it is the one root made.
     void folderSwappedWhileMade() {
         QFETCH(QByteArray, step);
         QFETCH(bool, saved);
+        QFETCH(int, keptMode);
         if (::geteuid() != 0)
             QSKIP("only root may write where the user may not");
         writeFile(QStringLiteral("etc/passwd"), "root's own\n");
         writeFile(QStringLiteral("config/kept/secret"), "root's secret\n");
-        QCOMPARE(::chmod("config/kept", 0700), 0);
+        QCOMPARE(::chmod("config/kept", mode_t(keptMode)), 0);
+        writeFile(QStringLiteral("config/private/secret"), "root's secret\n");
+        QCOMPARE(::chmod("config/private", 0700), 0);
         for (const char* users : {".", "config"})
             QVERIFY(changeOwner(QString::fromLatin1(users), kUser, kUser));
         const ino_t kept = statOf(QStringLiteral("config/kept")).st_ino;
         const QStringList rootOnly = filesIn(QStringLiteral("etc"));
         g_meanwhileAt = step;
-        g_meanwhile = [step] {
+        g_meanwhile = [step, kept] {
             if (step == "folder made") {
                 QStringList made = filesIn(QStringLiteral("config"));
                 made.removeOne(QStringLiteral("kept"));
+                made.removeOne(QStringLiteral("private"));
                 if (made.size() == 1)
                     ::rename("config/kept",
                              QFile::encodeName(QStringLiteral("config/") + made.first()).constData());
+                // In a folder open to all, the user may put root's other folder at the name of
+                // the one made there.
+                g_meanwhileAt = "folder made inside";
+                g_meanwhile = [kept] {
+                    const struct stat in = statOf(QFile::decodeName(g_madeIn));
+                    if (in.st_ino == kept && (in.st_mode & 0777) == 0777)
+                        ::rename("config/private", g_madeIn + "/twr");
+                };
                 return;
             }
             QFile::link(QDir::current().absoluteFilePath(QStringLiteral("etc")),
@@ -979,11 +1170,15 @@ private slots:
         const QString path = QStringLiteral("config/twr/BasePara_Config.xml");
         SaveProblem problem = SaveProblem::None;
         const bool result = saveFileAtomically(path, "<config/>\n", &problem);
-        const bool swapped = !g_meanwhile;
+        const bool swapped = !g_meanwhile || g_meanwhileAt == "folder made inside";
         g_meanwhile = nullptr;
         QVERIFY(swapped);
         QCOMPARE(result, saved);
         QCOMPARE(filesIn(QStringLiteral("etc")), rootOnly);
+        // Root's other folder is root's alone still, where it was.
+        QCOMPARE(statOf(QStringLiteral("config/private")).st_uid, uid_t(0));
+        QCOMPARE(statOf(QStringLiteral("config/private")).st_mode & 07777, mode_t(0700));
+        QCOMPARE(filesIn(QStringLiteral("config/private")), QStringList{"secret"});
         // Root's folder is as it was, under whatever name the user gave it.
         QString keptNow;
         for (const QString& name : filesIn(QStringLiteral("config")))
@@ -991,10 +1186,10 @@ private slots:
                 keptNow = QStringLiteral("config/") + name;
         QVERIFY(!keptNow.isEmpty());
         QCOMPARE(statOf(keptNow).st_uid, uid_t(0));
-        QCOMPARE(statOf(keptNow).st_mode & 07777, mode_t(0700));
+        QCOMPARE(statOf(keptNow).st_mode & 07777, mode_t(keptMode));
         QCOMPARE(filesIn(keptNow), QStringList{"secret"});
         // Nothing else is left there.
-        QCOMPARE(filesIn(QStringLiteral("config")).size(), 2);
+        QCOMPARE(filesIn(QStringLiteral("config")).size(), 3);
         if (!saved) {
             QCOMPARE(problem, SaveProblem::NotWritable);
             QVERIFY(QFileInfo(QStringLiteral("config/twr")).isSymLink());
@@ -1002,6 +1197,268 @@ private slots:
         }
         QCOMPARE(testsupport::fileContent(path), QByteArray("<config/>\n"));
         QCOMPARE(statOf(QStringLiteral("config/twr")).st_uid, kUser);
+    }
+
+    void newFileClosedToOthers_data() {
+        QTest::addColumn<int>("kind"); // NewFileCase
+        QTest::addColumn<QByteArray>("step");
+        const char* const cases[] = {"the user's file kept 0600", "root saving the user's file kept 0600",
+                                     "the user's file whose access list keeps the other out"};
+        for (int kind = 0; kind < 3; ++kind)
+            for (const char* step :
+                 {"owner given", "access list given", "permissions given", "written", "renamed"}) {
+                // The user's new file is the user's from the start: no owner to give.
+                if (NewFileCase(kind) != NewFileCase::RootSaves && qstrcmp(step, "owner given") == 0)
+                    continue;
+                QTest::addRow("%s, %s", cases[kind], step) << kind << QByteArray(step);
+            }
+    }
+    // Another user who may list the folder opens the save's new file at each step before it has
+    // the file's name: a file others may not read is never open to them. The new file was made as
+    // any new file (0644 here) and given the old one's permissions only later: a watcher that
+    // opened it meanwhile read all that was written into it.
+    void newFileClosedToOthers() {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, step);
+        if (::geteuid() != 0)
+            QSKIP("only root may act as another user");
+        const QString path = QStringLiteral("config/global_Config.xml");
+        writeFile(path, "<config>old</config>\n");
+        for (const char* users : {".", "config", "config/global_Config.xml"})
+            QVERIFY(changeOwner(QString::fromLatin1(users), kUser, kUser));
+        QCOMPARE(::chmod("config", 0755), 0);
+        QCOMPARE(::chmod(".", 0755), 0);
+        const mode_t mode = NewFileCase(kind) == NewFileCase::ListKeepsOut ? 0644 : 0600;
+        if (NewFileCase(kind) == NewFileCase::ListKeepsOut)
+            UWB_DENY_USER(path, mode, kAnotherUser);
+        else
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        const QByteArray list = accessListOf(path);
+        const mode_t mask = ::umask(022); // a new file open to all to read
+        UWB_AS_ORDINARY_USER(user, NewFileCase(kind) != NewFileCase::RootSaves);
+        QByteArray seen;
+        bool opened = false;
+        g_meanwhileAt = step;
+        g_meanwhile = [&seen, &opened] {
+            seen = temporaryIn(QStringLiteral("config"));
+            opened = !seen.isEmpty() && openableBy(kAnotherUser, seen);
+        };
+        const bool saved = saveFileAtomically(path, "<config>new</config>\n");
+        g_meanwhile = nullptr;
+        ::umask(mask);
+        QVERIFY(saved);
+        QVERIFY2(!seen.isEmpty(), "the step was not reached");
+        QVERIFY2(!opened, seen);
+        QCOMPARE(testsupport::fileContent(path), QByteArray("<config>new</config>\n"));
+        QCOMPARE(statOf(path).st_mode & 07777, mode);
+        QCOMPARE(statOf(path).st_uid, kUser);
+        QCOMPARE(accessListOf(path), list);
+    }
+
+    // A run as root judges the user's link at each save as that user. A process of that user's
+    // ids did it, which the user could stop (the save waited for as long as the user chose) or end
+    // (with the program's own handlers: the program ended "on a signal"). The user's own program
+    // here stops and signals every process of the user's that this one starts, all through the
+    // saves (kill(-1) would do so too, and to that user's processes elsewhere on the machine).
+    void checkedUserCannotHoldTheSave() {
+        if (::geteuid() != 0)
+            QSKIP("only root may act as another user");
+        settingsThroughUsersLink();
+        if (QTest::currentTestFailed())
+            return;
+        const QString path = QStringLiteral("config/twr/BasePara_Config.xml");
+        const pid_t self = ::getpid();
+        Meddling user(kUser, [self] { return signalChildrenOf(self, kUser, {SIGSTOP, SIGTERM}); });
+        QVERIFY(user.started());
+        constexpr int kSaves = 100;
+        std::atomic<int> saved{0};
+        std::atomic<bool> done{false};
+        std::thread saving([&path, &saved, &done] {
+            for (int i = 0; i < kSaves; ++i)
+                saved += saveFileAtomically(path, QByteArray::number(i)) ? 1 : 0;
+            done = true;
+        });
+        const bool finished =
+            testsupport::waitFor([&done] { return done.load(); }, 5 * testsupport::kEventWaitMs);
+        const long signalled = user.stop();
+        signalChildrenOf(self, kUser, {SIGKILL}); // a save that waits for one stopped goes on
+        saving.join();
+        QVERIFY2(signalled >= 0, "cannot act as the user");
+        QCOMPARE(signalled, 0L);
+        QVERIFY(finished);
+        QCOMPARE(saved.load(), kSaves);
+        QCOMPARE(testsupport::fileContent(QStringLiteral("mine/BasePara_Config.xml")),
+                 QByteArray::number(kSaves - 1));
+    }
+
+    void othersFileMovedIn_data() {
+        QTest::addColumn<QByteArray>("step"); // empty: moved in and out by the user all through
+        for (const char* step : {"looked at", "asked whether it may be written", "access list read",
+                                 "owner given", "written", "renamed"})
+            QTest::newRow(step) << QByteArray(step);
+        // 5 of 200 saves replaced root's file (the steps above find it every time).
+        QTest::newRow("in and out, through 500 saves") << QByteArray();
+    }
+    // A run as root saves through the user's link into the user's folder, where the user moves a
+    // file of root's (that the user may not write) to the name saved: root's file is never
+    // replaced, whenever it comes.
+    void othersFileMovedIn() {
+        QFETCH(QByteArray, step);
+        if (::geteuid() != 0)
+            QSKIP("only root may act as another user");
+        settingsThroughUsersLink();
+        if (QTest::currentTestFailed())
+            return;
+        writeFile(QStringLiteral("mine/roots.xml"), "root's own\n");
+        // Held, so that it is told by its descriptor whatever its name, and its number is never
+        // another file's.
+        const int roots = ::open("mine/roots.xml", O_RDONLY | O_CLOEXEC);
+        QVERIFY(roots >= 0);
+        struct Closed {
+            int fd;
+            ~Closed() { ::close(fd); }
+        } closed{roots};
+        const QString path = QStringLiteral("config/twr/BasePara_Config.xml");
+        int saved = 0;
+        if (step.isEmpty()) {
+            Meddling user(kUser, [] {
+                ::rename("mine/roots.xml", "mine/BasePara_Config.xml");
+                ::rename("mine/BasePara_Config.xml", "mine/roots.xml");
+                return 0;
+            });
+            QVERIFY(user.started());
+            // What was saved is looked at after each save, before the user's moves put it away.
+            constexpr int kSaves = 500;
+            QStringList roots;
+            for (int i = 0; i < kSaves; ++i) {
+                saved += saveFileAtomically(path, "<config>new</config>\n") ? 1 : 0;
+                for (const char* name : {"mine/BasePara_Config.xml", "mine/roots.xml"}) {
+                    const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+                    struct stat at {};
+                    char head[8] = {};
+                    if (fd >= 0 && ::fstat(fd, &at) == 0 && at.st_uid == 0 && ::pread(fd, head, 7, 0) == 7 &&
+                        qstrcmp(head, "<config") == 0)
+                        roots << QStringLiteral("save %1: %2").arg(i).arg(QLatin1String(name));
+                    if (fd >= 0)
+                        ::close(fd);
+                }
+            }
+            QCOMPARE(user.stop(), 0L);
+            QCOMPARE(roots, QStringList());
+        } else {
+            g_meanwhileAt = step;
+            g_meanwhile = [] { ::rename("mine/roots.xml", "mine/BasePara_Config.xml"); };
+            saved = saveFileAtomically(path, "<config>new</config>\n") ? 1 : 0;
+            const bool moved = !g_meanwhile;
+            g_meanwhile = nullptr;
+            QVERIFY(moved);
+            QCOMPARE(saved, 0);
+        }
+        // Root's file is as it was where it has a name still: in the loop the user's own moves
+        // may put the new file over it, as the user may in the user's own folder.
+        struct stat st {};
+        QCOMPARE(::fstat(roots, &st), 0);
+        QVERIFY2(st.st_nlink > 0 || step.isEmpty(), "root's file was replaced");
+        char content[64] = {};
+        QCOMPARE(::pread(roots, content, sizeof content - 1, 0), ssize_t(11));
+        QCOMPARE(QByteArray(content), QByteArray("root's own\n"));
+        QCOMPARE(st.st_uid, uid_t(0));
+        // What was saved is the user's: a save that replaced root's file left it root's.
+        for (const QString& name : filesIn(QStringLiteral("mine"))) {
+            const QString file = QStringLiteral("mine/") + name;
+            if (statOf(file).st_ino != st.st_ino) {
+                QCOMPARE(testsupport::fileContent(file), QByteArray("<config>new</config>\n"));
+                QCOMPARE(statOf(file).st_uid, kUser);
+            }
+        }
+    }
+
+    // The access list kept is the one of the file replaced: one switched in while the list was
+    // read, and switched back before the rename, gave its own (none here) to the new file, which
+    // then let in the user the old file kept out.
+    void accessListOfTheFileFound() {
+        const QString path = QStringLiteral("config/BasePara_Config.xml");
+        writeFile(path, "A");
+        writeFile(QStringLiteral("config/other.xml"), "B");
+        UWB_DENY_USER(path, 0644, kAnotherUser);
+        const QByteArray list = accessListOf(path);
+        QCOMPARE(::chmod("config/other.xml", 0644), 0);
+        g_meanwhileAt = "asked whether it may be written";
+        g_meanwhile = [] {
+            ::rename("config/BasePara_Config.xml", "config/aside.xml");
+            ::rename("config/other.xml", "config/BasePara_Config.xml");
+            g_meanwhileAt = "permissions given";
+            g_meanwhile = [] {
+                ::rename("config/BasePara_Config.xml", "config/other.xml");
+                ::rename("config/aside.xml", "config/BasePara_Config.xml");
+            };
+        };
+        saveFileAtomically(path, "new");
+        g_meanwhile = nullptr;
+        // Either the save saw the switch and left the file switched in as it is, or it replaced
+        // the file it found and kept its list.
+        if (testsupport::fileContent(path) == "B") {
+            QCOMPARE(accessListOf(path), QByteArray());
+            QCOMPARE(accessListOf(QStringLiteral("config/aside.xml")), list);
+        } else {
+            QCOMPARE(testsupport::fileContent(path), QByteArray("new"));
+            QCOMPARE(accessListOf(path), list);
+        }
+    }
+
+    void fileSystemOfFixedOwners_data() {
+        QTest::addColumn<bool>("root");
+        QTest::addColumn<QString>("perms");
+        // A USB stick mounted for the user (FAT: uid=, umask=).
+        QTest::newRow("root, on a file system shown as the user's") << true << "0755";
+        QTest::newRow("root, on a file system shown as the user's, open to all") << true << "0777";
+        QTest::newRow("the user, on a file system shown as the user's") << false << "0755";
+    }
+    // A file system that shows one owner and fixed permissions for everything never showed the
+    // private folder a folder is made in as the saver's alone: the settings' folders, Logs/ and
+    // the strip chart's folder were never made there, and each try left 100 private folders.
+    void fileSystemOfFixedOwners() {
+        QFETCH(bool, root);
+        QFETCH(QString, perms);
+        if (::geteuid() != 0)
+            QSKIP("only root may mount a file system");
+        QVERIFY(QDir().mkpath(QStringLiteral("disk")) && QDir().mkpath(QStringLiteral("stick")));
+        QVERIFY(changeOwner(QStringLiteral("disk"), kUser, kUser));
+        const QString stick = QDir::current().absoluteFilePath(QStringLiteral("stick"));
+        QProcess bindfs;
+        const QString user = QString::number(kUser);
+        bindfs.start(QStringLiteral("bindfs"),
+                     {"--force-user=" + user, "--force-group=" + user, "--perms=" + perms, "-o",
+                      "allow_other", QStringLiteral("disk"), stick});
+        if (!bindfs.waitForFinished(testsupport::kEventWaitMs) ||
+            bindfs.exitStatus() != QProcess::NormalExit || bindfs.exitCode() != 0)
+            QSKIP(qPrintable(
+                QStringLiteral("a file system of fixed owners cannot be mounted here (bindfs: %1)")
+                    .arg(bindfs.errorString() + QString::fromLocal8Bit(bindfs.readAllStandardError()))));
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+        } unmount{QFile::encodeName(stick)};
+        QCOMPARE(statOf(stick).st_uid, kUser);
+        const QString path = QStringLiteral("stick/config/twr/BasePara_Config.xml");
+        {
+            UWB_AS_ORDINARY_USER(ordinary, !root);
+            SaveProblem problem = SaveProblem::WriteFailed;
+            QVERIFY(saveFileAtomically(path, "<config/>\n", &problem));
+            QCOMPARE(problem, SaveProblem::None);
+            const saveplace::NewFilesFolder logs(QByteArrayLiteral("stick/Logs"));
+            QCOMPARE(logs.problem(), saveplace::MakeProblem::None);
+            QVERIFY(logs.isThere());
+        }
+        QCOMPARE(testsupport::fileContent(path), QByteArray("<config/>\n"));
+        QVERIFY(QFileInfo(QStringLiteral("stick/Logs")).isDir());
+        QStringList left;
+        QDirIterator it(QStringLiteral("disk"), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (it.next().contains(QLatin1String(".uwb-")))
+                left << it.filePath();
+        QCOMPARE(left, QStringList());
     }
 
     void madeForTheFolderOwner_data() {
