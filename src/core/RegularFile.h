@@ -41,10 +41,10 @@ OpenResult openForReading(QFile& file, const QString& path);
 constexpr int MaxPictureSide = 16384;
 constexpr int MaxPictureAreaSide = 8192;
 constexpr qint64 MaxPicturePixels = qint64(MaxPictureAreaSide) * MaxPictureAreaSide;
-// The most a decoding may hold, in bytes: a picture at the pixel bound at 32 bits a pixel. Some
-// pictures of fewer pixels take more: 16-bit channels (a PNG at 64 bits a pixel), a progressive
-// JPEG's coefficients beside the picture (2 bytes a sample, CMYK has four), an X pixmap's table
-// of colours. An 8192 x 8192 CMYK progressive JPEG of 792 bytes took 826 MB.
+// The most a picture read takes, in bytes: a picture at the pixel bound at 32 bits a pixel, the
+// form it is handed back in (8 bits a channel). Its decoding may hold more (16-bit channels, a
+// progressive JPEG's coefficients beside the picture: an 8192 x 8192 CMYK progressive JPEG took
+// 826 MB): that is bounded by the reading's memory budget below, not by this.
 constexpr qint64 MaxPictureBytes = MaxPicturePixels * 4;
 // What a picture file may hold beside the bytes its pixels could need (colour profiles, EXIF and
 // XMP, comments, a camera's preview after a JPEG): as much as the largest colour profile a JPEG
@@ -58,12 +58,12 @@ constexpr int MaxJpegScans = 64;
 
 enum class PictureStatus {
     Ok,
-    Unreadable, // not a regular file, cannot be opened, not a picture of a format read here, does
-                // not decode, the reading was stopped, the picture reader cannot be started
-    TooLarge,   // past the bounds above, by its header or by the picture or canvas inside it: its
-                // pixels, what its decoding holds, the file's length for its pixels, its scans
-    TooSlow,        // its decoding took more than the time budget below
-    TooMuchMemory,  // its decoding took more than the memory budget below
+    Unreadable,    // not a regular file, cannot be opened, not a picture of a format read here, does
+                   // not decode, the reading was stopped, the picture reader cannot be started
+    TooLarge,      // past the bounds above, by its header or by the picture or canvas inside it: its
+                   // pixels, the file's length for its pixels, its scans
+    TooSlow,       // its decoding took more than the time budget below
+    TooMuchMemory, // its decoding took more than the memory budget below
 };
 
 // What one decoding may take, enforced from outside the decoder (see PictureReader.h): no header
