@@ -34,9 +34,10 @@ bool writeAll(int fd, const uchar* bytes, qint64 size, qint64 at) {
 }
 
 bool allOpaque(const QImage& premultiplied) {
+    const int width = premultiplied.width();
     for (int y = 0; y < premultiplied.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
-        for (int x = 0; x < premultiplied.width(); ++x)
+        for (int x = 0; x < width; ++x)
             if (qAlpha(line[x]) != 255)
                 return false;
     }
@@ -83,10 +84,15 @@ bool writePicture(int fd, const QImage& picture) {
     bool opaque = true;
     for (int y = 0; y < picture.height(); y += bandRows) {
         const int rows = qMin(bandRows, picture.height() - y);
-        // Converted from a copy that is kept, not in its place: Qt's conversion in place of a
-        // 64-bit picture to 32 bits took ten times as long.
-        const QImage source = picture.copy(0, y, picture.width(), rows);
-        const QImage band = source.convertToFormat(format);
+        // The band's rows where they lie, never written through: a copy of them made a band at a
+        // time took the reader as long again as their conversion (its memory given back to the
+        // system and taken anew for each). Converted from a picture that stays as it is: Qt's
+        // conversion in place of 64-bit pixels to 32 bits took ten times as long.
+        QImage source(const_cast<uchar*>(picture.constScanLine(y)), picture.width(), rows,
+                      picture.bytesPerLine(), picture.format());
+        if (picture.colorCount() > 0)
+            source.setColorTable(picture.colorTable());
+        const QImage band = qAsConst(source).convertToFormat(format);
         if (band.format() != format || band.bytesPerLine() != lineBytes)
             return false;
         opaque = opaque && (format == QImage::Format_RGB32 || allOpaque(band));

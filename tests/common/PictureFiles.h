@@ -105,14 +105,14 @@ inline bool writePngWithRoom(const QString& path, const QByteArray& png, qint64 
 }
 
 // An icon (type 1) or cursor (type 2) file with one entry holding `image`, which the directory
-// says is dirSide pixels a side (0: 256).
-inline QByteArray iconFile(quint16 type, const QByteArray& image, quint8 dirSide) {
+// says is dirSide pixels a side (0: 256) and `claimed` bytes long (0: as long as it is).
+inline QByteArray iconFile(quint16 type, const QByteArray& image, quint8 dirSide, quint32 claimed = 0) {
     QByteArray file;
     QDataStream out(&file, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
     out << quint16(0) << type << quint16(1);
-    out << dirSide << dirSide << quint8(0) << quint8(0) << quint16(1) << quint16(32) << quint32(image.size())
-        << quint32(22);
+    out << dirSide << dirSide << quint8(0) << quint8(0) << quint16(1) << quint16(32)
+        << (claimed ? claimed : quint32(image.size())) << quint32(22);
     return file + image;
 }
 

@@ -119,8 +119,6 @@ private slots:
         const QByteArray smallIcon = encoded(pattern(32, 32), "ICO");
         QByteArray smallCursor = smallIcon;
         smallCursor[2] = 2;
-        QByteArray claimingIcon = iconFile(1, encoded(pattern(16, 16), "PNG"), 16);
-        claimingIcon.replace(14, 4, QByteArray("\xff\xff\xff\x7f", 4));
         // 30000 x 30000 in a file of a few hundred bytes: the directory says 256 x 256, the PNG
         // inside was decoded whole (23 s and 1.6 GB at 20000 x 20000).
         const QByteArray hugePng = pngHeader(30000, 30000) + QByteArray(300, '\0');
@@ -149,7 +147,8 @@ private slots:
              QSize(48, 48)},
             // The decoder sets aside what the entry claims before it reads what there is: that ran
             // out of the reader's address space where the build limits it.
-            {"icon whose entry claims 2 GiB", "ico", claimingIcon, PictureStatus::Ok, QSize(16, 16),
+            {"icon whose entry claims 2 GiB", "ico",
+             iconFile(1, encoded(pattern(16, 16), "PNG"), 16, 0x7fffffff), PictureStatus::Ok, QSize(16, 16),
              iconFile(1, encoded(pattern(16, 16), "PNG"), 16)},
             {"cursor", "cur", smallCursor, PictureStatus::Ok, QSize(32, 32)},
             {"PBM", "pbm", encoded(plan, "PBM"), PictureStatus::Ok, ok},
