@@ -72,7 +72,8 @@ enum class PictureStatus {
 // stopped past these.
 struct ReadBudgets {
     // Resident memory of the reading process, and (where the build allows) its address space,
-    // twice that. A picture at the pixel bound takes about 280 MB to decode.
+    // twice that. A picture at the pixel bound takes about 280 MB to decode, the one whose
+    // decoding holds the most (a progressive CMYK JPEG of 8192 x 8192) about 800 MB.
     qint64 memoryBytes = qint64(1) << 30;
     // Processor time: the slowest picture within the bounds, a 64-scan arithmetic-coded JPEG of
     // 8192 x 8192, took 6.4 s on one machine and 18.8 s on another; three times that for a slow one.
