@@ -1,10 +1,11 @@
 // Floor-plan pictures that once made reading them slow or large, read as the program reads a
 // floor plan: a progressive JPEG of 8192 x 8192 that repeats its scans 2000 times, a GIF of
 // 64 MiB whose comment is made of one-byte blocks, sparse PNGs of 16 GiB and 1 TiB of chunks
-// around 16 x 16 pixels, a progressive CMYK JPEG and a PNG of 16-bit channels of 8192 x 8192,
-// a top-down bitmap; beside them pictures at the bounds that are read, a JPEG and a PNG of
-// 8192 x 8192. Each is read in a process of its own, so that the peak memory reported is that
-// file's.
+// around 16 x 16 pixels, a top-down bitmap, an icon of a few bytes whose entry claims 2 GiB;
+// beside them pictures within the bounds that are read, a JPEG and a PNG of 8192 x 8192, a PNG of
+// 16-bit channels of 6000 x 6000 and of 8192 x 8192 and a progressive CMYK JPEG of 8192 x 8192
+// (their decoding holds more than the picture). Each is read in a process of its own, so that the
+// peak memory reported is that file's.
 //
 //   bench_readpicture              makes the files in a temporary folder and reads each
 //   bench_readpicture --make DIR   makes them in DIR (for `/usr/bin/time -v`)
@@ -17,7 +18,8 @@
 //
 // Goal for the files that were slow or large: each refused or read within 0.5 s of the
 // processor's time (which a busy machine does not stretch) and 100 MB of peak resident memory.
-// The pictures at the bounds take what their decoding takes (1.5 to 3 s, 270 MB), for comparison. Plain
+// The pictures within the bounds take what their decoding takes (1.5 to 7 s, 270 to 800 MB), for
+// comparison. Plain
 // program: prints the figures and exits 0 when every goal is met, 1 otherwise.
 #include <QCoreApplication>
 #include <QDir>
@@ -67,11 +69,13 @@ const Case kCases[] = {
     {"GIF, 64 MiB of one-byte blocks", "comment.gif", true},
     {"PNG, 16 GiB sparse", "sparse16g.png", true},
     {"PNG, 1 TiB sparse", "sparse1t.png", true},
-    {"CMYK progressive JPEG 8192^2", "cmyk.jpg", true},
-    {"16-bit PNG 8192^2", "deep.png", true},
     {"top-down BMP", "topdown.bmp", true},
+    {"ICO, a few bytes claiming 2 GiB", "claim.ico", true},
     {"JPEG 8192^2 (at the bound)", "bound.jpg", false},
     {"PNG 8192^2 (at the bound)", "bound.png", false},
+    {"16-bit PNG 6000^2", "deep6000.png", false},
+    {"16-bit PNG 8192^2", "deep.png", false},
+    {"CMYK progressive JPEG 8192^2", "cmyk.jpg", false},
     // Pass every walk; only the reading's budgets stop them (refused, too slow or too much memory).
     {"PNG, 100 zTXt chunks of 7.9 MB", "texts.png", false},
     {"JPEG, 256 Ki empty COM segments", "comments.jpg", false},
@@ -82,7 +86,8 @@ const Case kCases[] = {
 bool makeFiles(const QDir& dir) {
     const QSize side(8192, 8192);
     const Jpeg scans{side, {0x11}, true, true, 2000};
-    const Jpeg cmyk{side, {0x11, 0x11, 0x11, 0x11}, true, true, 0, 0, false};
+    // Its DC coefficients, then the AC ones of each component in turn, twice.
+    const Jpeg cmyk{side, {0x11, 0x11, 0x11, 0x11}, true, true, 8};
     const Jpeg bound{side, {0x22, 0x11, 0x11}};
     const QByteArray small = encoded(pattern(16, 16), "PNG");
     bool ok =
@@ -97,7 +102,18 @@ bool makeFiles(const QDir& dir) {
         QImage deep(8192, 8192, QImage::Format_RGBX64);
         deep.fill(Qt::gray);
         ok = ok && writeFile(dir.filePath("deep.png"), encoded(deep, "PNG"));
+        // A gradient, as ImageMagick writes many pictures: 16-bit channels.
+        deep = QImage(6000, 6000, QImage::Format_RGBX64);
+        for (int y = 0; y < deep.height(); ++y) {
+            auto* line = reinterpret_cast<QRgba64*>(deep.scanLine(y));
+            for (int x = 0; x < deep.width(); ++x)
+                line[x] =
+                    QRgba64::fromRgba64(quint16(x * 65535 / 6000), quint16(y * 65535 / 6000), 32768, 65535);
+        }
+        ok = ok && writeFile(dir.filePath("deep6000.png"), encoded(deep, "PNG"));
     }
+    ok = ok &&
+         writeFile(dir.filePath("claim.ico"), iconFile(1, encoded(pattern(16, 16), "PNG"), 16, 0x7fffffff));
     ok = ok && writeFile(dir.filePath("texts.png"), pngWithTexts(100, 7900000)) &&
          writeFile(dir.filePath("comments.jpg"), jpegWithComments(256 * 1024)) &&
          writeFile(dir.filePath("chain.gif"), gifWithLongChain(10500000)) &&
@@ -152,7 +168,8 @@ qint64 residentKiB(const QString& pid) {
 Tree lookAtTree() {
     Tree tree;
     tree.residentKiB = residentKiB(QStringLiteral("self"));
-    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList tasks =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& task : tasks) {
         QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
         if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "picture read")
@@ -210,8 +227,9 @@ int applyMany(const QString& path, int times, int gapMs) {
                        seconds(children.ru_stime);
     std::printf("%d applies: %s %d x %d after %.3f s; cpu %.3f s; at once at most %d reads, %d readers; "
                 "peak %.1f MB together\n",
-                times, delivered && status == regularfile::PictureStatus::Ok ? "read" : "not read", size.width(),
-                size.height(), wall, cpu, peak.readThreads, peak.readers, peak.residentKiB / 1024.0);
+                times, delivered && status == regularfile::PictureStatus::Ok ? "read" : "not read",
+                size.width(), size.height(), wall, cpu, peak.readThreads, peak.readers,
+                peak.residentKiB / 1024.0);
     return 0;
 }
 

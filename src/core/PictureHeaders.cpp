@@ -14,7 +14,6 @@
 namespace pictureheaders {
 
 using regularfile::MaxJpegScans;
-using regularfile::MaxPictureBytes;
 using regularfile::MaxPictureMetadata;
 
 FileWindow::FileWindow(int fd, qint64 size, const std::atomic<bool>* cancel)
@@ -79,7 +78,7 @@ qint64 rowBytes(qint64 width, qint64 bits, int align) {
     return (width * bits + align * 8 - 1) / (align * 8) * align;
 }
 
-// What a decoded picture of this extent takes at `bits` a pixel, its rows padded as a QImage's.
+// What a picture of this extent takes at `bits` a pixel, its rows padded to whole words.
 qint64 imageBytes(const Extent& e, int bits) {
     return e.height * rowBytes(e.width, bits, 4);
 }
@@ -90,7 +89,7 @@ public:
     explicit Inspector(FileWindow& file) : m_file(file) {}
     const Inspection& result() const { return m_result; }
 
-    bool png(qint64 at, qint64 alsoHeld);
+    bool png(qint64 at);
     bool jpeg();
     bool gif();
     bool bmp();
@@ -128,20 +127,12 @@ private:
                        .arg(coded)
                        .arg(MaxPictureMetadata));
     }
-    // What the decoding holds, within the bound.
-    bool held(qint64 bytes) {
-        return bytes <= MaxPictureBytes ||
-               refuse(QStringLiteral("its decoding would hold %1 bytes, at most %2")
-                          .arg(bytes)
-                          .arg(MaxPictureBytes));
-    }
     // A walk over what comes before the pixels (comments, profiles, tables) still within the room
     // at `at`.
     bool beforePixels(qint64 at) {
         return at <= MaxPictureMetadata ||
                refuse(QStringLiteral("more than %1 bytes before its pixels").arg(MaxPictureMetadata));
     }
-    bool pngTransparency(qint64 at, bool* transparent);
     bool nextJpegMarker(qint64* at, uchar* marker, qint64 until);
     int textNumber(qint64* at);
 
@@ -149,10 +140,8 @@ private:
     Inspection m_result;
 };
 
-// A PNG at `at` (a file's start, or inside an icon); `alsoHeld` what its reader holds beside.
-// Channels of 8 bits or fewer are decoded at 32 bits a pixel at most; of 16 bits at 64, but for a
-// grey picture without a transparent colour, at 16.
-bool Inspector::png(qint64 at, qint64 alsoHeld) {
+// A PNG at `at` (a file's start, or inside an icon).
+bool Inspector::png(qint64 at) {
     const uchar* h = m_file.bytes(at, 29);
     if (!h || std::memcmp(h, kPngSignature.constData(), 8) != 0 || std::memcmp(h + 12, "IHDR", 4) != 0)
         return unreadable();
@@ -169,33 +158,7 @@ bool Inspector::png(qint64 at, qint64 alsoHeld) {
         return false;
     // Its rows at the depth it states, each after a filter byte; twice that, for the chunks and
     // the stored (not compressed) blocks an encoder may write them in, and interlacing.
-    if (!length(at + 2 * e.height * (1 + rowBytes(e.width, qint64(channels) * depth, 1))))
-        return false;
-    int bits = depth == 16 ? 64 : 32;
-    bool transparent = false;
-    if (depth == 16 && colourType == 0) {
-        if (!pngTransparency(at, &transparent))
-            return false;
-        if (!transparent)
-            bits = 16;
-    }
-    return held(imageBytes(e, bits) + alsoHeld);
-}
-
-// Whether a tRNS chunk comes before the pixels (the decoder takes it nowhere else).
-bool Inspector::pngTransparency(qint64 at, bool* transparent) {
-    for (qint64 chunk = at + 8;;) {
-        const uchar* h = m_file.bytes(chunk, 8);
-        if (!h)
-            return m_file.stopped() ? unreadable() : true; // cut short: the decoder says so
-        if (std::memcmp(h + 4, "IDAT", 4) == 0 || std::memcmp(h + 4, "IEND", 4) == 0)
-            return true;
-        if (std::memcmp(h + 4, "tRNS", 4) == 0) {
-            *transparent = true;
-            return true;
-        }
-        chunk += 12 + qint64(bigEndian(h, 4));
-    }
+    return length(at + 2 * e.height * (1 + rowBytes(e.width, qint64(channels) * depth, 1)));
 }
 
 // The next marker after `at`, found as the decoder finds it: any bytes but 0xff are skipped
@@ -229,18 +192,15 @@ bool Inspector::nextJpegMarker(qint64* at, uchar* marker, qint64 until) {
     }
 }
 
-// A JPEG is walked marker by marker to its end. The decoder holds the picture (grey at 8 bits a
-// pixel, colour at 32) and, for a progressive JPEG or one whose first scan does not hold every
-// component, every block's coefficients: 2 bytes a sample. A scan costs a pass over the blocks of
-// its components, so a file of few bytes that repeats its scans took minutes: encoders write
-// about ten (libjpeg's progressive script for CMYK, the most, 18).
+// A JPEG is walked marker by marker to its end. A scan costs a pass over the blocks of its
+// components, so a file of few bytes that repeats its scans took minutes: encoders write about
+// ten (libjpeg's progressive script for CMYK, the most, 18).
 bool Inspector::jpeg() {
     qint64 at = 2;
     struct Component {
         int h, v;
     };
     QVector<Component> components;
-    bool progressive = false;
     int firstScanComponents = 0;
     uchar marker = 0;
     while (firstScanComponents == 0) {
@@ -266,7 +226,6 @@ bool Inspector::jpeg() {
                 components << c;
             }
             m_result.extent = Extent{bigEndian(segment + 3, 2), bigEndian(segment + 1, 2)};
-            progressive = marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
         } else if (marker == 0xda) {
             if (components.isEmpty() || length < 3 || segment[0] == 0)
                 return unreadable();
@@ -291,11 +250,7 @@ bool Inspector::jpeg() {
     for (const Component& c : components)
         blocks += unitsAcross * c.h * unitsDown * c.v;
     // Noise coded at the best quality takes 1.4 bytes a sample: 2 is the most a picture needs.
-    const qint64 sampleBytes = 2 * 64 * blocks;
-    if (!length(sampleBytes))
-        return false;
-    const bool coefficients = progressive || firstScanComponents < components.size();
-    if (!held(imageBytes(e, components.size() == 1 ? 8 : 32) + (coefficients ? sampleBytes : 0)))
+    if (!length(2 * 64 * blocks))
         return false;
     // The scans to the end; the file is within its length by now.
     for (int scans = 1; nextJpegMarker(&at, &marker, m_file.size()) && marker != 0xd9;) {
@@ -314,9 +269,8 @@ bool Inspector::jpeg() {
 // A GIF's first frame is drawn into a canvas of the logical screen's size, or, where the
 // decoder does not believe that size, of the frame's own extent, while the reader gives the
 // size it reckons by another rule: a screen of 16000 x 16000 pixels with a frame of one pixel
-// is given as 1 x 1 and decoded at a gigabyte. The canvas holds 32 bits a pixel; a first frame
-// whose area is to be restored afterwards is kept once more. Its codes take at most 12 bits a
-// pixel; 2 bytes a pixel of the canvas leaves room for a few frames more.
+// is given as 1 x 1 and decoded at a gigabyte. Its codes take at most 12 bits a pixel; 2 bytes a
+// pixel of the canvas leaves room for a few frames more.
 bool Inspector::gif() {
     const uchar* screen = m_file.bytes(0, 13);
     if (!screen)
@@ -325,7 +279,6 @@ bool Inspector::gif() {
     const qint64 screenHeight = littleEndian(screen + 8, 2);
     const uchar flags = screen[10];
     qint64 at = 13 + ((flags & 0x80) ? 3 << ((flags & 7) + 1) : 0);
-    int disposal = 0;
     for (;;) {
         if (!beforePixels(at))
             return false;
@@ -336,19 +289,12 @@ bool Inspector::gif() {
         if (!label)
             return unreadable(); // no frame before the end
         // An extension: its label, then blocks of data, each after its length, up to an empty one.
-        const bool control = *label == 0xf9;
         at += 2;
-        for (bool first = true;; first = false) {
+        for (;;) {
             const uchar* length = m_file.bytes(at, 1);
             if (!length)
                 return unreadable();
             const int count = *length;
-            if (control && first && count >= 4) {
-                const uchar* packed = m_file.bytes(at + 1, 1);
-                if (!packed)
-                    return unreadable();
-                disposal = (*packed >> 2) & 7;
-            }
             at += 1 + count;
             if (count == 0)
                 break;
@@ -363,10 +309,7 @@ bool Inspector::gif() {
     const qint64 frameHeight = littleEndian(frame + 7, 2);
     const Extent canvas{qMax(screenWidth, littleEndian(frame + 1, 2) + frameWidth),
                         qMax(screenHeight, littleEndian(frame + 3, 2) + frameHeight)};
-    if (!extent(canvas) || !length(2 * canvas.width * canvas.height))
-        return false;
-    const int restoreImage = 3;
-    return held(imageBytes(canvas, 32) + (disposal == restoreImage ? 4 * frameWidth * frameHeight : 0));
+    return extent(canvas) && length(2 * canvas.width * canvas.height);
 }
 
 // A bitmap's height is below 0 where its rows run top-down. Its rows are stored at the depth it
@@ -395,26 +338,23 @@ bool Inspector::bmp() {
     if (!extent(e))
         return false;
     const bool runLengths = compression == 1 || compression == 2;
-    return length(runLengths ? 2 * e.width * e.height + 2 * e.height + 2 : imageBytes(e, int(bits))) &&
-           held(imageBytes(e, 32));
+    return length(runLengths ? 2 * e.width * e.height + 2 * e.height + 2 : imageBytes(e, int(bits)));
 }
 
 // An icon or cursor is decoded from its first directory entry, whose size the reader gives
 // from the directory (256 at most). A bitmap there is decoded at that size; a PNG there is
-// decoded whole, at the size its own header states, from a copy of it in memory.
+// decoded whole, at the size its own header states.
 bool Inspector::icon() {
     const uchar* entry = m_file.bytes(6, 16);
     if (!entry)
         return unreadable();
     const Extent e{entry[0] ? entry[0] : 256, entry[1] ? entry[1] : 256};
-    const qint64 resource = littleEndian(entry + 8, 4);
     const qint64 at = littleEndian(entry + 12, 4);
     const uchar* signature = m_file.bytes(at, 8);
     if (signature && std::memcmp(signature, kPngSignature.constData(), 8) == 0)
-        return png(at, qMin(resource, m_file.size() - at));
+        return png(at);
     // Its header, 256 colours, its pixels at 32 bits and its mask.
-    return extent(e) && length(at + 40 + 1024 + imageBytes(e, 32) + imageBytes(e, 1)) &&
-           held(imageBytes(e, 32));
+    return extent(e) && length(at + 40 + 1024 + imageBytes(e, 32) + imageBytes(e, 1));
 }
 
 // A number of a netpbm header at `at`, read as the decoder reads it: after white space and
@@ -469,7 +409,7 @@ bool Inspector::pnm(char type) {
         coded = samples * (maxValue > 255 ? 2 : 1);
     else
         coded = samples * (QByteArray::number(maxValue).size() + 2);
-    return length(coded) && held(imageBytes(e, 32));
+    return length(coded);
 }
 
 // An X bitmap's size is in its first two "#define" lines, within its first 4 KiB, as the
@@ -492,13 +432,12 @@ bool Inspector::xbm() {
         size[i] = ok ? value : 0;
     }
     const Extent e{size[0], size[1]};
-    return extent(e) && length(8 * e.height * rowBytes(e.width, 1, 1)) && held(imageBytes(e, 32));
+    return extent(e) && length(8 * e.height * rowBytes(e.width, 1, 1));
 }
 
 // An X pixmap's size, colours and characters a pixel are in its first quoted text, as the
 // decoder reads it. Its rows are quoted lines of those characters, its colours lines of a few
-// words each; up to 256 colours it is decoded at 8 bits a pixel, with more at 32 with a table of
-// its colours beside (about 48 bytes each).
+// words each.
 bool Inspector::xpm() {
     qint64 at = 0;
     QByteArray values;
@@ -522,9 +461,7 @@ bool Inspector::xpm() {
     if (!extent(e))
         return false;
     const qint64 colourLines = qMin<qint64>(colours, e.width * e.height) * (qint64(perPixel) + 64);
-    const qint64 table = colours > 256 ? 64 * qint64(colours) : 0;
-    return length(e.height * (e.width * perPixel + 8) + colourLines) &&
-           held(imageBytes(e, colours > 256 ? 32 : 8) + table);
+    return length(e.height * (e.width * perPixel + 8) + colourLines);
 }
 
 } // namespace
@@ -581,7 +518,7 @@ Inspection inspect(FileWindow& file, const QByteArray& format) {
     Inspector in(file);
     bool ok = false;
     if (format == "png")
-        ok = in.png(0, 0);
+        ok = in.png(0);
     else if (format == "jpeg")
         ok = in.jpeg();
     else if (format == "gif")

@@ -1,6 +1,7 @@
 // What a picture file's headers tell before anything is decoded: the format (by content), the
-// size it is decoded at, the memory its decoding holds and how long a file its pixels could
-// need; and whether that is within the bounds of RegularFile.h.
+// size it is decoded at and how long a file its pixels could need; and whether that is within the
+// bounds of RegularFile.h. What its decoding holds beside is left to the picture reader's memory
+// budget (see PictureReader.h), which bounds it whatever the headers say.
 //
 // A decoder takes time and memory by what the headers claim, and reads through whatever a file
 // holds around its pixels: every picture is looked at here first, with walks over the file's
@@ -72,9 +73,9 @@ struct Inspection {
     QString why;   // where it is past a bound, which and by how much, for a debug line
 };
 
-// Looks at the picture in `file`, of `format` as pictureFormat gives it: its size, what its
-// decoding holds, the file's length against what its pixels could need and, for a JPEG, its
-// scans. Ok where all are within the bounds.
+// Looks at the picture in `file`, of `format` as pictureFormat gives it: its size, the file's
+// length against what its pixels could need and, for a JPEG, its scans. Ok where all are within
+// the bounds.
 Inspection inspect(FileWindow& file, const QByteArray& format);
 
 } // namespace pictureheaders

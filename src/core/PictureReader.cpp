@@ -31,27 +31,6 @@ namespace {
 // of MB more, which the address-space limit bounds where the build has it.
 constexpr int kLookMs = 10;
 
-constexpr quint32 kMagic = 0x55574250; // "UWBP"
-// Where the pixels start in the memfd: a page after its start, so that they map on their own.
-constexpr qint64 kPixelsAt = 4096;
-
-// What the memfd holds before the pixels.
-struct Header {
-    quint32 magic;
-    qint32 width;
-    qint32 height;
-    qint32 format;
-    qint32 bytesPerLine;
-    qint32 colours;
-    qint32 dotsPerMeterX;
-    qint32 dotsPerMeterY;
-    QRgb colourTable[256];
-};
-// Where the reader's debug lines lie, after the header, before the pixels: their length, then
-// their text.
-constexpr qint64 kLinesAt = 2048;
-static_assert(sizeof(Header) <= kLinesAt, "the header lies before the reader's lines");
-
 QMutex g_mutex;
 regularfile::ReadBudgets g_budgets;
 // The readers running, by the cancel flag of their reading.
@@ -87,65 +66,7 @@ qint64 residentBytes(pid_t pid) {
     return resident * ::sysconf(_SC_PAGESIZE);
 }
 
-struct Mapping {
-    void* at;
-    size_t length;
-};
-
-void unmap(void* info) {
-    auto* m = static_cast<Mapping*>(info);
-    ::munmap(m->at, m->length);
-    delete m;
-}
-
-// The picture the reader wrote into `memfd`, checked against the bounds before it is believed.
-QImage mappedPicture(int memfd) {
-    Header h{};
-    struct stat st;
-    if (::fstat(memfd, &st) != 0 || ::pread(memfd, &h, sizeof h, 0) != ssize_t(sizeof h) || h.magic != kMagic)
-        return QImage();
-    if (h.format <= QImage::Format_Invalid || h.format >= QImage::NImageFormats || h.width <= 0 ||
-        h.height <= 0 || h.width > regularfile::MaxPictureSide || h.height > regularfile::MaxPictureSide ||
-        qint64(h.width) * h.height > regularfile::MaxPicturePixels || h.colours < 0 || h.colours > 256)
-        return QImage();
-    const auto format = QImage::Format(h.format);
-    const qint64 depth = QImage::toPixelFormat(format).bitsPerPixel();
-    const qint64 pixels = qint64(h.bytesPerLine) * h.height;
-    if (h.bytesPerLine % 4 != 0 || h.bytesPerLine < (h.width * depth + 7) / 8 || kPixelsAt + pixels > st.st_size)
-        return QImage();
-    const size_t length = size_t(kPixelsAt + pixels);
-    void* at = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, memfd, 0);
-    if (at == MAP_FAILED)
-        return QImage();
-    auto* mapping = new Mapping{at, length};
-    QImage picture(static_cast<uchar*>(at) + kPixelsAt, h.width, h.height, h.bytesPerLine, format, unmap,
-                   mapping);
-    if (picture.isNull()) {
-        unmap(mapping);
-        return QImage();
-    }
-    if (h.colours > 0)
-        picture.setColorTable(QVector<QRgb>(h.colourTable, h.colourTable + h.colours));
-    picture.setDotsPerMeterX(h.dotsPerMeterX);
-    picture.setDotsPerMeterY(h.dotsPerMeterY);
-    return picture;
-}
-
 enum class Stop { None, Cancelled, Clock, Memory };
-
-// Says here what the reader said, line by line, as if the reading had run here.
-void repeatLines(int memfd) {
-    quint32 length = 0;
-    if (::pread(memfd, &length, sizeof length, kLinesAt) != ssize_t(sizeof length) ||
-        length > kPixelsAt - kLinesAt - sizeof length)
-        return;
-    QByteArray text(int(length), '\0');
-    if (::pread(memfd, text.data(), length, kLinesAt + sizeof length) != ssize_t(length))
-        return;
-    for (const QByteArray& line : text.split('\n'))
-        if (!line.isEmpty())
-            qDebug().noquote() << QString::fromUtf8(line);
-}
 
 } // namespace
 
@@ -187,38 +108,6 @@ int exitCodeFor(PictureStatus status) {
     return ExitUnreadable;
 }
 
-bool writePicture(int fd, const QImage& picture) {
-    Header h{};
-    h.magic = kMagic;
-    h.width = picture.width();
-    h.height = picture.height();
-    h.format = picture.format();
-    h.bytesPerLine = picture.bytesPerLine();
-    const QVector<QRgb> table = picture.colorTable();
-    h.colours = qMin(table.size(), 256);
-    std::copy(table.constBegin(), table.constBegin() + h.colours, h.colourTable);
-    h.dotsPerMeterX = picture.dotsPerMeterX();
-    h.dotsPerMeterY = picture.dotsPerMeterY();
-    const char* bits = reinterpret_cast<const char*>(picture.constBits());
-    const qint64 size = picture.sizeInBytes();
-    for (qint64 done = 0; done < size;) {
-        const ssize_t put = ::pwrite(fd, bits + done, size_t(qMin<qint64>(size - done, 1 << 24)), off_t(kPixelsAt + done));
-        if (put <= 0)
-            return false;
-        done += put;
-    }
-    // The header last: a picture cut short is never taken for one.
-    return ::pwrite(fd, &h, sizeof h, 0) == ssize_t(sizeof h);
-}
-
-bool writeLines(int fd, const QStringList& lines) {
-    QByteArray text = lines.join(QLatin1Char('\n')).toUtf8();
-    text.truncate(int(kPixelsAt - kLinesAt - sizeof(quint32)));
-    const quint32 length = quint32(text.size());
-    return ::pwrite(fd, text.constData(), length, kLinesAt + sizeof length) == ssize_t(length) &&
-           ::pwrite(fd, &length, sizeof length, kLinesAt) == ssize_t(sizeof length);
-}
-
 QImage readInChild(QFile& file, const QString& path, PictureStatus& status, const std::atomic<bool>* cancel) {
     status = PictureStatus::Unreadable;
     const regularfile::ReadBudgets budgets = regularfile::readBudgets();
@@ -228,7 +117,7 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
         qDebug() << "the picture reader cannot be found, picture not read:" << program << path;
         return QImage();
     }
-    const int memfd = ::memfd_create("picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    const int memfd = handoffMemfd();
     if (memfd < 0) {
         qDebug() << "picture not read, no memory to hand it back in:" << path << std::strerror(errno);
         return QImage();
@@ -237,14 +126,10 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
         int fd;
         ~Closed() { ::close(fd); }
     } closeMemfd{memfd};
-    if (::ftruncate(memfd, off_t(kPixelsAt + regularfile::MaxPictureBytes)) != 0 ||
-        ::fcntl(memfd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
-        qDebug() << "picture not read, no memory to hand it back in:" << path << std::strerror(errno);
-        return QImage();
-    }
     // Everything the new process needs is made before it is forked: between the fork and the
     // program's start only system calls are made.
-    char* const argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(name.constData()), nullptr};
+    char* const argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(name.constData()),
+                          nullptr};
     const rlim_t cpu = rlim_t(budgets.cpuSeconds);
     const rlimit cpuLimit{cpu, cpu + 1};
     const rlimit noCore{0, 0};
@@ -293,7 +178,8 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
         }
         ::close(started[1]);
         if (pid < 0) {
-            qDebug() << "the picture reader cannot be started, picture not read:" << path << std::strerror(errno);
+            qDebug() << "the picture reader cannot be started, picture not read:" << path
+                     << std::strerror(errno);
             ::close(started[0]);
             return QImage();
         }
@@ -352,12 +238,14 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
     }
     const double cpuUsed = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    const bool overCpu = WIFSIGNALED(wstatus) && (WTERMSIG(wstatus) == SIGXCPU ||
-                                                  (WTERMSIG(wstatus) == SIGKILL && cpuUsed >= budgets.cpuSeconds));
+    const bool overCpu =
+        WIFSIGNALED(wstatus) &&
+        (WTERMSIG(wstatus) == SIGXCPU || (WTERMSIG(wstatus) == SIGKILL && cpuUsed >= budgets.cpuSeconds));
     if (stop == Stop::Clock || overCpu) {
         qDebug().nospace() << "picture took too long to read, stopped: " << path << " (" << cpuUsed
                            << " s of the processor, budget " << budgets.cpuSeconds << " s; "
-                           << clock.elapsed() / 1000.0 << " s on the clock, budget " << budgets.wallSeconds << " s)";
+                           << clock.elapsed() / 1000.0 << " s on the clock, budget " << budgets.wallSeconds
+                           << " s)";
         status = PictureStatus::TooSlow;
         return QImage();
     }
@@ -368,7 +256,8 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
         return QImage();
     }
     if (WIFSIGNALED(wstatus)) {
-        qDebug() << "the picture reader ended on signal" << WTERMSIG(wstatus) << ", picture not read:" << path;
+        qDebug() << "the picture reader ended on signal" << WTERMSIG(wstatus)
+                 << ", picture not read:" << path;
         return QImage();
     }
     switch (WEXITSTATUS(wstatus)) {

@@ -9,10 +9,9 @@
 // address space (RLIMIT_AS, where the build allows it), and from here its resident size and the
 // time on the clock, past which it is killed. A reading that is cancelled is killed at once.
 //
-// The picture comes back through a memfd made here, sealed at the largest size a picture within
-// the bounds takes, so that the reader cannot grow it: the reader writes the picture into it and
-// the program maps the pixels as the picture, without a copy and without draining a pipe while
-// it watches the reader.
+// The picture comes back through a memfd made here (see PictureHandoff.h): the reader writes the
+// picture into it and the program maps the pixels as the picture, without a copy and without
+// draining a pipe while it watches the reader.
 #pragma once
 
 #include <QImage>
@@ -21,6 +20,7 @@
 
 #include <atomic>
 
+#include "PictureHandoff.h"
 #include "RegularFile.h"
 
 class QFile;
@@ -56,12 +56,6 @@ constexpr bool kAddressSanitizer = false;
 
 // The reader's exit code for a reading that ended with `status`.
 int exitCodeFor(regularfile::PictureStatus status);
-
-// In the reader: writes `picture` into the memfd at `fd`; whether it all went in.
-bool writePicture(int fd, const QImage& picture);
-// In the reader: writes its debug lines into the memfd at `fd`, for the program to say them (what
-// does not fit is dropped).
-bool writeLines(int fd, const QStringList& lines);
 
 // In the program: decodes the picture in `file` (opened, its headers walked) in a reader within
 // regularfile::readBudgets(); the picture, or a null image with the reason in `status` and in a

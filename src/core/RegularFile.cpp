@@ -50,10 +50,13 @@ OpenResult failed(int error) {
 
 // The file as the decoder reads it: once `cancel` is set it gives no more data, so that a decode
 // in progress ends at its next read, where the decoder takes that as the end of the file (a JPEG
-// decoder finishes the picture with what it has, others fail).
+// decoder finishes the picture with what it has, others fail). Where `patch` is given, its bytes
+// stand in for the file's from `patchAt` on.
 class StoppableFile : public QIODevice {
 public:
-    StoppableFile(QFile& file, const std::atomic<bool>* cancel) : m_file(file), m_cancel(cancel) {
+    StoppableFile(QFile& file, const std::atomic<bool>* cancel, qint64 patchAt = 0,
+                  const QByteArray& patch = QByteArray())
+        : m_file(file), m_cancel(cancel), m_patchAt(patchAt), m_patch(patch) {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     qint64 size() const override { return m_file.size(); }
@@ -62,7 +65,15 @@ public:
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
-        return stopped() ? 0 : m_file.read(data, maxSize);
+        if (stopped())
+            return 0;
+        const qint64 at = m_file.pos();
+        const qint64 got = m_file.read(data, maxSize);
+        const qint64 from = qMax(at, m_patchAt);
+        const qint64 to = qMin(at + got, m_patchAt + m_patch.size());
+        if (from < to)
+            std::memcpy(data + (from - at), m_patch.constData() + (from - m_patchAt), size_t(to - from));
+        return got;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
@@ -71,7 +82,34 @@ private:
 
     QFile& m_file;
     const std::atomic<bool>* m_cancel;
+    qint64 m_patchAt;
+    QByteArray m_patch;
 };
+
+// An icon's directory, from its entries on, each entry's length cut at the file's end. The
+// decoder sets aside all an entry claims before it reads what there is: an icon of 99 bytes that
+// claimed 2 GiB ran out of the reader's address space, where a build without that limit read it.
+QByteArray iconLengthsCut(QFile& file) {
+    const int fd = file.handle();
+    const qint64 size = file.size();
+    uchar count[2];
+    if (::pread(fd, count, 2, 4) != 2)
+        return QByteArray();
+    QByteArray entries(16 * (count[0] | count[1] << 8), '\0');
+    entries.resize(int(qMax<ssize_t>(0, ::pread(fd, entries.data(), size_t(entries.size()), 6))) / 16 * 16);
+    auto field = [&entries](int at) {
+        quint32 v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | quint8(entries[at + i]);
+        return qint64(v);
+    };
+    for (int entry = 0; entry < entries.size(); entry += 16) {
+        const qint64 length = qMax<qint64>(0, qMin(field(entry + 8), size - field(entry + 12)));
+        for (int i = 0; i < 4; ++i)
+            entries[entry + 8 + i] = char(length >> (8 * i));
+    }
+    return entries;
+}
 
 } // namespace
 
@@ -246,7 +284,8 @@ QByteArray checked(QFile& file, const QString& path, PictureStatus& result, cons
 
 } // namespace
 
-QImage readPictureFrom(QFile& file, const QString& path, PictureStatus* status, const std::atomic<bool>* cancel) {
+QImage readPictureFrom(QFile& file, const QString& path, PictureStatus* status,
+                       const std::atomic<bool>* cancel) {
     using namespace pictureheaders;
     PictureStatus ignored;
     PictureStatus& result = status ? *status : ignored;
@@ -254,7 +293,8 @@ QImage readPictureFrom(QFile& file, const QString& path, PictureStatus* status, 
     const QByteArray format = checked(file, path, result, cancel, &extent);
     if (format.isEmpty())
         return QImage();
-    StoppableFile device(file, cancel);
+    const bool icon = format == "ico" || format == "cur";
+    StoppableFile device(file, cancel, 6, icon ? iconLengthsCut(file) : QByteArray());
     QImageReader reader(&device, format);
     reader.setAutoDetectImageFormat(false);
     QSize size = reader.size();
@@ -263,7 +303,8 @@ QImage readPictureFrom(QFile& file, const QString& path, PictureStatus* status, 
         size.setHeight(qAbs(size.height()));
     if (size.isEmpty())
         return headerUnread(path);
-    const Extent decoded{qMax<qint64>(extent.width, size.width()), qMax<qint64>(extent.height, size.height())};
+    const Extent decoded{qMax<qint64>(extent.width, size.width()),
+                         qMax<qint64>(extent.height, size.height())};
     if (!withinBounds(decoded))
         return pastBounds(path, result, QStringLiteral("%1 x %2").arg(decoded.width).arg(decoded.height));
     if (cancel && cancel->load())

@@ -55,10 +55,10 @@ Reading readAtMost(QFile& file, qint64 limit, QByteArray* bytes, QString* error)
 constexpr int MaxPictureSide = 16384;
 constexpr int MaxPictureAreaSide = 8192;
 constexpr qint64 MaxPicturePixels = qint64(MaxPictureAreaSide) * MaxPictureAreaSide;
-// The most a decoding may hold, in bytes: a picture at the pixel bound at 32 bits a pixel. Some
-// pictures of fewer pixels take more: 16-bit channels (a PNG at 64 bits a pixel), a progressive
-// JPEG's coefficients beside the picture (2 bytes a sample, CMYK has four), an X pixmap's table
-// of colours. An 8192 x 8192 CMYK progressive JPEG of 792 bytes took 826 MB.
+// The most a picture read takes, in bytes: a picture at the pixel bound at 32 bits a pixel, the
+// form it is handed back in (8 bits a channel). Its decoding may hold more (16-bit channels, a
+// progressive JPEG's coefficients beside the picture: an 8192 x 8192 CMYK progressive JPEG took
+// 826 MB): that is bounded by the reading's memory budget below, not by this.
 constexpr qint64 MaxPictureBytes = MaxPicturePixels * 4;
 // What a picture file may hold beside the bytes its pixels could need (colour profiles, EXIF and
 // XMP, comments, a camera's preview after a JPEG): as much as the largest colour profile a JPEG
@@ -72,12 +72,12 @@ constexpr int MaxJpegScans = 64;
 
 enum class PictureStatus {
     Ok,
-    Unreadable, // not a regular file, cannot be opened, not a picture of a format read here, does
-                // not decode, the reading was stopped, the picture reader cannot be started
-    TooLarge,   // past the bounds above, by its header or by the picture or canvas inside it: its
-                // pixels, what its decoding holds, the file's length for its pixels, its scans
-    TooSlow,        // its decoding took more than the time budget below
-    TooMuchMemory,  // its decoding took more than the memory budget below
+    Unreadable,    // not a regular file, cannot be opened, not a picture of a format read here, does
+                   // not decode, the reading was stopped, the picture reader cannot be started
+    TooLarge,      // past the bounds above, by its header or by the picture or canvas inside it: its
+                   // pixels, the file's length for its pixels, its scans
+    TooSlow,       // its decoding took more than the time budget below
+    TooMuchMemory, // its decoding took more than the memory budget below
 };
 
 // What one decoding may take, enforced from outside the decoder (see PictureReader.h): no header
@@ -86,7 +86,8 @@ enum class PictureStatus {
 // stopped past these.
 struct ReadBudgets {
     // Resident memory of the reading process, and (where the build allows) its address space,
-    // twice that. A picture at the pixel bound takes about 280 MB to decode.
+    // twice that. A picture at the pixel bound takes about 280 MB to decode, the one whose
+    // decoding holds the most (a progressive CMYK JPEG of 8192 x 8192) about 800 MB.
     qint64 memoryBytes = qint64(1) << 30;
     // Processor time: the slowest picture within the bounds, a 64-scan arithmetic-coded JPEG of
     // 8192 x 8192, took 6.4 s on one machine and 18.8 s on another; three times that for a slow one.

@@ -105,14 +105,14 @@ inline bool writePngWithRoom(const QString& path, const QByteArray& png, qint64 
 }
 
 // An icon (type 1) or cursor (type 2) file with one entry holding `image`, which the directory
-// says is dirSide pixels a side (0: 256).
-inline QByteArray iconFile(quint16 type, const QByteArray& image, quint8 dirSide) {
+// says is dirSide pixels a side (0: 256) and `claimed` bytes long (0: as long as it is).
+inline QByteArray iconFile(quint16 type, const QByteArray& image, quint8 dirSide, quint32 claimed = 0) {
     QByteArray file;
     QDataStream out(&file, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
     out << quint16(0) << type << quint16(1);
-    out << dirSide << dirSide << quint8(0) << quint8(0) << quint16(1) << quint16(32) << quint32(image.size())
-        << quint32(22);
+    out << dirSide << dirSide << quint8(0) << quint8(0) << quint16(1) << quint16(32)
+        << (claimed ? claimed : quint32(image.size())) << quint32(22);
     return file + image;
 }
 
@@ -342,10 +342,13 @@ inline QByteArray gifWithLongChain(int repeats) {
     return gifStart(QSize(16, 16), QRect(0, 0, 16, 16)) + gifEnd(codes.bytes());
 }
 
-// A black grey PNG of 16 x 16 whose pixel stream goes on after the rows with `zeros` zero bytes,
-// which the decoder inflates to the end. Coded by deflate's fixed codes, each run of 258 zeros
-// in 13 bits: a file about 1/160 of the zeros.
-inline QByteArray pngWithTrailingZeros(qint64 zeros) {
+// A PNG of the given size, depth of a channel and colour type (0 grey, 2 RGB, 4 grey and alpha, 6
+// RGBA) whose pixels are all zero (black, and clear where it has alpha), its pixel stream going on
+// after the rows with `trailing` zero bytes, which the decoder inflates to the end. Coded by
+// deflate's fixed codes, each run of 258 zeros in 13 bits: a file about 1/160 of what it
+// inflates to, so that a picture of hundreds of MB is made and kept small.
+inline QByteArray zeroPng(quint32 width, quint32 height, quint8 depth, quint8 colourType,
+                          qint64 trailing = 0) {
     QByteArray stream("\x78\x01", 2);
     quint64 bits = 0;
     int count = 0;
@@ -362,24 +365,45 @@ inline QByteArray pngWithTrailingZeros(qint64 zeros) {
     };
     put(1, 1); // the last block
     put(1, 2); // of fixed codes
-    const qint64 rows = 16 * (1 + 16);
-    for (qint64 i = 0; i < rows + zeros % 258; ++i)
-        code(0x30, 8); // the literal 0
+    const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const qint64 rows = qint64(height) * (1 + (qint64(width) * channels * depth + 7) / 8);
+    const qint64 length = rows + trailing;
+    // At least one literal 0, for the runs to repeat.
+    const qint64 literals = (length - 1) % 258 + 1;
+    for (qint64 i = 0; i < literals; ++i)
+        code(0x30, 8);             // the literal 0
     const quint32 run = 0xc5 << 5; // length 258 (8 bits) at distance 1 (5 bits)
-    for (qint64 i = 0; i < zeros / 258; ++i)
+    for (qint64 i = 0; i < (length - literals) / 258; ++i)
         code(run, 13);
     code(0, 7); // the block's end
     if (count > 0)
         put(0, 8 - count);
-    const qint64 length = rows + zeros;
     stream += bigEndian32(quint32(length % 65521) << 16 | 1); // Adler-32 of zeros
-    QByteArray header = bigEndian32(16) + bigEndian32(16) + char(8) + char(0) + QByteArray(3, '\0');
+    QByteArray header =
+        bigEndian32(width) + bigEndian32(height) + char(depth) + char(colourType) + QByteArray(3, '\0');
     // In chunks of 256 bytes: the decoder refuses a chunk of the pixel stream longer than the
     // rows take.
     QByteArray file = "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header);
     for (int at = 0; at < stream.size(); at += 256)
         file += pngChunk("IDAT", stream.mid(at, 256));
     return file + pngChunk("IEND", QByteArray());
+}
+
+// A black grey PNG of 16 x 16 whose pixel stream goes on after the rows with `zeros` zero bytes.
+inline QByteArray pngWithTrailingZeros(qint64 zeros) {
+    return zeroPng(16, 16, 8, 0, zeros);
+}
+
+// A picture of every colour and alpha across it, in `format`: what a decoder may hand over, for
+// comparing what is made of it.
+inline QImage colourful(int width, int height, QImage::Format format = QImage::Format_ARGB32) {
+    QImage picture(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y,
+                             qRgba(x * 255 / width, y * 255 / height, (x * 7 + y * 13) & 255,
+                                   (x + y) % 3 ? (x * 5 + y) & 255 : 255));
+    return picture.convertToFormat(format);
 }
 
 } // namespace picturefiles

@@ -5,10 +5,15 @@
 #include <QtTest>
 
 #include <QImage>
+#include <QPainter>
 
 #include <atomic>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "PictureFiles.h"
+#include "PictureHandoff.h"
 #include "RegularFile.h"
 #include "testsupport.h"
 
@@ -16,6 +21,7 @@ using namespace picturefiles;
 using regularfile::PictureStatus;
 
 Q_DECLARE_METATYPE(regularfile::PictureStatus)
+Q_DECLARE_METATYPE(QImage::Format)
 
 namespace {
 
@@ -44,6 +50,25 @@ qint64 bytesRead() {
         if (line.startsWith("rchar:"))
             return line.mid(6).trimmed().toLongLong();
     return -1;
+}
+
+// A memfd of `size` bytes, closed with it.
+struct Memfd {
+    explicit Memfd(int made) : fd(made) {}
+    ~Memfd() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd;
+};
+
+// `picture` drawn over a background as a map draws it.
+QImage drawn(const QImage& picture) {
+    QImage canvas(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(qRgb(40, 90, 160));
+    QPainter painter(&canvas);
+    painter.drawImage(0, 0, picture);
+    return canvas;
 }
 
 } // namespace
@@ -120,6 +145,11 @@ private slots:
             {"icon", "ico", smallIcon, PictureStatus::Ok, QSize(32, 32)},
             {"icon holding a PNG", "ico", iconFile(1, encoded(pattern(48, 48), "PNG"), 48), PictureStatus::Ok,
              QSize(48, 48)},
+            // The decoder sets aside what the entry claims before it reads what there is: that ran
+            // out of the reader's address space where the build limits it.
+            {"icon whose entry claims 2 GiB", "ico",
+             iconFile(1, encoded(pattern(16, 16), "PNG"), 16, 0x7fffffff), PictureStatus::Ok, QSize(16, 16),
+             iconFile(1, encoded(pattern(16, 16), "PNG"), 16)},
             {"cursor", "cur", smallCursor, PictureStatus::Ok, QSize(32, 32)},
             {"PBM", "pbm", encoded(plan, "PBM"), PictureStatus::Ok, ok},
             {"PGM", "pgm", encoded(plan, "PGM"), PictureStatus::Ok, ok},
@@ -134,10 +164,12 @@ private slots:
              PictureStatus::TooLarge, QSize()},
             // The reader gives 1 x 1 (it disbelieves a screen ten times the frame), the decoder
             // draws into the whole screen.
-            {"GIF too wide", "gif", gifFile(wide.size(), QRect(0, 0, 1, 1)), PictureStatus::TooLarge, QSize()},
-            {"GIF frame reaching past the bounds", "gif", gifFile(QSize(0, 0), QRect(MaxPictureSide - 9, 0, 10, 1)),
-             PictureStatus::TooLarge, QSize()},
-            {"icon holding a PNG of 30000 x 30000", "ico", iconFile(1, hugePng, 0), PictureStatus::TooLarge, QSize()},
+            {"GIF too wide", "gif", gifFile(wide.size(), QRect(0, 0, 1, 1)), PictureStatus::TooLarge,
+             QSize()},
+            {"GIF frame reaching past the bounds", "gif",
+             gifFile(QSize(0, 0), QRect(MaxPictureSide - 9, 0, 10, 1)), PictureStatus::TooLarge, QSize()},
+            {"icon holding a PNG of 30000 x 30000", "ico", iconFile(1, hugePng, 0), PictureStatus::TooLarge,
+             QSize()},
             {"cursor holding a PNG of 30000 x 30000", "cur", iconFile(2, hugePng, 0), PictureStatus::TooLarge,
              QSize()},
             {"PGM too wide", "pgm", encoded(wide, "PGM"), PictureStatus::TooLarge, QSize()},
@@ -169,14 +201,171 @@ private slots:
         QVERIFY(writeFile(name, content));
         QImage picture;
         readAs(name, status, size, &picture);
-        if (status == PictureStatus::Ok && !QTest::currentTestFailed())
-            QCOMPARE(picture, QImage::fromData(sameAs));
+        // Handed back as the screen draws it, the pixels of Qt's own conversion of the same decode.
+        if (status == PictureStatus::Ok && !QTest::currentTestFailed()) {
+            QVERIFY2(picture.format() == QImage::Format_RGB32 ||
+                         picture.format() == QImage::Format_ARGB32_Premultiplied,
+                     QByteArray::number(picture.format()));
+            QCOMPARE(picture, QImage::fromData(sameAs).convertToFormat(picture.format()));
+        }
     }
 
-    // What a decoding holds stays within what a picture at the pixel bound takes at 32 bits a
-    // pixel (256 MiB), whatever the depth of its channels, its components and its coding.
-    // Pictures past that are refused from their headers; those within are decoded (a "picture"
-    // of headers only is decoded as far as its pixels go: Unreadable).
+    // What a decoder gives, in any of Qt's formats, comes back from the reader at 8 bits a
+    // channel in the one form the screen draws as it is: RGB32, or premultiplied ARGB32 where a
+    // pixel is not opaque, without a colour table. Its pixels are those of Qt's conversion of the
+    // whole picture (the reader converts it a band of rows at a time: this one spans three), and
+    // it draws as the decoded picture draws.
+    void handedBack_data() {
+        QTest::addColumn<QImage>("decoded");
+        QTest::addColumn<QImage::Format>("format");
+        const QImage all = colourful(1001, 2100);
+        const QImage opaque = all.convertToFormat(QImage::Format_RGB32);
+        const auto rgb = QImage::Format_RGB32;
+        const auto premultiplied = QImage::Format_ARGB32_Premultiplied;
+        QTest::newRow("RGB32") << opaque << rgb;
+        QTest::newRow("RGB888") << all.convertToFormat(QImage::Format_RGB888) << rgb;
+        QTest::newRow("ARGB32 with transparent pixels") << all << premultiplied;
+        QTest::newRow("ARGB32, every pixel opaque") << opaque.convertToFormat(QImage::Format_ARGB32) << rgb;
+        QTest::newRow("premultiplied ARGB32") << all.convertToFormat(premultiplied) << premultiplied;
+        QTest::newRow("grey") << all.convertToFormat(QImage::Format_Grayscale8) << rgb;
+        QTest::newRow("grey of 16 bits") << all.convertToFormat(QImage::Format_Grayscale16) << rgb;
+        QTest::newRow("16-bit channels, opaque") << all.convertToFormat(QImage::Format_RGBX64) << rgb;
+        QTest::newRow("16-bit channels with alpha")
+            << all.convertToFormat(QImage::Format_RGBA64) << premultiplied;
+        QTest::newRow("1 bit a pixel") << opaque.convertToFormat(QImage::Format_Mono) << rgb;
+        QTest::newRow("1 bit a pixel, the lowest first")
+            << opaque.convertToFormat(QImage::Format_MonoLSB) << rgb;
+        // A GIF's: a palette with a colour that is clear, and one half so.
+        QImage palette(all.size(), QImage::Format_Indexed8);
+        palette.setColorTable({qRgb(255, 0, 0), qRgba(0, 0, 0, 0), qRgba(0, 0, 255, 128), qRgb(0, 255, 0)});
+        for (int y = 0; y < palette.height(); ++y)
+            for (int x = 0; x < palette.width(); ++x)
+                palette.setPixel(x, y, (x / 7 + y / 5) % 4);
+        QTest::newRow("palette with clear colours") << palette << premultiplied;
+        QImage solid = palette;
+        for (int y = 0; y < solid.height(); ++y)
+            for (int x = 0; x < solid.width(); ++x)
+                solid.setPixel(x, y, (x + y) % 2 ? 0 : 3);
+        QTest::newRow("palette with clear colours no pixel has") << solid << rgb;
+    }
+    void handedBack() {
+        QFETCH(QImage, decoded);
+        QFETCH(QImage::Format, format);
+        const Memfd memfd(picturereader::handoffMemfd());
+        QVERIFY(memfd.fd >= 0);
+        QVERIFY(picturereader::writePicture(memfd.fd, decoded));
+        const QImage picture = picturereader::mappedPicture(memfd.fd);
+        QCOMPARE(picture.format(), format);
+        QCOMPARE(picture.colorCount(), 0);
+        QCOMPARE(picture, decoded.convertToFormat(format));
+        QVERIFY(drawn(picture) == drawn(decoded));
+    }
+
+    // The picture mapped from the memfd only where its header describes one the screen draws as
+    // it is, within the pixel bounds, whose pixels lie inside the memfd: whatever a reader wrote
+    // there, nothing reads past the memfd or past a colour table.
+    void mappedHeaders_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("bytesPerLine");
+        QTest::addColumn<qint64>("pixelBytes"); // the memfd's room for pixels; -1: the reader's memfd
+        QTest::addColumn<bool>("taken");
+        const int rgb = QImage::Format_RGB32;
+        const int premultiplied = QImage::Format_ARGB32_Premultiplied;
+        const qint64 readers = -1;
+        QTest::newRow("a plan") << 1200 << 800 << rgb << 4800 << readers << true;
+        QTest::newRow("a plan with alpha") << 1200 << 800 << premultiplied << 4800 << readers << true;
+        QTest::newRow("at the bound") << 8192 << 8192 << rgb << 4 * 8192 << readers << true;
+        QTest::newRow("a side at its bound") << 16384 << 4096 << rgb << 4 * 16384 << readers << true;
+        QTest::newRow("rows padded") << 10 << 10 << rgb << 64 << readers << true;
+        QTest::newRow("its pixels filling the memfd") << 100 << 100 << rgb << 400 << qint64(40000) << true;
+
+        QTest::newRow("one pixel too wide") << 16385 << 1 << rgb << 4 * 16385 << readers << false;
+        QTest::newRow("one pixel too tall") << 1 << 16385 << rgb << 4 << readers << false;
+        QTest::newRow("one row of pixels too many, in a memfd that holds them")
+            << 8193 << 8192 << rgb << 4 * 8193 << qint64(8193) * 8192 * 4 << false;
+        QTest::newRow("no width") << 0 << 10 << rgb << 40 << readers << false;
+        QTest::newRow("no height") << 10 << 0 << rgb << 40 << readers << false;
+        QTest::newRow("a width below 0") << -10 << 10 << rgb << 40 << readers << false;
+        QTest::newRow("its pixels a byte past the memfd's end")
+            << 100 << 100 << rgb << 400 << qint64(39999) << false;
+        QTest::newRow("rows of more bytes than the memfd holds")
+            << 1 << 8192 << rgb << (1 << 20) << readers << false;
+        QTest::newRow("no bytes a line") << 100 << 100 << rgb << 0 << readers << false;
+        QTest::newRow("bytes a line below 0") << 100 << 100 << rgb << -400 << readers << false;
+        QTest::newRow("fewer bytes a line than its pixels") << 100 << 100 << rgb << 396 << readers << false;
+        QTest::newRow("bytes a line not whole words") << 100 << 100 << rgb << 402 << readers << false;
+
+        // Pixels that index a colour table the header cannot give, or need converting to draw.
+        QTest::newRow("a palette") << 100 << 100 << int(QImage::Format_Indexed8) << 400 << readers << false;
+        QTest::newRow("1 bit a pixel") << 100 << 100 << int(QImage::Format_Mono) << 400 << readers << false;
+        QTest::newRow("ARGB32 not premultiplied")
+            << 100 << 100 << int(QImage::Format_ARGB32) << 400 << readers << false;
+        QTest::newRow("16-bit channels")
+            << 100 << 100 << int(QImage::Format_RGBA64) << 400 << readers << false;
+        QTest::newRow("no format") << 100 << 100 << int(QImage::Format_Invalid) << 400 << readers << false;
+        QTest::newRow("past the formats")
+            << 100 << 100 << int(QImage::NImageFormats) << 400 << readers << false;
+    }
+    void mappedHeaders() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, format);
+        QFETCH(int, bytesPerLine);
+        QFETCH(qint64, pixelBytes);
+        QFETCH(bool, taken);
+        using namespace picturereader;
+        const Memfd memfd(pixelBytes < 0 ? handoffMemfd() : ::memfd_create("picture", MFD_CLOEXEC));
+        QVERIFY(memfd.fd >= 0);
+        QVERIFY(pixelBytes < 0 || ::ftruncate(memfd.fd, PixelsAt + pixelBytes) == 0);
+        const PictureHeader header{PictureMagic, width, height, format, bytesPerLine, 3780, 3780};
+        QVERIFY(::pwrite(memfd.fd, &header, sizeof header, 0) == ssize_t(sizeof header));
+        // Its last pixel, to be found where the header puts it.
+        const QRgb last = qRgb(1, 2, 3);
+        const qint64 lastAt = PixelsAt + qint64(header.bytesPerLine) * (height - 1) + 4 * (width - 1);
+        if (taken)
+            QVERIFY(::pwrite(memfd.fd, &last, sizeof last, lastAt) == ssize_t(sizeof last));
+        const QImage picture = mappedPicture(memfd.fd);
+        QCOMPARE(picture.isNull(), !taken);
+        if (taken) {
+            QCOMPARE(picture.size(), QSize(width, height));
+            QCOMPARE(int(picture.format()), format);
+            QCOMPARE(picture.pixel(width - 1, height - 1), last);
+            QCOMPARE(picture.dotsPerMeterX(), 3780);
+        }
+    }
+
+    // The memfd the reader hands the picture back in takes every picture within the pixel bounds
+    // and none past them, and the reader can neither grow it (a picture of more bytes than the
+    // bounds allow) nor cut it under the program's mapping.
+    void handoffBound_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("8192 x 8192") << QSize(8192, 8192) << true;
+        QTest::newRow("16384 x 4096") << QSize(16384, 4096) << true;
+        QTest::newRow("8193 x 8192") << QSize(8193, 8192) << false;
+        QTest::newRow("16385 x 1") << QSize(16385, 1) << false;
+    }
+    void handoffBound() {
+        QFETCH(QSize, size);
+        QFETCH(bool, fits);
+        const Memfd memfd(picturereader::handoffMemfd());
+        QVERIFY(memfd.fd >= 0);
+        struct stat st {};
+        QVERIFY(::fstat(memfd.fd, &st) == 0);
+        QVERIFY(::ftruncate(memfd.fd, st.st_size + 4096) != 0);
+        QVERIFY(::ftruncate(memfd.fd, picturereader::PixelsAt) != 0);
+        QImage picture(size, QImage::Format_Mono);
+        picture.fill(1);
+        QCOMPARE(picturereader::writePicture(memfd.fd, picture), fits);
+        QCOMPARE(picturereader::mappedPicture(memfd.fd).size(), fits ? size : QSize(0, 0));
+    }
+
+    // A picture within the pixel bounds is read whatever its decoding holds beside the picture
+    // (16-bit channels, a JPEG decoder's coefficients, a GIF's first frame kept to be restored):
+    // the reader's memory budget bounds that, not its headers (see budgets()). A "picture" of
+    // headers only is decoded as far as its pixels go: Unreadable.
     void decodingMemory_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<PictureStatus>("status");
@@ -191,58 +380,44 @@ private slots:
         QTest::newRow("JPEG, 8192 x 8192") << jpeg(ycbcr, false) << PictureStatus::Ok << bound;
         // Progressive: every block's coefficients beside, 2 bytes a sample (1.5 samples a pixel).
         QTest::newRow("progressive JPEG, 8192 x 8192")
-            << jpeg(ycbcr, true, true, false) << PictureStatus::TooLarge << QSize();
-        // 64 MiB of grey and 128 MiB of coefficients.
+            << jpeg(ycbcr, true, true, false) << PictureStatus::Ok << bound;
         QTest::newRow("progressive grey JPEG, 8192 x 8192")
             << jpeg({0x11}, true) << PictureStatus::Ok << bound;
         // A first scan that does not hold every component: the decoder keeps the coefficients too.
         QTest::newRow("JPEG of a scan a component, 8192 x 8192")
-            << jpeg(ycbcr, false, false, false) << PictureStatus::TooLarge << QSize();
-        // 792 bytes that took 826 MB.
-        QTest::newRow("progressive CMYK JPEG, 8192 x 8192")
-            << jpeg({0x11, 0x11, 0x11, 0x11}, true, true, false) << PictureStatus::TooLarge << QSize();
-        // At 5000 x 5000, three components of full resolution (100 MB of picture, 150 MB of
-        // coefficients) are within, the fourth of CMYK is not.
-        const QSize side5000(5000, 5000);
-        QTest::newRow("progressive JPEG of three components, 5000 x 5000")
-            << jpegFile({side5000, {0x11, 0x11, 0x11}, true}) << PictureStatus::Ok << side5000;
-        QTest::newRow("progressive CMYK JPEG, 5000 x 5000")
-            << jpegFile({side5000, {0x11, 0x11, 0x11, 0x11}, true}) << PictureStatus::TooLarge << QSize();
+            << jpeg(ycbcr, false, false, false) << PictureStatus::Ok << bound;
+        // Four components of full resolution: 137 MiB of picture, 275 MiB of coefficients (an
+        // 8192 x 8192 one of 792 bytes took 826 MB). Refused as too large before the reader's
+        // budget bounded the decoding, from 5000 x 5000 on.
+        const QSize side6000(6000, 6000);
+        QTest::newRow("progressive CMYK JPEG, 6000 x 6000")
+            << jpegFile({side6000, {0x11, 0x11, 0x11, 0x11}, true, true, 9}) << PictureStatus::Ok << side6000;
 
-        // A grey PNG of 16-bit channels is decoded at 16 bits a pixel, any other at 64: RGBA
-        // within the bound at 8192 x 4096, no more.
+        // Decoded at 64 bits a pixel, a grey one without a transparent colour at 16; handed back at 32.
         QImage grey16(bound, QImage::Format_Grayscale16);
         grey16.fill(0);
         QTest::newRow("grey PNG of 16 bits, 8192 x 8192")
             << encoded(grey16, "PNG") << PictureStatus::Ok << bound;
         grey16 = QImage();
-        QTest::newRow("grey PNG of 16 bits and a transparent colour, 8192 x 8192")
-            << pngHeader(8192, 8192, 16, 0, true) << PictureStatus::TooLarge << QSize();
-        QTest::newRow("RGB PNG of 16 bits, 8192 x 8192")
-            << pngHeader(8192, 8192, 16, 2) << PictureStatus::TooLarge << QSize();
-        QTest::newRow("RGBA PNG of 16 bits, 8192 x 4096") << pngHeader(8192, 4096, 16, 6)
-                                                          << PictureStatus::Unreadable << QSize();
-        QTest::newRow("RGBA PNG of 16 bits, 8192 x 4097") << pngHeader(8192, 4097, 16, 6)
-                                                          << PictureStatus::TooLarge << QSize();
-        // The PNG is read into memory from the icon before it is decoded.
-        QTest::newRow("icon holding an RGBA PNG of 16 bits, 8192 x 4096")
-            << iconFile(1, pngHeader(8192, 4096, 16, 6), 0) << PictureStatus::TooLarge << QSize();
-
-        // A first frame whose area is to be restored is kept once more beside the canvas.
+        // What ImageMagick writes for many pictures: 288 MB decoded.
+        QTest::newRow("RGB PNG of 16 bits, 6000 x 6000")
+            << zeroPng(6000, 6000, 16, 2) << PictureStatus::Ok << side6000;
         const QSize half(8192, 4096);
         const QSize past(8192, 4097);
+        QTest::newRow("RGBA PNG of 16 bits, 8192 x 4097")
+            << zeroPng(8192, 4097, 16, 6) << PictureStatus::Ok << past;
+        QTest::newRow("icon holding an RGBA PNG of 16 bits, 8192 x 4096")
+            << iconFile(1, zeroPng(8192, 4096, 16, 6), 0) << PictureStatus::Ok << half;
+
+        // A first frame whose area is to be restored is kept once more beside the canvas.
         const int keep = 3;
-        QTest::newRow("GIF keeping its first frame, 8192 x 4096")
-            << gifFile(half, QRect(QPoint(), half), keep) << PictureStatus::Ok << half;
         QTest::newRow("GIF keeping its first frame, 8192 x 4097")
-            << gifFile(past, QRect(QPoint(), past), keep) << PictureStatus::TooLarge << QSize();
-        QTest::newRow("GIF, 8192 x 4097")
-            << gifFile(past, QRect(QPoint(), past)) << PictureStatus::Ok << past;
+            << gifFile(past, QRect(QPoint(), past), keep) << PictureStatus::Ok << past;
 
         // More than 256 colours: a table of them beside the picture, about 48 bytes each.
-        QTest::newRow("XPM of 5,000,000 colours")
+        QTest::newRow("XPM of 5,000,000 colours, headers only")
             << QByteArray("/* XPM */\nstatic char *p[] = {\n\"1000 1000 5000000 4\",\n};\n")
-            << PictureStatus::TooLarge << QSize();
+            << PictureStatus::Unreadable << QSize();
     }
     void decodingMemory() {
         QFETCH(QByteArray, content);
@@ -287,8 +462,8 @@ private slots:
             << comments << qint64(0) << PictureStatus::TooLarge << QSize();
         // The decoder goes over white space between the numbers of a plain netpbm picture.
         QTest::newRow("plain PGM of 2 x 1 and 17 MiB of white space")
-            << "P2 2 1 255 0" + QByteArray(17 << 20, ' ') + " 255\n" << qint64(0) << PictureStatus::TooLarge
-            << QSize();
+            << "P2 2 1 255 0" + QByteArray(17 << 20, ' ') + " 255\n"
+            << qint64(0) << PictureStatus::TooLarge << QSize();
 
         QImage noise(4096, 4096, QImage::Format_RGB32);
         for (int y = 0; y < noise.height(); ++y) {
@@ -370,7 +545,8 @@ private slots:
 
         // Characters a pixel past what an int holds with the room for a colour's line.
         QTest::newRow("XPM of 2147483647 characters a pixel")
-            << QByteArray("/* XPM */\nstatic char *p[] = {\n\"1 1 1 2147483647\",\n\"a c #000000\",\n\"a\"\n};\n")
+            << QByteArray(
+                   "/* XPM */\nstatic char *p[] = {\n\"1 1 1 2147483647\",\n\"a c #000000\",\n\"a\"\n};\n")
             << PictureStatus::Unreadable << qint64(-1);
     }
     void walks() {
@@ -411,6 +587,9 @@ private slots:
         // 15 GB of zeros took 41 s.
         QTest::newRow("PNG of zeros after the rows, processor")
             << pngWithTrailingZeros(qint64(2) << 30) << 1024 << 1 << 120 << PictureStatus::TooSlow;
+        // Read within the budget (see decodingMemory()); its decoding alone takes 288 MB.
+        QTest::newRow("PNG of 16-bit channels, memory")
+            << zeroPng(6000, 6000, 16, 2) << 192 << 60 << 120 << PictureStatus::TooMuchMemory;
         // Within the lowered memory and processor budgets; the clock's stays as it is, so that a
         // busy machine that starts the reader slowly does not refuse it.
         QTest::newRow("a floor plan within every budget")
@@ -432,19 +611,21 @@ private slots:
         static QStringList said;
         said.clear();
         static QtMessageHandler previous;
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            said << text;
-            previous(type, context, text);
-        });
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+                said << text;
+                previous(type, context, text);
+            });
         PictureStatus got = PictureStatus::Ok;
         const QImage picture = regularfile::readPicture(QStringLiteral("plan"), &got);
         qInstallMessageHandler(previous);
         regularfile::setReadBudgets(real);
         QCOMPARE(got, status);
         QCOMPARE(picture.isNull(), status != PictureStatus::Ok);
-        const char* line = status == PictureStatus::TooSlow         ? "picture took too long to read, stopped"
-                           : status == PictureStatus::TooMuchMemory ? "picture needs too much memory to read, stopped"
-                                                                    : nullptr;
+        const char* line = status == PictureStatus::TooSlow ? "picture took too long to read, stopped"
+                           : status == PictureStatus::TooMuchMemory
+                               ? "picture needs too much memory to read, stopped"
+                               : nullptr;
         if (line)
             QVERIFY2(!said.filter(QLatin1String(line)).isEmpty(), qPrintable(said.join('\n')));
     }
@@ -512,17 +693,18 @@ private slots:
         reading.atWarning = when == QLatin1String("decoding");
         reading.skipped = 0;
         reading.said = false;
-        reading.previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
-                                                     const QString& text) {
-            if (text.contains(QLatin1String("skIp: CRC error"))) {
-                ++reading.skipped;
-                reading.cancel = reading.cancel || reading.atWarning;
-            }
-            reading.said = reading.said || text.startsWith(QLatin1String("picture reading stopped"));
-            reading.previous(type, context, text);
-        });
+        reading.previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+                if (text.contains(QLatin1String("skIp: CRC error"))) {
+                    ++reading.skipped;
+                    reading.cancel = reading.cancel || reading.atWarning;
+                }
+                reading.said = reading.said || text.startsWith(QLatin1String("picture reading stopped"));
+                reading.previous(type, context, text);
+            });
         PictureStatus got = PictureStatus::Ok;
-        const QImage picture = regularfile::readPictureInProcess(QStringLiteral("plan.png"), &got, &reading.cancel);
+        const QImage picture =
+            regularfile::readPictureInProcess(QStringLiteral("plan.png"), &got, &reading.cancel);
         qInstallMessageHandler(reading.previous);
         QCOMPARE(got, status);
         QCOMPARE(picture.isNull(), status != PictureStatus::Ok);
