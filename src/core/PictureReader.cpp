@@ -425,8 +425,7 @@ bool writePicture(int fd, const QImage& picture) {
     const char* bits = reinterpret_cast<const char*>(picture.constBits());
     const qint64 size = picture.sizeInBytes();
     for (qint64 done = 0; done < size;) {
-        const ssize_t put =
-            ::pwrite(fd, bits + done, size_t(qMin<qint64>(size - done, 1 << 24)), off_t(kPixelsAt + done));
+        const ssize_t put = ::pwrite(fd, bits + done, size_t(qMin<qint64>(size - done, 1 << 24)), off_t(kPixelsAt + done));
         if (put <= 0)
             return false;
         done += put;

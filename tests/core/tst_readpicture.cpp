@@ -135,12 +135,10 @@ private slots:
              PictureStatus::TooLarge, QSize()},
             // The reader gives 1 x 1 (it disbelieves a screen ten times the frame), the decoder
             // draws into the whole screen.
-            {"GIF too wide", "gif", gifFile(wide.size(), QRect(0, 0, 1, 1)), PictureStatus::TooLarge,
-             QSize()},
-            {"GIF frame reaching past the bounds", "gif",
-             gifFile(QSize(0, 0), QRect(MaxPictureSide - 9, 0, 10, 1)), PictureStatus::TooLarge, QSize()},
-            {"icon holding a PNG of 30000 x 30000", "ico", iconFile(1, hugePng, 0), PictureStatus::TooLarge,
-             QSize()},
+            {"GIF too wide", "gif", gifFile(wide.size(), QRect(0, 0, 1, 1)), PictureStatus::TooLarge, QSize()},
+            {"GIF frame reaching past the bounds", "gif", gifFile(QSize(0, 0), QRect(MaxPictureSide - 9, 0, 10, 1)),
+             PictureStatus::TooLarge, QSize()},
+            {"icon holding a PNG of 30000 x 30000", "ico", iconFile(1, hugePng, 0), PictureStatus::TooLarge, QSize()},
             {"cursor holding a PNG of 30000 x 30000", "cur", iconFile(2, hugePng, 0), PictureStatus::TooLarge,
              QSize()},
             {"PGM too wide", "pgm", encoded(wide, "PGM"), PictureStatus::TooLarge, QSize()},
@@ -223,10 +221,10 @@ private slots:
             << pngHeader(8192, 8192, 16, 0, true) << PictureStatus::TooLarge << QSize();
         QTest::newRow("RGB PNG of 16 bits, 8192 x 8192")
             << pngHeader(8192, 8192, 16, 2) << PictureStatus::TooLarge << QSize();
-        QTest::newRow("RGBA PNG of 16 bits, 8192 x 4096")
-            << pngHeader(8192, 4096, 16, 6) << PictureStatus::Unreadable << QSize();
-        QTest::newRow("RGBA PNG of 16 bits, 8192 x 4097")
-            << pngHeader(8192, 4097, 16, 6) << PictureStatus::TooLarge << QSize();
+        QTest::newRow("RGBA PNG of 16 bits, 8192 x 4096") << pngHeader(8192, 4096, 16, 6)
+                                                          << PictureStatus::Unreadable << QSize();
+        QTest::newRow("RGBA PNG of 16 bits, 8192 x 4097") << pngHeader(8192, 4097, 16, 6)
+                                                          << PictureStatus::TooLarge << QSize();
         // The PNG is read into memory from the icon before it is decoded.
         QTest::newRow("icon holding an RGBA PNG of 16 bits, 8192 x 4096")
             << iconFile(1, pngHeader(8192, 4096, 16, 6), 0) << PictureStatus::TooLarge << QSize();
@@ -290,8 +288,8 @@ private slots:
             << comments << qint64(0) << PictureStatus::TooLarge << QSize();
         // The decoder goes over white space between the numbers of a plain netpbm picture.
         QTest::newRow("plain PGM of 2 x 1 and 17 MiB of white space")
-            << "P2 2 1 255 0" + QByteArray(17 << 20, ' ') + " 255\n"
-            << qint64(0) << PictureStatus::TooLarge << QSize();
+            << "P2 2 1 255 0" + QByteArray(17 << 20, ' ') + " 255\n" << qint64(0) << PictureStatus::TooLarge
+            << QSize();
 
         QImage noise(4096, 4096, QImage::Format_RGB32);
         for (int y = 0; y < noise.height(); ++y) {
@@ -373,8 +371,7 @@ private slots:
 
         // Characters a pixel past what an int holds with the room for a colour's line.
         QTest::newRow("XPM of 2147483647 characters a pixel")
-            << QByteArray(
-                   "/* XPM */\nstatic char *p[] = {\n\"1 1 1 2147483647\",\n\"a c #000000\",\n\"a\"\n};\n")
+            << QByteArray("/* XPM */\nstatic char *p[] = {\n\"1 1 1 2147483647\",\n\"a c #000000\",\n\"a\"\n};\n")
             << PictureStatus::Unreadable << qint64(-1);
     }
     void walks() {
@@ -436,21 +433,19 @@ private slots:
         static QStringList said;
         said.clear();
         static QtMessageHandler previous;
-        previous = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-                said << text;
-                previous(type, context, text);
-            });
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            said << text;
+            previous(type, context, text);
+        });
         PictureStatus got = PictureStatus::Ok;
         const QImage picture = regularfile::readPicture(QStringLiteral("plan"), &got);
         qInstallMessageHandler(previous);
         regularfile::setReadBudgets(real);
         QCOMPARE(got, status);
         QCOMPARE(picture.isNull(), status != PictureStatus::Ok);
-        const char* line = status == PictureStatus::TooSlow ? "picture took too long to read, stopped"
-                           : status == PictureStatus::TooMuchMemory
-                               ? "picture needs too much memory to read, stopped"
-                               : nullptr;
+        const char* line = status == PictureStatus::TooSlow         ? "picture took too long to read, stopped"
+                           : status == PictureStatus::TooMuchMemory ? "picture needs too much memory to read, stopped"
+                                                                    : nullptr;
         if (line)
             QVERIFY2(!said.filter(QLatin1String(line)).isEmpty(), qPrintable(said.join('\n')));
     }
@@ -515,18 +510,17 @@ private slots:
         reading.atWarning = when == QLatin1String("decoding");
         reading.skipped = 0;
         reading.said = false;
-        reading.previous = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-                if (text.contains(QLatin1String("skIp: CRC error"))) {
-                    ++reading.skipped;
-                    reading.cancel = reading.cancel || reading.atWarning;
-                }
-                reading.said = reading.said || text.startsWith(QLatin1String("picture reading stopped"));
-                reading.previous(type, context, text);
-            });
+        reading.previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
+                                                     const QString& text) {
+            if (text.contains(QLatin1String("skIp: CRC error"))) {
+                ++reading.skipped;
+                reading.cancel = reading.cancel || reading.atWarning;
+            }
+            reading.said = reading.said || text.startsWith(QLatin1String("picture reading stopped"));
+            reading.previous(type, context, text);
+        });
         PictureStatus got = PictureStatus::Ok;
-        const QImage picture =
-            regularfile::readPictureInProcess(QStringLiteral("plan.png"), &got, &reading.cancel);
+        const QImage picture = regularfile::readPictureInProcess(QStringLiteral("plan.png"), &got, &reading.cancel);
         qInstallMessageHandler(reading.previous);
         QCOMPARE(got, status);
         QCOMPARE(picture.isNull(), status != PictureStatus::Ok);
