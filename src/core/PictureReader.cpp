@@ -322,8 +322,7 @@ QImage mappedPicture(int memfd) {
     const auto format = QImage::Format(h.format);
     const qint64 depth = QImage::toPixelFormat(format).bitsPerPixel();
     const qint64 pixels = qint64(h.bytesPerLine) * h.height;
-    if (h.bytesPerLine % 4 != 0 || h.bytesPerLine < (h.width * depth + 7) / 8 ||
-        kPixelsAt + pixels > st.st_size)
+    if (h.bytesPerLine % 4 != 0 || h.bytesPerLine < (h.width * depth + 7) / 8 || kPixelsAt + pixels > st.st_size)
         return QImage();
     const size_t length = size_t(kPixelsAt + pixels);
     void* at = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, memfd, 0);
