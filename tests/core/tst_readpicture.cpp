@@ -57,20 +57,20 @@ qint64 bytesRead() {
     return -1;
 }
 
-
 // The debug lines said while it lives, on any thread.
 class SaidLines {
 public:
     SaidLines() {
         std::lock_guard<std::mutex> lock(s_mutex);
         s_lines.clear();
-        s_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            {
-                std::lock_guard<std::mutex> lock(s_mutex);
-                s_lines << text;
-            }
-            s_previous(type, context, text);
-        });
+        s_previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+                {
+                    std::lock_guard<std::mutex> lock(s_mutex);
+                    s_lines << text;
+                }
+                s_previous(type, context, text);
+            });
     }
     ~SaidLines() { qInstallMessageHandler(s_previous); }
     SaidLines(const SaidLines&) = delete;
@@ -132,7 +132,8 @@ public:
             QFile file(name);
             PictureStatus status = PictureStatus::Ok;
             const bool opened = file.open(QIODevice::ReadOnly);
-            const QImage picture = opened ? picturereader::readInChild(file, name, status, &m_cancel) : QImage();
+            const QImage picture =
+                opened ? picturereader::readInChild(file, name, status, &m_cancel) : QImage();
             std::lock_guard<std::mutex> lock(m_mutex);
             m_status = opened ? status : PictureStatus::TooLarge;
             m_null = picture.isNull();
@@ -719,8 +720,9 @@ private slots:
     void readerDescriptors_data() {
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<QStringList>("said"); // the lines said that start as these do, in order
-        const QString kept = picturereader::kAddressSanitizer ? QFile::symLinkTarget(QStringLiteral("/proc/self/fd/2"))
-                                                              : QStringLiteral("/dev/null");
+        const QString kept = picturereader::kAddressSanitizer
+                                 ? QFile::symLinkTarget(QStringLiteral("/proc/self/fd/2"))
+                                 : QStringLiteral("/dev/null");
         const auto descriptor = [](int fd, const QString& what) {
             return QStringLiteral("descriptor %1 %2").arg(fd).arg(what);
         };
@@ -733,10 +735,12 @@ private slots:
         if (picturereader::kAddressSanitizer)
             for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
                 if (qEnvironmentVariableIsSet(name))
-                    variables << QStringLiteral("variable %1=%2").arg(QLatin1String(name), qEnvironmentVariable(name));
+                    variables << QStringLiteral("variable %1=%2")
+                                     .arg(QLatin1String(name), qEnvironmentVariable(name));
         QTest::newRow("environment") << QByteArray("say-environment") << variables;
         QTest::newRow("process") << QByteArray("say-process")
-                                 << QStringList{QStringLiteral("group @pid of @pid"), QStringLiteral("NoNewPrivs: 1")};
+                                 << QStringList{QStringLiteral("group @pid of @pid"),
+                                                QStringLiteral("NoNewPrivs: 1")};
     }
     void readerDescriptors() {
         QFETCH(QByteArray, script);
@@ -765,7 +769,8 @@ private slots:
         const QString pid = QString::number(idIn(QStringLiteral("reader.pid")));
         QStringList expected;
         for (const QString& line : said)
-            expected << QString(line).replace(QStringLiteral("@plan"), plan).replace(QStringLiteral("@pid"), pid);
+            expected
+                << QString(line).replace(QStringLiteral("@plan"), plan).replace(QStringLiteral("@pid"), pid);
         const QString first = said.first().section(QLatin1Char(' '), 0, 0);
         QStringList got = lines.startingWith(first + QLatin1Char(' '));
         if (first == QLatin1String("group"))
@@ -788,7 +793,8 @@ private slots:
         const QByteArray output = run.readAll();
         QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, output.constData());
         QVERIFY2(output.contains("close_range refused"), output.constData());
-        QVERIFY2(output.contains("PASS   : TestReadPicture::readerDescriptors(descriptors)"), output.constData());
+        QVERIFY2(output.contains("PASS   : TestReadPicture::readerDescriptors(descriptors)"),
+                 output.constData());
     }
 
     // Past a budget, by any reader, whatever it does with its signals: the reader is killed and
@@ -802,10 +808,11 @@ private slots:
         QTest::addColumn<QString>("said"); // a line the reader says; empty: none looked for
         QTest::newRow("resident memory") << QByteArray("ignore-signals\ntouch 320\nsleep") << 256 << 120
                                          << PictureStatus::TooMuchMemory << QString();
-        QTest::newRow("the clock, signals ignored") << QByteArray("ignore-signals\nsleep") << 1024 << 2
-                                                    << PictureStatus::TooSlow << QString();
-        QTest::newRow("address space") << QByteArray("reserve 2100") << 1024 << 120 << PictureStatus::Unreadable
-                                       << (picturereader::kAddressSanitizer ? "2100 MiB given" : "2100 MiB refused");
+        QTest::newRow("the clock, signals ignored")
+            << QByteArray("ignore-signals\nsleep") << 1024 << 2 << PictureStatus::TooSlow << QString();
+        QTest::newRow("address space")
+            << QByteArray("reserve 2100") << 1024 << 120 << PictureStatus::Unreadable
+            << (picturereader::kAddressSanitizer ? "2100 MiB given" : "2100 MiB refused");
     }
     void readerBudgets() {
         QFETCH(QByteArray, script);
@@ -830,11 +837,12 @@ private slots:
         QTest::addColumn<int>("wallSeconds");
         QTest::addColumn<bool>("cancelled");
         QTest::addColumn<QString>("said"); // a line the reading says
-        QTest::newRow("the reader ends") << QByteArray("fork child.pid\nexit 10") << 120 << false << QString();
-        QTest::newRow("the reader killed by the clock")
-            << QByteArray("fork child.pid\nsleep") << 2 << false << QStringLiteral("picture took too long to read");
-        QTest::newRow("the reading cancelled")
-            << QByteArray("fork child.pid\nsleep") << 120 << true << QStringLiteral("picture reading stopped");
+        QTest::newRow("the reader ends")
+            << QByteArray("fork child.pid\nexit 10") << 120 << false << QString();
+        QTest::newRow("the reader killed by the clock") << QByteArray("fork child.pid\nsleep") << 2 << false
+                                                        << QStringLiteral("picture took too long to read");
+        QTest::newRow("the reading cancelled") << QByteArray("fork child.pid\nsleep") << 120 << true
+                                               << QStringLiteral("picture reading stopped");
         QTest::newRow("confined") << QByteArray("confine\nfork child.pid\nexit 10") << 120 << false
                                   << QStringLiteral("the picture reader ended on signal %1").arg(SIGSYS);
     }
