@@ -37,18 +37,10 @@ void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void __libc_free(void*);
-void* malloc(size_t size) {
-    return failedUnless(__libc_malloc(size), size);
-}
-void* calloc(size_t count, size_t size) {
-    return failedUnless(__libc_calloc(count, size), count * size);
-}
-void* realloc(void* p, size_t size) {
-    return failedUnless(__libc_realloc(p, size), size);
-}
-void free(void* p) {
-    __libc_free(p);
-}
+void* malloc(size_t size) { return failedUnless(__libc_malloc(size), size); }
+void* calloc(size_t count, size_t size) { return failedUnless(__libc_calloc(count, size), count * size); }
+void* realloc(void* p, size_t size) { return failedUnless(__libc_realloc(p, size), size); }
+void free(void* p) { __libc_free(p); }
 }
 #endif
 
