@@ -1,6 +1,8 @@
 // A picture reader for tests: started by the program as its reader is (given the "picture" as
-// descriptor 3 and the memfd as 4), it does what the picture file says, a command a line, and
-// says what it found in debug lines, which the program repeats where the reading was not stopped:
+// descriptor 3 and the memfd as 4), it does what the picture file says, a command a line (or,
+// where its working folder has one, what the file testreader.script says: a picture that the
+// program's own walks pass can then be read), and says what it found in debug lines, which the
+// program repeats where the reading was not stopped:
 //
 //   confine          confines itself as the real reader does before it decodes
 //   fork FILE        starts a process that waits for ever; its id in FILE (or says why not)
@@ -51,6 +53,9 @@ void writeAtOnce(const QString& name, const QByteArray& content) {
 }
 
 QByteArray script() {
+    QFile beside(QStringLiteral("testreader.script"));
+    if (beside.open(QIODevice::ReadOnly))
+        return beside.readAll();
     QByteArray all;
     char buffer[4096];
     ssize_t got = 0;
