@@ -198,8 +198,9 @@ private slots:
         QVERIFY(!program.isEmpty());
 
         QByteArray output;
-        runAndSignal(dir.path(), SIGTERM, QProcessEnvironment::systemEnvironment(),
-                     [](const QByteArray&) { return QFile::exists(QStringLiteral("reader.pid")); }, &output, program);
+        runAndSignal(
+            dir.path(), SIGTERM, QProcessEnvironment::systemEnvironment(),
+            [](const QByteArray&) { return QFile::exists(QStringLiteral("reader.pid")); }, &output, program);
         if (QTest::currentTestFailed())
             return;
 
@@ -235,8 +236,9 @@ private slots:
             return;
         const QString program = programWithTestReader(dir.path());
         QVERIFY(!program.isEmpty());
-        runAndSignal(dir.path(), SIGKILL, QProcessEnvironment::systemEnvironment(),
-                     [](const QByteArray&) { return QFile::exists(QStringLiteral("reader.pid")); }, nullptr, program);
+        runAndSignal(
+            dir.path(), SIGKILL, QProcessEnvironment::systemEnvironment(),
+            [](const QByteArray&) { return QFile::exists(QStringLiteral("reader.pid")); }, nullptr, program);
         if (QTest::currentTestFailed())
             return;
         const int reader = idIn(QStringLiteral("reader.pid"));
@@ -264,13 +266,14 @@ private slots:
 private:
     // Starts the built program in `folder`, waits until its first window is up and sends it the
     // signal; it must end as closing the window ends it.
-    // With `ready`, the signal waits for it as well (given what the program wrote so far); `said` gets what the program wrote. With
-    // `path`, that program runs instead of the built one; `childrenIgnored`, with SIGCHLD ignored.
-    // SIGKILL ends it outright: nothing else is looked at.
+    // With `ready`, the signal waits for it as well (given what the program wrote so far); `said` gets what
+    // the program wrote. With `path`, that program runs instead of the built one; `childrenIgnored`, with
+    // SIGCHLD ignored. SIGKILL ends it outright: nothing else is looked at.
     void runAndSignal(const QString& folder, int signo,
                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                      const std::function<bool(const QByteArray& output)>& ready = nullptr, QByteArray* said = nullptr,
-                      const QString& path = QStringLiteral(UWB_PROGRAM), bool childrenIgnored = false) {
+                      const std::function<bool(const QByteArray& output)>& ready = nullptr,
+                      QByteArray* said = nullptr, const QString& path = QStringLiteral(UWB_PROGRAM),
+                      bool childrenIgnored = false) {
         Program program;
         program.childrenIgnored = childrenIgnored;
         program.setProgram(path);
