@@ -865,8 +865,10 @@ private slots:
         QVERIFY(reading.ended(endLimit(wallSeconds)));
         if (confined)
             QVERIFY(!QFile::exists(QStringLiteral("child.pid")));
-        else
-            QVERIFY2(killedOrGone(child), qPrintable(QString::number(child)));
+        const bool childEnded = confined || killedOrGone(child);
+        if (!childEnded)
+            ::kill(child, SIGKILL); // the test has failed: it leaves nothing behind
+        QVERIFY2(childEnded, qPrintable(QString::number(child)));
         if (!said.isEmpty())
             QVERIFY2(!lines.startingWith(said).isEmpty(), qPrintable(lines.all()));
     }
