@@ -243,7 +243,10 @@ private slots:
             return;
         const int reader = idIn(QStringLiteral("reader.pid"));
         QVERIFY(reader > 0);
-        QVERIFY2(waitFor([&] { return gone(reader); }), qPrintable(QString::number(reader)));
+        const bool ended = waitFor([&] { return gone(reader); });
+        if (!ended)
+            ::kill(reader, SIGKILL); // the test has failed: it leaves nothing behind
+        QVERIFY2(ended, qPrintable(QString::number(reader)));
     }
 
     // Started with SIGCHLD ignored: the program reads its floor plan all the same, its reader
