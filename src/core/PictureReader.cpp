@@ -478,17 +478,17 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
         envp.push_back(const_cast<char*>(variable.constData()));
     envp.push_back(nullptr);
     const rlim_t cpu = rlim_t(budgets.cpuSeconds);
-    const Start start{program.constData(),
-                      argv,
-                      envp.data(),
-                      file.handle(),
-                      memfd,
-                      -1,
-                      nothing,
-                      kAddressSanitizer,
-                      {cpu, cpu + 1},
-                      {rlim_t(2 * budgets.memoryBytes), rlim_t(2 * budgets.memoryBytes)},
-                      ::getpid()};
+    Start start{program.constData(),
+                argv,
+                envp.data(),
+                file.handle(),
+                memfd,
+                -1,
+                nothing,
+                kAddressSanitizer,
+                {cpu, cpu + 1},
+                {rlim_t(2 * budgets.memoryBytes), rlim_t(2 * budgets.memoryBytes)},
+                ::getpid()};
 
     ReaderTurn turn;
     if (!turn.take(cancel)) {
@@ -508,10 +508,9 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
         return QImage();
     }
     const Closed closeStarted{started[0]};
-    Start withPipe = start;
-    withPipe.startedFd = started[1];
+    start.startedFd = started[1];
     int pidfd = -1;
-    const pid_t pid = makeReader(withPipe, &pidfd);
+    const pid_t pid = makeReader(start, &pidfd);
     const int makeError = errno;
     ::close(started[1]);
     if (pid < 0) {
