@@ -50,8 +50,8 @@ const int kAllowed[] = {
     SCMP_SYS(mprotect),
     SCMP_SYS(madvise),
     SCMP_SYS(brk),
-    // Threads of its own and their locks.
-    SCMP_SYS(futex),
+    // Threads of its own, their locks and the wake-up counter Qt gives each thread's events.
+    SCMP_SYS(futex), SCMP_SYS(eventfd2),
     SCMP_SYS(set_robust_list),
     SCMP_SYS(rseq),
     SCMP_SYS(sched_yield),
