@@ -65,49 +65,35 @@ protected:
     }
 };
 
-// The built program in `folder`/bin, with the test reader as its picture reader beside it (the
-// program runs only the reader beside it); its path.
-QString programWithTestReader(const QString& folder) {
-    const QString bin = folder + QStringLiteral("/bin");
-    const QString program = bin + QStringLiteral("/uwbassistant");
-    const QString reader = bin + QStringLiteral("/uwb-picreader");
-    const bool made = QDir().mkpath(bin) &&
-                      (::link(UWB_PROGRAM, QFile::encodeName(program).constData()) == 0 ||
-                       QFile::copy(QStringLiteral(UWB_PROGRAM), program)) &&
-                      QFile::copy(QStringLiteral(UWB_TEST_READER), reader);
-    return made ? program : QString();
-}
-
-// A stored TWR floor plan in the working folder, a picture the program's walks pass, which the
-// test reader reads as `script` says.
-void storePlanFor(const QString& folder, const QByteArray& script) {
-    const QString plan = folder + QStringLiteral("/plan.png");
+// Sets up `dir` for a run of the remembered TWR product whose stored floor plan (a picture the
+// program's walks pass) the test reader reads as `script` says: the built program in `dir`/bin
+// with the test reader beside it as its picture reader (the program runs only the reader beside
+// it). The program's path, empty where it could not be set up.
+QString programReadingWith(const testsupport::TempWorkDir& dir, const QByteArray& script) {
+    dir.installTranslations();
+    writeGlobal(QStringLiteral("1"), QStringLiteral("TWR系列:Kestro系列(开发板)"));
+    const QString plan = dir.path() + QStringLiteral("/plan.png");
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::white);
-    QVERIFY(picture.save(plan, "PNG"));
-    QVERIFY(QDir().mkpath(QStringLiteral("config/twr")));
     QFile base(QStringLiteral("config/twr/BasePara_Config.xml"));
-    QVERIFY(base.open(QIODevice::WriteOnly));
-    base.write("<config><map Map_path=\"" + plan.toHtmlEscaped().toUtf8() + "\"/></config>");
     QFile said(QStringLiteral("testreader.script"));
-    QVERIFY(said.open(QIODevice::WriteOnly) && said.write(script) == script.size());
+    const QString bin = dir.path() + QStringLiteral("/bin");
+    const QString program = bin + QStringLiteral("/uwbassistant");
+    const bool made =
+        !QTest::currentTestFailed() && picture.save(plan, "PNG") &&
+        QDir().mkpath(QStringLiteral("config/twr")) && base.open(QIODevice::WriteOnly) &&
+        base.write("<config><map Map_path=\"" + plan.toHtmlEscaped().toUtf8() + "\"/></config>") > 0 &&
+        said.open(QIODevice::WriteOnly) && said.write(script) == script.size() && QDir().mkpath(bin) &&
+        (::link(UWB_PROGRAM, QFile::encodeName(program).constData()) == 0 ||
+         QFile::copy(QStringLiteral(UWB_PROGRAM), program)) &&
+        QFile::copy(QStringLiteral(UWB_TEST_READER), bin + QStringLiteral("/uwb-picreader"));
+    return made ? program : QString();
 }
 
 // The process id written into `name`; 0 where there is none.
 int idIn(const QString& name) {
     QFile f(name);
     return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
-}
-
-// Whether the process is gone: reaped, or ended and waiting to be.
-bool gone(int pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return true;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("State:"))
-            return line.contains('Z') || line.contains('X');
-    return true;
 }
 
 } // namespace
@@ -188,14 +174,9 @@ private slots:
     // the end meets it every run.
     void endsWhileAFloorPlanIsDecoded() {
         testsupport::TempWorkDir dir;
-        dir.installTranslations();
-        writeGlobal(QStringLiteral("1"), QStringLiteral("TWR系列:Kestro系列(开发板)"));
-        const QString plan = dir.path() + QStringLiteral("/plan.png");
-        storePlanFor(dir.path(), "fork child.pid\ntell reader.pid\nsleep");
-        if (QTest::currentTestFailed())
-            return;
-        const QString program = programWithTestReader(dir.path());
+        const QString program = programReadingWith(dir, "fork child.pid\ntell reader.pid\nsleep");
         QVERIFY(!program.isEmpty());
+        const QString plan = dir.path() + QStringLiteral("/plan.png");
 
         QByteArray output;
         runAndSignal(
@@ -223,18 +204,14 @@ private slots:
         QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(reader)));
         const int child = idIn(QStringLiteral("child.pid"));
         QVERIFY(child > 0);
-        QVERIFY2(waitFor([&] { return gone(child); }), qPrintable(QString::number(child)));
+        QVERIFY2(waitFor([&] { return testsupport::killedOrGone(child); }),
+                 qPrintable(QString::number(child)));
     }
 
     // The program killed outright while its reader runs: the reader ends with it.
     void readerEndsWithTheKilledProgram() {
         testsupport::TempWorkDir dir;
-        dir.installTranslations();
-        writeGlobal(QStringLiteral("1"), QStringLiteral("TWR系列:Kestro系列(开发板)"));
-        storePlanFor(dir.path(), "tell reader.pid\nsleep");
-        if (QTest::currentTestFailed())
-            return;
-        const QString program = programWithTestReader(dir.path());
+        const QString program = programReadingWith(dir, "tell reader.pid\nsleep");
         QVERIFY(!program.isEmpty());
         runAndSignal(
             dir.path(), SIGKILL, QProcessEnvironment::systemEnvironment(),
@@ -243,7 +220,7 @@ private slots:
             return;
         const int reader = idIn(QStringLiteral("reader.pid"));
         QVERIFY(reader > 0);
-        const bool ended = waitFor([&] { return gone(reader); });
+        const bool ended = waitFor([&] { return testsupport::killedOrGone(reader); });
         if (!ended)
             ::kill(reader, SIGKILL); // the test has failed: it leaves nothing behind
         QVERIFY2(ended, qPrintable(QString::number(reader)));
@@ -253,12 +230,7 @@ private slots:
     // reaped by the program and its lines said once it ended.
     void readsWithChildSignalIgnoredAtStart() {
         testsupport::TempWorkDir dir;
-        dir.installTranslations();
-        writeGlobal(QStringLiteral("1"), QStringLiteral("TWR系列:Kestro系列(开发板)"));
-        storePlanFor(dir.path(), "say-process\nexit 10");
-        if (QTest::currentTestFailed())
-            return;
-        const QString program = programWithTestReader(dir.path());
+        const QString program = programReadingWith(dir, "say-process\nexit 10");
         QVERIFY(!program.isEmpty());
         QByteArray output;
         runAndSignal(

@@ -196,24 +196,6 @@ int idIn(const QString& name) {
     return f.readAll().trimmed().toInt();
 }
 
-// Whether the process is gone or on its way: reaped, ended, or with a kill pending that it cannot
-// escape (a process killed by what returned just now may not have run since).
-bool killedOrGone(int pid) {
-    QFile statusFile(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!statusFile.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray status = statusFile.readAll();
-    const quint64 kill = quint64(1) << (SIGKILL - 1);
-    for (const QByteArray& line : status.split('\n')) {
-        if (line.startsWith("State:") && (line.contains('Z') || line.contains('X')))
-            return true;
-        if ((line.startsWith("SigPnd:") || line.startsWith("ShdPnd:")) &&
-            line.mid(7).trimmed().toULongLong(nullptr, 16) & kill)
-            return true;
-    }
-    return status.isEmpty();
-}
-
 // Whether this run of the tests is the one whose close_range fails (see readerDescriptors).
 bool closeRangeTakenAway() {
     return qEnvironmentVariableIsSet("UWB_TEST_NO_CLOSE_RANGE");
@@ -865,7 +847,7 @@ private slots:
         QVERIFY(reading.ended(endLimit(wallSeconds)));
         if (confined)
             QVERIFY(!QFile::exists(QStringLiteral("child.pid")));
-        const bool childEnded = confined || killedOrGone(child);
+        const bool childEnded = confined || testsupport::killedOrGone(child);
         if (!childEnded)
             ::kill(child, SIGKILL); // the test has failed: it leaves nothing behind
         QVERIFY2(childEnded, qPrintable(QString::number(child)));
@@ -894,7 +876,7 @@ private slots:
             second.cancel();
             QVERIFY(second.ended(testsupport::kEventWaitMs));
             QCOMPARE(picturereader::readingsWaiting(), 0);
-            QVERIFY(!killedOrGone(running));
+            QVERIFY(!testsupport::killedOrGone(running));
             QVERIFY(!first.ended(0));
             QVERIFY(lines.startingWith(QStringLiteral("alone")).isEmpty());
         } else {
@@ -958,7 +940,7 @@ private slots:
         const int held = int(::syscall(SYS_pidfd_open, other, 0));
         const bool placed = held >= 0 && (held == number || ::dup2(held, number) == number);
         regularfile::stopReading(reading.flag());
-        const bool survived = !killedOrGone(other);
+        const bool survived = !testsupport::killedOrGone(other);
         ::kill(other, SIGKILL); // not reaped yet: still this test's child
         ::waitpid(other, nullptr, 0);
         if (held >= 0 && held != number)
