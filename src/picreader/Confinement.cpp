@@ -51,7 +51,8 @@ const int kAllowed[] = {
     SCMP_SYS(madvise),
     SCMP_SYS(brk),
     // Threads of its own, their locks and the wake-up counter Qt gives each thread's events.
-    SCMP_SYS(futex), SCMP_SYS(eventfd2),
+    SCMP_SYS(futex),
+    SCMP_SYS(eventfd2),
     SCMP_SYS(set_robust_list),
     SCMP_SYS(rseq),
     SCMP_SYS(sched_yield),
@@ -92,6 +93,11 @@ const int kKilling[] = {
     SCMP_SYS(process_vm_writev),
 };
 
+// Argument `arg` of a call compared with `value` (masked by `mask` for SCMP_CMP_MASKED_EQ).
+scmp_arg_cmp argument(unsigned arg, scmp_compare op, scmp_datum_t value, scmp_datum_t mask = 0) {
+    return op == SCMP_CMP_MASKED_EQ ? scmp_arg_cmp{arg, op, mask, value} : scmp_arg_cmp{arg, op, value, 0};
+}
+
 bool installFilter(QString* why) {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
     if (!filter) {
@@ -111,18 +117,18 @@ bool installFilter(QString* why) {
         failed = failed ? failed : seccomp_rule_add(filter, action, call, 1, compare);
     };
     // A thread shares the process (and its limits); any other clone is a process.
-    rule(SCMP_ACT_ALLOW, SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, thread, thread));
-    rule(SCMP_ACT_KILL_PROCESS, SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, thread, 0));
+    rule(SCMP_ACT_ALLOW, SCMP_SYS(clone), argument(0, SCMP_CMP_MASKED_EQ, thread, thread));
+    rule(SCMP_ACT_KILL_PROCESS, SCMP_SYS(clone), argument(0, SCMP_CMP_MASKED_EQ, 0, thread));
     // Its flags lie in memory, out of the filter's sight: the C library then makes threads by clone.
     failed = failed ? failed : seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0);
     // Signals to its own threads only (abort raises one).
-    rule(SCMP_ACT_ALLOW, SCMP_SYS(tgkill), SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(::getpid())));
+    rule(SCMP_ACT_ALLOW, SCMP_SYS(tgkill), argument(0, SCMP_CMP_EQ, scmp_datum_t(::getpid())));
     // A thread's name; no other setting of the process.
-    rule(SCMP_ACT_ALLOW, SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, PR_SET_NAME));
+    rule(SCMP_ACT_ALLOW, SCMP_SYS(prctl), argument(0, SCMP_CMP_EQ, PR_SET_NAME));
     // Limits read, never set.
-    rule(SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), SCMP_A2(SCMP_CMP_EQ, 0));
+    rule(SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), argument(2, SCMP_CMP_EQ, 0));
     // fstat() as the C library makes it: on a descriptor, never on a path.
-    rule(SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
+    rule(SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), argument(3, SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
     failed = failed ? failed : seccomp_load(filter);
     seccomp_release(filter);
     if (failed) {
