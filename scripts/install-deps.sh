@@ -7,7 +7,7 @@ PKGS=(
   build-essential cmake pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5datavisualization5-dev
   libqt5opengl5-dev libqcustomplot-dev libeigen3-dev qttools5-dev qttools5-dev-tools
-  libgl1-mesa-dri
+  libgl1-mesa-dri libseccomp-dev
   fonts-wqy-microhei
   socat xvfb xauth x11-utils imagemagick
   bindfs

@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +19,14 @@ constexpr qint64 kEndMs = 2000;
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // SIGCHLD at its default, whatever it was when the program started: ignored (inherited from
+    // what started it), the system would reap the picture readers itself, and a reading could
+    // never learn how its reader ended. Nothing else here waits for a child but by its own
+    // descriptor or id.
+    struct sigaction childDefault = {};
+    childDefault.sa_handler = SIG_DFL;
+    sigemptyset(&childDefault.sa_mask);
+    ::sigaction(SIGCHLD, &childDefault, nullptr);
     // Device replies are parsed and logs written with C-style formats: keep the numeric locale "C"
     // (the application object sets it again after QApplication has read the environment).
     std::setlocale(LC_NUMERIC, "C");

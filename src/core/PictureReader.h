@@ -7,7 +7,15 @@
 // last pixel. So the reader, started for each reading with the file the program opened and
 // checked, decodes it under limits set before it runs: its processor time (RLIMIT_CPU), its
 // address space (RLIMIT_AS, where the build allows it), and from here its resident size and the
-// time on the clock, past which it is killed. A reading that is cancelled is killed at once.
+// time on the clock from before it is made, past which it is killed. A reading that is cancelled
+// is killed at once. One reader runs at a time in the whole program: a reading waits for its turn
+// (cancellable meanwhile), so that the budgets bound the program plus one reader.
+//
+// The reader is confined: held by a process descriptor from its making (killed and waited for
+// through it, never by an id that may have become another process's), in a process group of its
+// own that is killed with it, without new privileges, with a minimal environment and only its
+// picture and memfd descriptors (besides /dev/null as its standard ones), and under a system-call
+// filter that it installs before it decodes (see src/picreader/Confinement.h).
 //
 // The picture comes back through a memfd made here (see PictureHandoff.h): the reader writes the
 // picture into it and the program maps the pixels as the picture, without a copy and without
@@ -56,6 +64,12 @@ constexpr bool kAddressSanitizer = false;
 
 // The reader's exit code for a reading that ended with `status`.
 int exitCodeFor(regularfile::PictureStatus status);
+
+// For tests: the reader program that readings started from now on run; empty, the one beside
+// the program again. The program itself never names another.
+void useReaderForTests(const QString& program);
+// The readings waiting for their turn: one reader runs at a time in the whole program.
+int readingsWaiting();
 
 // In the program: decodes the picture in `file` (opened, its headers walked) in a reader within
 // regularfile::readBudgets(); the picture, or a null image with the reason in `status` and in a

@@ -1,6 +1,8 @@
 // The picture reader: decodes the floor plan the program opened and checked, given as descriptor
 // 3, and writes it into the memfd given as descriptor 4 (see PictureReader.h). It runs under the
-// limits the program set before it started; it says by its exit code how the reading ended.
+// limits the program set before it started and confines itself before it decodes (see
+// Confinement.h); it says by its exit code how the reading ended.
+#include <QDebug>
 #include <QFile>
 #include <QStringList>
 
@@ -10,6 +12,7 @@
 #include <new>
 #include <unistd.h>
 
+#include "Confinement.h"
 #include "PictureReader.h"
 #include "RegularFile.h"
 
@@ -49,9 +52,11 @@ void keep(QtMsgType, const QMessageLogContext&, const QString& text) {
         g_lines << text;
 }
 
-int ended(int code) {
+// Ends here, without the exit handlers: nothing of them is needed, and some (the leak check of
+// the address sanitizer's build, which starts a process) make calls the filter forbids.
+[[noreturn]] void ended(int code) {
     writeLines(ResultFd, g_lines);
-    return code;
+    ::_exit(code);
 }
 } // namespace
 
@@ -66,17 +71,24 @@ int main(int argc, char** argv) {
     });
 #endif
     qInstallMessageHandler(keep);
-    const QString path = argc > 1 ? QFile::decodeName(argv[1]) : QStringLiteral("(picture)");
+    // The path names the picture in debug lines only; the program hands it over in UTF-8, which
+    // needs no locale (the reader has none).
+    const QString path = argc > 1 ? QString::fromUtf8(argv[1]) : QStringLiteral("(picture)");
     QFile file;
     if (!file.open(PictureFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || !file.seek(0))
-        return ExitUnreadable;
+        ended(ExitUnreadable);
+    QString why;
+    if (!confine(&why)) {
+        qDebug().noquote() << "the picture reader cannot confine itself, picture not read:" << why;
+        ended(ExitUnreadable);
+    }
     regularfile::PictureStatus status = regularfile::PictureStatus::Unreadable;
     const QImage picture = regularfile::readPictureFrom(file, path, &status);
 #if !defined(UWB_NO_ALLOCATION_WATCH)
     if (g_allocationFailed)
-        return ExitTooMuchMemory;
+        ended(ExitTooMuchMemory);
 #endif
     if (status != regularfile::PictureStatus::Ok)
-        return ended(exitCodeFor(status));
-    return ended(writePicture(ResultFd, picture) ? 0 : ExitUnreadable);
+        ended(exitCodeFor(status));
+    ended(writePicture(ResultFd, picture) ? 0 : ExitUnreadable);
 }

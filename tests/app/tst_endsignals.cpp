@@ -12,6 +12,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <unistd.h>
 #include <functional>
 
 #include "testsupport.h"
@@ -42,9 +43,12 @@ void writeGlobal(const QString& appAuto, const QString& appName) {
 }
 
 // The program with the three signals at their default action, as a desktop or a terminal starts
-// it, whatever the test runner ignores (the program keeps a signal ignored at its start).
+// it, whatever the test runner ignores (the program keeps a signal ignored at its start); with
+// SIGCHLD ignored where asked, as a careless parent may leave it.
 class Program : public QProcess {
 public:
+    bool childrenIgnored = false;
+
     ~Program() override {
         if (state() != NotRunning) { // a failed case leaves no program behind
             kill();
@@ -56,8 +60,41 @@ protected:
     void setupChildProcess() override {
         for (int s : {SIGTERM, SIGINT, SIGHUP})
             std::signal(s, SIG_DFL);
+        if (childrenIgnored)
+            std::signal(SIGCHLD, SIG_IGN);
     }
 };
+
+// Sets up `dir` for a run of the remembered TWR product whose stored floor plan (a picture the
+// program's walks pass) the test reader reads as `script` says: the built program in `dir`/bin
+// with the test reader beside it as its picture reader (the program runs only the reader beside
+// it). The program's path, empty where it could not be set up.
+QString programReadingWith(const testsupport::TempWorkDir& dir, const QByteArray& script) {
+    dir.installTranslations();
+    writeGlobal(QStringLiteral("1"), QStringLiteral("TWR系列:Kestro系列(开发板)"));
+    const QString plan = dir.path() + QStringLiteral("/plan.png");
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QFile base(QStringLiteral("config/twr/BasePara_Config.xml"));
+    QFile said(QStringLiteral("testreader.script"));
+    const QString bin = dir.path() + QStringLiteral("/bin");
+    const QString program = bin + QStringLiteral("/uwbassistant");
+    const bool made =
+        !QTest::currentTestFailed() && picture.save(plan, "PNG") &&
+        QDir().mkpath(QStringLiteral("config/twr")) && base.open(QIODevice::WriteOnly) &&
+        base.write("<config><map Map_path=\"" + plan.toHtmlEscaped().toUtf8() + "\"/></config>") > 0 &&
+        said.open(QIODevice::WriteOnly) && said.write(script) == script.size() && QDir().mkpath(bin) &&
+        (::link(UWB_PROGRAM, QFile::encodeName(program).constData()) == 0 ||
+         QFile::copy(QStringLiteral(UWB_PROGRAM), program)) &&
+        QFile::copy(QStringLiteral(UWB_TEST_READER), bin + QStringLiteral("/uwb-picreader"));
+    return made ? program : QString();
+}
+
+// The process id written into `name`; 0 where there is none.
+int idIn(const QString& name) {
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
+}
 
 } // namespace
 
@@ -132,38 +169,19 @@ private slots:
 
     // The remembered TWR product's floor plan is being decoded when a signal comes: the program
     // ends all the same, with every setting saved, the plan's path among them, and kills its
-    // picture reader on the way rather than leaving it running. The reader here is held: it
-    // never ends by itself (as a decode that takes long), so the end meets it every run.
+    // picture reader on the way rather than leaving it running, and what the reader started
+    // with it. The reader here is held: it never ends by itself (as a decode that takes long), so
+    // the end meets it every run.
     void endsWhileAFloorPlanIsDecoded() {
         testsupport::TempWorkDir dir;
-        dir.installTranslations();
-        writeGlobal(QStringLiteral("1"), QStringLiteral("TWR系列:Kestro系列(开发板)"));
+        const QString program = programReadingWith(dir, "fork child.pid\ntell reader.pid\nsleep");
+        QVERIFY(!program.isEmpty());
         const QString plan = dir.path() + QStringLiteral("/plan.png");
-        {
-            QImage picture(64, 48, QImage::Format_RGB32);
-            picture.fill(Qt::white);
-            QVERIFY(picture.save(plan, "PNG"));
-        }
-        QVERIFY(QDir().mkpath(QStringLiteral("config/twr")));
-        QFile base(QStringLiteral("config/twr/BasePara_Config.xml"));
-        QVERIFY(base.open(QIODevice::WriteOnly));
-        base.write("<config><map Map_path=\"" + plan.toHtmlEscaped().toUtf8() + "\"/></config>");
-        base.close();
-        // Says its process id once it has started, then waits for ever in the same process.
-        const QString reader = dir.path() + QStringLiteral("/held-reader");
-        const QString pidFile = dir.path() + QStringLiteral("/reader.pid");
-        QFile script(reader);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\necho $$ > '%1.part' && mv '%1.part' '%1'\nexec sleep 600\n")
-                         .arg(pidFile)
-                         .toUtf8());
-        script.close();
-        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("UWB_PICTURE_READER"), reader);
 
         QByteArray output;
-        runAndSignal(dir.path(), SIGTERM, environment, [&] { return QFile::exists(pidFile); }, &output);
+        runAndSignal(
+            dir.path(), SIGTERM, QProcessEnvironment::systemEnvironment(),
+            [](const QByteArray&) { return QFile::exists(QStringLiteral("reader.pid")); }, &output, program);
         if (QTest::currentTestFailed())
             return;
 
@@ -178,23 +196,62 @@ private slots:
                      .firstChildElement(QStringLiteral("map"))
                      .attribute(QStringLiteral("Map_path")),
                  plan);
-        // The reader was killed and reaped by the program, not left behind.
+        // The reader was killed and reaped by the program, not left behind, nor what it started.
         QVERIFY2(output.contains("picture reading stopped"), output.constData());
         QVERIFY2(!output.contains("a picture is still being read"), output.constData());
-        QFile pid(pidFile);
-        QVERIFY(pid.open(QIODevice::ReadOnly));
-        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(QString::fromLatin1(pid.readAll().trimmed()))));
+        const int reader = idIn(QStringLiteral("reader.pid"));
+        QVERIFY(reader > 0);
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(reader)));
+        const int child = idIn(QStringLiteral("child.pid"));
+        QVERIFY(child > 0);
+        QVERIFY2(waitFor([&] { return testsupport::killedOrGone(child); }),
+                 qPrintable(QString::number(child)));
+    }
+
+    // The program killed outright while its reader runs: the reader ends with it.
+    void readerEndsWithTheKilledProgram() {
+        testsupport::TempWorkDir dir;
+        const QString program = programReadingWith(dir, "tell reader.pid\nsleep");
+        QVERIFY(!program.isEmpty());
+        runAndSignal(
+            dir.path(), SIGKILL, QProcessEnvironment::systemEnvironment(),
+            [](const QByteArray&) { return QFile::exists(QStringLiteral("reader.pid")); }, nullptr, program);
+        if (QTest::currentTestFailed())
+            return;
+        const int reader = idIn(QStringLiteral("reader.pid"));
+        QVERIFY(reader > 0);
+        const bool ended = waitFor([&] { return testsupport::killedOrGone(reader); });
+        if (!ended)
+            ::kill(reader, SIGKILL); // the test has failed: it leaves nothing behind
+        QVERIFY2(ended, qPrintable(QString::number(reader)));
+    }
+
+    // Started with SIGCHLD ignored: the program reads its floor plan all the same, its reader
+    // reaped by the program and its lines said once it ended.
+    void readsWithChildSignalIgnoredAtStart() {
+        testsupport::TempWorkDir dir;
+        const QString program = programReadingWith(dir, "say-process\nexit 10");
+        QVERIFY(!program.isEmpty());
+        QByteArray output;
+        runAndSignal(
+            dir.path(), SIGTERM, QProcessEnvironment::systemEnvironment(),
+            [](const QByteArray& said) { return said.contains("NoNewPrivs: 1"); }, &output, program, true);
     }
 
 private:
     // Starts the built program in `folder`, waits until its first window is up and sends it the
     // signal; it must end as closing the window ends it.
-    // With `ready`, the signal waits for it as well; `said` gets what the program wrote.
+    // With `ready`, the signal waits for it as well (given what the program wrote so far); `said` gets what
+    // the program wrote. With `path`, that program runs instead of the built one; `childrenIgnored`, with
+    // SIGCHLD ignored. SIGKILL ends it outright: nothing else is looked at.
     void runAndSignal(const QString& folder, int signo,
                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                      const std::function<bool()>& ready = nullptr, QByteArray* said = nullptr) {
+                      const std::function<bool(const QByteArray& output)>& ready = nullptr,
+                      QByteArray* said = nullptr, const QString& path = QStringLiteral(UWB_PROGRAM),
+                      bool childrenIgnored = false) {
         Program program;
-        program.setProgram(QStringLiteral(UWB_PROGRAM));
+        program.childrenIgnored = childrenIgnored;
+        program.setProgram(path);
         program.setWorkingDirectory(folder);
         program.setProcessEnvironment(environment);
         QByteArray output;
@@ -209,13 +266,15 @@ private:
         QVERIFY2(waitFor([&] { return output.contains("deo/BasePara_Config.xml"); }, limit), output.constData());
         QVERIFY2(!QFile::exists(QStringLiteral("config/twr/AnchPara_Config.xml")), "written before the end");
         if (ready)
-            QVERIFY2(waitFor(ready, limit), output.constData());
+            QVERIFY2(waitFor([&] { return ready(output); }, limit), output.constData());
 
         ::kill(pid_t(program.processId()), signo);
         QVERIFY(waitFor([&] { return program.state() == QProcess::NotRunning; }, limit));
         output += program.readAllStandardError();
         if (said)
             *said = output;
+        if (signo == SIGKILL)
+            return;
         QVERIFY2(program.exitStatus() == QProcess::NormalExit, output.constData());
         QCOMPARE(program.exitCode(), 0);
     }

@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <clocale>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -237,6 +238,28 @@ void PtyPair::closeMaster() {
         ::close(m_master);
         m_master = -1;
     }
+}
+
+bool killedOrGone(int pid) {
+    QFile statusFile(QStringLiteral("/proc/%1/status").arg(pid));
+    QFile statFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!statusFile.open(QIODevice::ReadOnly) || !statFile.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray status = statusFile.readAll();
+    const QByteArray stat = statFile.readAll();
+    if (status.isEmpty() || stat.isEmpty())
+        return true;
+    const quint64 kill = quint64(1) << (SIGKILL - 1);
+    for (const QByteArray& line : status.split('\n')) {
+        if (line.startsWith("State:") && (line.contains('Z') || line.contains('X')))
+            return true;
+        if ((line.startsWith("SigPnd:") || line.startsWith("ShdPnd:")) &&
+            line.mid(7).trimmed().toULongLong(nullptr, 16) & kill)
+            return true;
+    }
+    // The flags after the name, which may hold spaces: PF_EXITING.
+    const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return after.size() > 6 && (after.at(6).toULongLong() & 0x4);
 }
 
 void prepareProcess() {

@@ -162,6 +162,11 @@ bool specialFileIntact(SpecialFile kind, const QString& path);
 // Writes a blank picture of this size as a PNG file of one bit a pixel, which stays small on
 // the disk whatever its size (30000 x 30000 pixels: about 100 kB); false when it cannot.
 bool writeBlankPicture(const QString& path, int width, int height);
+
+// Whether the process is gone or on its way: reaped (its files gone, or empty once it went while
+// they were read), ended, ending, or with a kill pending that it cannot escape. A process killed
+// by what returned just now may not have run since.
+bool killedOrGone(int pid);
 // The whole content of a file; empty when it cannot be read.
 QByteArray fileContent(const QString& path);
 

@@ -8,12 +8,22 @@
 #include <QPainter>
 
 #include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <seccomp.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "PictureFiles.h"
 #include "PictureHandoff.h"
+#include "PictureReader.h"
 #include "RegularFile.h"
 #include "testsupport.h"
 
@@ -71,12 +81,167 @@ QImage drawn(const QImage& picture) {
     return canvas;
 }
 
+// The debug lines said while it lives, on any thread.
+class SaidLines {
+public:
+    SaidLines() {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+                {
+                    std::lock_guard<std::mutex> lock(s_mutex);
+                    s_lines << text;
+                }
+                s_previous(type, context, text);
+            });
+    }
+    ~SaidLines() { qInstallMessageHandler(s_previous); }
+    SaidLines(const SaidLines&) = delete;
+    SaidLines& operator=(const SaidLines&) = delete;
+    // Those that start with `start`.
+    QStringList startingWith(const QString& start) const {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        QStringList found;
+        for (const QString& line : s_lines)
+            if (line.startsWith(start))
+                found << line;
+        return found;
+    }
+    QString all() const {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        return s_lines.join(QLatin1Char('\n'));
+    }
+
+private:
+    static std::mutex s_mutex;
+    static QStringList s_lines;
+    static QtMessageHandler s_previous;
+};
+std::mutex SaidLines::s_mutex;
+QStringList SaidLines::s_lines;
+QtMessageHandler SaidLines::s_previous = nullptr;
+
+// While it lives, readings run the test reader (see testreader.cpp) within these budgets.
+class TestReader {
+public:
+    explicit TestReader(int memoryMiB = 1024, int cpuSeconds = 60, int wallSeconds = 120) {
+        regularfile::ReadBudgets budgets;
+        budgets.memoryBytes = qint64(memoryMiB) << 20;
+        budgets.cpuSeconds = cpuSeconds;
+        budgets.wallSeconds = wallSeconds;
+        regularfile::setReadBudgets(budgets);
+        picturereader::useReaderForTests(QStringLiteral(UWB_TEST_READER));
+    }
+    ~TestReader() {
+        picturereader::useReaderForTests(QString());
+        regularfile::setReadBudgets(m_usual);
+    }
+    TestReader(const TestReader&) = delete;
+    TestReader& operator=(const TestReader&) = delete;
+
+private:
+    const regularfile::ReadBudgets m_usual = regularfile::readBudgets();
+};
+
+// A reading by the reader of the file `name` holding `script` (the header walks, which no script
+// passes, left out), on a thread of its own.
+class Reading {
+public:
+    Reading(const QString& name, const QByteArray& script) {
+        QFile f(name);
+        m_written = f.open(QIODevice::WriteOnly) && f.write(script) == script.size();
+        f.close();
+        m_thread = std::thread([this, name] {
+            QFile file(name);
+            PictureStatus status = PictureStatus::Ok;
+            const bool opened = file.open(QIODevice::ReadOnly);
+            const QImage picture =
+                opened ? picturereader::readInChild(file, name, status, &m_cancel) : QImage();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_status = opened ? status : PictureStatus::TooLarge;
+            m_null = picture.isNull();
+            m_ended = true;
+            m_changed.notify_all();
+        });
+    }
+    ~Reading() {
+        cancel();
+        if (ended(testsupport::kEventWaitMs))
+            m_thread.join();
+        else
+            m_thread.detach(); // a reading that never ends: the test has failed already
+    }
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+    bool written() const { return m_written; }
+    void cancel() {
+        m_cancel = true;
+        regularfile::stopReading(&m_cancel);
+    }
+    const std::atomic<bool>* flag() const { return &m_cancel; }
+    // Whether it ended within `ms`.
+    bool ended(int ms) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_ended; });
+    }
+    // Once ended.
+    PictureStatus status() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_status;
+    }
+    bool pictureNull() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_null;
+    }
+
+private:
+    std::atomic<bool> m_cancel{false};
+    bool m_written = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_ended = false;
+    PictureStatus m_status = PictureStatus::Ok;
+    bool m_null = false;
+    std::thread m_thread;
+};
+
+// What a reading may take beyond its budget on the clock before it counts as never ending.
+int endLimit(int wallSeconds) {
+    return wallSeconds * 1000 + testsupport::kEventWaitMs;
+}
+
+// The process id written into `name`, once it is there; 0 if it never is.
+int idIn(const QString& name) {
+    QFile f(name);
+    if (!testsupport::waitFor([&] { return f.exists(); }) || !f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().trimmed().toInt();
+}
+
+// Whether this run of the tests is the one whose close_range fails (see readerDescriptors).
+bool closeRangeTakenAway() {
+    return qEnvironmentVariableIsSet("UWB_TEST_NO_CLOSE_RANGE");
+}
+
 } // namespace
 
 class TestReadPicture : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        if (!closeRangeTakenAway())
+            return;
+        // close_range fails as on kernels that do not have it, here and in the readers started.
+        scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+        QVERIFY(filter && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(close_range), 0) == 0 &&
+                seccomp_load(filter) == 0);
+        seccomp_release(filter);
+        QVERIFY(::syscall(SYS_close_range, 1000, 1000, 0) != 0 && errno == ENOSYS);
+        qDebug("close_range refused");
+    }
     void init() { m_dir.reset(new testsupport::TempWorkDir); }
     void cleanup() { m_dir.reset(); }
 
@@ -645,16 +810,13 @@ private slots:
             QVERIFY(writeFile(program, reader));
             QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
         }
-        const QByteArray previous = qgetenv("UWB_PICTURE_READER");
-        qputenv("UWB_PICTURE_READER", QFile::encodeName(program));
+        picturereader::useReaderForTests(program);
         QTest::ignoreMessage(QtDebugMsg,
                              QRegularExpression(reader.isEmpty() ? "the picture reader cannot be found"
                                                                  : "the picture reader cannot be started"));
         PictureStatus got = PictureStatus::Ok;
         const QImage picture = regularfile::readPicture(QStringLiteral("plan.png"), &got);
-        qunsetenv("UWB_PICTURE_READER");
-        if (!previous.isEmpty())
-            qputenv("UWB_PICTURE_READER", previous);
+        picturereader::useReaderForTests(QString());
         QCOMPARE(got, PictureStatus::Unreadable);
         QVERIFY(picture.isNull());
     }
@@ -710,6 +872,263 @@ private slots:
         QCOMPARE(picture.isNull(), status != PictureStatus::Ok);
         QCOMPARE(reading.skipped, warnings);
         QCOMPARE(reading.said, status != PictureStatus::Ok);
+    }
+
+    // The reader as the program starts it, whatever the program holds and whatever its
+    // environment: only its picture and memfd descriptors (and /dev/null as its standard ones,
+    // its errors kept in the sanitizer's build for the sanitizers' reports), an environment of
+    // nothing but where Qt's plugins are (and the sanitizers' options), a process group of its
+    // own, no new privileges. Again in a run of these tests whose close_range fails, as on
+    // kernels before 5.9.
+    void readerDescriptors_data() {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QStringList>("said"); // the lines said that start as these do, in order
+        const QString kept = picturereader::kAddressSanitizer
+                                 ? QFile::symLinkTarget(QStringLiteral("/proc/self/fd/2"))
+                                 : QStringLiteral("/dev/null");
+        const auto descriptor = [](int fd, const QString& what) {
+            return QStringLiteral("descriptor %1 %2").arg(fd).arg(what);
+        };
+        QTest::newRow("descriptors") << QByteArray("say-descriptors")
+                                     << QStringList{descriptor(0, "/dev/null"), descriptor(1, "/dev/null"),
+                                                    descriptor(2, kept), descriptor(3, "@plan"),
+                                                    descriptor(4, "/memfd:picture (deleted)")};
+        QStringList variables{QStringLiteral("variable QT_PLUGIN_PATH=") +
+                              QCoreApplication::libraryPaths().join(QLatin1Char(':'))};
+        if (picturereader::kAddressSanitizer)
+            for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+                if (qEnvironmentVariableIsSet(name))
+                    variables << QStringLiteral("variable %1=%2")
+                                     .arg(QLatin1String(name), qEnvironmentVariable(name));
+        QTest::newRow("environment") << QByteArray("say-environment") << variables;
+        QTest::newRow("process") << QByteArray("say-process")
+                                 << QStringList{QStringLiteral("group @pid of @pid"),
+                                                QStringLiteral("NoNewPrivs: 1")};
+    }
+    void readerDescriptors() {
+        QFETCH(QByteArray, script);
+        QFETCH(QStringList, said);
+        TestReader reader;
+        // What the program holds without close-on-exec, and what its environment has.
+        const int held = ::open("/dev/zero", O_RDONLY);
+        QVERIFY(held >= 0);
+        const QByteArray preload = qgetenv("LD_PRELOAD");
+        qputenv("LD_PRELOAD", "/nonexistent/uwb-preloaded.so");
+        qputenv("UWB_SECRET", "1");
+        SaidLines lines;
+        const QString plan = QDir::current().absoluteFilePath(QStringLiteral("plan"));
+        {
+            Reading reading(plan, script + "\ntell reader.pid\n");
+            QVERIFY(reading.written());
+            QVERIFY(reading.ended(endLimit(120)));
+            QCOMPARE(reading.status(), PictureStatus::Unreadable);
+        }
+        ::close(held);
+        qunsetenv("UWB_SECRET");
+        if (preload.isEmpty())
+            qunsetenv("LD_PRELOAD");
+        else
+            qputenv("LD_PRELOAD", preload);
+        const QString pid = QString::number(idIn(QStringLiteral("reader.pid")));
+        QStringList expected;
+        for (const QString& line : said)
+            expected
+                << QString(line).replace(QStringLiteral("@plan"), plan).replace(QStringLiteral("@pid"), pid);
+        const QString first = said.first().section(QLatin1Char(' '), 0, 0);
+        QStringList got = lines.startingWith(first + QLatin1Char(' '));
+        if (first == QLatin1String("group"))
+            got << lines.startingWith(QStringLiteral("NoNewPrivs"));
+        QCOMPARE(got, expected);
+    }
+
+    // The same with close_range failing in this process and the readers it starts: a run of
+    // these tests of its own, with a system-call filter.
+    void readerDescriptorsWithoutCloseRange() {
+        if (closeRangeTakenAway())
+            QSKIP("this is the run without close_range");
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("UWB_TEST_NO_CLOSE_RANGE"), QStringLiteral("1"));
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("readerDescriptors:descriptors")});
+        QVERIFY(run.waitForFinished(endLimit(120) * 2));
+        const QByteArray output = run.readAll();
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("close_range refused"), output.constData());
+        QVERIFY2(output.contains("PASS   : TestReadPicture::readerDescriptors(descriptors)"),
+                 output.constData());
+    }
+
+    // Past a budget, by any reader, whatever it does with its signals: the reader is killed and
+    // the status says which budget. Its address space is bounded at twice the memory budget
+    // where the build allows it.
+    void readerBudgets_data() {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<int>("memoryMiB");
+        QTest::addColumn<int>("wallSeconds");
+        QTest::addColumn<PictureStatus>("status");
+        QTest::addColumn<QString>("said"); // a line the reader says; empty: none looked for
+        QTest::newRow("resident memory") << QByteArray("ignore-signals\ntouch 320\nsleep") << 256 << 120
+                                         << PictureStatus::TooMuchMemory << QString();
+        QTest::newRow("the clock, signals ignored")
+            << QByteArray("ignore-signals\nsleep") << 1024 << 2 << PictureStatus::TooSlow << QString();
+        QTest::newRow("address space")
+            << QByteArray("reserve 2100") << 1024 << 120 << PictureStatus::Unreadable
+            << (picturereader::kAddressSanitizer ? "2100 MiB given" : "2100 MiB refused");
+    }
+    void readerBudgets() {
+        QFETCH(QByteArray, script);
+        QFETCH(int, memoryMiB);
+        QFETCH(int, wallSeconds);
+        QFETCH(PictureStatus, status);
+        QFETCH(QString, said);
+        TestReader reader(memoryMiB, 60, wallSeconds);
+        SaidLines lines;
+        Reading reading(QStringLiteral("plan"), script);
+        QVERIFY(reading.ended(endLimit(wallSeconds)));
+        QCOMPARE(reading.status(), status);
+        if (!said.isEmpty())
+            QVERIFY2(!lines.startingWith(said).isEmpty(), qPrintable(lines.all()));
+    }
+
+    // What a reader starts ends with it: when it ends, when it is killed past a budget, when its
+    // reading is cancelled. Confined as the reader confines itself, it cannot start anything: the
+    // attempt kills it.
+    void readerForks_data() {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<int>("wallSeconds");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<QString>("said"); // a line the reading says
+        QTest::newRow("the reader ends")
+            << QByteArray("fork child.pid\nexit 10") << 120 << false << QString();
+        QTest::newRow("the reader killed by the clock") << QByteArray("fork child.pid\nsleep") << 2 << false
+                                                        << QStringLiteral("picture took too long to read");
+        QTest::newRow("the reading cancelled") << QByteArray("fork child.pid\nsleep") << 120 << true
+                                               << QStringLiteral("picture reading stopped");
+        QTest::newRow("confined") << QByteArray("confine\nfork child.pid\nexit 10") << 120 << false
+                                  << QStringLiteral("the picture reader ended on signal %1").arg(SIGSYS);
+    }
+    void readerForks() {
+        QFETCH(QByteArray, script);
+        QFETCH(int, wallSeconds);
+        QFETCH(bool, cancelled);
+        QFETCH(QString, said);
+        TestReader reader(1024, 60, wallSeconds);
+        SaidLines lines;
+        Reading reading(QStringLiteral("plan"), script);
+        const bool confined = script.startsWith("confine");
+        int child = 0;
+        if (!confined) {
+            child = idIn(QStringLiteral("child.pid"));
+            QVERIFY(child > 0);
+        }
+        if (cancelled)
+            reading.cancel();
+        QVERIFY(reading.ended(endLimit(wallSeconds)));
+        if (confined)
+            QVERIFY(!QFile::exists(QStringLiteral("child.pid")));
+        const bool childEnded = confined || testsupport::killedOrGone(child);
+        if (!childEnded)
+            ::kill(child, SIGKILL); // the test has failed: it leaves nothing behind
+        QVERIFY2(childEnded, qPrintable(QString::number(child)));
+        if (!said.isEmpty())
+            QVERIFY2(!lines.startingWith(said).isEmpty(), qPrintable(lines.all()));
+    }
+
+    // One reader at a time in the whole program: a reading waits for its turn while another's
+    // reader runs, and starts its own once that one is gone; cancelled while it waits, it ends at
+    // once without a reader.
+    void oneReaderAtATime_data() {
+        QTest::addColumn<bool>("cancelWaiting");
+        QTest::newRow("the running one ends") << false;
+        QTest::newRow("the waiting one cancelled") << true;
+    }
+    void oneReaderAtATime() {
+        QFETCH(bool, cancelWaiting);
+        TestReader reader;
+        SaidLines lines;
+        Reading first(QStringLiteral("first"), "tell first.pid\nsleep");
+        const int running = idIn(QStringLiteral("first.pid"));
+        QVERIFY(running > 0);
+        Reading second(QStringLiteral("second"), "alone first.pid\nexit 10");
+        QVERIFY(testsupport::waitFor([] { return picturereader::readingsWaiting() == 1; }));
+        if (cancelWaiting) {
+            second.cancel();
+            QVERIFY(second.ended(testsupport::kEventWaitMs));
+            QCOMPARE(picturereader::readingsWaiting(), 0);
+            QVERIFY(!testsupport::killedOrGone(running));
+            QVERIFY(!first.ended(0));
+            QVERIFY(lines.startingWith(QStringLiteral("alone")).isEmpty());
+        } else {
+            first.cancel();
+            QVERIFY(second.ended(endLimit(120)));
+            QCOMPARE(lines.startingWith(QStringLiteral("alone")), QStringList{QStringLiteral("alone")});
+        }
+    }
+
+    // A reader reaped by someone else (SIGCHLD ignored, as a program may inherit it): the reading
+    // ends as failed, whether its reader ended by itself or was killed past a budget, without
+    // waiting for ever and without a signal to its id.
+    void readerReapedElsewhere_data() {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<int>("wallSeconds");
+        QTest::newRow("it ends") << QByteArray("exit 0") << 120;
+        QTest::newRow("it is killed by the clock") << QByteArray("sleep") << 2;
+    }
+    void readerReapedElsewhere() {
+        QFETCH(QByteArray, script);
+        QFETCH(int, wallSeconds);
+        TestReader reader(1024, 60, wallSeconds);
+        SaidLines lines;
+        struct sigaction ignore = {}, before = {};
+        ignore.sa_handler = SIG_IGN;
+        QCOMPARE(::sigaction(SIGCHLD, &ignore, &before), 0);
+        bool ended = false;
+        {
+            Reading reading(QStringLiteral("plan"), script);
+            ended = reading.ended(endLimit(wallSeconds));
+            QCOMPARE(reading.status(), PictureStatus::Unreadable);
+            QVERIFY(reading.pictureNull());
+        }
+        ::sigaction(SIGCHLD, &before, nullptr);
+        QVERIFY(ended);
+        QVERIFY2(!lines.startingWith(QStringLiteral("the picture reader was reaped elsewhere")).isEmpty(),
+                 qPrintable(lines.all()));
+    }
+
+    // A reading that has ended is forgotten before its reader's descriptor is closed: stopping
+    // it later signals nothing, also where the descriptor's number now holds another process.
+    void endedReadingNotStopped() {
+        TestReader reader;
+        Reading reading(QStringLiteral("plan"), "tell reader.pid\nsleep");
+        QVERIFY(idIn(QStringLiteral("reader.pid")) > 0);
+        // The reading's process descriptor, while it runs.
+        int number = -1;
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::System))
+            if (QFile::symLinkTarget(fds.filePath(fd)).endsWith(QLatin1String("[pidfd]")))
+                number = fd.toInt();
+        QVERIFY(number >= 0);
+        reading.cancel();
+        QVERIFY(reading.ended(endLimit(120)));
+        // Another process, held by a descriptor of that number.
+        const pid_t other = ::fork();
+        if (other == 0)
+            for (;;)
+                ::pause();
+        QVERIFY(other > 0);
+        const int held = int(::syscall(SYS_pidfd_open, other, 0));
+        const bool placed = held >= 0 && (held == number || ::dup2(held, number) == number);
+        regularfile::stopReading(reading.flag());
+        const bool survived = !testsupport::killedOrGone(other);
+        ::kill(other, SIGKILL); // not reaped yet: still this test's child
+        ::waitpid(other, nullptr, 0);
+        if (held >= 0 && held != number)
+            ::close(held);
+        ::close(number);
+        QVERIFY(placed);
+        QVERIFY(survived);
     }
 
     void notPictures_data() {

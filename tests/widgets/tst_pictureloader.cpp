@@ -53,31 +53,6 @@ QList<int> readers() {
     return found;
 }
 
-// Whether the process is gone or on its way: reaped (its files gone, or empty once it went while
-// they were read), ended, ending, or with a kill pending that it cannot escape. A process killed
-// by what returned just now may not have run since.
-bool killedOrGone(int pid) {
-    QFile statusFile(QStringLiteral("/proc/%1/status").arg(pid));
-    QFile statFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!statusFile.open(QIODevice::ReadOnly) || !statFile.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray status = statusFile.readAll();
-    const QByteArray stat = statFile.readAll();
-    if (status.isEmpty() || stat.isEmpty())
-        return true;
-    const quint64 kill = quint64(1) << (SIGKILL - 1);
-    for (const QByteArray& line : status.split('\n')) {
-        if (line.startsWith("State:") && (line.contains('Z') || line.contains('X')))
-            return true;
-        if ((line.startsWith("SigPnd:") || line.startsWith("ShdPnd:")) &&
-            line.mid(7).trimmed().toULongLong(nullptr, 16) & kill)
-            return true;
-    }
-    // The flags after the name, which may hold spaces: PF_EXITING.
-    const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return after.size() > 6 && (after.at(6).toULongLong() & 0x4);
-}
-
 } // namespace
 
 class TestPictureLoader : public QObject {
@@ -212,7 +187,7 @@ private slots:
             loader->cancel();
         else
             loader.reset();
-        QVERIFY(killedOrGone(first));
+        QVERIFY(testsupport::killedOrGone(first));
         UWB_TRY_VERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(first)));
         if (by == QLatin1String("newer"))
             UWB_TRY_COMPARE(handed, QStringList{plan});

@@ -1,0 +1,20 @@
+// What the picture reader may do once it decodes: a decoder taken over by a hostile picture gets
+// no more than the decoding needs.
+//
+// The program starts the reader without new privileges, in a process group of its own, with a
+// minimal environment and only its picture and memfd descriptors (see PictureReader.h). Here the
+// reader loads the image plugins of the formats read, while it may still open files, and then
+// installs a system-call filter: memory, the descriptors it holds, threads of its own (Qt
+// converts large pictures on several), its end. Starting a process or a program kills it; any
+// other call fails with EPERM (opening a file, a socket, a signal to another process), as it
+// would where the system refuses it, so that Qt goes on where a call it makes lazily fails.
+#pragma once
+
+#include <QString>
+
+namespace picturereader {
+
+// Loads the image plugins and installs the filter; whether it is installed (why not in `why`).
+bool confine(QString* why);
+
+} // namespace picturereader
