@@ -1,8 +1,9 @@
 // Picture reads that a test holds: while it lives, PictureLoader's reads of the files named by
 // hold() wait on their threads until release(), as a decode that takes long and cannot be stopped
 // would (they do not look at their cancel flag meanwhile); every other file is read as usual.
-// A read that runs on the GUI thread, where nothing could release it, goes on after the generous
-// limit instead, and says so. It records which files' reads began. A file's read can hand back a
+// Only the test releases a read held on a read thread, however slow the machine; a read that runs
+// on the GUI thread, where nothing could release it, goes on after the generous limit instead,
+// and says so. It records which files' reads began. A file's read can hand back a
 // picture of the test's (handBack()) instead of what the file holds. At its end it releases
 // everything and waits for every read thread to end.
 #pragma once
@@ -27,6 +28,13 @@
 
 namespace testsupport {
 
+// How long a test waits for a picture's reading to end: as long as the reading may take on the
+// clock before it is stopped, and the generous limit beside (a reader of the sanitizer build
+// starting on a busy machine).
+inline int pictureReadWaitMs() {
+    return regularfile::readBudgets().wallSeconds * 1000 + kEventWaitMs;
+}
+
 class HeldPictures {
 public:
     HeldPictures() : m_state(std::make_shared<State>()), m_previous(PictureLoader::s_decode) {
@@ -37,11 +45,17 @@ public:
             {
                 std::unique_lock<std::mutex> lock(state->mutex);
                 state->started << file;
-                if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                const bool onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+                if (onGuiThread)
                     state->onGuiThread << file;
                 state->changed.notify_all();
-                state->changed.wait_for(lock, std::chrono::milliseconds(kEventWaitMs),
-                                        [&] { return !state->held.contains(file); });
+                const auto released = [&] { return !state->held.contains(file); };
+                // A hold that ran out by the clock let a read go on while a slow view was still
+                // opening, before the test meant it to.
+                if (onGuiThread)
+                    state->changed.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), released);
+                else
+                    state->changed.wait(lock, released);
                 if (cancel && cancel->load())
                     state->cancelled << file;
                 if (state->handed.contains(file)) {
@@ -58,7 +72,7 @@ public:
             m_state->held.clear();
             m_state->changed.notify_all();
         }
-        PictureLoader::waitForReads(kEventWaitMs);
+        PictureLoader::waitForReads(pictureReadWaitMs());
         PictureLoader::s_decode = m_previous;
     }
     HeldPictures(const HeldPictures&) = delete;

@@ -131,14 +131,14 @@ private slots:
             gotStatus = s;
         });
         QVERIFY(loader.busy());
-        UWB_TRY_COMPARE(calls, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, testsupport::pictureReadWaitMs());
         QVERIFY(!loader.busy());
         QCOMPARE(PictureLoader::waiting(), 0);
         QCOMPARE(gotStatus, status);
         QCOMPARE(got.isNull(), status != PictureStatus::Ok);
         if (!got.isNull())
             QCOMPARE(got.pixel(5, 5), QColor(Qt::darkCyan).rgb());
-        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        QVERIFY(PictureLoader::waitForReads(testsupport::pictureReadWaitMs()));
     }
 
     void handsBackAsDrawn_data() {
@@ -182,12 +182,12 @@ private slots:
         PictureLoader loader;
         QImage got;
         loader.load(path, [&](const QImage& read, PictureStatus) { got = read; });
-        UWB_TRY_VERIFY(!loader.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!loader.busy(), testsupport::pictureReadWaitMs());
         QCOMPARE(got.format(), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         QCOMPARE(got.colorCount(), 0);
         QCOMPARE(got.convertToFormat(QImage::Format_ARGB32),
                  QPixmap::fromImage(before).toImage().convertToFormat(QImage::Format_ARGB32));
-        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        QVERIFY(PictureLoader::waitForReads(testsupport::pictureReadWaitMs()));
     }
 
     void convertsOffTheGuiThread_data() {
@@ -255,10 +255,10 @@ private slots:
             loader.reset();
         QCOMPARE(PictureLoader::waiting(), by == QLatin1String("newer") ? 1 : 0);
         if (by == QLatin1String("newer"))
-            UWB_TRY_COMPARE(handed, QStringList{second});
+            QTRY_COMPARE_WITH_TIMEOUT(handed, QStringList{second}, testsupport::pictureReadWaitMs());
         QVERIFY(!PictureLoader::waitForReads(0)); // the held one still runs
         held.release(first);
-        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        QVERIFY(PictureLoader::waitForReads(testsupport::pictureReadWaitMs()));
         QCoreApplication::processEvents();
         QVERIFY(held.cancelled(first));
         QCOMPARE(handed, by == QLatin1String("newer") ? QStringList{second} : QStringList());
@@ -282,11 +282,11 @@ private slots:
         };
         loader.load(first, record(QStringLiteral("first")));
         // Waits on the read's thread alone: the loader's event loop does not run meanwhile.
-        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        QVERIFY(PictureLoader::waitForReads(testsupport::pictureReadWaitMs()));
         loader.load(second, record(QStringLiteral("second")));
         const QString blue = QColor(Qt::blue).name();
-        UWB_TRY_VERIFY(!handed.isEmpty());
-        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!handed.isEmpty(), testsupport::pictureReadWaitMs());
+        QVERIFY(PictureLoader::waitForReads(testsupport::pictureReadWaitMs()));
         QCoreApplication::processEvents();
         QCOMPARE(handed, QStringList{QStringLiteral("second got ") + blue});
         QCOMPARE(PictureLoader::waiting(), 0);
@@ -310,7 +310,7 @@ private slots:
         QStringList handed;
         loader->load(slow.fileName(), [&](const QImage&, PictureStatus) { handed << slow.fileName(); });
         QList<int> running;
-        UWB_TRY_VERIFY((running = readers()).size() == 1);
+        QTRY_VERIFY_WITH_TIMEOUT((running = readers()).size() == 1, testsupport::pictureReadWaitMs());
         const int first = running.first();
         if (by == QLatin1String("newer"))
             loader->load(plan, [&](const QImage& picture, PictureStatus) {
@@ -322,10 +322,11 @@ private slots:
         else
             loader.reset();
         QVERIFY(killedOrGone(first));
-        UWB_TRY_VERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(first)));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(first)),
+                                 testsupport::pictureReadWaitMs());
         if (by == QLatin1String("newer"))
-            UWB_TRY_COMPARE(handed, QStringList{plan});
-        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+            QTRY_COMPARE_WITH_TIMEOUT(handed, QStringList{plan}, testsupport::pictureReadWaitMs());
+        QVERIFY(PictureLoader::waitForReads(testsupport::pictureReadWaitMs()));
         QCoreApplication::processEvents();
         QCOMPARE(handed, by == QLatin1String("newer") ? QStringList{plan} : QStringList());
     }

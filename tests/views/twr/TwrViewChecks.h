@@ -135,7 +135,7 @@ inline QStringList snapshot(const s_twr_para_t& b) {
 // Waits until every floor plan being read has been handed to whoever asked for it: the chosen
 // plan to the console page, the applied one to the map, with the message each says.
 inline void waitForPlans() {
-    UWB_TRY_COMPARE(PictureLoader::waiting(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(PictureLoader::waiting(), 0, testsupport::pictureReadWaitMs());
 }
 
 // A base settings file for both TWR views that names `plan` as the floor plan.
@@ -667,8 +667,10 @@ public:
         const QString huge = elsewhere.path() + QStringLiteral("/huge.png");
         if (stored == QLatin1String("@huge") || choose == QLatin1String("@huge"))
             QVERIFY(testsupport::writeBlankPicture(huge, 30000, 30000));
-        // What the choice's reading may take, lowered so that small files pass it; the usual
-        // budgets again at the end.
+        // What the choice's reading may take, lowered so that small files pass it, for that
+        // reading alone: the stored plan, read before and after it, is read as ever (its reader
+        // on a busy machine took more than the lowered time itself); the usual budgets again at
+        // the end.
         struct Budgets {
             regularfile::ReadBudgets usual = regularfile::readBudgets();
             ~Budgets() { regularfile::setReadBudgets(usual); }
@@ -678,7 +680,6 @@ public:
             lowered.cpuSeconds = 1;
         if (choose == QLatin1String("@greedy"))
             lowered.memoryBytes = qint64(192) << 20;
-        regularfile::setReadBudgets(lowered);
         const QString slow = elsewhere.path() + QStringLiteral("/slow.jpg");
         const QString greedy = elsewhere.path() + QStringLiteral("/greedy.png");
         for (const auto& [name, content] :
@@ -707,12 +708,15 @@ public:
         View view;
         view.m_twr_para.base_para.map.path = resolve(stored);
         view.showView();
+        waitForPlans();
         closeMessages();
+        regularfile::setReadBudgets(lowered);
         if (choose == QLatin1String("cancel"))
             answerFileDialog(QString(), [&] { view.ui->toolButton_map->click(); });
         else if (!choose.isEmpty())
             answerFileDialog(resolve(choose), [&] { view.ui->toolButton_map->click(); });
         waitForPlans();
+        regularfile::setReadBudgets(budgets.usual);
         QCOMPARE(view.ui->label_map->text(), label);
         const bool badChoice = choose == QLatin1String("@bad") || choose == QLatin1String("@fifo") ||
                                choose == QLatin1String("@huge") || choose == QLatin1String("@slow") ||
@@ -769,7 +773,7 @@ public:
         QVERIFY(map->m_floorplan_pixmap.isNull());
         PaintWatch painted(map);
         held.release(plan);
-        UWB_TRY_VERIFY(painted.withPlan);
+        QTRY_VERIFY_WITH_TIMEOUT(painted.withPlan, testsupport::pictureReadWaitMs());
         QCOMPARE(view.m_floorplan_pixmap.size(), QSize(120, 80));
         QCOMPARE(map->m_floorplan_pixmap.size(), QSize(120, 80));
         QCOMPARE(held.onGuiThread(), QStringList());
@@ -823,7 +827,8 @@ public:
             view.ui->pushButton_map->click();
 
         answerFileDialog(second, [&] { view.ui->toolButton_map->click(); });
-        UWB_TRY_COMPARE(view.ui->label_map->text(), QStringLiteral("second.png"));
+        QTRY_COMPARE_WITH_TIMEOUT(view.ui->label_map->text(), QStringLiteral("second.png"),
+                                  testsupport::pictureReadWaitMs());
         QCOMPARE(messageTexts(), QStringList());
         QVERIFY(view.ui->graphicsView->m_floorplan_pixmap.isNull());
         view.ui->pushButton_map->click();
@@ -840,7 +845,7 @@ public:
             return;
 
         held.release(held1);
-        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        QVERIFY(PictureLoader::waitForReads(testsupport::pictureReadWaitMs()));
         QCoreApplication::processEvents();
         QVERIFY(held.cancelled(held1));
         secondShown();
@@ -865,7 +870,7 @@ public:
             saved = saved || QFile::exists(twrLayoutInfo(layout).anchorPath);
         QVERIFY(saved);
         held.release(plan);
-        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        QVERIFY(PictureLoader::waitForReads(testsupport::pictureReadWaitMs()));
         QCoreApplication::processEvents();
         QVERIFY(held.cancelled(plan));
     }
