@@ -3,10 +3,12 @@
 // own), while a 10 ms timer on the GUI thread notes the gaps between its ticks. Printed for each
 // plan: the longest gap while the picture is read (what the machine's load alone does to the
 // timer), the longest from when the reading hands the picture back until a second after the map
-// was painted with it, the same when the plan is taken again (read anew, the picture before let
-// go), and the longest zoom step of the map with the plan on it (a wheel notch, drawn at once).
-// The plans: a palette PNG, a 1-bit PNG, a PNG of 16-bit channels, an RGB PNG, an RGBA PNG with
-// transparent parts and an 8-bit bitmap, each a drawing of walls and rooms.
+// was painted with it, with the longest paint of the map meanwhile; the same when the plan is
+// taken again (read anew, the picture before let go); and the longest zoom step of the map with
+// the plan on it (a wheel notch, drawn at once). The plans: a palette PNG, a 1-bit PNG, a PNG of
+// 16-bit channels (at 8192 x 8192 past what a decoding may hold, and at 5600 x 5600 within it),
+// an RGB PNG, an RGBA PNG with transparent parts and an 8-bit bitmap, each a drawing of walls and
+// rooms.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" bench_planshow
 //                                  makes the plans in a temporary folder and measures each in a
@@ -15,13 +17,14 @@
 //   bench_planshow FILE            measures one
 //
 // Goal: no gap of 50 ms or more once the picture is read, taken again or zoomed. Plain program:
-// prints the figures and exits 0 when every goal is met, 1 when one is missed.
+// prints the figures and exits 0 when every goal is met by the plans read, 1 when one is missed.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsScene>
+#include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -46,6 +49,7 @@ namespace {
 constexpr int kSide = 8192;
 constexpr int kTickMs = 10;
 constexpr double kGoalMs = 50;
+constexpr int kNotRead = 3; // the exit code of a plan that is not read (refused, past the bounds)
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
@@ -79,9 +83,20 @@ struct Plan {
 };
 
 const Plan kPlans[] = {
-    {"palette PNG", "palette.png"}, {"1-bit PNG", "mono.png"}, {"16-bit PNG", "deep.png"},
-    {"RGB PNG", "rgb.png"},         {"RGBA PNG", "rgba.png"},  {"8-bit BMP", "indexed.bmp"},
+    {"palette PNG", "palette.png"},        {"1-bit PNG", "mono.png"}, {"16-bit PNG", "deep.png"},
+    {"16-bit PNG 5600^2", "deep5600.png"}, {"RGB PNG", "rgb.png"},    {"RGBA PNG", "rgba.png"},
+    {"8-bit BMP", "indexed.bmp"},
 };
+
+// The same picture with a colour table of 256: a bitmap of it is written at 8 bits a pixel (at 4
+// with 16 colours or fewer).
+QImage eightBits(QImage indexed) {
+    const int used = indexed.colorCount();
+    indexed.setColorCount(256);
+    for (int i = used; i < 256; ++i)
+        indexed.setColor(i, qRgb(i, i, i));
+    return indexed;
+}
 
 bool makePlans(const QDir& dir) {
     using picturefiles::encoded;
@@ -91,9 +106,11 @@ bool makePlans(const QDir& dir) {
            writeFile(dir.filePath("mono.png"),
                      encoded(plan.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither), "PNG")) &&
            writeFile(dir.filePath("deep.png"), encoded(plan.convertToFormat(QImage::Format_RGBX64), "PNG")) &&
+           writeFile(dir.filePath("deep5600.png"),
+                     encoded(plan.copy(0, 0, 5600, 5600).convertToFormat(QImage::Format_RGBX64), "PNG")) &&
            writeFile(dir.filePath("rgb.png"), encoded(plan, "PNG")) &&
            writeFile(dir.filePath("rgba.png"), encoded(drawing(true), "PNG")) &&
-           writeFile(dir.filePath("indexed.bmp"), encoded(indexed, "BMP"));
+           writeFile(dir.filePath("indexed.bmp"), encoded(eightBits(indexed), "BMP"));
 }
 
 // The gaps between the ticks of a 10 ms timer on the GUI thread, each with the time it ended.
@@ -111,11 +128,11 @@ public:
         m_timer.start(kTickMs);
     }
     qint64 now() const { return m_clock.nsecsElapsed(); }
-    // The longest gap that ended after `from` (ns on this clock) and began before `to`.
+    // The longest gap that ended after `from` and by `to` (ns on this clock).
     double longestMs(qint64 from, qint64 to) const {
         qint64 longest = 0;
         for (const Gap& g : m_gaps)
-            if (g.end > from && g.end - g.length < to)
+            if (g.end > from && g.end <= to)
                 longest = std::max(longest, g.length);
         return longest / 1e6;
     }
@@ -131,51 +148,60 @@ private:
     std::vector<Gap> m_gaps;
 };
 
-// Notes when the map is first painted with a plan since it was armed.
-struct PlanPainted : QObject {
-    explicit PlanPainted(GraphicsView* map, const Gaps& gaps) : m_map(map), m_gaps(gaps) {
-        map->viewport()->installEventFilter(this);
+// The map, noting how long its paints take and when it was first painted with a plan since armed.
+class TimedMap : public GraphicsView {
+public:
+    void arm() {
+        m_armed = true;
+        paintedAt = -1;
+        longestPaintMs = 0;
     }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && armed && !m_map->m_floorplan_pixmap.isNull()) {
-            armed = false;
-            // Drawn after this filter: the time is taken once the paint is over.
-            QTimer::singleShot(0, [this] { at = m_gaps.now(); });
+    const Gaps* gaps = nullptr;
+    qint64 paintedAt = -1;
+    double longestPaintMs = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QElapsedTimer paint;
+        paint.start();
+        GraphicsView::paintEvent(event);
+        longestPaintMs = std::max(longestPaintMs, paint.nsecsElapsed() / 1e6);
+        if (m_armed && !m_floorplan_pixmap.isNull()) {
+            m_armed = false;
+            paintedAt = gaps->now();
         }
-        return false;
     }
-    GraphicsView* m_map;
-    const Gaps& m_gaps;
-    bool armed = false;
-    qint64 at = -1;
+
+private:
+    bool m_armed = false;
 };
 
 struct Reading {
     double readSeconds = 0;
     double whileReadMs = 0;
     double afterReadMs = 0;
+    double paintMs = 0;
     bool read = false;
 };
 
 // Takes the plan at `path` into the map and runs until a second after the map was painted with it.
-Reading takePlan(TwrMapFields& fields, GraphicsView* map, const s_twr_para_t& para, Gaps& gaps,
-                 PlanPainted& painted) {
+Reading takePlan(TwrMapFields& fields, TimedMap* map, const s_twr_para_t& para, const Gaps& gaps) {
     Reading r;
     qint64 readAt = -1;
     const qint64 start = gaps.now();
-    painted.armed = true;
-    painted.at = -1;
+    map->arm();
     fields.takeFloorPlan(para, map, [&](regularfile::PictureStatus status) {
         readAt = gaps.now();
         r.read = status == regularfile::PictureStatus::Ok;
     });
-    while (readAt < 0 || (r.read && painted.at < 0))
+    while (readAt < 0 || (r.read && map->paintedAt < 0))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     benchgui::settle(1000);
-    // The step that hands the picture over ends at the callback: the gap it falls in began before.
+    // What the GUI thread does with the picture ends at the callback: the gap it falls in ends after.
     r.readSeconds = (readAt - start) / 1e9;
-    r.whileReadMs = gaps.longestMs(start, readAt - kTickMs * 1000000LL * 3);
-    r.afterReadMs = gaps.longestMs(readAt - 1, gaps.now());
+    r.whileReadMs = gaps.longestMs(start, readAt);
+    r.afterReadMs = gaps.longestMs(readAt, gaps.now());
+    r.paintMs = map->longestPaintMs;
     return r;
 }
 
@@ -191,7 +217,7 @@ int measureOne(const QString& path) {
     qInstallMessageHandler(quiet);
     QGraphicsScene scene;
     scene.setSceneRect(GraphicsView::panBounds());
-    GraphicsView map;
+    TimedMap map;
     map.setScene(&scene);
     map.resize(1406, 624);
     map.show();
@@ -199,18 +225,18 @@ int measureOne(const QString& path) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     map.centerRect(QRectF(-1, -1, 20, 10));
     Gaps gaps;
-    PlanPainted painted(&map, gaps);
+    map.gaps = &gaps;
     s_twr_para_t para;
     para.map.path = path;
-    para.map.X_scale = para.map.Y_scale = kSide / 20.0; // the plan 20 m across
+    para.map.X_scale = para.map.Y_scale = QImageReader(path).size().width() / 20.0; // the plan 20 m across
     TwrMapFields fields;
     benchgui::settle(200);
-    const Reading first = takePlan(fields, &map, para, gaps, painted);
+    const Reading first = takePlan(fields, &map, para, gaps);
     if (!first.read) {
         std::printf("not read\n");
-        return 2;
+        return kNotRead;
     }
-    const Reading again = takePlan(fields, &map, para, gaps, painted);
+    const Reading again = takePlan(fields, &map, para, gaps);
     // Zoom steps draw the map's background, the plan in it, anew and at once.
     if (FramePacer* pacer = FramePacer::of(&map))
         map.removeEventFilter(pacer);
@@ -224,10 +250,11 @@ int measureOne(const QString& path) {
         QCoreApplication::processEvents();
     }
     const bool met = first.afterReadMs < kGoalMs && again.afterReadMs < kGoalMs && zoomMs < kGoalMs;
-    std::printf("read %5.2f s; longest GUI gap while read %6.1f ms, after %7.1f ms; taken again %7.1f ms "
-                "(while read %6.1f ms); zoom step %6.1f ms%s\n",
-                first.readSeconds, first.whileReadMs, first.afterReadMs, again.afterReadMs, again.whileReadMs,
-                zoomMs, met ? "" : "  GOAL MISSED");
+    std::printf(
+        "read %5.2f s; longest GUI gap while read %6.1f ms, after %7.1f ms (paint %5.1f ms); taken again "
+        "%7.1f ms (paint %5.1f ms, while read %6.1f ms); zoom step %5.1f ms%s\n",
+        first.readSeconds, first.whileReadMs, first.afterReadMs, first.paintMs, again.afterReadMs,
+        again.paintMs, again.whileReadMs, zoomMs, met ? "" : "  GOAL MISSED");
     return met ? 0 : 1;
 }
 
@@ -256,9 +283,10 @@ int main(int argc, char** argv) {
             _exit(2);
         }
         int status = 0;
-        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            (WEXITSTATUS(status) > 1 && WEXITSTATUS(status) != kNotRead))
             return 2;
-        ok = ok && WEXITSTATUS(status) == 0;
+        ok = ok && WEXITSTATUS(status) != 1;
     }
     return ok ? 0 : 1;
 }
