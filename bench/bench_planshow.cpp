@@ -28,7 +28,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -205,14 +204,6 @@ Reading takePlan(TwrMapFields& fields, TimedMap* map, const s_twr_para_t& para, 
     return r;
 }
 
-void wheel(GraphicsView* view, int delta) {
-    QWidget* screen = view->viewport();
-    const QPoint at = screen->rect().center();
-    QWheelEvent event(at, screen->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(screen, &event);
-}
-
 int measureOne(const QString& path) {
     qInstallMessageHandler(quiet);
     QGraphicsScene scene;
@@ -244,7 +235,7 @@ int measureOne(const QString& path) {
     for (int i = 0; i < 10; ++i) {
         QElapsedTimer step;
         step.start();
-        wheel(&map, i % 2 ? -120 : 120);
+        benchgui::wheelAtCentre(map.viewport(), i % 2 ? -120 : 120);
         map.viewport()->repaint();
         zoomMs = std::max(zoomMs, step.nsecsElapsed() / 1e6);
         QCoreApplication::processEvents();
