@@ -5,10 +5,11 @@
 // timer), the longest from when the reading hands the picture back until a second after the map
 // was painted with it, with the longest paint of the map meanwhile; the same when the plan is
 // taken again (read anew, the picture before let go); and the longest zoom step of the map with
-// the plan on it (a wheel notch, drawn at once). The plans: a palette PNG, a 1-bit PNG, a PNG of
-// 16-bit channels (at 8192 x 8192 past what a decoding may hold, and at 5600 x 5600 within it),
-// an RGB PNG, an RGBA PNG with transparent parts and an 8-bit bitmap, each a drawing of walls and
-// rooms.
+// the plan on it (a wheel notch, drawn at once). Beside each longest gap, the most the GUI thread
+// itself ran within one gap: on a busy machine the gaps hold the time other programs ran as well. The plans:
+// a palette PNG, a 1-bit PNG, a PNG of 16-bit channels (at 8192 x 8192 past what a decoding may hold, and at
+// 5600 x 5600 within it), an RGB PNG, an RGBA PNG with transparent parts and an 8-bit bitmap, each a drawing
+// of walls and rooms.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" bench_planshow
 //                                  makes the plans in a temporary folder and measures each in a
@@ -35,6 +36,7 @@
 #include <vector>
 
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "../tests/common/PictureFiles.h"
@@ -119,31 +121,44 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_gaps.push_back({now, now - m_last});
+            const qint64 ran = threadNs();
+            m_gaps.push_back({now, now - m_last, ran - m_lastRan});
             m_last = now;
+            m_lastRan = ran;
         });
         m_clock.start();
         m_last = 0;
+        m_lastRan = threadNs();
         m_timer.start(kTickMs);
     }
     qint64 now() const { return m_clock.nsecsElapsed(); }
-    // The longest gap that ended after `from` and by `to` (ns on this clock).
-    double longestMs(qint64 from, qint64 to) const {
-        qint64 longest = 0;
-        for (const Gap& g : m_gaps)
-            if (g.end > from && g.end <= to)
-                longest = std::max(longest, g.length);
-        return longest / 1e6;
-    }
+    // The longest gap that ended after `from` and by `to` (ns on this clock), and the most the GUI
+    // thread ran within one gap there: what it did itself, whatever else the machine ran meanwhile.
+    double longestMs(qint64 from, qint64 to) const { return longest(from, to, &Gap::length); }
+    double longestRunMs(qint64 from, qint64 to) const { return longest(from, to, &Gap::ran); }
 
 private:
     struct Gap {
         qint64 end;
         qint64 length;
+        qint64 ran;
     };
+    static qint64 threadNs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    double longest(qint64 from, qint64 to, qint64 Gap::*what) const {
+        qint64 most = 0;
+        for (const Gap& g : m_gaps)
+            if (g.end > from && g.end <= to)
+                most = std::max(most, g.*what);
+        return most / 1e6;
+    }
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last;
+    qint64 m_lastRan;
     std::vector<Gap> m_gaps;
 };
 
@@ -179,6 +194,7 @@ struct Reading {
     double readSeconds = 0;
     double whileReadMs = 0;
     double afterReadMs = 0;
+    double afterRanMs = 0;
     double paintMs = 0;
     bool read = false;
 };
@@ -200,6 +216,7 @@ Reading takePlan(TwrMapFields& fields, TimedMap* map, const s_twr_para_t& para, 
     r.readSeconds = (readAt - start) / 1e9;
     r.whileReadMs = gaps.longestMs(start, readAt);
     r.afterReadMs = gaps.longestMs(readAt, gaps.now());
+    r.afterRanMs = gaps.longestRunMs(readAt, gaps.now());
     r.paintMs = map->longestPaintMs;
     return r;
 }
@@ -242,10 +259,11 @@ int measureOne(const QString& path) {
     }
     const bool met = first.afterReadMs < kGoalMs && again.afterReadMs < kGoalMs && zoomMs < kGoalMs;
     std::printf(
-        "read %5.2f s; longest GUI gap while read %6.1f ms, after %7.1f ms (paint %5.1f ms); taken again "
-        "%7.1f ms (paint %5.1f ms, while read %6.1f ms); zoom step %5.1f ms%s\n",
-        first.readSeconds, first.whileReadMs, first.afterReadMs, first.paintMs, again.afterReadMs,
-        again.paintMs, again.whileReadMs, zoomMs, met ? "" : "  GOAL MISSED");
+        "read %5.2f s; longest GUI gap while read %6.1f ms, after %7.1f ms (GUI ran %6.1f, paint %5.1f); "
+        "taken again %7.1f ms (GUI ran %6.1f, paint %5.1f; while read %6.1f); zoom step %5.1f ms%s\n",
+        first.readSeconds, first.whileReadMs, first.afterReadMs, first.afterRanMs, first.paintMs,
+        again.afterReadMs, again.afterRanMs, again.paintMs, again.whileReadMs, zoomMs,
+        met ? "" : "  GOAL MISSED");
     return met ? 0 : 1;
 }
 
