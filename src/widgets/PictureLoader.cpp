@@ -29,10 +29,10 @@ bool hasTransparentPixel(const QImage& picture) {
     return false;
 }
 
-// Reads a byte of every page of the picture's pixels. The picture reader's lie in shared memory,
-// mapped a page at a time as they are first read: unread, the map's first paints (and each zoom
-// step, which reaches other rows) mapped them on the GUI thread, 30 to 70 ms a paint for a picture
-// of 8192 x 8192.
+// Reads a byte of every page of the picture's pixels. A picture handed back as the picture reader
+// made it lies in shared memory, mapped a page at a time as it is first read: unread, the map's
+// first paints (and each zoom step, which reaches other rows) mapped it on the GUI thread, 30 to
+// 70 ms a paint for a picture of 8192 x 8192.
 void mapPages(const QImage& picture) {
     const uchar* bits = picture.constBits();
     uchar seen = 0;
@@ -44,19 +44,19 @@ void mapPages(const QImage& picture) {
 
 // The picture in the format the screen draws as it is, converted on the read's thread as
 // QPixmap::fromImage would have converted it on the GUI thread: RGB32, or premultiplied ARGB32
-// where a pixel is not opaque (a picture with an alpha channel and none is drawn as RGB32).
+// where a pixel is not opaque (a picture with an alpha channel and none is drawn as RGB32). One in
+// such a format already is kept as it is.
 QImage drawnAsIs(QImage picture) {
     if (picture.isNull())
         return picture;
-    if (picture.format() == QImage::Format_RGB32) {
-        mapPages(picture);
-        return picture;
+    if (!picture.hasAlphaChannel()) {
+        picture = std::move(picture).convertToFormat(QImage::Format_RGB32);
+    } else {
+        picture = std::move(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (!hasTransparentPixel(picture))
+            picture.reinterpretAsFormat(QImage::Format_RGB32); // every alpha is 255 already
     }
-    if (!picture.hasAlphaChannel())
-        return std::move(picture).convertToFormat(QImage::Format_RGB32);
-    picture = std::move(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (!hasTransparentPixel(picture))
-        picture.reinterpretAsFormat(QImage::Format_RGB32); // every alpha is 255 already
+    mapPages(picture);
     return picture;
 }
 
