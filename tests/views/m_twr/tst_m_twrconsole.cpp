@@ -14,6 +14,7 @@ class TestM_twrConsole : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { twrchecks::allowSlowFunctions(); }
     void init() { m_case = std::make_unique<twrchecks::ConsoleCase>(QStringLiteral("Dask模组:TWR应用")); }
     void cleanup() { m_case.reset(); }
 

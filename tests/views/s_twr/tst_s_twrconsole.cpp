@@ -14,6 +14,7 @@ class TestS_twrConsole : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { twrchecks::allowSlowFunctions(); }
     void init() { m_case = std::make_unique<twrchecks::ConsoleCase>(QStringLiteral("TWR系列:Kestro系列(开发板)")); }
     void cleanup() { m_case.reset(); }
 

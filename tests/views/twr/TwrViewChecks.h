@@ -86,6 +86,15 @@ inline void closeMessages() {
     QCoreApplication::processEvents();
 }
 
+// Qt Test ends a test function that runs past five minutes, all its rows together. A row here
+// builds, opens and ends a view, which the sanitizer build took two to four minutes to do on a
+// machine busy on every core: the console programs give a function twenty minutes instead (the
+// suite ends a whole program at thirty), unless the environment says otherwise.
+inline void allowSlowFunctions() {
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(20 * 60 * 1000));
+}
+
 // What each console test case of a TWR view sets up: a fresh working directory, the services
 // with the Chinese interface and the view's product, and at the end no message left open.
 struct ConsoleCase {
