@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -23,6 +24,15 @@ inline void settle(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// A wheel notch (a delta of 120 one way, -120 the other) over the middle of `screen`, a graphics
+// view's viewport.
+inline void wheelAtCentre(QWidget* screen, int delta) {
+    const QPoint at = screen->rect().center();
+    QWheelEvent event(at, screen->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(screen, &event);
 }
 
 // A 5 ms precise timer that notes how late each of its ticks comes.

@@ -13,7 +13,6 @@
 #include <QGraphicsEllipseItem>
 #include <QGraphicsScene>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QWindow>
 
 #include <cmath>
@@ -23,6 +22,7 @@
 
 #include "FramePacer.h"
 #include "GraphicsView.h"
+#include "GuiLateness.h"
 #include "ViewItems.h"
 
 namespace {
@@ -72,14 +72,6 @@ struct Map {
     }
 };
 
-void wheel(GraphicsView* view, int delta) {
-    QWidget* screen = view->viewport();
-    const QPoint at = screen->rect().center();
-    QWheelEvent event(at, screen->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(screen, &event);
-}
-
 // The steps counted: every one moves the tags, moves the map as the phase does and repaints it.
 __attribute__((noinline)) void runPhase(Map& map, const char* phase, int steps) {
     for (int i = 0; i < steps; ++i) {
@@ -88,7 +80,7 @@ __attribute__((noinline)) void runPhase(Map& map, const char* phase, int steps) 
             QScrollBar* bar = map.view.horizontalScrollBar();
             bar->setValue(bar->value() + ((i / 20) % 2 == 0 ? 4 : -4));
         } else if (phase[0] == 'z') {
-            wheel(&map.view, i % 10 < 5 ? 120 : -120);
+            benchgui::wheelAtCentre(map.view.viewport(), i % 10 < 5 ? 120 : -120);
         }
         map.view.viewport()->repaint();
     }

@@ -1,7 +1,8 @@
-// Pictures read away from the GUI thread: what a read hands back, on the GUI thread; a read that is
-// cancelled (by a newer one, by cancel(), by the loader's end) while its decode is held never
-// hands anything back, is told to stop, and what cancelled it returned without waiting for it; a
-// result already on its way when a newer read starts goes to nobody.
+// Pictures read away from the GUI thread: what a read hands back, on the GUI thread, in a format
+// the screen draws as it is, converted before it gets there; a read that is cancelled (by a newer
+// one, by cancel(), by the loader's end) while its decode is held never hands anything back, is
+// told to stop, and what cancelled it returned without waiting for it; a result already on its
+// way when a newer read starts goes to nobody.
 #include <QtTest>
 
 #include <QDir>
@@ -19,6 +20,7 @@
 using regularfile::PictureStatus;
 
 Q_DECLARE_METATYPE(PictureStatus)
+Q_DECLARE_METATYPE(QImage::Format)
 
 namespace {
 
@@ -26,6 +28,22 @@ QString writePicture(const QString& path, QColor colour) {
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(colour);
     return image.save(path, "PNG") ? path : QString();
+}
+
+// A picture of odd size in a few colours, in `format`; its last pixel see-through where `alpha`
+// (half so, a pixel found only by going over them all).
+QImage colours(QImage::Format format, bool alpha = false) {
+    QImage picture(37, 23, QImage::Format_Indexed8);
+    QVector<QRgb> table{qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(40, 90, 200)};
+    if (alpha)
+        table << qRgba(250, 240, 10, 128);
+    picture.setColorTable(table);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, (x + 3 * y) % 5 == 0 ? 0 : (x + y) % 3 ? 1 : 2);
+    if (alpha)
+        picture.setPixel(36, 22, 3);
+    return picture.convertToFormat(format, Qt::ThresholdDither);
 }
 
 // What cancels a read, a row each.
@@ -88,14 +106,105 @@ private slots:
             gotStatus = s;
         });
         QVERIFY(loader.busy());
-        UWB_TRY_COMPARE(calls, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, testsupport::pictureReadWaitMs());
         QVERIFY(!loader.busy());
         QCOMPARE(PictureLoader::waiting(), 0);
         QCOMPARE(gotStatus, status);
         QCOMPARE(got.isNull(), status != PictureStatus::Ok);
         if (!got.isNull())
             QCOMPARE(got.pixel(5, 5), QColor(Qt::darkCyan).rgb());
-        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        QVERIFY(PictureLoader::waitForReads(testsupport::pictureReadWaitMs()));
+    }
+
+    void handsBackAsDrawn_data() {
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QImage::Format>("decoded"); // what the file decodes to
+        QTest::addColumn<bool>("alpha");             // some pixel is not opaque
+        using F = QImage::Format;
+        QTest::newRow("palette PNG") << colours(F::Format_Indexed8) << QByteArray("PNG") << F::Format_Indexed8
+                                     << false;
+        QTest::newRow("palette PNG, a colour see-through")
+            << colours(F::Format_Indexed8, true) << QByteArray("PNG") << F::Format_Indexed8 << true;
+        QTest::newRow("1-bit PNG") << colours(F::Format_Mono) << QByteArray("PNG") << F::Format_Mono << false;
+        QTest::newRow("grey PNG") << colours(F::Format_Grayscale8) << QByteArray("PNG")
+                                  << F::Format_Grayscale8 << false;
+        QTest::newRow("16-bit PNG") << colours(F::Format_RGBX64) << QByteArray("PNG") << F::Format_RGBX64
+                                    << false;
+        QTest::newRow("16-bit PNG, a pixel see-through")
+            << colours(F::Format_RGBA64, true) << QByteArray("PNG") << F::Format_RGBA64 << true;
+        QTest::newRow("RGB PNG") << colours(F::Format_RGB32) << QByteArray("PNG") << F::Format_RGB32 << false;
+        QTest::newRow("RGBA PNG, every pixel opaque")
+            << colours(F::Format_ARGB32) << QByteArray("PNG") << F::Format_ARGB32 << false;
+        QTest::newRow("RGBA PNG, a pixel see-through")
+            << colours(F::Format_ARGB32, true) << QByteArray("PNG") << F::Format_ARGB32 << true;
+        QTest::newRow("8-bit BMP") << colours(F::Format_Indexed8) << QByteArray("BMP") << F::Format_Indexed8
+                                   << false;
+    }
+    // Whatever the file decodes to, the picture comes back RGB32, or premultiplied ARGB32 where a
+    // pixel is not opaque, without a colour table, and shows the pixels that a pixmap made of the
+    // decoded picture on the GUI thread showed.
+    void handsBackAsDrawn() {
+        QFETCH(QImage, picture);
+        QFETCH(QByteArray, format);
+        QFETCH(QImage::Format, decoded);
+        QFETCH(bool, alpha);
+        testsupport::TempWorkDir dir;
+        const QString path = dir.path() + QStringLiteral("/plan");
+        QVERIFY(picture.save(path, format.constData()));
+        const QImage before = QImage(path); // as the picture reader decodes it
+        QCOMPARE(before.format(), decoded);
+        PictureLoader loader;
+        QImage got;
+        loader.load(path, [&](const QImage& read, PictureStatus) { got = read; });
+        QTRY_VERIFY_WITH_TIMEOUT(!loader.busy(), testsupport::pictureReadWaitMs());
+        QCOMPARE(got.format(), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        QCOMPARE(got.colorCount(), 0);
+        QCOMPARE(got.convertToFormat(QImage::Format_ARGB32),
+                 QPixmap::fromImage(before).toImage().convertToFormat(QImage::Format_ARGB32));
+        QVERIFY(PictureLoader::waitForReads(testsupport::pictureReadWaitMs()));
+    }
+
+    void convertsOffTheGuiThread_data() {
+        QTest::addColumn<QImage::Format>("format"); // what the reading decodes to
+        QTest::addColumn<bool>("alpha");
+        QTest::newRow("palette") << QImage::Format_Indexed8 << false;
+        QTest::newRow("RGB32") << QImage::Format_RGB32 << false;
+        QTest::newRow("premultiplied ARGB32, a pixel see-through")
+            << QImage::Format_ARGB32_Premultiplied << true;
+    }
+    // A picture decoded in a format the screen does not draw as it is is converted on the read's
+    // thread: its pixels are freed there, before the picture reaches the GUI thread. One the
+    // screen draws as it is gets to a pixmap with its very pixels, neither converted nor copied.
+    // Either way, the GUI thread letting go of the last of them has them freed on another thread.
+    void convertsOffTheGuiThread() {
+        QFETCH(QImage::Format, format);
+        QFETCH(bool, alpha);
+        testsupport::TempWorkDir dir;
+        const QString path = dir.path() + QStringLiteral("/plan.png");
+        const QImage like = colours(format, alpha);
+        testsupport::TracedPixels pixels(like);
+        testsupport::HeldPictures held;
+        held.handBack(path, pixels.take());
+        const bool asIs = format != QImage::Format_Indexed8;
+        PictureLoader loader;
+        bool handed = false;
+        loader.load(path, [&](const QImage& picture, PictureStatus status) {
+            handed = true;
+            QCOMPARE(status, PictureStatus::Ok);
+            const QPixmap shown = PictureLoader::pixmapOf(picture);
+            QCOMPARE(shown.toImage().pixel(36, 22), like.pixel(36, 22));
+            if (asIs) {
+                QCOMPARE(static_cast<const void*>(shown.toImage().constBits()),
+                         static_cast<const void*>(pixels.bits()));
+                QVERIFY(!pixels.isFreed());
+            } else {
+                QVERIFY(pixels.freedOffGuiThread());
+            }
+        });
+        UWB_TRY_VERIFY(handed);
+        UWB_TRY_VERIFY(pixels.isFreed());
+        QVERIFY(pixels.freedOffGuiThread());
     }
 
     void cancelledReadNeverHandsBack_data() { cancellers(); }
@@ -121,10 +230,10 @@ private slots:
             loader.reset();
         QCOMPARE(PictureLoader::waiting(), by == QLatin1String("newer") ? 1 : 0);
         if (by == QLatin1String("newer"))
-            UWB_TRY_COMPARE(handed, QStringList{second});
+            QTRY_COMPARE_WITH_TIMEOUT(handed, QStringList{second}, testsupport::pictureReadWaitMs());
         QVERIFY(!PictureLoader::waitForReads(0)); // the held one still runs
         held.release(first);
-        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        QVERIFY(PictureLoader::waitForReads(testsupport::pictureReadWaitMs()));
         QCoreApplication::processEvents();
         QVERIFY(held.cancelled(first));
         QCOMPARE(handed, by == QLatin1String("newer") ? QStringList{second} : QStringList());
@@ -148,11 +257,11 @@ private slots:
         };
         loader.load(first, record(QStringLiteral("first")));
         // Waits on the read's thread alone: the loader's event loop does not run meanwhile.
-        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        QVERIFY(PictureLoader::waitForReads(testsupport::pictureReadWaitMs()));
         loader.load(second, record(QStringLiteral("second")));
         const QString blue = QColor(Qt::blue).name();
-        UWB_TRY_VERIFY(!handed.isEmpty());
-        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!handed.isEmpty(), testsupport::pictureReadWaitMs());
+        QVERIFY(PictureLoader::waitForReads(testsupport::pictureReadWaitMs()));
         QCoreApplication::processEvents();
         QCOMPARE(handed, QStringList{QStringLiteral("second got ") + blue});
         QCOMPARE(PictureLoader::waiting(), 0);
@@ -176,7 +285,7 @@ private slots:
         QStringList handed;
         loader->load(slow.fileName(), [&](const QImage&, PictureStatus) { handed << slow.fileName(); });
         QList<int> running;
-        UWB_TRY_VERIFY((running = readers()).size() == 1);
+        QTRY_VERIFY_WITH_TIMEOUT((running = readers()).size() == 1, testsupport::pictureReadWaitMs());
         const int first = running.first();
         if (by == QLatin1String("newer"))
             loader->load(plan, [&](const QImage& picture, PictureStatus) {
@@ -188,10 +297,11 @@ private slots:
         else
             loader.reset();
         QVERIFY(testsupport::killedOrGone(first));
-        UWB_TRY_VERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(first)));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(first)),
+                                 testsupport::pictureReadWaitMs());
         if (by == QLatin1String("newer"))
-            UWB_TRY_COMPARE(handed, QStringList{plan});
-        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+            QTRY_COMPARE_WITH_TIMEOUT(handed, QStringList{plan}, testsupport::pictureReadWaitMs());
+        QVERIFY(PictureLoader::waitForReads(testsupport::pictureReadWaitMs()));
         QCoreApplication::processEvents();
         QCOMPARE(handed, by == QLatin1String("newer") ? QStringList{plan} : QStringList());
     }

@@ -22,6 +22,8 @@
 #include "UiLanguage.h"
 #include "ViewItems.h"
 
+#include <utility>
+
 using viewitems::setTicked;
 using viewitems::ticked;
 
@@ -79,6 +81,7 @@ void TwrConsolePage::fill(const s_twr_para_t& para) {
     // path: that names no plan.
     const bool placeholder = para.map.path == QString::fromUtf8(kNoMap) || para.map.path == twrNoMapText();
     m_floorplanPath = placeholder ? QString() : para.map.path;
+    PictureLoader::letGo(std::exchange(m_chosenPicture, QImage()));
     m_w.mapLabel->setText(m_floorplanPath.isEmpty() ? twrNoMapText() : QFileInfo(m_floorplanPath).fileName());
     m_w.mapXOffset->setValue(para.map.X_offset);
     m_w.mapYOffset->setValue(para.map.Y_offset);
@@ -210,6 +213,7 @@ void TwrConsolePage::takeFloorPlan(const QString& file) {
     if (file.isEmpty()) {
         m_chosenPlan.cancel();
         m_floorplanPath.clear();
+        PictureLoader::letGo(std::exchange(m_chosenPicture, QImage()));
         m_w.mapLabel->setText(QString());
         return;
     }
@@ -225,6 +229,7 @@ void TwrConsolePage::takeFloorPlan(const QString& file) {
             return;
         }
         m_floorplanPath = path;
+        PictureLoader::letGo(std::exchange(m_chosenPicture, picture));
         m_w.mapLabel->setText(name);
         if (apply)
             apply();
@@ -238,7 +243,7 @@ void TwrConsolePage::applyFloorPlan(s_twr_para_t& para, TwrMapFields& fields, Gr
     auto apply = [this, &para, &fields, map, placement = pressed.map]() mutable {
         placement.path = m_floorplanPath;
         para.map = placement;
-        twrApplyFloorPlan(fields, para, map);
+        twrApplyFloorPlan(fields, para, map, std::exchange(m_chosenPicture, QImage()));
     };
     if (m_chosenPlan.busy())
         m_applyWhenChosen = std::move(apply); // said when the chosen file has been read
@@ -258,14 +263,17 @@ void twrApplyCoord(TwrMapFields& f, const s_twr_para_t& para, GraphicsView* map,
     }
 }
 
-void twrApplyFloorPlan(TwrMapFields& f, const s_twr_para_t& para, GraphicsView* map) {
+void twrApplyFloorPlan(TwrMapFields& f, const s_twr_para_t& para, GraphicsView* map, QImage picture) {
     const QString path = para.map.path;
-    f.takeFloorPlan(para, map, [path](regularfile::PictureStatus status) {
-        if (path.isEmpty() || status == regularfile::PictureStatus::Ok)
-            twrPrompt(QT_TRANSLATE_NOOP("Prompts", "地图参数导入成功!!!!"));
-        else
-            twrWarnFloorPlan(path, status);
-    });
+    f.takeFloorPlan(
+        para, map,
+        [path](regularfile::PictureStatus status) {
+            if (path.isEmpty() || status == regularfile::PictureStatus::Ok)
+                twrPrompt(QT_TRANSLATE_NOOP("Prompts", "地图参数导入成功!!!!"));
+            else
+                twrWarnFloorPlan(path, status);
+        },
+        std::move(picture));
 }
 
 void twrApplyShow(TwrMapFields& f, const s_twr_para_t& para, const QMap<int, twr_Anch_t*>& anchors,

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include <QImage>
 #include <QMap>
 #include <QString>
 
@@ -161,17 +162,19 @@ public:
 
     // The floor-plan choice: asks for an image file with the file dialog over `parent`. A
     // cancelled dialog clears the choice (and the label); a chosen file is read on a thread of its
-    // own, and once it has loaded it becomes the choice, kept by its full path, and the label
-    // shows its name; a file that does not load changes nothing and is named in a warning when
-    // its reading ends. Until then the choice before stands; a newer choice or a cancelled dialog
-    // drops the reading, and an apply that waits for it (applyFloorPlan()).
+    // own, and once it has loaded it becomes the choice, kept by its full path with the picture
+    // read, and the label shows its name; a file that does not load changes nothing and is named
+    // in a warning when its reading ends. Until then the choice before stands; a newer choice or a
+    // cancelled dialog drops the reading, and an apply that waits for it (applyFloorPlan()).
     void chooseFloorPlan(QWidget* parent);
     // The same after the dialog: `file` is what it returned.
     void takeFloorPlan(const QString& file);
     QString floorPlanPath() const { return m_floorplanPath; }
 
     // The floor-plan group's apply button: the group's fields as they stand now into `para`, with
-    // the chosen plan's path, carried on by twrApplyFloorPlan(). While the chosen file is still
+    // the chosen plan's path, carried on by twrApplyFloorPlan(). The first apply after a choice
+    // shows the picture the choice's reading made, without reading the file again (a later one
+    // reads it anew, as for a stored plan). While the chosen file is still
     // being read, the apply waits for it: the plan is applied once it has become the choice; a
     // file that does not load is named in its warning and nothing is applied, the plan and path
     // before staying on the map and in the settings. `para`, `fields` and `map` must outlive the
@@ -181,6 +184,7 @@ public:
 private:
     TwrConsoleWidgets m_w;
     QString m_floorplanPath;
+    QImage m_chosenPicture; // read at the choice of m_floorplanPath, until an apply takes it
     PictureLoader m_chosenPlan;
     std::function<void()> m_applyWhenChosen; // the apply pressed while m_chosenPlan reads
 };
@@ -196,7 +200,9 @@ void twrApplyCoord(TwrMapFields& fields, const s_twr_para_t& para, GraphicsView*
 // directory), placement, flips, the transform, handed to the map (TwrMapFields::takeFloorPlan);
 // then the prompt that it is applied, or the warning when a path is stored but names no picture
 // that loads, said when the picture has been read (unless a newer plan was applied meanwhile).
-void twrApplyFloorPlan(TwrMapFields& fields, const s_twr_para_t& para, GraphicsView* map);
+// `picture`: the path's picture as the choice's reading made it, shown without another reading.
+void twrApplyFloorPlan(TwrMapFields& fields, const s_twr_para_t& para, GraphicsView* map,
+                       QImage picture = QImage());
 // Display switches: the view's four switches; every anchor's dot and icon, name and range
 // circles by the switches alone; every tag's name hidden when names are off.
 void twrApplyShow(TwrMapFields& fields, const s_twr_para_t& para, const QMap<int, twr_Anch_t*>& anchors,

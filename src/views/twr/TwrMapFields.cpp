@@ -3,6 +3,8 @@
 #include "GraphicsView.h"
 #include "MapGeometry.h"
 
+#include <utility>
+
 QTransform TwrMapFields::Console_PositionSettings_applyFloorPlanChanged() const {
     QTransform t;
     if (m_floorplan_pixmap.isNull() || m_floorplanXScale == 0.0 || m_floorplanYScale == 0.0)
@@ -25,7 +27,8 @@ void TwrMapFields::applyLoadedMapSettings(const s_twr_para_t& para, GraphicsView
     takeShow(para);
 }
 
-void TwrMapFields::takeFloorPlan(const s_twr_para_t& para, GraphicsView* map, FloorPlanRead read) {
+void TwrMapFields::takeFloorPlan(const s_twr_para_t& para, GraphicsView* map, FloorPlanRead read,
+                                 QImage picture) {
     const map_t plan = mapgeometry::floorPlan(para.map);
     m_floorplanXOffset = plan.X_offset;
     m_floorplanYOffset = plan.Y_offset;
@@ -34,17 +37,20 @@ void TwrMapFields::takeFloorPlan(const s_twr_para_t& para, GraphicsView* map, Fl
     m_floorplanFlipX = plan.X_turn;
     m_floorplanFlipY = plan.Y_turn;
     m_floorrplan_show = true;
-    // Another file's picture is not shown at this plan's placement while this one is read.
-    if (plan.path != m_floorplanShownFile) {
-        m_floorplan_pixmap = QPixmap();
-        m_floorplanShownFile.clear();
-    }
-    m_floorplanTransform = Console_PositionSettings_applyFloorPlanChanged();
     m_floorplanLoader.cancel();
+    const bool given = !plan.path.isEmpty() && !picture.isNull();
+    // Another file's picture is not shown at this plan's placement while this one is read.
+    if (given)
+        showFloorPlan(std::move(picture), plan.path, map);
+    else if (plan.path != m_floorplanShownFile)
+        showFloorPlan(QImage(), QString(), map);
+    m_floorplanTransform = Console_PositionSettings_applyFloorPlanChanged();
     m_floorplanFile = plan.path;
-    m_floorplanUnread = !plan.path.isEmpty();
+    m_floorplanUnread = !plan.path.isEmpty() && !given;
     m_floorplanRead = std::move(read);
     giveFloorPlan(map);
+    if (given && map)
+        map->viewport()->update();
     if (map || !m_floorplanUnread)
         readFloorPlan(map);
 }
@@ -63,17 +69,26 @@ void TwrMapFields::readFloorPlan(GraphicsView* map) {
     // Read only from a regular file within the picture bounds: the path comes from the settings
     // file. A plan that cannot be used is dropped with the debug line the reading leaves; where
     // the user pressed the button, the console page says it in a message as well.
-    m_floorplanLoader.load(m_floorplanFile, [this, read](const QImage& picture, regularfile::PictureStatus status) {
-        m_floorplan_pixmap = QPixmap::fromImage(picture);
-        m_floorplanShownFile = picture.isNull() ? QString() : m_floorplanFile;
-        m_floorplanTransform = Console_PositionSettings_applyFloorPlanChanged();
-        if (GraphicsView* shown = m_floorplanMap) {
-            giveFloorPlan(shown);
-            shown->viewport()->update();
-        }
-        if (read)
-            read(status);
-    });
+    m_floorplanLoader.load(m_floorplanFile,
+                           [this, read](const QImage& picture, regularfile::PictureStatus status) {
+                               GraphicsView* shown = m_floorplanMap;
+                               showFloorPlan(picture, m_floorplanFile, shown);
+                               if (shown)
+                                   shown->viewport()->update();
+                               if (read)
+                                   read(status);
+                           });
+}
+
+void TwrMapFields::showFloorPlan(QImage picture, const QString& file, GraphicsView* map) {
+    QImage before = std::exchange(m_floorplanPicture, std::move(picture));
+    // Read in the format drawn as it is: the pixmap takes the picture's pixels as they are.
+    m_floorplan_pixmap = PictureLoader::pixmapOf(m_floorplanPicture);
+    m_floorplanShownFile = m_floorplanPicture.isNull() ? QString() : file;
+    m_floorplanTransform = Console_PositionSettings_applyFloorPlanChanged();
+    giveFloorPlan(map);
+    // Neither the fields nor the map hold the picture before now: freed off the GUI thread.
+    PictureLoader::letGo(std::move(before));
 }
 
 void TwrMapFields::giveFloorPlan(GraphicsView* map) const {

@@ -8,6 +8,7 @@
 // replaces the one being read, whose picture never shows.
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -65,9 +66,12 @@ struct TwrMapFields {
     // holds none), the map is repainted and `read` gets how the reading went; with no picture
     // stored, `read` gets Ok at once. While the picture is read the map keeps a picture of the
     // same file that it shows already, else it shows no plan. A floor plan taken meanwhile
-    // cancels the reading, and `read` is never called.
+    // cancels the reading, and `read` is never called. With `picture`, what a reading of the
+    // plan's file handed back already (the console page's choice), the plan takes it without
+    // reading the file again: the map shows it and is repainted, and `read` gets Ok at once.
     using FloorPlanRead = std::function<void(regularfile::PictureStatus status)>;
-    void takeFloorPlan(const s_twr_para_t& para, GraphicsView* map, FloorPlanRead read = nullptr);
+    void takeFloorPlan(const s_twr_para_t& para, GraphicsView* map, FloorPlanRead read = nullptr,
+                       QImage picture = QImage());
     void takeGrid(const s_twr_para_t& para, GraphicsView* map);
     void takeCoord(const s_twr_para_t& para, GraphicsView* map); // with the origin switch
     void takeTrack(const s_twr_para_t& para);
@@ -81,11 +85,15 @@ struct TwrMapFields {
 
 private:
     void readFloorPlan(GraphicsView* map);
+    // The fields and `map` take `picture`, read from `file` (a null one: no plan), and the
+    // picture shown before is let go of.
+    void showFloorPlan(QImage picture, const QString& file, GraphicsView* map);
     void giveFloorPlan(GraphicsView* map) const;
     void giveGrid(GraphicsView* map) const;
     void giveCoord(GraphicsView* map) const;
 
     QString m_floorplanFile;       // the stored plan's path, empty when there is none
+    QImage m_floorplanPicture;     // what m_floorplan_pixmap shows, its pixels shared
     QString m_floorplanShownFile;  // the file the picture was read from
     bool m_floorplanUnread = false; // the picture of m_floorplanFile waits for a map
     FloorPlanRead m_floorplanRead;  // told when that reading ends

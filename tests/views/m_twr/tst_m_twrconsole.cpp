@@ -45,6 +45,12 @@ private slots:
     void newerPlanReplacesHeldOne_data() { Checks::newerPlanReplacesHeldOne_data(); }
     void newerPlanReplacesHeldOne() { Checks::newerPlanReplacesHeldOne(); }
     void endsWhileAPlanIsRead() { Checks::endsWhileAPlanIsRead(); }
+    void planShownAsRead_data() { Checks::planShownAsRead_data(); }
+    void planShownAsRead() {
+        QFETCH(QString, how);
+        QFETCH(bool, palette);
+        Checks::planShownAsRead(how, palette);
+    }
     void applyWhileChosenPlanIsRead_data() { Checks::applyWhileChosenPlanIsRead_data(); }
     void applyWhileChosenPlanIsRead() {
         QFETCH(bool, stored);

@@ -135,7 +135,7 @@ inline QStringList snapshot(const s_twr_para_t& b) {
 // Waits until every floor plan being read has been handed to whoever asked for it: the chosen
 // plan to the console page, the applied one to the map, with the message each says.
 inline void waitForPlans() {
-    UWB_TRY_COMPARE(PictureLoader::waiting(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(PictureLoader::waiting(), 0, testsupport::pictureReadWaitMs());
 }
 
 // A base settings file for both TWR views that names `plan` as the floor plan.
@@ -667,8 +667,10 @@ public:
         const QString huge = elsewhere.path() + QStringLiteral("/huge.png");
         if (stored == QLatin1String("@huge") || choose == QLatin1String("@huge"))
             QVERIFY(testsupport::writeBlankPicture(huge, 30000, 30000));
-        // What the choice's reading may take, lowered so that small files pass it; the usual
-        // budgets again at the end.
+        // What the choice's reading may take, lowered so that small files pass it, for that
+        // reading alone: the stored plan, read before and after it, is read as ever (its reader
+        // on a busy machine took more than the lowered time itself); the usual budgets again at
+        // the end.
         struct Budgets {
             regularfile::ReadBudgets usual = regularfile::readBudgets();
             ~Budgets() { regularfile::setReadBudgets(usual); }
@@ -678,7 +680,6 @@ public:
             lowered.cpuSeconds = 1;
         if (choose == QLatin1String("@greedy"))
             lowered.memoryBytes = qint64(192) << 20;
-        regularfile::setReadBudgets(lowered);
         const QString slow = elsewhere.path() + QStringLiteral("/slow.jpg");
         const QString greedy = elsewhere.path() + QStringLiteral("/greedy.png");
         for (const auto& [name, content] :
@@ -707,12 +708,15 @@ public:
         View view;
         view.m_twr_para.base_para.map.path = resolve(stored);
         view.showView();
+        waitForPlans();
         closeMessages();
+        regularfile::setReadBudgets(lowered);
         if (choose == QLatin1String("cancel"))
             answerFileDialog(QString(), [&] { view.ui->toolButton_map->click(); });
         else if (!choose.isEmpty())
             answerFileDialog(resolve(choose), [&] { view.ui->toolButton_map->click(); });
         waitForPlans();
+        regularfile::setReadBudgets(budgets.usual);
         QCOMPARE(view.ui->label_map->text(), label);
         const bool badChoice = choose == QLatin1String("@bad") || choose == QLatin1String("@fifo") ||
                                choose == QLatin1String("@huge") || choose == QLatin1String("@slow") ||
@@ -769,7 +773,7 @@ public:
         QVERIFY(map->m_floorplan_pixmap.isNull());
         PaintWatch painted(map);
         held.release(plan);
-        UWB_TRY_VERIFY(painted.withPlan);
+        QTRY_VERIFY_WITH_TIMEOUT(painted.withPlan, testsupport::pictureReadWaitMs());
         QCOMPARE(view.m_floorplan_pixmap.size(), QSize(120, 80));
         QCOMPARE(map->m_floorplan_pixmap.size(), QSize(120, 80));
         QCOMPARE(held.onGuiThread(), QStringList());
@@ -795,10 +799,12 @@ public:
         QTest::newRow("stored, read at opening") << "stored";
         QTest::newRow("applied on the page") << "applied";
         QTest::newRow("chosen on the page") << "chosen";
+        QTest::newRow("chosen on the page, its apply waiting") << "waiting";
     }
     // While the first plan's reading is held, a second is chosen and applied on the console page:
-    // the second is on the map and the label with its prompt, and the first's reading, released
-    // afterwards, was told to stop and changes nothing, says nothing.
+    // the choice alone applies nothing (an apply that waited for the first went with it); the
+    // second is on the map and the label with its prompt once applied, and the first's reading,
+    // released afterwards, was told to stop and changes nothing, says nothing.
     static void newerPlanReplacesHeldOne() {
         QFETCH(QString, first);
         const QString held1 = writePicture(QDir::current().absoluteFilePath(QStringLiteral("first.png")), 120, 80);
@@ -814,12 +820,17 @@ public:
         closeMessages();
         if (first == QLatin1String("applied"))
             view.ui->pushButton_map->click();
-        else if (first == QLatin1String("chosen"))
+        else if (first == QLatin1String("chosen") || first == QLatin1String("waiting"))
             answerFileDialog(held1, [&] { view.ui->toolButton_map->click(); });
         UWB_TRY_VERIFY(held.began(held1));
+        if (first == QLatin1String("waiting"))
+            view.ui->pushButton_map->click();
 
         answerFileDialog(second, [&] { view.ui->toolButton_map->click(); });
-        UWB_TRY_COMPARE(view.ui->label_map->text(), QStringLiteral("second.png"));
+        QTRY_COMPARE_WITH_TIMEOUT(view.ui->label_map->text(), QStringLiteral("second.png"),
+                                  testsupport::pictureReadWaitMs());
+        QCOMPARE(messageTexts(), QStringList());
+        QVERIFY(view.ui->graphicsView->m_floorplan_pixmap.isNull());
         view.ui->pushButton_map->click();
         waitForPlans();
         const QStringList prompt{QStringLiteral("地图参数导入成功!!!!")};
@@ -834,7 +845,7 @@ public:
             return;
 
         held.release(held1);
-        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        QVERIFY(PictureLoader::waitForReads(testsupport::pictureReadWaitMs()));
         QCoreApplication::processEvents();
         QVERIFY(held.cancelled(held1));
         secondShown();
@@ -859,7 +870,7 @@ public:
             saved = saved || QFile::exists(twrLayoutInfo(layout).anchorPath);
         QVERIFY(saved);
         held.release(plan);
-        QVERIFY(PictureLoader::waitForReads(testsupport::kEventWaitMs));
+        QVERIFY(PictureLoader::waitForReads(testsupport::pictureReadWaitMs()));
         QCoreApplication::processEvents();
         QVERIFY(held.cancelled(plan));
     }
@@ -919,6 +930,7 @@ public:
             QCOMPARE(shown.size(), 1);
             if (readable) {
                 QCOMPARE(shown.first(), QStringLiteral("地图参数导入成功!!!!"));
+                QCOMPARE(held.started().count(chosen), 1); // the apply shows what the choice read
                 QCOMPARE(view.m_twr_para.base_para.map.path, chosen);
                 QCOMPARE(view.m_twr_para.base_para.map.X_offset, 7);
                 QCOMPARE(view.ui->label_map->text(), QStringLiteral("chosen.png"));
@@ -935,6 +947,67 @@ public:
             closeMessages();
         }
         QCOMPARE(storedPlanPath(layout), readable ? chosen : oldPath);
+    }
+
+    static void planShownAsRead_data() {
+        QTest::addColumn<QString>("how");  // "stored": read as the view opens; "chosen": chosen, then applied
+        QTest::addColumn<bool>("palette"); // read as a palette picture, else as RGB32
+        QTest::newRow("stored, a palette picture") << "stored" << true;
+        QTest::newRow("stored, an RGB32 picture") << "stored" << false;
+        QTest::newRow("chosen and applied, a palette picture") << "chosen" << true;
+        QTest::newRow("chosen and applied, an RGB32 picture") << "chosen" << false;
+    }
+    // A plan reaches the map with no conversion on the GUI thread: a picture read as a palette one
+    // has its pixels freed on the reading's thread, before it is handed back; one read as RGB32 is
+    // on the map with the very pixels the reading made. A chosen plan is read once: its apply
+    // shows what the choice's reading made. When no plan is applied, the one shown gives way and
+    // its pixels are freed off the GUI thread.
+    static void planShownAsRead(const QString& how, bool palette) {
+        const QString plan =
+            writePicture(QDir::current().absoluteFilePath(QStringLiteral("plan.png")), 60, 40);
+        QImage like(60, 40, palette ? QImage::Format_Indexed8 : QImage::Format_RGB32);
+        if (palette) {
+            like.setColorTable({qRgb(0, 128, 128), qRgb(250, 240, 10)});
+            like.fill(0);
+            like.setPixel(59, 39, 1);
+        } else {
+            like.fill(QColor(0, 128, 128));
+            like.setPixel(59, 39, qRgb(250, 240, 10));
+        }
+        testsupport::TracedPixels pixels(like);
+        testsupport::HeldPictures held;
+        held.handBack(plan, pixels.take());
+        if (how == QLatin1String("stored"))
+            writeStoredPlan(plan);
+        View view;
+        view.showView();
+        if (how == QLatin1String("chosen")) {
+            answerFileDialog(plan, [&] { view.ui->toolButton_map->click(); });
+            UWB_TRY_COMPARE(view.ui->label_map->text(), QStringLiteral("plan.png"));
+            closeMessages();
+            view.ui->pushButton_map->click();
+        }
+        GraphicsView* map = view.ui->graphicsView;
+        UWB_TRY_VERIFY(!map->m_floorplan_pixmap.isNull());
+        waitForPlans();
+        QCOMPARE(held.started().count(plan), 1);
+        {
+            const QImage shown = map->m_floorplan_pixmap.toImage();
+            QCOMPARE(shown.size(), QSize(60, 40));
+            QCOMPARE(shown.pixel(0, 0), qRgb(0, 128, 128));
+            QCOMPARE(shown.pixel(59, 39), qRgb(250, 240, 10));
+            if (palette)
+                QVERIFY(pixels.freedOffGuiThread());
+            else
+                QCOMPARE(static_cast<const void*>(shown.constBits()),
+                         static_cast<const void*>(pixels.bits()));
+        }
+        answerFileDialog(QString(), [&] { view.ui->toolButton_map->click(); });
+        view.ui->pushButton_map->click();
+        QVERIFY(map->m_floorplan_pixmap.isNull());
+        UWB_TRY_VERIFY(pixels.isFreed());
+        QVERIFY(pixels.freedOffGuiThread());
+        closeMessages();
     }
 
     // --- The engine port: 1 to 65535 or the stored one stays ----------------------------------

@@ -16,6 +16,7 @@
 
 #include "BoundedXml.h"
 #include "GraphicsView.h"
+#include "HeldPictures.h"
 #include "LogSupport.h"
 #include "Loc_client.h"
 #include "MapGeometry.h"
@@ -608,7 +609,7 @@ private slots:
         QCOMPARE(PictureLoader::waiting(), 0);
         GraphicsView map;
         fields.giveMapFields(&map);
-        UWB_TRY_COMPARE(PictureLoader::waiting(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(PictureLoader::waiting(), 0, testsupport::pictureReadWaitMs());
         QCOMPARE(fields.m_floorplan_pixmap.isNull(), !why.isEmpty());
         QCOMPARE(map.m_floorplan_pixmap.isNull(), !why.isEmpty());
         QStringList said;
