@@ -10,7 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <sys/mman.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "PictureHeaders.h"
@@ -20,6 +20,12 @@ namespace {
 
 int g_fd = -1;
 QString g_path;
+QByteArray g_folder;
+
+void removeInput() {
+    ::unlink((g_folder + "/input").constData());
+    ::rmdir(g_folder.constData());
+}
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
@@ -52,10 +58,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv); // finds the image format plugins
     qInstallMessageHandler(quiet);
-    // The input as a file in memory, read by its path as any floor plan is.
-    g_fd = memfd_create("fuzz_pictures", MFD_CLOEXEC);
+    // The input as a file in a folder of its own, read by its path as any floor plan is. Not a
+    // file in memory named by /proc/self/fd: a program that may read any file follows no link
+    // that leads nowhere a folder holds, so such a path is never read and no input would be.
+    QByteArray folder =
+        QByteArray(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/fuzz_pictures-XXXXXX";
+    check(::mkdtemp(folder.data()) != nullptr);
+    g_folder = folder;
+    std::atexit(removeInput);
+    g_path = QString::fromLocal8Bit(g_folder + "/input");
+    g_fd = ::open((g_folder + "/input").constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     check(g_fd >= 0);
-    g_path = QStringLiteral("/proc/self/fd/%1").arg(g_fd);
+    // A picture the walks pass and Qt decodes must read so here, or every read below would be
+    // refused and the fuzzer would look at nothing.
+    static const char tiny[] = "P5\n1 1\n255\n\x80";
+    check(::pwrite(g_fd, tiny, sizeof tiny - 1, 0) == ssize_t(sizeof tiny - 1));
+    regularfile::PictureStatus status = regularfile::PictureStatus::Unreadable;
+    check(!regularfile::readPictureInProcess(g_path, &status).isNull() &&
+          status == regularfile::PictureStatus::Ok);
     return 0;
 }
 
