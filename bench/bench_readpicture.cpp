@@ -143,6 +143,8 @@ void readOne(const QString& path) {
     using regularfile::PictureStatus;
     const char* said = status == PictureStatus::Ok              ? "read"
                        : status == PictureStatus::TooLarge      ? "refused, too large"
+                       : status == PictureStatus::TooLong       ? "refused, too long"
+                       : status == PictureStatus::TooManyScans  ? "refused, too many scans"
                        : status == PictureStatus::TooSlow       ? "refused, too slow"
                        : status == PictureStatus::TooMuchMemory ? "refused, too much memory"
                                                                 : "refused, unreadable";

@@ -99,14 +99,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     regularfile::PictureStatus status = regularfile::PictureStatus::Ok;
     // The read in this process (the picture decoded here, not by a reader of its own).
     const QImage picture = regularfile::readPictureInProcess(g_path, &status);
+    // Each refusal by the walks keeps its reason; a picture they pass may still be refused by
+    // the size its decoder states.
     switch (looked.verdict) {
     case Verdict::Ok:
         break;
     case Verdict::TooLarge:
         check(status == regularfile::PictureStatus::TooLarge);
         break;
-    default:
+    case Verdict::TooLong:
+        check(status == regularfile::PictureStatus::TooLong);
+        break;
+    case Verdict::TooManyScans:
+        check(status == regularfile::PictureStatus::TooManyScans);
+        break;
+    case Verdict::Unreadable:
+    case Verdict::Stopped:
         check(status == regularfile::PictureStatus::Unreadable);
+        break;
     }
     check(picture.isNull() == (status != regularfile::PictureStatus::Ok));
     check(withinBounds(Extent{picture.width(), picture.height()}));

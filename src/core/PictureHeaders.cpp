@@ -104,8 +104,8 @@ private:
         m_result.verdict = m_file.stopped() ? Verdict::Stopped : Verdict::Unreadable;
         return false;
     }
-    bool refuse(const QString& why) {
-        m_result.verdict = Verdict::TooLarge;
+    bool refuse(Verdict verdict, const QString& why) {
+        m_result.verdict = verdict;
         m_result.why = why;
         return false;
     }
@@ -114,13 +114,15 @@ private:
         m_result.extent = e;
         if (e.width <= 0 || e.height <= 0)
             return unreadable();
-        return withinBounds(e) || refuse(QStringLiteral("%1 x %2").arg(e.width).arg(e.height));
+        return withinBounds(e) ||
+               refuse(Verdict::TooLarge, QStringLiteral("%1 x %2").arg(e.width).arg(e.height));
     }
     // The file no longer than `coded`, the most its pixels take as encoders write them, and the
     // room for what real files carry beside them.
     bool length(qint64 coded) {
         return m_file.size() <= coded + MaxPictureMetadata ||
                refuse(
+                   Verdict::TooLong,
                    QStringLiteral("a file of %1 bytes, where its pixels take at most %2 and what files hold "
                                   "beside them %3")
                        .arg(m_file.size())
@@ -131,7 +133,8 @@ private:
     // at `at`.
     bool beforePixels(qint64 at) {
         return at <= MaxPictureMetadata ||
-               refuse(QStringLiteral("more than %1 bytes before its pixels").arg(MaxPictureMetadata));
+               refuse(Verdict::TooLong,
+                      QStringLiteral("more than %1 bytes before its pixels").arg(MaxPictureMetadata));
     }
     bool nextJpegMarker(qint64* at, uchar* marker, qint64 until);
     int textNumber(qint64* at);
@@ -255,7 +258,7 @@ bool Inspector::jpeg() {
     // The scans to the end; the file is within its length by now.
     for (int scans = 1; nextJpegMarker(&at, &marker, m_file.size()) && marker != 0xd9;) {
         if (marker == 0xda && ++scans > MaxJpegScans)
-            return refuse(QStringLiteral("more than %1 scans").arg(MaxJpegScans));
+            return refuse(Verdict::TooManyScans, QStringLiteral("more than %1 scans").arg(MaxJpegScans));
         if ((marker < 0xd0 || marker > 0xd8) && marker != 0x01) {
             const uchar* l = m_file.bytes(at, 2);
             if (!l)
@@ -394,7 +397,8 @@ bool Inspector::pnm(char type) {
     const int height = textNumber(&at);
     const bool bitmap = type == '1' || type == '4';
     const int maxValue = bitmap ? 1 : textNumber(&at);
-    if (m_result.verdict == Verdict::TooLarge)
+    // Its numbers stop at the room before the pixels (-2 then), refused by then.
+    if (m_result.verdict == Verdict::TooLong)
         return false;
     if (width <= 0 || height <= 0 || maxValue <= 0)
         return unreadable();

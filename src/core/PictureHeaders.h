@@ -53,9 +53,11 @@ QByteArray pictureFormat(FileWindow& file);
 
 enum class Verdict {
     Ok,
-    Unreadable, // a header that does not read
-    TooLarge,   // past a bound
-    Stopped,    // the reading was stopped
+    Unreadable,   // a header that does not read
+    TooLarge,     // past the pixel bounds
+    TooLong,      // longer than its pixels could need, or too much before its pixels
+    TooManyScans, // a JPEG of more scans than MaxJpegScans
+    Stopped,      // the reading was stopped
 };
 
 // A picture's extent in pixels, wide enough for any 32-bit size a header may state.

@@ -321,6 +321,10 @@ int exitCodeFor(PictureStatus status) {
         return 0;
     case PictureStatus::TooLarge:
         return ExitTooLarge;
+    case PictureStatus::TooLong:
+        return ExitTooLong;
+    case PictureStatus::TooManyScans:
+        return ExitTooManyScans;
     case PictureStatus::TooMuchMemory:
         return ExitTooMuchMemory;
     case PictureStatus::Unreadable:
@@ -513,6 +517,12 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
         break;
     case ExitTooLarge:
         status = PictureStatus::TooLarge;
+        return QImage();
+    case ExitTooLong:
+        status = PictureStatus::TooLong;
+        return QImage();
+    case ExitTooManyScans:
+        status = PictureStatus::TooManyScans;
         return QImage();
     case ExitNotStarted:
         qDebug() << "the picture reader cannot be started, picture not read:" << program << path

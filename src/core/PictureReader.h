@@ -40,6 +40,8 @@ enum ExitCode {
     ExitUnreadable = 10,
     ExitTooLarge = 11,
     ExitTooMuchMemory = 12,
+    ExitTooLong = 13,
+    ExitTooManyScans = 14,
     ExitNotStarted = 127, // the reader program could not be run
 };
 // The descriptors the reader gets: the picture file and the memfd.

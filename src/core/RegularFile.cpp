@@ -243,9 +243,10 @@ QImage headerUnread(const QString& path) {
     return QImage();
 }
 
-QImage pastBounds(const QString& path, PictureStatus& result, const QString& why) {
+// Refused by a bound, `past` the one passed.
+QImage pastBounds(const QString& path, PictureStatus& result, PictureStatus past, const QString& why) {
     qDebug().nospace() << "picture past the bounds, not decoded: " << path << " " << qPrintable(why);
-    result = PictureStatus::TooLarge;
+    result = past;
     return QImage();
 }
 
@@ -273,7 +274,11 @@ QByteArray checked(QFile& file, const QString& path, PictureStatus& result, cons
     case Verdict::Unreadable:
         return headerUnread(path), QByteArray();
     case Verdict::TooLarge:
-        return pastBounds(path, result, looked.why), QByteArray();
+        return pastBounds(path, result, PictureStatus::TooLarge, looked.why), QByteArray();
+    case Verdict::TooLong:
+        return pastBounds(path, result, PictureStatus::TooLong, looked.why), QByteArray();
+    case Verdict::TooManyScans:
+        return pastBounds(path, result, PictureStatus::TooManyScans, looked.why), QByteArray();
     case Verdict::Ok:
         break;
     }
@@ -306,7 +311,8 @@ QImage readPictureFrom(QFile& file, const QString& path, PictureStatus* status,
     const Extent decoded{qMax<qint64>(extent.width, size.width()),
                          qMax<qint64>(extent.height, size.height())};
     if (!withinBounds(decoded))
-        return pastBounds(path, result, QStringLiteral("%1 x %2").arg(decoded.width).arg(decoded.height));
+        return pastBounds(path, result, PictureStatus::TooLarge,
+                          QStringLiteral("%1 x %2").arg(decoded.width).arg(decoded.height));
     if (cancel && cancel->load())
         return stopped(path);
     QImage image = reader.read();

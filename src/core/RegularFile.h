@@ -74,8 +74,10 @@ enum class PictureStatus {
     Ok,
     Unreadable,    // not a regular file, cannot be opened, not a picture of a format read here, does
                    // not decode, the reading was stopped, the picture reader cannot be started
-    TooLarge,      // past the bounds above, by its header or by the picture or canvas inside it: its
-                   // pixels, the file's length for its pixels, its scans
+    TooLarge,      // past the pixel bounds above, by its header or by the picture or canvas inside it
+    TooLong,       // the file longer than its pixels could need and MaxPictureMetadata, or more than
+                   // MaxPictureMetadata before its pixels
+    TooManyScans,  // a JPEG of more than MaxJpegScans scans
     TooSlow,       // its decoding took more than the time budget below
     TooMuchMemory, // its decoding took more than the memory budget below
 };

@@ -610,7 +610,7 @@ private slots:
             << small << room << PictureStatus::Ok << tiny;
         // A sparse file of 16 GiB of such chunks kept the decoder reading for 49 s.
         QTest::newRow("PNG of 16 x 16 a byte longer")
-            << small << room + 1 << PictureStatus::TooLarge << QSize();
+            << small << room + 1 << PictureStatus::TooLong << QSize();
         // Before the pixels of pictures whose pixels allow a file that long: 8 MiB of one-byte
         // blocks (a seek and a read each took 73 s for 64 MiB), 17 MiB of JPEG comments.
         const QSize plan(120, 80);
@@ -619,16 +619,16 @@ private slots:
         const QSize large(2048, 2048);
         QTest::newRow("GIF of 2048 x 2048 and a comment of one-byte blocks past the room")
             << gifFile(large, QRect(QPoint(), large), 0, MaxPictureMetadata / 2) << qint64(0)
-            << PictureStatus::TooLarge << QSize();
+            << PictureStatus::TooLong << QSize();
         QByteArray comments = jpegFile({QSize(4096, 4096), {0x11}, false, true, 0, 0, false});
         const QByteArray comment = "\xff\xfe\xff\xff" + QByteArray(0xffff - 2, 'c');
         comments.insert(2, comment.repeated(int(MaxPictureMetadata / comment.size() + 1)));
         QTest::newRow("JPEG of 4096 x 4096 and comments past the room")
-            << comments << qint64(0) << PictureStatus::TooLarge << QSize();
+            << comments << qint64(0) << PictureStatus::TooLong << QSize();
         // The decoder goes over white space between the numbers of a plain netpbm picture.
         QTest::newRow("plain PGM of 2 x 1 and 17 MiB of white space")
             << "P2 2 1 255 0" + QByteArray(17 << 20, ' ') + " 255\n"
-            << qint64(0) << PictureStatus::TooLarge << QSize();
+            << qint64(0) << PictureStatus::TooLong << QSize();
 
         QImage noise(4096, 4096, QImage::Format_RGB32);
         for (int y = 0; y < noise.height(); ++y) {
@@ -666,12 +666,13 @@ private slots:
         QTest::addColumn<PictureStatus>("status");
         const QVector<quint8> grey{0x11};
         QTest::newRow("64, the bound") << QSize(64, 64) << grey << 64 << PictureStatus::Ok;
-        QTest::newRow("65") << QSize(64, 64) << grey << 65 << PictureStatus::TooLarge;
+        QTest::newRow("65") << QSize(64, 64) << grey << 65 << PictureStatus::TooManyScans;
         // The most an encoder writes: libjpeg's progressive script for CMYK.
         QTest::newRow("18, CMYK") << QSize(64, 64) << QVector<quint8>{0x11, 0x11, 0x11, 0x11} << 18
                                   << PictureStatus::Ok;
         // 134 KB that took 108 s.
-        QTest::newRow("2000 of 8192 x 8192") << QSize(8192, 8192) << grey << 2000 << PictureStatus::TooLarge;
+        QTest::newRow("2000 of 8192 x 8192")
+            << QSize(8192, 8192) << grey << 2000 << PictureStatus::TooManyScans;
     }
     void jpegScans() {
         QFETCH(QSize, size);
@@ -695,7 +696,7 @@ private slots:
         const qint64 slack = 1 << 20; // pieces read ahead, the first bytes read for the format
         // Read to its end, 0xff by 0xff, however long it was.
         QTest::newRow("JPEG of 0xff bytes past the room")
-            << "\xff\xd8" + QByteArray(3 * MaxPictureMetadata, '\xff') << PictureStatus::TooLarge
+            << "\xff\xd8" + QByteArray(3 * MaxPictureMetadata, '\xff') << PictureStatus::TooLong
             << MaxPictureMetadata + slack;
         // Each segment, and each 0xff in the pixels, had a piece of 64 KiB read anew after it.
         QByteArray comments = jpegFile({QSize(30000, 30000), {0x11}, false, true, 0, 0, false});
@@ -706,7 +707,7 @@ private slots:
         const QByteArray stuffed = inFirstScan(jpegFile({QSize(64, 64), {0x11}, true, true, 64}),
                                                QByteArray("\xff\x00", 2).repeated(32768));
         QTest::newRow("JPEG of 65 scans, the first holding 32768 0xff bytes")
-            << stuffed << PictureStatus::TooLarge << stuffed.size() + slack;
+            << stuffed << PictureStatus::TooManyScans << stuffed.size() + slack;
 
         // Characters a pixel past what an int holds with the room for a colour's line.
         QTest::newRow("XPM of 2147483647 characters a pixel")
@@ -725,6 +726,31 @@ private slots:
         const qint64 read = bytesRead() - before;
         if (mostRead >= 0)
             QVERIFY2(read <= mostRead, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+    }
+
+    // The reader runs the same walks before it decodes, and says by its exit code which bound a
+    // picture passed: the program gets each refusal with its own reason, none as another.
+    void readerRefusals_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<PictureStatus>("status");
+        QTest::newRow("PNG of 30000 x 30000")
+            << pngHeader(30000, 30000) + QByteArray(300, '\0') << PictureStatus::TooLarge;
+        QTest::newRow("PNG of 16 x 16 and 17 MiB after it")
+            << encoded(pattern(16, 16), "PNG") + QByteArray(17 << 20, '\0') << PictureStatus::TooLong;
+        QTest::newRow("plain PGM of 2 x 1 and 17 MiB of white space")
+            << "P2 2 1 255 0" + QByteArray(17 << 20, ' ') + " 255\n"
+            << PictureStatus::TooLong;
+        QTest::newRow("JPEG of 65 scans")
+            << jpegFile({QSize(64, 64), {0x11}, true, true, 64}) << PictureStatus::TooManyScans;
+    }
+    void readerRefusals() {
+        QFETCH(QByteArray, content);
+        QFETCH(PictureStatus, status);
+        Reading reading(QStringLiteral("plan"), content);
+        QVERIFY(reading.written());
+        QVERIFY(reading.ended(endLimit(120)));
+        QCOMPARE(reading.status(), status);
+        QVERIFY(reading.pictureNull());
     }
 
     // Files that pass every walk and bound, whose decoding takes more than a budget for what it

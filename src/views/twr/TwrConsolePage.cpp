@@ -44,25 +44,43 @@ void twrPrompt(const char* text) {
 void twrWarnFloorPlan(const QString& path, regularfile::PictureStatus status) {
     const bool en = interfaceIsEnglish();
     QString text;
-    if (status == regularfile::PictureStatus::TooLarge)
+    // Each refusal says the bound it passed. The path and the numbers go in at once, so that a
+    // "%2" in a file's name stays as it is.
+    switch (status) {
+    case regularfile::PictureStatus::TooLarge:
         text = (en ? QStringLiteral(
                          " The floor plan \"%1\" is too large: at most %2 pixels a side and %3 × %3 in all")
                    : QStringLiteral(" 地图\"%1\"过大: 每边最多%2像素, 总共最多%3 × %3像素"))
-                   .arg(path)
-                   .arg(regularfile::MaxPictureSide)
-                   .arg(regularfile::MaxPictureAreaSide);
-    else if (status == regularfile::PictureStatus::TooSlow)
+                   .arg(path, QString::number(regularfile::MaxPictureSide),
+                        QString::number(regularfile::MaxPictureAreaSide));
+        break;
+    case regularfile::PictureStatus::TooLong:
+        text = (en ? QStringLiteral(" The floor plan \"%1\" is longer than a picture of its size can be")
+                   : QStringLiteral(" 地图\"%1\"的文件长度超出其尺寸的图片所需"))
+                   .arg(path);
+        break;
+    case regularfile::PictureStatus::TooManyScans:
+        text = (en ? QStringLiteral(" The floor plan \"%1\" has more than %2 scans")
+                   : QStringLiteral(" 地图\"%1\"的扫描超过%2次"))
+                   .arg(path, QString::number(regularfile::MaxJpegScans));
+        break;
+    case regularfile::PictureStatus::TooSlow:
         text = (en ? QStringLiteral(" The floor plan \"%1\" took too long to read")
                    : QStringLiteral(" 地图\"%1\"读取耗时过长"))
                    .arg(path);
-    else if (status == regularfile::PictureStatus::TooMuchMemory)
+        break;
+    case regularfile::PictureStatus::TooMuchMemory:
         text = (en ? QStringLiteral(" The floor plan \"%1\" needs too much memory to read")
                    : QStringLiteral(" 地图\"%1\"读取所需内存过多"))
                    .arg(path);
-    else
+        break;
+    case regularfile::PictureStatus::Ok:
+    case regularfile::PictureStatus::Unreadable:
         text = (en ? QStringLiteral(" The floor plan \"%1\" cannot be loaded")
                    : QStringLiteral(" 无法加载地图\"%1\""))
                    .arg(path);
+        break;
+    }
     new CMessageBox(en ? QStringLiteral(" Warning") : QStringLiteral(" 警告"), text, nullptr);
 }
 

@@ -624,7 +624,9 @@ public:
     static void floorPlan_data() {
         QTest::addColumn<QString>("stored");     // map.path before opening ("@cwd": a picture in the working directory)
         QTest::addColumn<QString>("choose"); // "": no choice; "cancel"; "@far": a picture elsewhere; "@bad":
-                                             // not a picture; "@fifo": a FIFO; "@huge": 30000 x 30000 pixels
+                                             // not a picture; "@fifo": a FIFO; "@huge": 30000 x 30000 pixels;
+                                             // "@long": a file longer than its pixels allow; "@scans": a JPEG
+                                             // of 65 scans
         QTest::addColumn<QString>("label");      // label_map after the choice
         QTest::addColumn<QString>("path");       // map.path after the apply
         QTest::addColumn<bool>("loaded");        // a picture is drawn
@@ -655,6 +657,19 @@ public:
                                                          << true << false;
         QTest::newRow("chosen picture needing too much memory")
             << "@cwd" << "@greedy" << "cwdplan.png" << "cwdplan.png" << true << false;
+        // Within the pixel bounds, past another: said by the bound it passes, not as too large.
+        QTest::newRow("chosen file too long for its picture") << "@cwd"
+                                                              << "@long"
+                                                              << "cwdplan.png"
+                                                              << "cwdplan.png" << true << false;
+        QTest::newRow("chosen JPEG of too many scans") << "@cwd"
+                                                       << "@scans"
+                                                       << "cwdplan.png"
+                                                       << "cwdplan.png" << true << false;
+        QTest::newRow("stored file too long for its picture") << "@long"
+                                                              << ""
+                                                              << "long.png"
+                                                              << "@long" << false << true;
     }
 
     static void floorPlan(QString stored, const QString& choose, const QString& label, QString path, bool loaded,
@@ -682,12 +697,21 @@ public:
             lowered.memoryBytes = qint64(192) << 20;
         const QString slow = elsewhere.path() + QStringLiteral("/slow.jpg");
         const QString greedy = elsewhere.path() + QStringLiteral("/greedy.png");
+        // A "%2" in its name, which the message's numbers must leave as it is.
+        const QString scans = elsewhere.path() + QStringLiteral("/scans%2.jpg");
         for (const auto& [name, content] :
              {std::make_pair(slow, picturefiles::jpegWithComments(256 * 1024)),
-              std::make_pair(greedy, picturefiles::pngWithTexts(30, 7900000))}) {
+              std::make_pair(greedy, picturefiles::pngWithTexts(30, 7900000)),
+              std::make_pair(scans, picturefiles::jpegFile({QSize(64, 64), {0x11}, true, true, 64}))}) {
             QFile f(name);
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
         }
+        // 16 x 16 pixels in a sparse file of 17 MiB.
+        const QString tooLong = elsewhere.path() + QStringLiteral("/long.png");
+        if (stored == QLatin1String("@long") || choose == QLatin1String("@long"))
+            QVERIFY(picturefiles::writePngWithRoom(
+                tooLong, picturefiles::encoded(picturefiles::pattern(16, 16), "PNG"),
+                regularfile::MaxPictureMetadata + (1 << 20)));
         QString why;
         QVERIFY2(testsupport::makeSpecialFile(testsupport::SpecialFile::Fifo, fifo, &why), qPrintable(why));
         QFile notPicture(bad);
@@ -703,7 +727,9 @@ public:
                 .replace(QStringLiteral("@fifo"), fifo)
                 .replace(QStringLiteral("@huge"), huge)
                 .replace(QStringLiteral("@slow"), slow)
-                .replace(QStringLiteral("@greedy"), greedy);
+                .replace(QStringLiteral("@greedy"), greedy)
+                .replace(QStringLiteral("@long"), tooLong)
+                .replace(QStringLiteral("@scans"), scans);
         };
         View view;
         view.m_twr_para.base_para.map.path = resolve(stored);
@@ -720,14 +746,23 @@ public:
         QCOMPARE(view.ui->label_map->text(), label);
         const bool badChoice = choose == QLatin1String("@bad") || choose == QLatin1String("@fifo") ||
                                choose == QLatin1String("@huge") || choose == QLatin1String("@slow") ||
-                               choose == QLatin1String("@greedy");
+                               choose == QLatin1String("@greedy") || choose == QLatin1String("@long") ||
+                               choose == QLatin1String("@scans");
         QCOMPARE(messageTexts().size(), badChoice ? 1 : 0);
-        // A picture too large says so, with the bounds; one past a budget says which.
+        // A picture too large says so, with the bounds; one past another bound or a budget says
+        // which, chosen or stored.
         const QString bounds = QStringLiteral("每边最多16384像素, 总共最多8192 × 8192像素");
-        const QString said = choose == QLatin1String("@huge")     ? bounds
-                             : choose == QLatin1String("@slow")   ? QStringLiteral(" 地图\"%1\"读取耗时过长").arg(slow)
-                             : choose == QLatin1String("@greedy") ? QStringLiteral(" 地图\"%1\"读取所需内存过多").arg(greedy)
-                                                                  : QString();
+        auto reason = [&](const QString& file) {
+            return file == QLatin1String("@huge") ? bounds
+                   : file == QLatin1String("@slow") ? QStringLiteral(" 地图\"%1\"读取耗时过长").arg(slow)
+                   : file == QLatin1String("@greedy")
+                       ? QStringLiteral(" 地图\"%1\"读取所需内存过多").arg(greedy)
+                   : file == QLatin1String("@long")
+                       ? QStringLiteral(" 地图\"%1\"的文件长度超出其尺寸的图片所需").arg(tooLong)
+                   : file == QLatin1String("@scans") ? QStringLiteral(" 地图\"%1\"的扫描超过64次").arg(scans)
+                                                     : QString();
+        };
+        const QString said = reason(choose);
         if (!said.isEmpty())
             QVERIFY2(messageTexts().first().contains(said), qPrintable(messageTexts().first()));
         closeMessages();
@@ -740,7 +775,8 @@ public:
         QCOMPARE(shown.size(), 1);
         if (warned)
             QVERIFY2(shown.first().contains(QFileInfo(resolve(stored)).fileName()) &&
-                         shown.first().contains(bounds) == (stored == QLatin1String("@huge")),
+                         shown.first().contains(bounds) == (stored == QLatin1String("@huge")) &&
+                         shown.first().contains(reason(stored)),
                      qPrintable(shown.first()));
         else
             QCOMPARE(shown.first(), QStringLiteral("地图参数导入成功!!!!"));
