@@ -210,5 +210,5 @@ void twrApplyShow(TwrMapFields& fields, const s_twr_para_t& para, const QMap<int
 // The grid and the tracks have nothing beside their fields: TwrMapFields::takeGrid and takeTrack.
 
 // The warning that a floor-plan picture did not load, in the interface's language, naming the
-// bounds when it is too large.
+// bound it passed where one refused it (its pixels, its file's length, its scans) or the budget.
 void twrWarnFloorPlan(const QString& path, regularfile::PictureStatus status);
