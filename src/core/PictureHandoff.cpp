@@ -5,6 +5,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -49,9 +50,15 @@ struct Mapping {
     size_t length;
 };
 
+// Given back a piece at a time: while a mapping is taken apart the process's other threads wait
+// to map or unmap memory of their own, and a whole picture's takes tens of milliseconds, which a
+// paint on the GUI thread (its buffers) would wait through.
+constexpr size_t UnmapPiece = size_t(4) << 20;
+
 void unmap(void* info) {
     auto* m = static_cast<Mapping*>(info);
-    ::munmap(m->at, m->length);
+    for (size_t done = 0; done < m->length; done += UnmapPiece)
+        ::munmap(static_cast<char*>(m->at) + done, std::min(UnmapPiece, m->length - done));
     delete m;
 }
 
