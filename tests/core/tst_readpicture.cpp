@@ -1062,6 +1062,38 @@ private slots:
             QVERIFY2(!lines.startingWith(said).isEmpty(), qPrintable(lines.all()));
     }
 
+    // The program killed outright while its reader runs, so that nothing of its own ends the
+    // reading: the reader goes with it. The program is a run of these tests of its own that
+    // starts a reading and waits for it.
+    void readerEndsWithTheProgram() {
+        const QByteArray toTell = qgetenv("UWB_TEST_KILLED_WHILE_READING");
+        if (!toTell.isEmpty()) {
+            TestReader testReader;
+            Reading reading(QStringLiteral("plan"), "tell " + toTell + "\nsleep");
+            QVERIFY(reading.written());
+            QVERIFY(reading.ended(endLimit(120))); // killed long before
+            return;
+        }
+        const QString told = QDir::current().absoluteFilePath(QStringLiteral("reader.pid"));
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("UWB_TEST_KILLED_WHILE_READING"), told);
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("readerEndsWithTheProgram")});
+        QVERIFY(run.waitForStarted(testsupport::kEventWaitMs));
+        const int reader = idIn(told);
+        if (reader <= 0)
+            run.kill();
+        QVERIFY2(reader > 0, run.readAll().constData());
+        QCOMPARE(::kill(pid_t(run.processId()), SIGKILL), 0);
+        QVERIFY(run.waitForFinished(testsupport::kEventWaitMs));
+        const bool ended = testsupport::killedOrGone(reader);
+        if (!ended)
+            ::kill(reader, SIGKILL); // the test has failed: it leaves nothing behind
+        QVERIFY2(ended, qPrintable(QString::number(reader)));
+    }
+
     // One reader at a time in the whole program: a reading waits for its turn while another's
     // reader runs, and starts its own once that one is gone; cancelled while it waits, it ends at
     // once without a reader.
