@@ -56,9 +56,12 @@ constexpr int MaxPictureSide = 16384;
 constexpr int MaxPictureAreaSide = 8192;
 constexpr qint64 MaxPicturePixels = qint64(MaxPictureAreaSide) * MaxPictureAreaSide;
 // The most a picture read takes, in bytes: a picture at the pixel bound at 32 bits a pixel, the
-// form it is handed back in (8 bits a channel). Its decoding may hold more (16-bit channels, a
-// progressive JPEG's coefficients beside the picture: an 8192 x 8192 CMYK progressive JPEG took
-// 826 MB): that is bounded by the reading's memory budget below, not by this.
+// form it is handed back in (8 bits a channel). Its decoding may hold more beside the picture:
+// 16-bit channels, decoded at 64 bits a pixel; the coefficients a JPEG decoder keeps for a
+// progressive JPEG or one whose first scan does not hold every component, 2 bytes a sample, four
+// samples a pixel for CMYK (an 8192 x 8192 CMYK progressive JPEG took 826 MB); a GIF's first frame,
+// kept to be restored; an X pixmap's table of colours. No header bounds that: the reading's memory
+// budget below does, not this.
 constexpr qint64 MaxPictureBytes = MaxPicturePixels * 4;
 // What a picture file may hold beside the bytes its pixels could need (colour profiles, EXIF and
 // XMP, comments, a camera's preview after a JPEG): as much as the largest colour profile a JPEG
@@ -89,10 +92,12 @@ enum class PictureStatus {
 struct ReadBudgets {
     // Resident memory of the reading process, and (where the build allows) its address space,
     // twice that. A picture at the pixel bound takes about 280 MB to decode, the one whose
-    // decoding holds the most (a progressive CMYK JPEG of 8192 x 8192) about 800 MB.
+    // decoding holds the most (a progressive CMYK JPEG of 8192 x 8192) about 800 MB (880 MB in the
+    // address sanitizer's build): 1 GiB leaves room for every picture within the bounds.
     qint64 memoryBytes = qint64(1) << 30;
-    // Processor time: the slowest picture within the bounds, a 64-scan arithmetic-coded JPEG of
-    // 8192 x 8192, took 6.4 s on one machine and 18.8 s on another; three times that for a slow one.
+    // Processor time: the slowest picture within the bounds, a 64-scan arithmetic-coded grey JPEG
+    // of 8192 x 8192, took 6.4 s on one machine and 18.8 s on another; three times the slower
+    // figure for a slow one.
     int cpuSeconds = 60;
     // Time on the clock, for a machine busy with other work.
     int wallSeconds = 120;
