@@ -1,8 +1,14 @@
 #include "BoundedXml.h"
 
+#include <QCryptographicHash>
 #include <QDomDocument>
 #include <QFile>
 #include <QXmlStreamReader>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "RegularFile.h"
 
@@ -96,7 +102,75 @@ bool unwritable(QChar c) {
     return (u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF;
 }
 
+// What closes a record after its document and SHA-256.
+const char kRecordEnd[] = " -->";
+constexpr int kMarkLength = int(sizeof SavingMark) - 1;
+constexpr int kDigestLength = 64;
+// The most records looked through at a file's end: one more stands there for each save written
+// into the file that was killed since it was last saved whole. A file of more reads as it is.
+constexpr int kMostRecords = 16;
+// The most times a file is read while it is cut or grows meanwhile.
+constexpr int kReadTries = 3;
+
+QByteArray digest(const QByteArray& document) {
+    return QCryptographicHash::hash(document, QCryptographicHash::Sha256).toHex();
+}
+
+// `bytes` without the blanks and zero bytes at their end.
+QByteArray blanksCut(const QByteArray& bytes) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; };
+    int end = bytes.size();
+    while (end > 0 && blank(bytes.at(end - 1)))
+        --end;
+    return bytes.left(end);
+}
+
+// Whether `tail`, from a mark to the end of the file (its blanks cut), is a whole record: its
+// document in `document`. One cut short, or with a piece missing (blanks or zero bytes where a
+// power cut left them), fails its base64 or its digest.
+bool wholeRecord(const QByteArray& tail, QByteArray* document) {
+    const int end = int(sizeof kRecordEnd) - 1;
+    if (!tail.endsWith(kRecordEnd) || tail.size() < kMarkLength + kDigestLength + 1 + end)
+        return false;
+    const QByteArray body = tail.mid(kMarkLength, tail.size() - kMarkLength - end);
+    const int space = body.size() - kDigestLength - 1;
+    if (body.at(space) != ' ')
+        return false;
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(body.left(space), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || digest(*decoded) != body.mid(space + 1))
+        return false;
+    *document = *decoded;
+    return true;
+}
+
+// What `front`, a file's bytes up to some point, holds as a document, `records` records from the
+// file's end: the document of the last record where that is whole; else, where one stands there
+// cut short, what stood before it where that reads; else `front` itself (a mark in a comment of
+// the document's own). Without a record, `front` less its blanks at the end.
+QByteArray documentIn(const QByteArray& front, int records) {
+    const int mark = front.lastIndexOf(SavingMark);
+    if (mark < 0 || records >= kMostRecords)
+        return blanksCut(front);
+    QByteArray saved;
+    if (wholeRecord(blanksCut(front.mid(mark)), &saved))
+        return saved;
+    const QByteArray before = documentIn(front.left(mark), records + 1);
+    return readBytes(before, nullptr).ok() ? before : front;
+}
+
+// The document that the bytes of a file hold, what a save written into the file left included.
+QByteArray documentOf(const QByteArray& file) {
+    if (!file.contains(SavingMark) && !file.endsWith('\0'))
+        return file;
+    return documentIn(file, 0);
+}
+
 } // namespace
+
+QByteArray savingRecord(const QByteArray& document) {
+    return SavingMark + document.toBase64() + ' ' + digest(document) + kRecordEnd + '\n';
+}
 
 ReadResult readBytes(const QByteArray& bytes, QDomDocument* doc) {
     if (doc)
@@ -127,23 +201,32 @@ ReadResult readFile(const QString& path, QDomDocument* doc) {
         return failure(ReadStatus::NotRegular, opened.error);
     if (!opened.ok())
         return failure(ReadStatus::NoFile, opened.error);
-    // Refused by its size before any of it is read.
-    if (file.size() > MaxFileBytes)
-        return tooLargeFile(file.size());
-    // One byte more than its size: a file that grew meanwhile reads as cut short, not as more.
-    // One whose reads would wait (a link to a kernel's trace pipe) gives nothing, as one that
-    // cannot be opened.
     QByteArray bytes;
-    QString why;
-    switch (regularfile::readAtMost(file, file.size() + 1, &bytes, &why)) {
-    case regularfile::Reading::WouldWait:
-        return failure(ReadStatus::NoFile, why);
-    case regularfile::Reading::Failed:
-        return failure(ReadStatus::Malformed, why);
-    case regularfile::Reading::Read:
-        break;
+    for (int tries = 1;; ++tries) {
+        // Refused by its size before any of it is read.
+        struct stat st {};
+        if (::fstat(file.handle(), &st) != 0 || ::lseek(file.handle(), 0, SEEK_SET) != 0)
+            return failure(ReadStatus::Malformed, QString::fromLocal8Bit(std::strerror(errno)));
+        if (st.st_size > MaxFileBytes)
+            return tooLargeFile(st.st_size);
+        // One byte more than its size: a file that grew meanwhile reads as cut short, not as
+        // more. One whose reads would wait (a link to a kernel's trace pipe) gives nothing, as
+        // one that cannot be opened.
+        QString why;
+        switch (regularfile::readAtMost(file, st.st_size + 1, &bytes, &why)) {
+        case regularfile::Reading::WouldWait:
+            return failure(ReadStatus::NoFile, why);
+        case regularfile::Reading::Failed:
+            return failure(ReadStatus::Malformed, why);
+        case regularfile::Reading::Read:
+            break;
+        }
+        // Cut or grown while it was read (a save written into the file ending or beginning), it
+        // may have given a part of what it held and a part of what it holds: read again.
+        if (bytes.size() == st.st_size || tries == kReadTries)
+            break;
     }
-    return readBytes(bytes, doc);
+    return readBytes(documentOf(bytes), doc);
 }
 
 QString writableText(const QString& text) {
