@@ -205,10 +205,12 @@ ReadResult readFile(const QString& path, QDomDocument* doc) {
     for (int tries = 1;; ++tries) {
         // Refused by its size before any of it is read.
         struct stat st {};
-        if (::fstat(file.handle(), &st) != 0 || ::lseek(file.handle(), 0, SEEK_SET) != 0)
+        if (::fstat(file.handle(), &st) != 0)
             return failure(ReadStatus::Malformed, QString::fromLocal8Bit(std::strerror(errno)));
         if (st.st_size > MaxFileBytes)
             return tooLargeFile(st.st_size);
+        if (tries > 1 && ::lseek(file.handle(), 0, SEEK_SET) != 0)
+            break; // what was read stays
         // One byte more than its size: a file that grew meanwhile reads as cut short, not as
         // more. One whose reads would wait (a link to a kernel's trace pipe) gives nothing, as
         // one that cannot be opened.

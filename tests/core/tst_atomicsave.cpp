@@ -107,15 +107,20 @@ void settingsThroughUsersLink() {
         QVERIFY(changeOwner(QString::fromLatin1(users), kUser, kUser));
 }
 
-// Lets this process, acting as an ordinary user, write any file as root may: the capability
-// that overrides permissions, kept from root, is raised.
-bool overridePermissions() {
+// Lets this process, acting as an ordinary user, do what `capability` lets root do: that
+// capability, kept from root, is raised.
+bool raiseCapability(int capability) {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
     if (::syscall(SYS_capget, &header, data) != 0)
         return false;
-    data[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective |= CAP_TO_MASK(CAP_DAC_OVERRIDE);
+    data[CAP_TO_INDEX(capability)].effective |= CAP_TO_MASK(capability);
     return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// Lets this process, acting as an ordinary user, write any file as root may.
+bool overridePermissions() {
+    return raiseCapability(CAP_DAC_OVERRIDE);
 }
 
 // An access list as the system keeps it (POSIX ACL): the permissions of `mode` for the owner,
@@ -323,6 +328,8 @@ enum class Sharing {
     StickyGroup,      // another's, of a group the saver is in, in that group's sticky folder
     AnyFileWriter,    // root's, the saver a program that may write any file but not give one away
     OwnOfOtherGroup,  // the saver's own, of a group the saver is not in
+    StickyGiver,      // another's in a sticky folder, the saver able to give files away but not
+                      // to act as any file's owner
 };
 
 // A user of no user list, for a member of the group of the user tests act as.
@@ -1691,6 +1698,9 @@ private slots:
         QTest::newRow("root's file, the saver able to write any file") << int(Sharing::AnyFileWriter);
         // The new file was in the saver's group: the file's group, and its members, lost it.
         QTest::newRow("the saver's own file of a group the saver is not in") << int(Sharing::OwnOfOtherGroup);
+        // The new file got the owner, but the rename was refused.
+        QTest::newRow("another's file in a sticky folder, the saver able to give files away")
+            << int(Sharing::StickyGiver);
     }
     // A save whose new file could not be given the file's owner and group is written into the
     // file itself: its owner, group, permissions, access list, inode and other names stay, nothing
@@ -1732,6 +1742,10 @@ private slots:
         case Sharing::OwnOfOtherGroup:
             QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0664), 0);
             break;
+        case Sharing::StickyGiver:
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+            break;
         }
         if (!lists) {
             QVERIFY2(errno == ENOTSUP, std::strerror(errno));
@@ -1746,6 +1760,8 @@ private slots:
                 QSKIP(qPrintable(saver.why()));
             if (how == Sharing::AnyFileWriter && !overridePermissions())
                 QSKIP("cannot keep the capability to override permissions");
+            if (how == Sharing::StickyGiver && !raiseCapability(CAP_CHOWN))
+                QSKIP("cannot keep the capability to give files away");
             QCOMPARE(saveAccess(path), SaveAccess::Allowed);
             SaveProblem problem = SaveProblem::WriteFailed;
             QVERIFY(saveFileAtomically(path, fresh, &problem));
@@ -2040,20 +2056,21 @@ private slots:
         }
         bool result = true;
         SaveProblem said = SaveProblem::None;
+        g_recorded = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+        g_done.clear();
         {
             testsupport::OrdinaryUser saver(true);
             if (saver.isValid())
                 result = saveFileAtomically(path, settingsOfSize(newSize, '1'), &said);
         }
+        g_recorded.clear();
         QVERIFY(!result);
         QCOMPARE(said, SaveProblem::WriteFailed);
         QCOMPARE(testsupport::fileContent(path), old);
-        const struct stat after = statOf(path);
-        QCOMPARE(after.st_uid, kAnotherUser);
-        QCOMPARE(after.st_ino, before.st_ino);
-        // Untouched: nothing was written and taken back.
-        QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-        QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        QCOMPARE(statOf(path).st_uid, kAnotherUser);
+        QCOMPARE(statOf(path).st_ino, before.st_ino);
+        // Untouched: nothing was written into it and cut away again.
+        QCOMPARE(g_done.size(), 0);
         QCOMPARE(filesIn(QStringLiteral("small")), (QStringList{"BasePara_Config.xml", "filler"}));
     }
 
