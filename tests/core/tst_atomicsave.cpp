@@ -5,7 +5,9 @@
 // leaves the old file; the folder is synced after the rename; what a killed save left is cleared
 // by the next one; a name of any length is saved; a file that does not read is kept aside
 // without a copy, never through a link standing at the kept name. Root follows another user's
-// link only to where that user could write, and what root makes is its folder's owner's.
+// link only to where that user could write, and what root makes is its folder's owner's. A save
+// whose new file could not keep the file's owner and group is written into the file itself,
+// which keeps all it has, and is never torn by a kill, a power cut or a full disk.
 #include <QtTest>
 
 #include <QDir>
