@@ -352,15 +352,19 @@ bool putInPlace(const InFolder& target, const QByteArray& temporary, const Repla
     return ::renameat(folder, from, folder, target.entry()) == 0;
 }
 
-bool writeAll(int fd, const char* data, qint64 size) {
+// Writes all of `data` where `fd` stands, or from `at` on where that is given.
+bool writeAll(int fd, const char* data, qint64 size, qint64 at = -1) {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(qMin<qint64>(size, 1 << 30)));
+        const size_t piece = size_t(qMin<qint64>(size, 1 << 30));
+        const ssize_t n = at < 0 ? ::write(fd, data, piece) : ::pwrite(fd, data, piece, off_t(at));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
         data += n;
         size -= n;
+        if (at >= 0)
+            at += n;
     }
     return true;
 }
@@ -396,20 +400,6 @@ bool writtenInPlace(int folder, const struct stat& file) {
     }
     return (in.st_mode & S_ISVTX) && file.st_uid != user && in.st_uid != user &&
            !saveplace::holdsCapability(CAP_FOWNER);
-}
-
-bool pwriteAll(int fd, const char* data, qint64 size, qint64 at) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(qMin<qint64>(size, 1 << 30)), off_t(at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-        at += n;
-    }
-    return true;
 }
 
 // Syncs the data of `fd`; a file system that cannot sync says so (EINVAL), which is no error.
@@ -490,8 +480,8 @@ SaveProblem writeInPlace(const InFolder& target, const Replaced& replaced, const
     }
     const QByteArray tail = QByteArray(int(at - size), '\n') + record;
     const qint64 markEnd = at - size + mark;
-    if (!pwriteAll(fd, tail.constData(), markEnd, size) || !dataSynced(fd) ||
-        !pwriteAll(fd, tail.constData() + markEnd, tail.size() - markEnd, size + markEnd) || !dataSynced(fd)) {
+    if (!writeAll(fd, tail.constData(), markEnd, size) || !dataSynced(fd) ||
+        !writeAll(fd, tail.constData() + markEnd, tail.size() - markEnd, size + markEnd) || !dataSynced(fd)) {
         error = errno;
         if (::ftruncate(fd, off_t(size)) == 0)
             dataSynced(fd);
@@ -500,7 +490,7 @@ SaveProblem writeInPlace(const InFolder& target, const Replaced& replaced, const
     }
     // The file reads as the new document from here on, whatever comes: the rest only makes it
     // the document alone again.
-    if (!pwriteAll(fd, document.constData(), document.size(), 0) || !dataSynced(fd) ||
+    if (!writeAll(fd, document.constData(), document.size(), 0) || !dataSynced(fd) ||
         ::ftruncate(fd, off_t(document.size())) != 0 || (::fsync(fd) != 0 && errno != EINVAL))
         qDebug() << "saved in the record at the end of" << target.shown()
                  << "which stands for it until its next save:" << systemError(errno);

@@ -490,6 +490,16 @@ bool watched() {
     return g_killAt > 0 || !g_recorded.isEmpty();
 }
 
+// A step of a save on `fd` that writes nothing: counted, and recorded as `done`.
+void stepOn(int fd, const Done& done) {
+    if (!watched())
+        return;
+    const QByteArray path = pathOf(fd);
+    step(path);
+    if (recording(path))
+        g_done << done;
+}
+
 } // namespace
 
 extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
@@ -514,23 +524,13 @@ extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
 
 extern "C" int fdatasync(int fd) {
     static const auto real = next<int (*)(int)>("fdatasync");
-    if (watched()) {
-        const QByteArray path = pathOf(fd);
-        step(path);
-        if (recording(path))
-            g_done << Done{Done::Synced, 0, {}};
-    }
+    stepOn(fd, Done{Done::Synced, 0, {}});
     return real(fd);
 }
 
 extern "C" int ftruncate(int fd, off_t length) noexcept {
     static const auto real = next<int (*)(int, off_t)>("ftruncate");
-    if (watched()) {
-        const QByteArray path = pathOf(fd);
-        step(path);
-        if (recording(path))
-            g_done << Done{Done::Cut, qint64(length), {}};
-    }
+    stepOn(fd, Done{Done::Cut, qint64(length), {}});
     return real(fd, length);
 }
 
@@ -543,12 +543,7 @@ extern "C" int fallocate(int fd, int mode, off_t at, off_t length) {
 
 extern "C" int fsync(int fd) {
     static const auto real = next<int (*)(int)>("fsync");
-    if (watched()) {
-        const QByteArray path = pathOf(fd);
-        step(path);
-        if (recording(path))
-            g_done << Done{Done::Synced, 0, {}};
-    }
+    stepOn(fd, Done{Done::Synced, 0, {}});
     struct stat st;
     const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
     if (folder && !g_watchedFile.isEmpty())
@@ -1884,8 +1879,11 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("only root may act as another user");
         QVERIFY(QDir().mkpath(QStringLiteral("killed")));
+        // The runs' own working folders, which a run killed leaves, go with this test's.
+        QVERIFY(QDir().mkpath(QStringLiteral("runs")));
         QCOMPARE(::chmod(".", 0755), 0);
         QCOMPARE(::chmod("killed", 0777), 0);
+        QCOMPARE(::chmod("runs", 0777), 0);
         const QString path = QDir::current().absoluteFilePath(QStringLiteral("killed/BasePara_Config.xml"));
         writeFile(path, old);
         QVERIFY(changeOwner(path, kAnotherUser, kAnotherUser));
@@ -1905,6 +1903,7 @@ private slots:
             environment.insert(QStringLiteral("UWB_TEST_KILLED_FILE"), path);
             // That user may not reach the display's authority: the run shows nothing anyway.
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            environment.insert(QStringLiteral("TMPDIR"), QDir::current().absoluteFilePath(QStringLiteral("runs")));
             run.setProcessEnvironment(environment);
             run.setProcessChannelMode(QProcess::MergedChannels);
             const QString user = QString::number(kUser);
