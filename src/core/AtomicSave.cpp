@@ -415,7 +415,7 @@ bool dataSynced(int fd) {
 // the old document or as the new one (see boundedxml::readFile). Room for everything is taken
 // first (a full disk or quota refuses there, before anything is written). Then the whole new
 // document goes at the file's end in a record (boundedxml::savingRecord), after blanks and past
-// both documents' ends, its mark within one page and on the disk before the rest of the record,
+// both documents' ends, its mark within one sector and on the disk before the rest of the record,
 // and the rest before anything that stood is touched: until the record is whole it is passed
 // over (the file reads as the old document), once it is whole it stands for the file (reads as
 // the new one) while the document is written over the old one and the file cut to it. So only
@@ -458,11 +458,13 @@ SaveProblem writeInPlace(const InFolder& target, const Replaced& replaced, const
     }
     const qint64 size = st.st_size;
     const QByteArray record = boundedxml::savingRecord(document);
-    const qint64 page = qMax(::sysconf(_SC_PAGESIZE), 512L);
+    // The mark within one sector, the least a disk writes whole, and so within one page, the least
+    // a kill leaves of a write.
+    constexpr qint64 sector = 512;
     const qint64 mark = qint64(sizeof boundedxml::SavingMark) - 1;
     qint64 at = qMax<qint64>(size, document.size());
-    if (at % page + mark > page)
-        at += page - at % page;
+    if (at % sector + mark > sector)
+        at += sector - at % sector;
     const qint64 end = at + record.size();
     if (end > boundedxml::MaxFileBytes) {
         qDebug() << "too long to be written into" << target.shown() << ", left as it is:" << end << "bytes";

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -106,9 +107,6 @@ bool unwritable(QChar c) {
 const char kRecordEnd[] = " -->";
 constexpr int kMarkLength = int(sizeof SavingMark) - 1;
 constexpr int kDigestLength = 64;
-// The most records looked through at a file's end: one more stands there for each save written
-// into the file that was killed since it was last saved whole. A file of more reads as it is.
-constexpr int kMostRecords = 16;
 // The most times a file is read while it is cut or grows meanwhile.
 constexpr int kReadTries = 3;
 
@@ -144,26 +142,39 @@ bool wholeRecord(const QByteArray& tail, QByteArray* document) {
     return true;
 }
 
-// What `front`, a file's bytes up to some point, holds as a document, `records` records from the
-// file's end: the document of the last record where that is whole; else, where one stands there
-// cut short, what stood before it where that reads; else `front` itself (a mark in a comment of
-// the document's own). Without a record, `front` less its blanks at the end.
-QByteArray documentIn(const QByteArray& front, int records) {
-    const int mark = front.lastIndexOf(SavingMark);
-    if (mark < 0 || records >= kMostRecords)
-        return blanksCut(front);
-    QByteArray saved;
-    if (wholeRecord(blanksCut(front.mid(mark)), &saved))
-        return saved;
-    const QByteArray before = documentIn(front.left(mark), records + 1);
-    return readBytes(before, nullptr).ok() ? before : front;
+// Whether `bytes`, what follows a mark, are what a record leaves there, whole, cut short or with
+// pieces missing: base64, a digest in hexadecimal digits, the comment's end, blanks and zero bytes.
+bool recordLike(const QByteArray& bytes) {
+    for (const char c : bytes)
+        if (!(c == '\0' || std::isalnum(uchar(c)) || std::strchr("+/= ->\t\r\n", c)))
+            return false;
+    return true;
 }
 
-// The document that the bytes of a file hold, what a save written into the file left included.
+// The document that the bytes of a file hold, what a save written into the file left included:
+// going back from the file's end through the records there, the document of the first that is
+// whole; else what stands before them all (records cut short, and blanks and zero bytes at the
+// end, passed over) where that reads. A mark followed by anything else is the document's own (in
+// a comment of its own), and ends the going back. Each byte is looked at a bounded number of
+// times, however many records stand there.
 QByteArray documentOf(const QByteArray& file) {
     if (!file.contains(SavingMark) && !file.endsWith('\0'))
         return file;
-    return documentIn(file, 0);
+    int end = file.size();
+    while (end >= kMarkLength) {
+        const int mark = file.lastIndexOf(SavingMark, end - kMarkLength);
+        if (mark < 0)
+            break;
+        const QByteArray tail = file.mid(mark, end - mark);
+        if (!recordLike(tail.mid(kMarkLength)))
+            break;
+        QByteArray saved;
+        if (wholeRecord(blanksCut(tail), &saved))
+            return saved;
+        end = mark;
+    }
+    const QByteArray front = blanksCut(file.left(end));
+    return end == file.size() || readBytes(front, nullptr).ok() ? front : file;
 }
 
 } // namespace

@@ -313,6 +313,13 @@ private slots:
         QTest::newRow("zero bytes at the end") << old + QByteArray(3000, '\0') << old;
         const QByteArray own = "<config><!--uwb-saving of its own --><anchor v=\"1\"/></config>\n";
         QTest::newRow("the mark in a comment of the document's own") << own << own;
+        QTest::newRow("the mark in a comment of the document's own, then a record cut short")
+            << own + record.left(100) << own;
+        // Each one cut short by a save killed before its record was whole.
+        QByteArray cutShort = old;
+        for (int i = 0; i < 5000; ++i)
+            cutShort += '\n' + record.left(30 + i % 40);
+        QTest::newRow("5000 records cut short") << cutShort << old;
     }
     // A save written into the file itself (another user's settings, saved by a user the file lets
     // write them) first puts a record of the new settings at the file's end: a whole record stands
