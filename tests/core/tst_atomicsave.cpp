@@ -177,12 +177,15 @@ QByteArray accessListOf(const QString& path) {
 
 // Whether `user`, in no group but its own, may write `path` (relative to the working folder,
 // which that user must be able to search), as the system answers that user's own process.
-bool userMayWrite(uid_t user, const QString& path) {
+bool userMay(uid_t user, const char* what, const QString& path) {
     QProcess test;
     const QString id = QString::number(user);
     test.start(QStringLiteral("setpriv"),
-               {"--reuid=" + id, "--regid=" + id, "--clear-groups", "test", "-w", path});
+               {"--reuid=" + id, "--regid=" + id, "--clear-groups", "test", QLatin1String(what), path});
     return test.waitForFinished(-1) && test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0;
+}
+bool userMayWrite(uid_t user, const QString& path) {
+    return userMay(user, "-w", path);
 }
 
 // Takes `user`'s ids, with no group but its own, in a child just forked (one system call each: a
@@ -1878,6 +1881,8 @@ private slots:
         }
         if (::geteuid() != 0)
             QSKIP("only root may act as another user");
+        if (!userMay(kUser, "-x", QCoreApplication::applicationFilePath()))
+            QSKIP("the user may not run this test program where it was built");
         QVERIFY(QDir().mkpath(QStringLiteral("killed")));
         // The runs' own working folders, which a run killed leaves, go with this test's.
         QVERIFY(QDir().mkpath(QStringLiteral("runs")));
