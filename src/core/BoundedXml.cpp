@@ -151,14 +151,25 @@ bool recordLike(const QByteArray& bytes) {
     return true;
 }
 
+// `front` without the beginning of a mark that ends it (a kill can cut a write inside a page where
+// what is written is not in memory), nor the blanks and zero bytes before that: no document
+// ends so.
+QByteArray markCut(const QByteArray& front) {
+    for (int length = kMarkLength - 1; length > 0; --length)
+        if (front.endsWith(QByteArray(SavingMark, length)))
+            return blanksCut(front.left(front.size() - length));
+    return front;
+}
+
 // The document that the bytes of a file hold, what a save written into the file left included:
 // going back from the file's end through the records there, the document of the first that is
-// whole; else what stands before them all (records cut short, and blanks and zero bytes at the
-// end, passed over) where that reads. A mark followed by anything else is the document's own (in
-// a comment of its own), and ends the going back. Each byte is looked at a bounded number of
-// times, however many records stand there.
+// whole; else what stands before them all (records and marks cut short, and blanks and zero bytes
+// at the end, passed over) where that reads. A mark followed by anything else is the document's
+// own (in a comment of its own), and ends the going back. Each byte is looked at a bounded number
+// of times, however many records stand there.
 QByteArray documentOf(const QByteArray& file) {
-    if (!file.contains(SavingMark) && !file.endsWith('\0'))
+    const QByteArray blanksOff = blanksCut(file);
+    if (!file.contains(SavingMark) && !file.endsWith('\0') && markCut(blanksOff).size() == blanksOff.size())
         return file;
     int end = file.size();
     while (end >= kMarkLength) {
@@ -173,8 +184,8 @@ QByteArray documentOf(const QByteArray& file) {
             return saved;
         end = mark;
     }
-    const QByteArray front = blanksCut(file.left(end));
-    return end == file.size() || readBytes(front, nullptr).ok() ? front : file;
+    const QByteArray front = markCut(blanksCut(file.left(end)));
+    return readBytes(front, nullptr).ok() ? front : file;
 }
 
 } // namespace

@@ -51,9 +51,10 @@ struct ReadResult {
 //
 // What a save written into the file itself leaves (see AtomicSave.h) is read as the settings it
 // was saving or as those it was replacing, never as a mixture: a record at the file's end (see
-// savingRecord) that is whole stands for the file, whatever is before it; one cut short, and
-// whatever follows it, is passed over, and so are zero bytes at the end (what a power cut can
-// leave of a file that grew). A file read while it was cut or grew is read again, a few times.
+// savingRecord) that is whole stands for the file, whatever is before it; one cut short (its mark
+// too), and whatever follows it, is passed over, and so are zero bytes at the end (what a power
+// cut can leave of a file that grew). A file read while it was cut or grew is read again, a few
+// times.
 ReadResult readFile(const QString& path, QDomDocument* doc);
 // The same for bytes in memory; a null `doc` only checks that the bytes would read, without
 // building a tree.

@@ -311,6 +311,8 @@ private slots:
                    boundedxml::savingRecord(old).left(20)
             << fresh;
         QTest::newRow("zero bytes at the end") << old + QByteArray(3000, '\0') << old;
+        // A kill cuts a write inside a page only where what is written is not in memory.
+        QTest::newRow("a mark cut short") << old + "\n\n<!--uwb-sa" << old;
         const QByteArray own = "<config><!--uwb-saving of its own --><anchor v=\"1\"/></config>\n";
         QTest::newRow("the mark in a comment of the document's own") << own << own;
         QTest::newRow("the mark in a comment of the document's own, then a record cut short")
