@@ -3,12 +3,15 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QVector>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/falloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -349,22 +352,158 @@ bool putInPlace(const InFolder& target, const QByteArray& temporary, const Repla
     return ::renameat(folder, from, folder, target.entry()) == 0;
 }
 
-bool writeAll(int fd, const char* data, qint64 size) {
+// Writes all of `data` where `fd` stands, or from `at` on where that is given.
+bool writeAll(int fd, const char* data, qint64 size, qint64 at = -1) {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(qMin<qint64>(size, 1 << 30)));
+        const size_t piece = size_t(qMin<qint64>(size, 1 << 30));
+        const ssize_t n = at < 0 ? ::write(fd, data, piece) : ::pwrite(fd, data, piece, off_t(at));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
         data += n;
         size -= n;
+        if (at >= 0)
+            at += n;
     }
     return true;
 }
 
+// Whether this process makes its new files in `group`, or may give them that group: its own group
+// or one of the groups it is in.
+bool inGroup(gid_t group) {
+    if (group == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    QVector<gid_t> groups(qMax(count, 0));
+    return count > 0 && ::getgroups(count, groups.data()) == count && groups.contains(group);
+}
+
+// Whether a save of `file`, a regular file in `folder`, is written into the file itself: where
+// a new file put in its place could not be given its owner and group, or could not be put there.
+// Only a process that may give files away (root, or one given that capability: its capabilities
+// count, not its user) gives a new file any owner and group; any other makes it its own, in its
+// own group or in the folder's where the folder passes its group on, and may give it only a group
+// it is in. And in a sticky folder only the owner of the file or of the folder (or a process that
+// may act as any file's owner) replaces the file.
+bool writtenInPlace(int folder, const struct stat& file) {
+    struct stat in;
+    if (::fstat(folder, &in) != 0)
+        return true; // nothing is known of the folder: the file keeps all it has
+    const uid_t user = ::geteuid();
+    if (!saveplace::holdsCapability(CAP_CHOWN)) {
+        if (file.st_uid != user)
+            return true;
+        const bool passedOn = (in.st_mode & S_ISGID) && in.st_gid == file.st_gid;
+        if (!passedOn && !inGroup(file.st_gid))
+            return true;
+    }
+    return (in.st_mode & S_ISVTX) && file.st_uid != user && in.st_uid != user &&
+           !saveplace::holdsCapability(CAP_FOWNER);
+}
+
+// Syncs the data of `fd`; a file system that cannot sync says so (EINVAL), which is no error.
+bool dataSynced(int fd) {
+    return ::fdatasync(fd) == 0 || errno == EINVAL;
+}
+
+// Writes `document` into the regular file `target` itself, the one `replaced` found and judged,
+// so that its owner, group, permissions, access list, inode and other names stay: for a save
+// whose new file could not keep them (see writtenInPlace).
+//
+// The file is never torn: a kill at any moment, a power cut or a full disk leaves it reading as
+// the old document or as the new one (see boundedxml::readFile). Room for everything is taken
+// first (a full disk or quota refuses there, before anything is written). Then the whole new
+// document goes at the file's end in a record (boundedxml::savingRecord), after blanks and past
+// both documents' ends, its mark within one sector and on the disk before the rest of the record,
+// and the rest before anything that stood is touched: until the record is whole it is passed
+// over (the file reads as the old document), once it is whole it stands for the file (reads as
+// the new one) while the document is written over the old one and the file cut to it. So only
+// a document that the settings reader reads is written so (anything else, a picture, is refused
+// as a file this user may not write), and only one within the reader's bound with its record.
+SaveProblem writeInPlace(const InFolder& target, const Replaced& replaced, const QByteArray& document) {
+    if (!boundedxml::readBytes(document, nullptr).ok()) {
+        qDebug() << "a new file would not keep the owner of" << target.shown()
+                 << "and what is saved cannot be written into it, left as it is";
+        return SaveProblem::NotWritable;
+    }
+    // The file found and judged, opened through the descriptor that holds it: whatever stands at
+    // its name by now, nothing else is written.
+    const int found = ::openat(target.folder(), target.entry(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (found < 0 || ::fstat(found, &st) != 0 || !S_ISREG(st.st_mode) || !sameFile(st, replaced.seen)) {
+        if (found >= 0)
+            ::close(found);
+        qDebug() << "another file stands at the name, left as it is:" << target.shown();
+        return SaveProblem::WriteFailed;
+    }
+    const QByteArray same = "/proc/self/fd/" + QByteArray::number(found);
+    const int fd = ::open(same.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int opening = errno;
+    ::close(found);
+    if (fd < 0) {
+        qDebug() << "cannot open" << target.shown() << systemError(opening);
+        return opening == EACCES || opening == EPERM || opening == EROFS ? SaveProblem::NotWritable
+                                                                         : SaveProblem::WriteFailed;
+    }
+    struct Closed {
+        int fd;
+        ~Closed() { ::close(fd); }
+    } closed{fd};
+    // One save at a time writes into a file: while another instance's does, this one fails at once.
+    if (::fstat(fd, &st) != 0 || !sameFile(st, replaced.seen) ||
+        (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)) {
+        qDebug() << "another save writes into" << target.shown() << ", left as it is";
+        return SaveProblem::WriteFailed;
+    }
+    const qint64 size = st.st_size;
+    const QByteArray record = boundedxml::savingRecord(document);
+    // The mark within one sector, the least a disk writes whole, and so within one page, the least
+    // a kill leaves of a write.
+    constexpr qint64 sector = 512;
+    const qint64 mark = qint64(sizeof boundedxml::SavingMark) - 1;
+    qint64 at = qMax<qint64>(size, document.size());
+    if (at % sector + mark > sector)
+        at += sector - at % sector;
+    const qint64 end = at + record.size();
+    if (end > boundedxml::MaxFileBytes) {
+        qDebug() << "too long to be written into" << target.shown() << ", left as it is:" << end << "bytes";
+        return SaveProblem::WriteFailed;
+    }
+    int error = 0;
+    while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, off_t(size), off_t(end - size)) != 0) {
+        error = errno;
+        if (error == EINTR)
+            continue;
+        if (error == EOPNOTSUPP || error == ENOSYS)
+            break; // a file system that cannot: a write that finds no room fails below, as early
+        qDebug() << "no room to save" << target.shown() << ", left as it is:" << systemError(error);
+        return SaveProblem::WriteFailed;
+    }
+    const QByteArray tail = QByteArray(int(at - size), '\n') + record;
+    const qint64 markEnd = at - size + mark;
+    if (!writeAll(fd, tail.constData(), markEnd, size) || !dataSynced(fd) ||
+        !writeAll(fd, tail.constData() + markEnd, tail.size() - markEnd, size + markEnd) || !dataSynced(fd)) {
+        error = errno;
+        if (::ftruncate(fd, off_t(size)) == 0)
+            dataSynced(fd);
+        qDebug() << "save failed at" << "record" << target.shown() << systemError(error);
+        return SaveProblem::WriteFailed;
+    }
+    // The file reads as the new document from here on, whatever comes: the rest only makes it
+    // the document alone again.
+    if (!writeAll(fd, document.constData(), document.size(), 0) || !dataSynced(fd) ||
+        ::ftruncate(fd, off_t(document.size())) != 0 || (::fsync(fd) != 0 && errno != EINVAL))
+        qDebug() << "saved in the record at the end of" << target.shown()
+                 << "which stands for it until its next save:" << systemError(errno);
+    return SaveProblem::None;
+}
+
 // Writes the target through a temporary file beside it, which `write` fills; the target is
-// replaced only when every byte got there.
-template <typename Write> SaveProblem replaceAtomically(const InFolder& target, Write write) {
+// replaced only when every byte got there. Where a new file could not keep what the target has
+// (see writtenInPlace), `document` (where given) is written into the target itself instead.
+template <typename Write>
+SaveProblem replaceAtomically(const InFolder& target, Write write, const QByteArray* document) {
     Replaced replaced;
     const SaveProblem refused = examine(target, &replaced);
     if (refused != SaveProblem::None)
@@ -373,6 +512,12 @@ template <typename Write> SaveProblem replaceAtomically(const InFolder& target, 
     if (!target.place.linksAllow(target.name, replaced.exists ? &replaced.seen : nullptr)) {
         qDebug() << "reached through another user's link to where that user may not write, left as it is:"
                  << target.shown();
+        return SaveProblem::NotWritable;
+    }
+    if (replaced.exists && writtenInPlace(target.folder(), replaced.seen)) {
+        if (document)
+            return writeInPlace(target, replaced, *document);
+        qDebug() << "a new file would not keep the owner of" << target.shown() << ", left as it is";
         return SaveProblem::NotWritable;
     }
     removeStaleTemporaries(target);
@@ -476,9 +621,9 @@ bool saveFileAtomically(const QString& path, const QByteArray& bytes, SaveProble
     const saveplace::Place place(QFile::encodeName(path), folder == MissingFolder::Made);
     SaveProblem result = refusal(place, path, folder);
     if (result == SaveProblem::None)
-        result = replaceAtomically(InFolder{place, place.name()}, [&bytes](int fd) {
-            return writeAll(fd, bytes.constData(), bytes.size());
-        });
+        result = replaceAtomically(
+            InFolder{place, place.name()},
+            [&bytes](int fd) { return writeAll(fd, bytes.constData(), bytes.size()); }, &bytes);
     if (problem)
         *problem = result;
     return result == SaveProblem::None;
@@ -497,6 +642,14 @@ bool keepUnreadableCopy(const QString& path) {
     // A file that the save refuses keeps its one name.
     if (!mayWrite(file))
         return false;
+    // Nor is one that the save writes into: a second name would be written into with it, and a
+    // copy would be this user's, open to whom the file may keep out.
+    if (writtenInPlace(file.folder(), st)) {
+        qDebug() << "settings: the file that could not be read is another's that a save writes into, "
+                    "and stays as it is:"
+                 << path;
+        return false;
+    }
     // The name is the program's: a link there (to a file of the user's) is never written through.
     const InFolder copy = file.named(file.name + kUnreadableSuffix);
     if (!place.linksAllow(file.name) || !place.linksAllow(copy.name)) {
@@ -559,7 +712,7 @@ bool keepUnreadableCopy(const QString& path) {
             if (total > boundedxml::MaxFileBytes || !writeAll(fd, piece.constData(), n))
                 return false;
         }
-    });
+    }, nullptr);
     if (copied == SaveProblem::None)
         qDebug() << "settings: the file that could not be read is kept as" << copy.shown();
     return copied == SaveProblem::None;
@@ -580,13 +733,15 @@ SaveAccess saveAccess(const QString& path) {
     const bool file = place.found() == saveplace::Found::Regular;
     if (!place.linksAllow(place.found() == saveplace::Found::NoFolder ? QByteArray() : place.name()))
         return SaveAccess::LinkOwnerMayNotWrite;
-    if (file && !mayWrite(InFolder{place, place.name()})) {
-        struct stat st;
-        return ::fstatat(place.folder(), place.name().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       st.st_uid != ::geteuid()
-                   ? SaveAccess::OtherUsersFile
-                   : SaveAccess::ReadOnly;
-    }
+    struct stat st;
+    const bool there =
+        file && ::fstatat(place.folder(), place.name().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (file && !mayWrite(InFolder{place, place.name()}))
+        return there && st.st_uid != ::geteuid() ? SaveAccess::OtherUsersFile : SaveAccess::ReadOnly;
+    // Written into the file itself, which asks nothing of the folder; but a file there that does
+    // not read cannot be kept aside then, and the save leaves it as it is.
+    if (there && writtenInPlace(place.folder(), st))
+        return boundedxml::readFile(path, nullptr).ok() ? SaveAccess::Allowed : SaveAccess::OtherUsersFile;
     // A temporary file is made in the folder, and renamed there.
     return ::faccessat(place.folder(), ".", W_OK | X_OK, AT_EACCESS) == 0 ? SaveAccess::Allowed
                                                                           : SaveAccess::FolderNotWritable;

@@ -32,12 +32,23 @@ enum class MissingFolder {
 //
 // A file that is replaced keeps its permissions and its access list (where the new file cannot be
 // given that list, the save is refused: its permissions alone could let in a user the list kept
-// out), and its owner and group where this user may set them (root may: a run as root leaves a
-// user's files the user's; a user in the file's group keeps the group). The new file is open to
-// this user alone until it has them. Only the file looked at (and judged) is replaced: one moved
-// to the name meanwhile stays, and the save is refused. What root makes (the file, missing folders) gets the owner and group
-// of the folder it is made in, or, where root followed another user's link to get there, is that
-// user's.
+// out), and its owner and group (root may set them: a run as root leaves a user's files the
+// user's). The new file is open to this user alone until it has them. Only the file looked at
+// (and judged) is replaced: one moved to the name meanwhile stays, and the save is refused. What
+// root makes (the file, missing folders) gets the owner and group of the folder it is made in,
+// or, where root followed another user's link to get there, is that user's.
+//
+// Where a new file could not be given the file's owner and group (this process may not give files
+// away, and the file is another user's, or of a group this user is not in and that the folder
+// does not pass on) or could not replace it (a sticky folder, the file and the folder another
+// user's, and this process may not act as any file's owner), `bytes` are written into the file
+// itself, through the descriptor of the file found and judged: its owner, group, permissions,
+// access list, inode and other names stay, and its folder need not be writable. Such a save is
+// never torn (see writeInPlace in the source and boundedxml::readFile): a kill at any moment, a
+// power cut or a full disk leaves the file reading as the old settings or as the new ones. So it
+// is made only of settings that the settings reader reads, and within its bound: anything else (a
+// picture) is refused as NotWritable, settings too long as WriteFailed, as is a save while
+// another writes into the same file.
 //
 // Only a regular file is replaced. A link to a regular file stays and the file it leads to is
 // replaced (settings kept elsewhere stay there); a path where anything else stands is left as
@@ -64,19 +75,23 @@ bool saveFileAtomically(const QString& path, const QByteArray& bytes, SaveProble
 //
 // True when the file is kept or there is nothing that could be lost: no file, an empty one, or
 // anything that is not a regular file (a device is never copied). False when the file is there
-// but cannot be kept (or may not be replaced by this user): it must then stay as it is.
+// but cannot be kept (or may not be replaced by this user, or a save would write into it: a
+// second name would be written into as well, a copy would be this user's): it must then stay as
+// it is.
 bool keepUnreadableCopy(const QString& path);
 
-// Whether this user may replace the file at `path` (through a link, the file it leads to), as a
-// save would find it now: a file made read-only or another user's (left by a run as root) is
+// Whether this user may save the settings file at `path` (through a link, the file it leads to),
+// as a save would find it now: a file made read-only or another user's (left by a run as root) is
 // refused, as is a file whose folder (or, where that is not there yet, the nearest folder above
 // it that is) may not be written, and, for root, a file reached through another user's link to
-// where that user may not write. Anything but a regular file counts as allowed here: a save
-// leaves it alone by design.
+// where that user may not write. A file that a save writes into needs nothing of its folder, but
+// is refused where it does not read (it could not be kept aside). Anything but a regular file
+// counts as allowed here: a save leaves it alone by design.
 enum class SaveAccess {
     Allowed,
     ReadOnly,             // the user's own file, but not writable (or on a read-only file system)
-    OtherUsersFile,       // another user's file this user may not write
+    OtherUsersFile,       // another user's file this user may not write, or may write but that
+                          // does not read
     FolderNotWritable,    // the folder may not be written (or made)
     LinkOwnerMayNotWrite, // root's, reached through another user's link to where that user may not
                           // write

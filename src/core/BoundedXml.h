@@ -48,10 +48,24 @@ struct ReadResult {
 
 // Reads the file into `doc` (replacing what it held). On any result but Ok `doc` is left null.
 // Namespaces are not processed; blank text between elements is dropped, as QDomDocument does.
+//
+// What a save written into the file itself leaves (see AtomicSave.h) is read as the settings it
+// was saving or as those it was replacing, never as a mixture: a record at the file's end (see
+// savingRecord) that is whole stands for the file, whatever is before it; one cut short (its mark
+// too), and whatever follows it, is passed over, and so are zero bytes at the end (what a power
+// cut can leave of a file that grew). A file read while it was cut or grew is read again, a few
+// times.
 ReadResult readFile(const QString& path, QDomDocument* doc);
 // The same for bytes in memory; a null `doc` only checks that the bytes would read, without
 // building a tree.
 ReadResult readBytes(const QByteArray& bytes, QDomDocument* doc);
+
+// The record a save written into the file itself puts at the file's end before it touches what
+// is there, `document` whole: an XML comment, so that the file still reads as the document
+// before it for any reader, that holds `document` in base64 and its SHA-256, so that one cut
+// short or missing a piece is told from a whole one. It begins with SavingMark.
+QByteArray savingRecord(const QByteArray& document);
+constexpr char SavingMark[] = "<!--uwb-saving ";
 
 // A text with every character that XML cannot hold (control characters other than tab and line
 // ends, unpaired surrogates, U+FFFE, U+FFFF) replaced by U+FFFD. QDomDocument writes such

@@ -204,15 +204,33 @@ bool foldersAbove(int folder, Held* above) {
 
 } // namespace
 
-bool overridesPermissions() {
+namespace {
+
+// The capabilities in effect; false where they cannot be asked.
+bool effectiveCapabilities(__user_cap_data_struct (&data)[_LINUX_CAPABILITY_U32S_3]) {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(SYS_capget, &header, data) == 0;
+}
+
+bool holds(const __user_cap_data_struct (&data)[_LINUX_CAPABILITY_U32S_3], int capability) {
+    return data[CAP_TO_INDEX(capability)].effective & CAP_TO_MASK(capability);
+}
+
+} // namespace
+
+bool overridesPermissions() {
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    if (::syscall(SYS_capget, &header, data) != 0)
+    if (!effectiveCapabilities(data))
         return true; // as if it could: its links are judged
     for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER, CAP_CHOWN})
-        if (data[CAP_TO_INDEX(capability)].effective & CAP_TO_MASK(capability))
+        if (holds(data, capability))
             return true;
     return false;
+}
+
+bool holdsCapability(int capability) {
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    return effectiveCapabilities(data) && holds(data, capability);
 }
 
 namespace {

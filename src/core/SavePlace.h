@@ -26,6 +26,8 @@ namespace saveplace {
 // Whether this process may write or read files whatever their permissions, or set their owner:
 // it holds one of the capabilities that let it (root holds them all), whatever its user.
 bool overridesPermissions();
+// Whether this process holds `capability` (CAP_CHOWN, CAP_FOWNER, ...) in effect, whatever its user.
+bool holdsCapability(int capability);
 
 // Letters and digits that name the saves' own temporary files and folders.
 constexpr char kRandomAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";

@@ -5,11 +5,14 @@
 // leaves the old file; the folder is synced after the rename; what a killed save left is cleared
 // by the next one; a name of any length is saved; a file that does not read is kept aside
 // without a copy, never through a link standing at the kept name. Root follows another user's
-// link only to where that user could write, and what root makes is its folder's owner's.
+// link only to where that user could write, and what root makes is its folder's owner's. A save
+// whose new file could not keep the file's owner and group is written into the file itself,
+// which keeps all it has, and is never torn by a kill, a power cut or a full disk.
 #include <QtTest>
 
 #include <QDir>
 #include <QDirIterator>
+#include <QDomDocument>
 #include <QFile>
 #include <QProcess>
 
@@ -106,20 +109,25 @@ void settingsThroughUsersLink() {
         QVERIFY(changeOwner(QString::fromLatin1(users), kUser, kUser));
 }
 
-// Lets this process, acting as an ordinary user, write any file as root may: the capability
-// that overrides permissions, kept from root, is raised.
-bool overridePermissions() {
+// Lets this process, acting as an ordinary user, do what `capability` lets root do: that
+// capability, kept from root, is raised.
+bool raiseCapability(int capability) {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
     if (::syscall(SYS_capget, &header, data) != 0)
         return false;
-    data[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective |= CAP_TO_MASK(CAP_DAC_OVERRIDE);
+    data[CAP_TO_INDEX(capability)].effective |= CAP_TO_MASK(capability);
     return ::syscall(SYS_capset, &header, data) == 0;
 }
 
+// Lets this process, acting as an ordinary user, write any file as root may.
+bool overridePermissions() {
+    return raiseCapability(CAP_DAC_OVERRIDE);
+}
+
 // An access list as the system keeps it (POSIX ACL): the permissions of `mode` for the owner,
-// the group (and the mask) and the others, and none at all for the user `denied`.
-QByteArray listDenying(mode_t mode, uid_t denied) {
+// the group and the others, `named` for the user `user`, and the mask `mask`.
+QByteArray accessList(mode_t mode, uid_t user, int named, int mask) {
     QByteArray list;
     const auto add = [&list](quint32 value, int bytes) {
         for (int i = 0; i < bytes; ++i, value >>= 8)
@@ -128,9 +136,9 @@ QByteArray listDenying(mode_t mode, uid_t denied) {
     const quint32 none = 0xffffffffu; // an entry that names no one
     add(2, 4);                        // the version
     for (const auto& entry : {std::array<quint32, 3>{0x01, (mode >> 6) & 7, none},
-                              {0x02, 0, denied},
+                              {0x02, quint32(named), user},
                               {0x04, (mode >> 3) & 7, none},
-                              {0x10, (mode >> 3) & 7, none},
+                              {0x10, quint32(mask), none},
                               {0x20, mode & 7, none}}) {
         add(entry[0], 2);
         add(entry[1], 2);
@@ -139,15 +147,25 @@ QByteArray listDenying(mode_t mode, uid_t denied) {
     return list;
 }
 
+// The same, with none at all for the user `denied`.
+QByteArray listDenying(mode_t mode, uid_t denied) {
+    return accessList(mode, denied, 0, (mode >> 3) & 7);
+}
+
 const char kAccessList[] = "system.posix_acl_access";
+
+// Gives `path` the permissions `mode` and the access list `list`; false, with the reason in
+// errno, where that cannot be (a file system without access lists: ENOTSUP).
+bool giveList(const QString& path, mode_t mode, const QByteArray& list) {
+    const QByteArray native = QFile::encodeName(path);
+    return ::chmod(native.constData(), mode) == 0 &&
+           ::setxattr(native.constData(), kAccessList, list.constData(), size_t(list.size()), 0) == 0;
+}
 
 // Gives `path` the permissions `mode` and an access list keeping `denied` out; false, with the
 // reason in errno, where that cannot be (a file system without access lists: ENOTSUP).
 bool denyUser(const QString& path, mode_t mode, uid_t denied) {
-    const QByteArray native = QFile::encodeName(path);
-    const QByteArray list = listDenying(mode, denied);
-    return ::chmod(native.constData(), mode) == 0 &&
-           ::setxattr(native.constData(), kAccessList, list.constData(), size_t(list.size()), 0) == 0;
+    return giveList(path, mode, listDenying(mode, denied));
 }
 
 QByteArray accessListOf(const QString& path) {
@@ -159,31 +177,38 @@ QByteArray accessListOf(const QString& path) {
 
 // Whether `user`, in no group but its own, may write `path` (relative to the working folder,
 // which that user must be able to search), as the system answers that user's own process.
-bool userMayWrite(uid_t user, const QString& path) {
+bool userMay(uid_t user, const char* what, const QString& path) {
     QProcess test;
     const QString id = QString::number(user);
     test.start(QStringLiteral("setpriv"),
-               {"--reuid=" + id, "--regid=" + id, "--clear-groups", "test", "-w", path});
+               {"--reuid=" + id, "--regid=" + id, "--clear-groups", "test", QLatin1String(what), path});
     return test.waitForFinished(-1) && test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0;
+}
+bool userMayWrite(uid_t user, const QString& path) {
+    return userMay(user, "-w", path);
 }
 
 // Takes `user`'s ids, with no group but its own, in a child just forked (one system call each: a
 // forked child of a program with threads may take no lock); the saved user of a test acting as
 // an ordinary user is root's, which lets it back first.
-bool becomeInChild(uid_t user) {
+bool becomeInChild(uid_t user, gid_t group) {
     return ::syscall(SYS_setresuid, -1, 0, -1) == 0 && ::syscall(SYS_setgroups, 0, nullptr) == 0 &&
-           ::syscall(SYS_setresgid, user, user, user) == 0 && ::syscall(SYS_setresuid, user, user, user) == 0;
+           ::syscall(SYS_setresgid, group, group, group) == 0 &&
+           ::syscall(SYS_setresuid, user, user, user) == 0;
+}
+bool becomeInChild(uid_t user) {
+    return becomeInChild(user, user);
 }
 
-// Whether `user` may open `path` for reading, as that user's own process would.
-bool openableBy(uid_t user, const QByteArray& path) {
+// Whether `user`, of the group `group` alone, may open `path` as `flags` says (for reading by
+// default), as that user's own process would.
+bool openableBy(uid_t user, const QByteArray& path, int flags = O_RDONLY, gid_t group = gid_t(-1)) {
     const pid_t child = ::fork();
     if (child == 0) {
-        if (!becomeInChild(user))
+        if (!becomeInChild(user, group == gid_t(-1) ? gid_t(user) : group))
             ::_exit(2);
-        ::_exit(::syscall(SYS_openat, AT_FDCWD, path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW) >= 0
-                    ? 0
-                    : 1);
+        ::_exit(::syscall(SYS_openat, AT_FDCWD, path.constData(), flags | O_NONBLOCK | O_NOFOLLOW) >= 0 ? 0
+                                                                                                          : 1);
     }
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
@@ -302,6 +327,53 @@ enum class Saver {
     User,
 };
 
+// How a file that a save could not give to its owner again is shared with the saver.
+enum class Sharing {
+    AccessList,       // another's, whose access list lets the saver write it
+    StickyGroup,      // another's, of a group the saver is in, in that group's sticky folder
+    AnyFileWriter,    // root's, the saver a program that may write any file but not give one away
+    OwnOfOtherGroup,  // the saver's own, of a group the saver is not in
+    StickyGiver,      // another's in a sticky folder, the saver able to give files away but not
+                      // to act as any file's owner
+};
+
+// A user of no user list, for a member of the group of the user tests act as.
+constexpr uid_t kThirdUser = 1001;
+
+// Settings of `size` bytes: the root, and elements whose values are `digit` repeated, so that two
+// of one size differ in their values alone (a mixture of them reads too).
+QByteArray settingsOfSize(int size, char digit) {
+    QByteArray doc = "<config>\n";
+    const QByteArray end = "</config>\n";
+    const QByteArray line = " <anchor v=\"" + QByteArray(40, digit) + "\"/>\n";
+    while (doc.size() + line.size() + end.size() <= size)
+        doc += line;
+    const int rest = size - doc.size() - end.size();
+    if (rest > 0)
+        doc += QByteArray(rest - 1, ' ') + '\n';
+    return doc + end;
+}
+
+// What `bytes` read as, written out again, for comparing settings parsed rather than as bytes.
+QByteArray parsed(const QByteArray& bytes) {
+    QDomDocument doc;
+    return boundedxml::readBytes(bytes, &doc).ok() ? doc.toByteArray() : QByteArray("does not read");
+}
+
+// What the file at `path` reads as, as the program reads settings, written out again.
+QByteArray readBack(const QString& path) {
+    QDomDocument doc;
+    const boundedxml::ReadResult read = boundedxml::readFile(path, &doc);
+    return read.ok() ? doc.toByteArray() : "does not read: " + read.error.toUtf8();
+}
+
+// Writes `content` into the file at `path` itself, whatever it held: its inode and owner stay.
+void rewrite(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(content), qint64(content.size()));
+}
+
 // A file system that reports a full disk or a quota only when the written file is synced or
 // closed (NFS, FUSE), that cannot sync a folder, or that has no second names for a file (FAT):
 // the step named here fails with this error for files under a folder named "faulty" and for that
@@ -389,10 +461,92 @@ mode_t modeOf(int flags, va_list args) {
     return (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(args, int)) : 0;
 }
 
+// A save killed at a step of its own choosing: where set (in a run of these tests of its own,
+// as another user), every step of a save on a file in a folder named "killed" counts (a page
+// of a write, as the system may cut a write between two pages, a sync, a cut, room taken, a
+// rename), and at this one the process is killed.
+int g_killAt = 0;
+int g_steps = 0;
+
+void step(const QByteArray& path) {
+    if (g_killAt > 0 && path.contains("/killed/") && ++g_steps == g_killAt)
+        ::raise(SIGKILL);
+}
+
+constexpr qint64 kPage = 4096;
+
+// What is done to the file at this path while it is set, step by step: each page written, each
+// cut and each sync, in their order.
+QByteArray g_recorded;
+struct Done {
+    enum Kind { Written, Cut, Synced } kind;
+    qint64 at; // where written, or the length cut to
+    QByteArray bytes;
+};
+QList<Done> g_done;
+
+bool recording(const QByteArray& path) {
+    return !g_recorded.isEmpty() && path == g_recorded;
+}
+
+bool watched() {
+    return g_killAt > 0 || !g_recorded.isEmpty();
+}
+
+// A step of a save on `fd` that writes nothing: counted, and recorded as `done`.
+void stepOn(int fd, const Done& done) {
+    if (!watched())
+        return;
+    const QByteArray path = pathOf(fd);
+    step(path);
+    if (recording(path))
+        g_done << done;
+}
+
 } // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
+    static const auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    if (!watched())
+        return real(fd, data, size, at);
+    const QByteArray path = pathOf(fd);
+    const char* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const size_t piece = size_t(qMin<qint64>(qint64(size - done), kPage - (at + off_t(done)) % kPage));
+        step(path);
+        const ssize_t n = real(fd, bytes + done, piece, at + off_t(done));
+        if (n <= 0)
+            return done > 0 ? ssize_t(done) : n;
+        if (recording(path))
+            g_done << Done{Done::Written, qint64(at) + qint64(done), QByteArray(bytes + done, int(n))};
+        done += size_t(n);
+    }
+    return ssize_t(done);
+}
+
+extern "C" int fdatasync(int fd) {
+    static const auto real = next<int (*)(int)>("fdatasync");
+    stepOn(fd, Done{Done::Synced, 0, {}});
+    return real(fd);
+}
+
+extern "C" int ftruncate(int fd, off_t length) noexcept {
+    static const auto real = next<int (*)(int, off_t)>("ftruncate");
+    stepOn(fd, Done{Done::Cut, qint64(length), {}});
+    return real(fd, length);
+}
+
+extern "C" int fallocate(int fd, int mode, off_t at, off_t length) {
+    static const auto real = next<int (*)(int, int, off_t, off_t)>("fallocate");
+    if (watched())
+        step(pathOf(fd));
+    return real(fd, mode, at, length);
+}
 
 extern "C" int fsync(int fd) {
     static const auto real = next<int (*)(int)>("fsync");
+    stepOn(fd, Done{Done::Synced, 0, {}});
     struct stat st;
     const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
     if (folder && !g_watchedFile.isEmpty())
@@ -488,12 +642,16 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
     static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
     if (armedFor("written"))
         reached("written", isTemporary(pathOf(fd).constData()));
+    if (watched())
+        step(pathOf(fd));
     return real(fd, data, size);
 }
 
 extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
     static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
     reached("renamed", isTemporary(from));
+    if (watched())
+        step(pathOf(toFolder, to));
     return real(fromFolder, from, toFolder, to);
 }
 
@@ -514,6 +672,8 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
                          unsigned flags) noexcept {
     static const auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
     reached("renamed", isTemporary(from));
+    if (watched())
+        step(pathOf(toFolder, to));
     if (armedFor("folder renamed in"))
         reached("folder renamed in", endsWith(pathOf(toFolder), "/config"));
     return real(fromFolder, from, toFolder, to, flags);
@@ -756,16 +916,15 @@ private slots:
         // user's later saves were all refused.
         QTest::newRow("root replaces a user's file") << true << false << 0u;
         QTest::newRow("root replaces a user's file behind a link") << true << true << 0u;
-        // Only root may give a file away: a user replacing another's file that the user may
-        // write makes it the user's, and that is no error.
+        // Only root may give a file away: a user's save of another's file that the user may
+        // write made it the user's. It is written into the file itself.
         QTest::newRow("a user replaces another's writable file") << false << false << 0u;
-        // Its group is kept all the same: it became the saver's, and the others of the group that
-        // shared it lost it.
+        // It became the saver's (its group kept), and the owner lost it.
         QTest::newRow("a member of its group replaces a file shared in that group")
             << false << false << 4343u;
     }
-    // The new file keeps the replaced one's owner, group, permissions and access list where the
-    // saver may set them.
+    // The file saved keeps its owner, group, permissions and access list: root's new file is
+    // given them, an ordinary user's save (which could not give them) is written into the file.
     void ownerKept() {
         QFETCH(bool, root);
         QFETCH(bool, throughLink);
@@ -782,9 +941,7 @@ private slots:
         const uid_t user = 1000;
         const gid_t group = shared ? gid_t(shared) : 1000;
         const mode_t mode = root ? 0640 : shared ? 0660 : 0666;
-        const bool given = root || shared;
-        if (given)
-            QCOMPARE(::chown(QFile::encodeName(file).constData(), user, group), 0);
+        QCOMPARE(::chown(QFile::encodeName(file).constData(), user, group), 0);
         // A user its access list keeps out (on a file system without such lists, none).
         const uid_t keptOut = 1001;
         if (!denyUser(file, mode, keptOut)) {
@@ -801,14 +958,13 @@ private slots:
             if (!ordinary.isValid())
                 QSKIP(qPrintable(ordinary.why()));
             SaveProblem problem = SaveProblem::WriteFailed;
-            QVERIFY(saveFileAtomically(path, "new", &problem));
+            QVERIFY(saveFileAtomically(path, "<config>new</config>\n", &problem));
             QCOMPARE(problem, SaveProblem::None);
         }
-        QCOMPARE(testsupport::fileContent(file), QByteArray("new"));
+        QCOMPARE(testsupport::fileContent(file), QByteArray("<config>new</config>\n"));
         const struct stat st = statOf(file);
-        QCOMPARE(st.st_uid, root ? user : kUser);
-        if (given)
-            QCOMPARE(st.st_gid, group);
+        QCOMPARE(st.st_uid, user);
+        QCOMPARE(st.st_gid, group);
         QCOMPARE(st.st_mode & 07777, mode);
         QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
         // Once gone after a save: the user it kept out could write the file.
@@ -1527,6 +1683,401 @@ private slots:
         QCOMPARE(testsupport::fileContent(path), QByteArray("<config>the user's</config>\n"));
         QVERIFY(saveFileAtomically(QFileInfo(path).path() + QStringLiteral("/AnchPara_Config.xml"),
                                    "<config/>\n"));
+    }
+
+    void savedIntoTheFile_data() {
+        QTest::addColumn<int>("sharing"); // Sharing
+        // Another user opened the program in the owner's folder and closed it, changing nothing:
+        // the file became that user's, its owner could no longer read or write it, and the
+        // members of that user's group, whom it kept out, read it.
+        QTest::newRow("another's file that its access list shares") << int(Sharing::AccessList);
+        // The rename was refused (in a sticky folder only a file's owner may replace it), nothing
+        // was saved, and the window said nothing.
+        QTest::newRow("another's file in a sticky folder of a group") << int(Sharing::StickyGroup);
+        // The program given the capability to write any file made root's files the user's.
+        QTest::newRow("root's file, the saver able to write any file") << int(Sharing::AnyFileWriter);
+        // The new file was in the saver's group: the file's group, and its members, lost it.
+        QTest::newRow("the saver's own file of a group the saver is not in") << int(Sharing::OwnOfOtherGroup);
+        // The new file got the owner, but the rename was refused.
+        QTest::newRow("another's file in a sticky folder, the saver able to give files away")
+            << int(Sharing::StickyGiver);
+    }
+    // A save whose new file could not be given the file's owner and group is written into the
+    // file itself: its owner, group, permissions, access list, inode and other names stay, nothing
+    // else is made or left beside it, and the window's check says it may be saved.
+    void savedIntoTheFile() {
+        QFETCH(int, sharing);
+        const Sharing how = Sharing(sharing);
+        if (::geteuid() != 0)
+            QSKIP("only root may set up the files of other users");
+        const uid_t owner = how == Sharing::AnyFileWriter     ? 0
+                            : how == Sharing::OwnOfOtherGroup ? kUser
+                                                              : kAnotherUser;
+        const gid_t group = how == Sharing::StickyGroup || how == Sharing::OwnOfOtherGroup ? kTeam : owner;
+        const QString folder = QStringLiteral("shared");
+        const QString path = folder + QStringLiteral("/BasePara_Config.xml");
+        const QString otherName = folder + QStringLiteral("/kept.xml");
+        const QByteArray old = settingsOfSize(6000, '0');
+        const QByteArray fresh = settingsOfSize(9000, '1');
+        writeFile(path, old);
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(otherName).constData()), 0);
+        QCOMPARE(::chmod(".", 0755), 0);
+        QVERIFY(changeOwner(path, owner, group));
+        QVERIFY(changeOwner(folder, owner, how == Sharing::StickyGroup ? kTeam : owner));
+        bool lists = true;
+        switch (how) {
+        case Sharing::AccessList:
+            // The folder's list lets the saver in, the file's lets the saver write it (the
+            // owner's group may read it, and no one else).
+            lists = giveList(folder, 0755, accessList(0755, kUser, 7, 7)) &&
+                    giveList(path, 0640, accessList(0640, kUser, 6, 6));
+            break;
+        case Sharing::StickyGroup:
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 03770), 0);
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0660), 0);
+            break;
+        case Sharing::AnyFileWriter:
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+            break;
+        case Sharing::OwnOfOtherGroup:
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+            break;
+        case Sharing::StickyGiver:
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+            break;
+        }
+        if (!lists) {
+            QVERIFY2(errno == ENOTSUP, std::strerror(errno));
+            QSKIP("the file system keeps no access lists");
+        }
+        const struct stat before = statOf(path);
+        const QByteArray list = accessListOf(path);
+        {
+            testsupport::OrdinaryUser saver(true, how == Sharing::StickyGroup ? QList<unsigned>{kTeam}
+                                                                              : QList<unsigned>{});
+            if (!saver.isValid())
+                QSKIP(qPrintable(saver.why()));
+            if (how == Sharing::AnyFileWriter && !overridePermissions())
+                QSKIP("cannot keep the capability to override permissions");
+            if (how == Sharing::StickyGiver && !raiseCapability(CAP_CHOWN))
+                QSKIP("cannot keep the capability to give files away");
+            QCOMPARE(saveAccess(path), SaveAccess::Allowed);
+            SaveProblem problem = SaveProblem::WriteFailed;
+            QVERIFY(saveFileAtomically(path, fresh, &problem));
+            QCOMPARE(problem, SaveProblem::None);
+        }
+        QCOMPARE(readBack(path), parsed(fresh));
+        QCOMPARE(readBack(otherName), parsed(fresh));
+        const struct stat after = statOf(path);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_nlink, before.st_nlink);
+        QCOMPARE(after.st_uid, owner);
+        QCOMPARE(after.st_gid, group);
+        QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
+        QCOMPARE(accessListOf(path), list);
+        QCOMPARE(filesIn(folder), (QStringList{"BasePara_Config.xml", "kept.xml"}));
+        if (how == Sharing::AccessList) {
+            const QByteArray native = QFile::encodeName(path);
+            QVERIFY(openableBy(kAnotherUser, native, O_RDONLY));
+            QVERIFY(openableBy(kAnotherUser, native, O_WRONLY));
+            QVERIFY(!openableBy(kThirdUser, native, O_RDONLY, gid_t(kUser)));
+        }
+    }
+
+    void notWrittenIntoTheFile_data() {
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<bool>("locked"); // another save holds the file
+        QTest::addColumn<int>("problem"); // SaveProblem
+        // Nothing could tell what a kill left of it from what it held: it was made the saver's.
+        QTest::newRow("a picture")
+            << QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(5000, 'p') << false << int(SaveProblem::NotWritable);
+        // Its record would take the file past what the settings reader reads.
+        QTest::newRow("settings too long to be written into it with their record")
+            << settingsOfSize(500 * 1024, '1') << false << int(SaveProblem::WriteFailed);
+        // Two saves writing into one file at once would write over each other's records.
+        QTest::newRow("while another save writes into it") << settingsOfSize(9000, '1') << true
+                                                           << int(SaveProblem::WriteFailed);
+    }
+    // A save that is to be written into another's file and cannot be fails as any refused save,
+    // and the file is left as it was, its owner's.
+    void notWrittenIntoTheFile() {
+        QFETCH(QByteArray, saved);
+        QFETCH(bool, locked);
+        QFETCH(int, problem);
+        if (::geteuid() != 0)
+            QSKIP("only root may set up the files of other users");
+        const QString path = QStringLiteral("config/BasePara_Config.xml");
+        const QByteArray old = settingsOfSize(6000, '0');
+        writeFile(path, old);
+        QVERIFY(changeOwner(path, kAnotherUser, kAnotherUser));
+        QCOMPARE(::chmod("config", 0777), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        const struct stat before = statOf(path);
+        const int held = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        if (locked)
+            QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+        bool result = true;
+        SaveProblem said = SaveProblem::None;
+        {
+            testsupport::OrdinaryUser saver(true);
+            if (saver.isValid())
+                result = saveFileAtomically(path, saved, &said);
+        }
+        ::close(held);
+        QVERIFY(!result);
+        QCOMPARE(int(said), problem);
+        QCOMPARE(testsupport::fileContent(path), old);
+        QCOMPARE(statOf(path).st_uid, kAnotherUser);
+        QCOMPARE(statOf(path).st_ino, before.st_ino);
+        QCOMPARE(filesIn(QStringLiteral("config")), QStringList{"BasePara_Config.xml"});
+    }
+
+    // Another's file that does not read, which a save would write into: it cannot be kept aside
+    // (a second name would be written into too, a copy would be the saver's), so the settings'
+    // save leaves it as it is, and the window's check says so. It was kept under a second name and
+    // replaced by a file of the saver's.
+    void othersUnreadableFileStays() {
+        if (::geteuid() != 0)
+            QSKIP("only root may set up the files of other users");
+        const QString path = QStringLiteral("config/BasePara_Config.xml");
+        writeFile(path, "<config><anchor");
+        QVERIFY(changeOwner(path, kAnotherUser, kAnotherUser));
+        QCOMPARE(::chmod("config", 0777), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        UWB_AS_ORDINARY_USER(saver, true);
+        QCOMPARE(saveAccess(path), SaveAccess::OtherUsersFile);
+        QVERIFY(!keepUnreadableCopy(path));
+        QCOMPARE(filesIn(QStringLiteral("config")), QStringList{"BasePara_Config.xml"});
+        QCOMPARE(testsupport::fileContent(path), QByteArray("<config><anchor"));
+    }
+
+    void killedWhileWrittenIntoTheFile_data() {
+        QTest::addColumn<int>("oldSize");
+        QTest::addColumn<int>("newSize");
+        // Of one length the old and the new settings differ in their values alone: a mixture of
+        // them reads.
+        QTest::newRow("of one length") << 9000 << 9000;
+        QTest::newRow("the new settings longer") << 5000 << 11000;
+        QTest::newRow("the new settings shorter") << 11000 << 5000;
+        // What the save adds after them would begin a few bytes before a page's end.
+        QTest::newRow("the old settings ending just before a page's end") << int(2 * kPage - 6) << 5000;
+    }
+    // Another user's save written into the file (here one open to all), killed at each of its
+    // steps in turn (each page of a write, as the system may cut a write between two pages), in a
+    // run of these tests of its own as that user: the file reads as the old settings or as the new
+    // ones, never a mixture, never empty, and stays its owner's.
+    void killedWhileWrittenIntoTheFile() {
+        QFETCH(int, oldSize);
+        QFETCH(int, newSize);
+        const QByteArray old = settingsOfSize(oldSize, '0');
+        const QByteArray fresh = settingsOfSize(newSize, '1');
+        const QByteArray killAt = qgetenv("UWB_TEST_KILL_AT");
+        if (!killAt.isEmpty()) {
+            g_killAt = killAt.toInt();
+            QVERIFY(saveFileAtomically(qEnvironmentVariable("UWB_TEST_KILLED_FILE"), fresh));
+            return;
+        }
+        if (::geteuid() != 0)
+            QSKIP("only root may act as another user");
+        if (!userMay(kUser, "-x", QCoreApplication::applicationFilePath()))
+            QSKIP("the user may not run this test program where it was built");
+        QVERIFY(QDir().mkpath(QStringLiteral("killed")));
+        // The runs' own working folders, which a run killed leaves, go with this test's.
+        QVERIFY(QDir().mkpath(QStringLiteral("runs")));
+        QCOMPARE(::chmod(".", 0755), 0);
+        QCOMPARE(::chmod("killed", 0777), 0);
+        QCOMPARE(::chmod("runs", 0777), 0);
+        const QString path = QDir::current().absoluteFilePath(QStringLiteral("killed/BasePara_Config.xml"));
+        writeFile(path, old);
+        QVERIFY(changeOwner(path, kAnotherUser, kAnotherUser));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        const struct stat before = statOf(path);
+        constexpr int kMostSteps = 100;
+        int olds = 0;
+        int news = 0;
+        for (int at = 1;; ++at) {
+            QVERIFY2(at <= kMostSteps, "the save did not end within the steps counted");
+            rewrite(path, old);
+            if (QTest::currentTestFailed())
+                return;
+            QProcess run;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("UWB_TEST_KILL_AT"), QString::number(at));
+            environment.insert(QStringLiteral("UWB_TEST_KILLED_FILE"), path);
+            // That user may not reach the display's authority: the run shows nothing anyway.
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            environment.insert(QStringLiteral("TMPDIR"), QDir::current().absoluteFilePath(QStringLiteral("runs")));
+            run.setProcessEnvironment(environment);
+            run.setProcessChannelMode(QProcess::MergedChannels);
+            const QString user = QString::number(kUser);
+            run.start(QStringLiteral("setpriv"),
+                      {"--reuid=" + user, "--regid=" + user, "--clear-groups",
+                       QCoreApplication::applicationFilePath(),
+                       QStringLiteral("killedWhileWrittenIntoTheFile:") + QLatin1String(QTest::currentDataTag())});
+            QVERIFY(run.waitForFinished(testsupport::kEventWaitMs));
+            const bool killed = run.exitStatus() == QProcess::CrashExit;
+            const QByteArray read = readBack(path);
+            QVERIFY2(read == parsed(old) || read == parsed(fresh),
+                     qPrintable(QStringLiteral("killed at step %1: %2").arg(at).arg(QString::fromUtf8(read.left(300)))));
+            ++(read == parsed(old) ? olds : news);
+            const struct stat st = statOf(path);
+            QCOMPARE(st.st_uid, kAnotherUser);
+            QCOMPARE(st.st_gid, gid_t(kAnotherUser));
+            QCOMPARE(st.st_mode & 07777, mode_t(0666));
+            QCOMPARE(st.st_ino, before.st_ino);
+            if (!killed) {
+                QVERIFY2(run.exitCode() == 0, run.readAll().constData());
+                QCOMPARE(read, parsed(fresh));
+                break;
+            }
+        }
+        qDebug() << "olds" << olds << "news" << news;
+        // Killed before the new settings stood for the file, and after.
+        QVERIFY(olds > 0);
+        QVERIFY(news > 1);
+    }
+
+    void powerCutWhileWrittenIntoTheFile_data() {
+        killedWhileWrittenIntoTheFile_data();
+    }
+    // The same save cut short by a power cut after any of its steps: the disk may hold some of
+    // the pages written since the last sync and not others (where the file grew, a page not
+    // written reads as zeros), and a length the file had at any of them. Every such file reads
+    // as the old settings or as the new ones.
+    void powerCutWhileWrittenIntoTheFile() {
+        QFETCH(int, oldSize);
+        QFETCH(int, newSize);
+        if (::geteuid() != 0)
+            QSKIP("only root may set up the files of other users");
+        const QByteArray old = settingsOfSize(oldSize, '0');
+        const QByteArray fresh = settingsOfSize(newSize, '1');
+        QVERIFY(QDir().mkpath(QStringLiteral("cut")));
+        QCOMPARE(::chmod(".", 0755), 0);
+        const QString path = QDir::current().absoluteFilePath(QStringLiteral("cut/BasePara_Config.xml"));
+        writeFile(path, old);
+        QVERIFY(changeOwner(path, kAnotherUser, kAnotherUser));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        g_recorded = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+        g_done.clear();
+        bool saved = false;
+        {
+            testsupport::OrdinaryUser saver(true);
+            if (saver.isValid())
+                saved = saveFileAtomically(path, fresh);
+        }
+        g_recorded.clear();
+        QVERIFY(saved);
+        QCOMPARE(readBack(path), parsed(fresh));
+        QCOMPARE(statOf(path).st_uid, kAnotherUser);
+        QVERIFY2(!g_done.isEmpty(), "nothing was written into the file");
+
+        QByteArray durable = old;
+        int states = 0;
+        for (int i = 0; i < g_done.size();) {
+            // The steps up to the next sync, and what they made of the file in memory.
+            QByteArray memory = durable;
+            QList<qint64> pages;
+            QList<qint64> lengths{durable.size()};
+            for (; i < g_done.size() && g_done.at(i).kind != Done::Synced; ++i) {
+                const Done& done = g_done.at(i);
+                if (done.kind == Done::Cut) {
+                    memory.resize(int(done.at));
+                } else {
+                    if (memory.size() < done.at + done.bytes.size())
+                        memory.append(QByteArray(int(done.at + done.bytes.size() - memory.size()), '\0'));
+                    memory.replace(int(done.at), done.bytes.size(), done.bytes);
+                    if (!pages.contains(done.at / kPage))
+                        pages << done.at / kPage;
+                }
+                lengths << memory.size();
+            }
+            ++i;
+            QVERIFY2(pages.size() <= 8, "too many pages to try every part of them");
+            for (int part = 0; part < (1 << pages.size()); ++part) {
+                for (const qint64 length : lengths) {
+                    QByteArray disk(int(length), '\0');
+                    const int kept = int(qMin<qint64>(durable.size(), length));
+                    disk.replace(0, kept, durable.left(kept));
+                    for (int p = 0; p < pages.size(); ++p) {
+                        const qint64 from = pages.at(p) * kPage;
+                        const qint64 to = qMin<qint64>(qMin<qint64>(from + kPage, memory.size()), length);
+                        if ((part >> p & 1) && from < to)
+                            disk.replace(int(from), int(to - from), memory.mid(int(from), int(to - from)));
+                    }
+                    rewrite(QStringLiteral("cut/state.xml"), disk);
+                    const QByteArray read = readBack(QStringLiteral("cut/state.xml"));
+                    QVERIFY2(read == parsed(old) || read == parsed(fresh),
+                             qPrintable(QStringLiteral("after step %1, pages %2 of %3, length %4: %5")
+                                            .arg(i)
+                                            .arg(part)
+                                            .arg(pages.size())
+                                            .arg(length)
+                                            .arg(QString::fromUtf8(read.left(300)))));
+                    ++states;
+                }
+            }
+            durable = memory;
+        }
+        QVERIFY(states > 0);
+    }
+
+    void fullFileSystemKeepsTheOldSettings_data() {
+        QTest::addColumn<int>("oldSize");
+        QTest::addColumn<int>("newSize");
+        QTest::newRow("the new settings longer") << 6000 << 11000;
+        QTest::newRow("the new settings shorter") << 11000 << 6000;
+    }
+    // On a full file system another user's save written into the file is refused before
+    // anything is written: the old settings stay, whole, and the file its owner's.
+    void fullFileSystemKeepsTheOldSettings() {
+        QFETCH(int, oldSize);
+        QFETCH(int, newSize);
+        if (::geteuid() != 0)
+            QSKIP("only root may mount a file system");
+        QVERIFY(QDir().mkpath(QStringLiteral("small")));
+        const QByteArray at = QFile::encodeName(QDir::current().absoluteFilePath(QStringLiteral("small")));
+        if (::mount("tmpfs", at.constData(), "tmpfs", 0, "size=256k,mode=0777") != 0)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a small file system here: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+        } unmount{at};
+        QCOMPARE(::chmod(".", 0755), 0);
+        const QString path = QStringLiteral("small/BasePara_Config.xml");
+        const QByteArray old = settingsOfSize(oldSize, '0');
+        writeFile(path, old);
+        QVERIFY(changeOwner(path, kAnotherUser, kAnotherUser));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        const struct stat before = statOf(path);
+        // Filled, to its last page.
+        {
+            QFile filler(QStringLiteral("small/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray page(int(kPage), 'f');
+            while (filler.write(page) == page.size() && filler.flush()) {
+            }
+        }
+        bool result = true;
+        SaveProblem said = SaveProblem::None;
+        g_recorded = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+        g_done.clear();
+        {
+            testsupport::OrdinaryUser saver(true);
+            if (saver.isValid())
+                result = saveFileAtomically(path, settingsOfSize(newSize, '1'), &said);
+        }
+        g_recorded.clear();
+        QVERIFY(!result);
+        QCOMPARE(said, SaveProblem::WriteFailed);
+        QCOMPARE(testsupport::fileContent(path), old);
+        QCOMPARE(statOf(path).st_uid, kAnotherUser);
+        QCOMPARE(statOf(path).st_ino, before.st_ino);
+        // Untouched: nothing was written into it and cut away again.
+        QCOMPARE(g_done.size(), 0);
+        QCOMPARE(filesIn(QStringLiteral("small")), (QStringList{"BasePara_Config.xml", "filler"}));
     }
 
 private:

@@ -1,12 +1,17 @@
 // The settings files' bounded reader: each bound at its edge and just past it, files that
 // would expand past the bounds, a huge file refused unread, malformed files, what is not a
-// regular file refused unopened, and values with characters XML cannot hold written so that
-// they read back.
+// regular file refused unopened, values with characters XML cannot hold written so that they
+// read back, and what a save written into the file itself leaves read as one document.
 #include <QtTest>
 
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <functional>
+#include <unistd.h>
 
 #include "BoundedXml.h"
 #include "testsupport.h"
@@ -82,7 +87,44 @@ void measure(const QDomNode& node, int depth, TreeSize* size) {
     }
 }
 
+// Settings of two anchors whose values are `digit` repeated: two of them differ in their values
+// alone, and a mixture of them reads.
+QByteArray twoAnchors(char digit) {
+    const QByteArray line = " <anchor v=\"" + QByteArray(20, digit) + "\"/>\n";
+    return "<config>\n" + line + line + "</config>\n";
+}
+
+QByteArray parsed(const QByteArray& bytes) {
+    QDomDocument doc;
+    return boundedxml::readBytes(bytes, &doc).ok() ? doc.toByteArray() : QByteArray("does not read");
+}
+
+QByteArray pathOf(int fd) {
+    char link[64];
+    char path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, path, sizeof path - 1);
+    return n > 0 ? QByteArray(path, int(n)) : QByteArray();
+}
+
+// Where set, the first read of the file at g_readPath gives at most g_readFirst bytes, and then
+// this is done, once: what happens to the file while it is read.
+std::function<void()> g_whileRead;
+QByteArray g_readPath;
+size_t g_readFirst = 0;
+
 } // namespace
+
+extern "C" ssize_t read(int fd, void* data, size_t size) {
+    static const auto real = reinterpret_cast<ssize_t (*)(int, void*, size_t)>(::dlsym(RTLD_NEXT, "read"));
+    if (!g_whileRead || pathOf(fd) != g_readPath)
+        return real(fd, data, size);
+    const std::function<void()> act = std::move(g_whileRead);
+    g_whileRead = nullptr;
+    const ssize_t n = real(fd, data, qMin(size, g_readFirst));
+    act();
+    return n;
+}
 
 class TestBoundedXml : public QObject {
     Q_OBJECT
@@ -249,6 +291,84 @@ private slots:
         const QDomElement read = back.documentElement().firstChildElement(QStringLiteral("e"));
         QCOMPARE(read.attribute(QStringLiteral("v")), readBack);
         QCOMPARE(read.text(), readBack);
+    }
+
+    void leftBySavesIntoTheFile_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("reads"); // the settings it reads as
+        const QByteArray old = twoAnchors('0');
+        const QByteArray fresh = twoAnchors('1');
+        const QByteArray mixed = fresh.left(40) + old.mid(40);
+        const QByteArray record = boundedxml::savingRecord(fresh);
+        QTest::newRow("a whole record after a mixture") << mixed + '\n' + record << fresh;
+        QTest::newRow("a record alone") << record << fresh;
+        QTest::newRow("a record cut short") << old + '\n' + record.left(record.size() / 2) << old;
+        QByteArray holed = record;
+        holed.replace(30, 8, QByteArray(8, '\0'));
+        QTest::newRow("a record missing a piece") << old + '\n' + holed << old;
+        QTest::newRow("a whole record, then records cut short")
+            << mixed + '\n' + record + '\n' + boundedxml::savingRecord(old).left(40) + "\n\n" +
+                   boundedxml::savingRecord(old).left(20)
+            << fresh;
+        QTest::newRow("zero bytes at the end") << old + QByteArray(3000, '\0') << old;
+        // A kill cuts a write inside a page only where what is written is not in memory.
+        QTest::newRow("a mark cut short") << old + "\n\n<!--uwb-sa" << old;
+        const QByteArray own = "<config><!--uwb-saving of its own --><anchor v=\"1\"/></config>\n";
+        QTest::newRow("the mark in a comment of the document's own") << own << own;
+        QTest::newRow("the mark in a comment of the document's own, then a record cut short")
+            << own + record.left(100) << own;
+        // Each one cut short by a save killed before its record was whole.
+        QByteArray cutShort = old;
+        for (int i = 0; i < 5000; ++i)
+            cutShort += '\n' + record.left(30 + i % 40);
+        QTest::newRow("5000 records cut short") << cutShort << old;
+    }
+    // A save written into the file itself (another user's settings, saved by a user the file lets
+    // write them) first puts a record of the new settings at the file's end: a whole record stands
+    // for the file, whatever is before it; one cut short is passed over, and so are zero bytes at
+    // the end. So whatever moment a kill or a power cut stops such a save at reads as the old or
+    // the new settings, never a mixture.
+    void leftBySavesIntoTheFile() {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, reads);
+        testsupport::TempWorkDir dir;
+        QFile f(QStringLiteral("f.xml"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), qint64(content.size()));
+        f.close();
+        QDomDocument doc;
+        const boundedxml::ReadResult read = boundedxml::readFile(QStringLiteral("f.xml"), &doc);
+        QVERIFY2(read.ok(), qPrintable(read.error));
+        QCOMPARE(doc.toByteArray(), parsed(reads));
+    }
+
+    // A read that meets the end of such a save (the new settings written over the old, and the
+    // file cut to them) got a mixture of old and new without the record that stood for them, cut
+    // away meanwhile: the file is read again.
+    void readWhileASaveEnds() {
+        testsupport::TempWorkDir dir;
+        const QByteArray old = twoAnchors('0');
+        const QByteArray fresh = twoAnchors('1');
+        const QByteArray mixed = fresh.left(40) + old.mid(40);
+        QFile f(QStringLiteral("f.xml"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(mixed + '\n' + boundedxml::savingRecord(fresh));
+        f.close();
+        g_readPath = QFile::encodeName(QFileInfo(f).canonicalFilePath());
+        g_readFirst = size_t(mixed.size());
+        g_whileRead = [&fresh] {
+            QFile again(QStringLiteral("f.xml"));
+            QVERIFY(again.open(QIODevice::ReadWrite));
+            QCOMPARE(again.write(fresh), qint64(fresh.size()));
+            QVERIFY(again.resize(fresh.size()));
+        };
+        QDomDocument doc;
+        const boundedxml::ReadResult read = boundedxml::readFile(QStringLiteral("f.xml"), &doc);
+        const bool met = !g_whileRead;
+        g_whileRead = nullptr;
+        QVERIFY(met);
+        QVERIFY2(read.ok(), qPrintable(read.error));
+        QCOMPARE(doc.toByteArray(), parsed(fresh));
     }
 };
 

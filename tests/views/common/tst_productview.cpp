@@ -29,6 +29,8 @@ enum class InTheWay {
     OtherUsersFile,   // a file root's save made, in a folder the user may write
     OtherUsersFolder, // a folder root's save made, with no file yet
     UsersLink,        // the user's link to a root-only file, in a run as root
+    SharedFile,       // another user's file that the user may write: saved into the file itself
+    SharedUnreadable, // the same, but it does not read: it would be lost, and is left as it is
 };
 
 void writeFile(const QString& path, const QByteArray& content) {
@@ -218,6 +220,13 @@ void TestProductView::unwritableSettingsTold_data() {
     QTest::newRow("another user's global settings file")
         << int(InTheWay::OtherUsersFile) << global << "Chinese"
         << chinese.arg(QStringLiteral("%1"), QStringLiteral("文件属于其他用户"));
+    // In a folder the user may not write: said so, and the save was refused.
+    QTest::newRow("another user's file that the user may write") << int(InTheWay::SharedFile) << kit << "Chinese"
+                                                                 << QString();
+    // Its save was refused with a debug line alone.
+    QTest::newRow("another user's file that the user may write, which does not read")
+        << int(InTheWay::SharedUnreadable) << kit << "Chinese"
+        << chinese.arg(QStringLiteral("%1"), QStringLiteral("文件属于其他用户"));
 }
 
 // The user learns in the window, once a run and as the view opens, which settings file cannot be
@@ -230,7 +239,9 @@ void TestProductView::unwritableSettingsTold() {
     testsupport::TempWorkDir dir;
     testsupport::ServicesFixture services;
     services.client->global_para.language = language;
-    const bool othersFile = InTheWay(inTheWay) == InTheWay::OtherUsersFile;
+    const bool shared =
+        InTheWay(inTheWay) == InTheWay::SharedFile || InTheWay(inTheWay) == InTheWay::SharedUnreadable;
+    const bool othersFile = InTheWay(inTheWay) == InTheWay::OtherUsersFile || shared;
     const bool usersLink = InTheWay(inTheWay) == InTheWay::UsersLink;
     if (::geteuid() != 0 && usersLink)
         QSKIP("a run as root needs root");
@@ -242,8 +253,13 @@ void TestProductView::unwritableSettingsTold() {
         QCOMPARE(::chmod("config", 0777), 0);
     }
     if (othersFile) {
-        writeFile(file, "<config/>\n");
-        QCOMPARE(::chmod(QFile::encodeName(QFileInfo(file).path()).constData(), 0777), 0);
+        writeFile(file, InTheWay(inTheWay) == InTheWay::SharedUnreadable ? "<config><grid" : "<config/>\n");
+        // Written into, the file needs nothing of its folder.
+        QCOMPARE(::chmod(QFile::encodeName(QFileInfo(file).path()).constData(),
+                         InTheWay(inTheWay) == InTheWay::SharedFile ? 0755 : 0777),
+                 0);
+        if (shared)
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0666), 0);
     }
     if (usersLink) {
         writeFile(QStringLiteral("etc/passwd"), "root's own\n");
