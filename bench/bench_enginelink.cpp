@@ -1,21 +1,24 @@
 // How soon the positioning-engine link does what the user chose while an attempt is under way.
 // The engine's host lets new connections wait (devsim::BusyEngineHost: a full backlog, every SYN
-// dropped); the worker runs on its own thread and is driven by queued requests, as a TWR view
-// drives it. Each time is taken from the moment the request is emitted:
+// dropped); the worker runs on its own thread and is driven by queued requests as a TWR view
+// drives it, with the view's reconnect tick: every 5 s, while forwarding is on and the link is
+// down, the latest address is asked for again. Each time is taken from the user's change:
 //  - forwarding turned off during an attempt: until the kernel holds no attempt toward the host;
 //    then the host starts accepting, and the link must not come up within the watch;
 //  - another port applied during an attempt: until the link is up on that port;
-//  - an attempt left alone: until it is given up (the socket idle again), so that the view's
-//    next reconnect tick can try again;
+//  - an attempt left alone, from its start: until the kernel holds it no more, and until a new
+//    attempt (another local port) is under way;
 //  - forwarding turned off while connected to an engine that stopped reading: until the link is
 //    reported down.
 // Plain program, loopback only; every wait is capped (a case that never happens says so).
-// Exits 0 when each change took effect within a second and an attempt gave up within 5 s.
+// Exits 0 when each change took effect within a second, an attempt was given up within 5 s and
+// a new one followed within 10 s.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -51,11 +54,16 @@ void line(const char* what, qint64 ms, const char* never) {
         std::printf("%-58s %8.1f ms\n", what, double(ms));
 }
 
-// One worker on its own thread, with the view's three queued signals.
+// One worker on its own thread, with the view's three queued signals and its reconnect tick.
 class Link : public QObject {
     Q_OBJECT
 public:
     Link() {
+        connect(&tick, &QTimer::timeout, this, [this] {
+            if (forwarding && !up)
+                emit request(ip, port, true);
+        });
+        tick.start(5000);
         worker->moveToThread(&thread);
         connect(this, &Link::start, worker, &Pthread_TcpClient::TcpClient_loopdevnt);
         connect(this, &Link::request, worker, &Pthread_TcpClient::TcpClient_Connect_Set, Qt::QueuedConnection);
@@ -70,17 +78,18 @@ public:
         thread.quit();
         thread.wait();
     }
-    // Whether the worker's socket is idle (no attempt, no link), asked on its thread.
-    bool idle() {
-        bool result = false;
-        QMetaObject::invokeMethod(
-            worker,
-            [&] { result = !worker->m_tcp_client || worker->m_tcp_client->state() == QAbstractSocket::UnconnectedState; },
-            Qt::BlockingQueuedConnection);
-        return result;
+    // What the user applies: the address and whether forwarding is on.
+    void apply(quint16 p, bool on) {
+        port = p;
+        forwarding = on;
+        emit request(ip, port, on);
     }
     QThread thread;
     Pthread_TcpClient* worker = new Pthread_TcpClient;
+    QTimer tick;
+    QString ip = QStringLiteral("127.0.0.1");
+    quint16 port = 0;
+    bool forwarding = false;
     bool up = false;
 
 signals:
@@ -91,7 +100,7 @@ signals:
 
 // Starts an attempt toward the busy host and waits until the kernel holds it.
 bool attemptUnderWay(Link& link, devsim::BusyEngineHost& host) {
-    emit link.request(QStringLiteral("127.0.0.1"), host.port(), true);
+    link.apply(host.port(), true);
     QElapsedTimer t;
     t.start();
     return timeUntil([&] { return !host.attempts().isEmpty(); }, 10000, t) >= 0;
@@ -112,7 +121,7 @@ int main(int argc, char* argv[]) {
             return 2;
         QElapsedTimer t;
         t.start();
-        emit link.request(QStringLiteral("127.0.0.1"), host.port(), false);
+        link.apply(host.port(), false);
         const qint64 ended = timeUntil([&] { return host.attempts().isEmpty(); }, kWatchMs, t);
         line("forwarding off during an attempt: attempt ended after", ended, "never (still under way)");
         host.startAccepting();
@@ -131,7 +140,7 @@ int main(int argc, char* argv[]) {
             return 2;
         QElapsedTimer t;
         t.start();
-        emit link.request(QStringLiteral("127.0.0.1"), other.serverPort(), true);
+        link.apply(other.serverPort(), true);
         const qint64 moved = timeUntil([&] { return link.up; }, kCapMs, t);
         line("another port during an attempt: link up on it after", moved, "never (150 s)");
         ok &= moved >= 0 && moved < kChangeGoalMs;
@@ -143,11 +152,17 @@ int main(int argc, char* argv[]) {
         t.start();
         if (!host.isValid() || !attemptUnderWay(link, host))
             return 2;
-        const qint64 gaveUp = timeUntil([&] { return link.idle(); }, kCapMs, t);
-        line("an attempt left alone: given up after", gaveUp, "never (150 s)");
-        const qint64 kernel = timeUntil([&] { return host.attempts().isEmpty(); }, kCapMs, t);
-        line("  the kernel's attempt gone after", kernel, "never (150 s)");
-        ok &= gaveUp >= 0 && gaveUp < kGiveUpGoalMs;
+        const quint16 first = host.attempts().value(0);
+        const qint64 gaveUp = timeUntil([&] { return !host.attempts().contains(first); }, kCapMs, t);
+        line("an attempt left alone: the kernel holds it no more after", gaveUp, "never (150 s)");
+        const qint64 again = timeUntil(
+            [&] {
+                const QList<quint16> now = host.attempts();
+                return !now.isEmpty() && !now.contains(first);
+            },
+            kCapMs, t);
+        line("  a new attempt under way after", again, "never (150 s)");
+        ok &= gaveUp >= 0 && gaveUp < kGiveUpGoalMs && again >= 0 && again < kGiveUpGoalMs + 5000;
     }
     {
         // An engine that accepts and then reads nothing: the reports fill its window and the
@@ -155,7 +170,7 @@ int main(int argc, char* argv[]) {
         QTcpServer engine;
         engine.listen(QHostAddress(QHostAddress::LocalHost), 0);
         Link link;
-        emit link.request(QStringLiteral("127.0.0.1"), engine.serverPort(), true);
+        link.apply(engine.serverPort(), true);
         QElapsedTimer t;
         t.start();
         if (timeUntil([&] { return link.up && engine.hasPendingConnections(); }, 10000, t) < 0)
@@ -172,7 +187,7 @@ int main(int argc, char* argv[]) {
             link.worker, [&] { stalled = link.worker->m_tcp_client->bytesToWrite() > 0; },
             Qt::BlockingQueuedConnection);
         t.start();
-        emit link.request(QString(), 0, false);
+        link.apply(engine.serverPort(), false);
         const qint64 down = timeUntil([&] { return !link.up; }, kWatchMs, t);
         line(stalled ? "forwarding off, engine not reading: link down after"
                      : "forwarding off (engine's window not full): link down after",
