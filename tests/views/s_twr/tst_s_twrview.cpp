@@ -83,6 +83,12 @@ QString pageOf(QWidget* w, QTabWidget* tabs) {
 
 QByteArray oldLine(const char* text) { return QByteArray(text); }
 
+// The UDP product in the old protocol generation, chosen before a view opens.
+void chooseOldProtocolUdpProduct(LocClient* client) {
+    client->global_para.app_name = QString::fromUtf8(kVarn);
+    client->global_para.adp_newVersion = false;
+}
+
 // Sends one datagram from the loopback address 127.1.<n / 256>.<n % 256> to the UDP server.
 bool sendFromSender(quint32 n, quint16 port, const QByteArray& bytes) {
     QUdpSocket s;
@@ -530,12 +536,10 @@ void TestS_twrView::udpSenderStatesGoWithTheServer_data() {
 
 void TestS_twrView::udpSenderStatesGoWithTheServer() {
     QFETCH(int, senders);
-    LocClient* client = m_services->client;
-    client->global_para.app_name = QString::fromUtf8(kVarn);
-    client->global_para.adp_newVersion = false;
+    chooseOldProtocolUdpProduct(m_services->client);
     ProbeView view;
     view.showView();
-    NetworkTool* tool = client->_networktool;
+    NetworkTool* tool = m_services->client->_networktool;
     int heard = 0;
     QObject::connect(tool, &NetworkTool::ready_to_readData, &view, [&] { ++heard; });
     tool->openNetworkPort(0);
@@ -572,12 +576,10 @@ void TestS_twrView::udpSenderStatesGoWithTheServer() {
 // state goes with the server once the datagram is done, not while it is being cut (the
 // sanitizers catch a state used after it is freed).
 void TestS_twrView::udpServerClosedByAFrame() {
-    LocClient* client = m_services->client;
-    client->global_para.app_name = QString::fromUtf8(kVarn);
-    client->global_para.adp_newVersion = false;
+    chooseOldProtocolUdpProduct(m_services->client);
     ProbeView view;
     view.showView();
-    NetworkTool* tool = client->_networktool;
+    NetworkTool* tool = m_services->client->_networktool;
     view.onFrame = [&] {
         if (tool->connectionState() == Connected)
             tool->openNetworkPort(0);

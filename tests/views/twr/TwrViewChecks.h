@@ -1240,6 +1240,16 @@ public:
         closeMessages();
     }
 
+    // Opens the view with forwarding on toward `host`, whose full backlog keeps the attempt made
+    // at the opening waiting: the attempt is under way as this returns.
+    static void openAttempting(View& view, const devsim::BusyEngineHost& host) {
+        QVERIFY(host.isValid());
+        view.m_twr_para.base_para.third_connect = {QStringLiteral("127.0.0.1"), host.port(), true, false};
+        view.showView();
+        engineHandled(view);
+        QCOMPARE(host.attempts().size(), 1);
+    }
+
     // The engine's host lets connections wait (a full backlog): the attempt made as the view opens
     // is under way when the user applies the engine group. Unticked, the attempt ends at once and
     // nothing connects when the host accepts later; another port is tried at once and the link
@@ -1252,15 +1262,13 @@ public:
 
     static void engineApplyDuringAttempt(bool otherPort) {
         devsim::BusyEngineHost host;
-        QVERIFY(host.isValid());
         Engine other;
         QVERIFY(other.listen());
         View view;
-        third_connect_t& link = view.m_twr_para.base_para.third_connect;
-        link = {QStringLiteral("127.0.0.1"), host.port(), true, false};
-        view.showView();
-        engineHandled(view);
-        QCOMPARE(host.attempts().size(), 1);
+        openAttempting(view, host);
+        if (QTest::currentTestFailed())
+            return;
+        const third_connect_t& link = view.m_twr_para.base_para.third_connect;
         QCOMPARE(shownLinkState(view.ui->label_32), QStringLiteral("disconnected"));
 
         closeMessages();
@@ -1292,13 +1300,11 @@ public:
     // each with a new attempt; once the host accepts, a tick brings the link up.
     static void engineAttemptRetriedByTheTimer() {
         devsim::BusyEngineHost host;
-        QVERIFY(host.isValid());
         View view;
-        third_connect_t& link = view.m_twr_para.base_para.third_connect;
-        link = {QStringLiteral("127.0.0.1"), host.port(), true, false};
-        view.showView();
-        engineHandled(view);
-        QCOMPARE(host.attempts().size(), 1);
+        openAttempting(view, host);
+        if (QTest::currentTestFailed())
+            return;
+        const third_connect_t& link = view.m_twr_para.base_para.third_connect;
         QTimer* reconnect = reconnectTimer(view);
         QVERIFY(reconnect);
 
