@@ -66,15 +66,19 @@ public:
         tick.start(5000);
         worker->moveToThread(&thread);
         connect(this, &Link::start, worker, &Pthread_TcpClient::TcpClient_loopdevnt);
-        connect(this, &Link::request, worker, &Pthread_TcpClient::TcpClient_Connect_Set, Qt::QueuedConnection);
-        connect(this, &Link::send, worker, &Pthread_TcpClient::TdpClient_Send_data2TcpClinet, Qt::QueuedConnection);
-        connect(worker, &Pthread_TcpClient::ready_to_ui_TcpClientConnectState_update, this,
-                [this](bool s) { up = s; }, Qt::QueuedConnection);
+        connect(this, &Link::request, worker, &Pthread_TcpClient::TcpClient_Connect_Set,
+                Qt::QueuedConnection);
+        connect(this, &Link::send, worker, &Pthread_TcpClient::TdpClient_Send_data2TcpClinet,
+                Qt::QueuedConnection);
+        connect(
+            worker, &Pthread_TcpClient::ready_to_ui_TcpClientConnectState_update, this,
+            [this](bool s) { up = s; }, Qt::QueuedConnection);
         emit start(QStringLiteral("127.0.0.1"), 0, false);
         thread.start();
     }
     ~Link() override {
-        QMetaObject::invokeMethod(worker, [w = worker] { delete w; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            worker, [w = worker] { delete w; }, Qt::BlockingQueuedConnection);
         thread.quit();
         thread.wait();
     }
@@ -127,7 +131,8 @@ int main(int argc, char* argv[]) {
         host.startAccepting();
         QElapsedTimer watch;
         watch.start();
-        const qint64 came = timeUntil([&] { return link.up || !host.connections().isEmpty(); }, kWatchMs, watch);
+        const qint64 came =
+            timeUntil([&] { return link.up || !host.connections().isEmpty(); }, kWatchMs, watch);
         line("  then the host accepts: the link came up after", came, "no connection (watched 10 s)");
         ok &= ended >= 0 && ended < kChangeGoalMs && came < 0;
     }

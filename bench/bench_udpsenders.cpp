@@ -76,7 +76,8 @@ int main(int argc, char* argv[]) {
     client.global_para.app_name = QStringLiteral("TWR系列:Varn系列(消费级产品)");
     NetworkTool* tool = client._networktool;
     qint64 handed = 0;
-    QObject::connect(tool, &NetworkTool::ready_to_readData, [&](const QString&, const QByteArray&) { ++handed; });
+    QObject::connect(tool, &NetworkTool::ready_to_readData,
+                     [&](const QString&, const QByteArray&) { ++handed; });
 
     s_twrView view;
     view.showView();

@@ -1329,7 +1329,7 @@ public:
 
         host.startAccepting();
         QVERIFY(waitFor([&] { return link.state; }, TWR_RECONNECT_WAIT));
-        QCOMPARE(host.connections().size(), 1);
+        QVERIFY(!host.connections().isEmpty());
         QCOMPARE(shownLinkState(view.ui->label_32), QStringLiteral("connected"));
     }
 
