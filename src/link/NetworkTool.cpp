@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QElapsedTimer>
 
+#include <utility>
+
 NetworkTool::NetworkTool(QObject* parent)
     : QObject(parent), m_ConnectionState(Disconnected), m_udp_server(new QUdpSocket(this)) {
     qDebug() << "Location示例初始化 构造函数";
@@ -11,7 +13,7 @@ NetworkTool::NetworkTool(QObject* parent)
 
 NetworkTool::~NetworkTool() {
     qDebug() << "Location示例初始化 析构函数";
-    clearClients();
+    qDeleteAll(m_udp_client);
 }
 
 QString NetworkTool::clientKey(const QHostAddress& address) {
@@ -57,7 +59,7 @@ void NetworkTool::openNetworkPort(quint16 port) {
     } else {
         m_udp_server->close();
         stateConnect(Disconnected);
-        clearClients();
+        dropClients();
         m_refused.clear();
         emit ready_to_portFresh();
     }
@@ -123,9 +125,11 @@ void NetworkTool::readDatagrams() {
     }
 }
 
-void NetworkTool::clearClients() {
-    qDeleteAll(m_udp_client);
-    m_udp_client.clear();
+void NetworkTool::dropClients() {
+    const QMap<QString, Remote_Dev_t*> dropped = std::exchange(m_udp_client, {});
+    qDeleteAll(dropped);
+    for (auto it = dropped.cbegin(); it != dropped.cend(); ++it)
+        emit clientDropped(it.key());
 }
 
 #include "moc_NetworkTool.cpp"

@@ -78,10 +78,14 @@ signals:
     // A new sender was refused because the client table holds `cap` clients already. Each
     // refused address is named once until the server is closed.
     void clientRefused(QString addr, int cap);
+    // A client left the table (every client does when the server closes): what a receiver
+    // keeps for it goes with it.
+    void clientDropped(QString client);
 
 private:
     void readDatagrams();
-    void clearClients();
+    // Empties the table, announcing each client dropped.
+    void dropClients();
 
     ConnectionState m_ConnectionState;
     QUdpSocket* m_udp_server;

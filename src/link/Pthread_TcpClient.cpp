@@ -1,8 +1,8 @@
 #include "Pthread_TcpClient.h"
 
 #include <QDebug>
-#include <QHostAddress>
 #include <QThread>
+#include <QTimer>
 
 Pthread_TcpClient::Pthread_TcpClient(QObject* parent) : QObject(parent) {
     qDebug() << "Tcp客户端线程/构造函数" << QThread::currentThread();
@@ -28,13 +28,40 @@ void Pthread_TcpClient::TcpClient_loopdevnt(QString IP, ushort port, bool is_aut
         connect(m_tcp_client, &QTcpSocket::bytesWritten, this, &Pthread_TcpClient::writeQueued);
         // The engine's replies are not used; reading them keeps the socket's buffer from growing.
         connect(m_tcp_client, &QTcpSocket::readyRead, m_tcp_client, [this] { m_tcp_client->readAll(); });
+        m_attemptLimit = new QTimer(m_tcp_client);
+        m_attemptLimit->setSingleShot(true);
+        m_attemptLimit->setTimerType(Qt::PreciseTimer);
+        connect(m_attemptLimit, &QTimer::timeout, this, &Pthread_TcpClient::giveUpAttempt);
     }
     qDebug() << "TcpClient_loopdevnt" << QThread::currentThread() << IP << port << is_auto_connect;
     if (is_auto_connect)
-        m_tcp_client->connectToHost(QHostAddress(IP), port, QIODevice::ReadWrite);
+        startAttempt(QHostAddress(IP), port);
+}
+
+void Pthread_TcpClient::startAttempt(const QHostAddress& address, quint16 port) {
+    // An attempt under way goes first: abort() closes its socket, so the kernel sends no more
+    // SYNs for it and nothing it started can connect later.
+    if (m_tcp_client->state() != QAbstractSocket::UnconnectedState)
+        m_tcp_client->abort();
+    m_attemptAddress = address;
+    m_attemptPort = port;
+    m_attemptLimit->start(ConnectTimeLimitMs);
+    m_tcp_client->connectToHost(address, port, QIODevice::ReadWrite);
+}
+
+bool Pthread_TcpClient::attemptUnderWay() const {
+    const QAbstractSocket::SocketState state = m_tcp_client->state();
+    return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
+}
+
+void Pthread_TcpClient::giveUpAttempt() {
+    // Silently, as any failed attempt: the link was down and stays down.
+    if (attemptUnderWay())
+        m_tcp_client->abort();
 }
 
 void Pthread_TcpClient::socketConnected() {
+    m_attemptLimit->stop();
     qDebug() << "TCP客户端连接成功";
     tcp_client_connect_state = true;
     emit ready_to_ui_TcpClientConnectState_update(true);
@@ -50,12 +77,17 @@ void Pthread_TcpClient::socketDisconnected() {
 void Pthread_TcpClient::TcpClient_Connect_Set(QString IP, int port, bool connect) {
     if (m_tcp_client == nullptr)
         return;
-    if (connect && !tcp_client_connect_state) {
-        // A socket still busy with an earlier attempt refuses this one; that attempt goes on.
-        if (m_tcp_client->state() != QAbstractSocket::UnconnectedState)
-            return;
-        m_tcp_client->connectToHost(QHostAddress(IP), quint16(port), QIODevice::ReadWrite);
-    } else if (!connect && tcp_client_connect_state) {
+    if (connect) {
+        if (tcp_client_connect_state)
+            return; // the link stays as it is
+        const QHostAddress address(IP);
+        if (attemptUnderWay() && address == m_attemptAddress && quint16(port) == m_attemptPort)
+            return; // the same engine again: its attempt goes on
+        startAttempt(address, quint16(port));
+    } else if (attemptUnderWay()) {
+        m_attemptLimit->stop();
+        m_tcp_client->abort(); // no link was reported, none is reported now
+    } else if (tcp_client_connect_state) {
         m_tcp_client->disconnectFromHost();
     }
 }

@@ -1,15 +1,24 @@
 // Forwards the position reports of the TWR views to the external positioning
 // engine over TCP. Lives on a thread of its own; driven only by queued signals.
+//
+// The link follows the latest request: a request to disconnect ends an attempt under way at
+// once, as it ends a connection; a request for another address or port replaces the attempt
+// under way; an attempt that has not connected within ConnectTimeLimitMs is given up. A request
+// to connect while connected changes nothing, and a repeated request for the address of the
+// attempt under way lets that attempt go on.
 #pragma once
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QObject>
 #include <QQueue>
 #include <QString>
 #include <QTcpSocket>
 
 #include "struct_def.h"
+
+class QTimer;
 
 class Pthread_TcpClient : public QObject {
     Q_OBJECT
@@ -27,6 +36,11 @@ public:
     static constexpr qint64 SocketWindow = 64 * 1024;
     // Bytes of reports waiting to be sent (socket buffer and queue). Worker thread only.
     qint64 pendingBytes() const;
+
+    // An engine host that drops or queues connections (a full backlog, a firewall, a mistyped
+    // address) would hold an attempt for a minute and more. Given up sooner, the views' next
+    // reconnect request, 5 s after the last, finds the socket idle and tries again.
+    static constexpr int ConnectTimeLimitMs = 4000;
 
     // The server and auto-connect flag given at start-up; later requests carry their own address.
     struct tcp_server_t {
@@ -47,12 +61,18 @@ public slots:
     void TdpClient_Send_data2TcpClinet(CommunicationData_t data);
 
 private:
+    void startAttempt(const QHostAddress& address, quint16 port);
+    bool attemptUnderWay() const;
+    void giveUpAttempt();
     void socketConnected();
     void socketDisconnected();
     void writeQueued();
     void dropQueued();
     void reportDropped(bool force);
 
+    QTimer* m_attemptLimit = nullptr; // made with the socket; ends an attempt that takes too long
+    QHostAddress m_attemptAddress;    // where the attempt under way goes
+    quint16 m_attemptPort = 0;
     QQueue<QByteArray> m_queue; // reports waiting for room in the socket, oldest first
     qint64 m_queuedBytes = 0;
     qint64 m_droppedReports = 0;  // dropped since the last debug line about it

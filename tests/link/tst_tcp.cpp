@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "BusyEngineHost.h"
 #include "Pthread_TcpClient.h"
 #include "struct_def.h"
 #include "testsupport.h"
@@ -63,6 +64,9 @@ private slots:
     void noAutoConnectWaitsForRequest();
     void connectWhileConnectedDoesNothing();
     void disconnectRequestReportsFalse();
+    void requestDuringAttempt_data();
+    void requestDuringAttempt();
+    void attemptGivesUpAndIsRetried();
     void serverGoneAndBack();
     void addressChange();
     void stalledEngineKeepsTheNewestReports();
@@ -70,6 +74,8 @@ private slots:
 private:
     void start(const QString& ip, int port, bool autoConnect);
     void waitState(int count) { QVERIFY(waitFor([&] { return m_states.size() >= count; })); }
+    // Returns once the worker has handled every request emitted before.
+    void handled() { QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection); }
 
     QThread* m_thread = nullptr;
     Pthread_TcpClient* m_worker = nullptr;
@@ -186,6 +192,74 @@ void TestTcp::disconnectRequestReportsFalse() {
     emit ready_to_tcpSever_send_data2TcpClinet(report("after"));
     QVERIFY(waitFor([&] { return peer->state() == QAbstractSocket::UnconnectedState; }));
     QVERIFY(peer->readAll().isEmpty());
+}
+
+// An engine host that lets connections wait (a full backlog): the request that comes while the
+// attempt is under way decides. Turned off, the attempt ends at once: the kernel holds nothing
+// toward the host, so nothing connects when the host accepts later. Another port replaces the
+// attempt at once. The same engine again lets the attempt go on.
+void TestTcp::requestDuringAttempt_data() {
+    QTest::addColumn<QString>("request");
+    QTest::newRow("forwarding off") << "off";
+    QTest::newRow("another port") << "other";
+    QTest::newRow("the same engine") << "same";
+}
+
+void TestTcp::requestDuringAttempt() {
+    QFETCH(QString, request);
+    devsim::BusyEngineHost host;
+    QVERIFY(host.isValid());
+    Engine other;
+    start("127.0.0.1", host.port(), false);
+    emit ready_to_TcpClient_Connect_Set("127.0.0.1", host.port(), true);
+    handled();
+    const QList<quint16> attempt = host.attempts();
+    QCOMPARE(attempt.size(), 1);
+
+    if (request == QLatin1String("off"))
+        emit ready_to_TcpClient_Connect_Set(QString(), 0, false);
+    else if (request == QLatin1String("other"))
+        emit ready_to_TcpClient_Connect_Set("127.0.0.1", other.server.serverPort(), true);
+    else
+        emit ready_to_TcpClient_Connect_Set("127.0.0.1", host.port(), true);
+    handled();
+    if (request == QLatin1String("same")) {
+        QCOMPARE(host.attempts(), attempt); // the same socket, still trying
+        return;
+    }
+    QCOMPARE(host.attempts(), QList<quint16>());
+    if (request == QLatin1String("other")) {
+        QVERIFY(other.waitConnection());
+        waitState(1);
+    }
+
+    // The host accepts from now on: a connection of the test's own gets in, the worker's none.
+    host.startAccepting();
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, host.port());
+    QVERIFY(waitFor([&] { return host.connections().size() == 1; }));
+    QCOMPARE(host.connections().first()->peerPort(), probe.localPort());
+    QCOMPARE(m_states, request == QLatin1String("other") ? QList<bool>{true} : QList<bool>{});
+}
+
+// An attempt that never completes is given up by itself, its socket closed; the next request (the
+// view's reconnect tick) tries again and connects once the host accepts.
+void TestTcp::attemptGivesUpAndIsRetried() {
+    devsim::BusyEngineHost host;
+    QVERIFY(host.isValid());
+    start("127.0.0.1", host.port(), true);
+    handled();
+    const QList<quint16> first = host.attempts();
+    QCOMPARE(first.size(), 1);
+    QVERIFY(waitFor([&] { return host.attempts().isEmpty(); }));
+    QVERIFY(m_states.isEmpty());
+
+    host.startAccepting();
+    emit ready_to_TcpClient_Connect_Set("127.0.0.1", host.port(), true);
+    QVERIFY(waitFor([&] { return host.connections().size() == 1; }));
+    QVERIFY(host.connections().first()->peerPort() != first.first());
+    waitState(1);
+    QCOMPARE(m_states, QList<bool>{true});
 }
 
 void TestTcp::serverGoneAndBack() {

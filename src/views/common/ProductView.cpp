@@ -319,10 +319,18 @@ void ProductView::feedDatagram(const QString& client, const QByteArray& data) {
         qDebug() << "未知的UDP客户端, 数据丢弃" << client << data.size();
         return;
     }
+    std::shared_ptr<viewsupport::RxState>& state = m_udpRx[client];
+    if (!state) {
+        state = std::make_shared<viewsupport::RxState>();
+        connect(tool, &NetworkTool::clientDropped, this, &ProductView::forgetUdpSender, Qt::UniqueConnection);
+    }
+    const std::shared_ptr<viewsupport::RxState> held = state;
     const bool newFrames = m_newVersion || m_family.has(NewProtocolDecoder);
-    viewsupport::feedBytes(m_udpRx[client], data, newFrames, m_family.decoder,
+    viewsupport::feedBytes(*held, data, newFrames, m_family.decoder,
                            [this, &client](const CommunicationData_t& frame) { routeFrame(frame, client); });
 }
+
+void ProductView::forgetUdpSender(const QString& client) { m_udpRx.remove(client); }
 
 void ProductView::routeFrame(const CommunicationData_t& data, const QString& client) {
     ensureForm();

@@ -24,6 +24,8 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <memory>
+
 #include "BaseParaFile.h"
 #include "LinkPanel.h"
 #include "ViewSupport.h"
@@ -150,8 +152,11 @@ protected:
     virtual void tabBarSettings() {}
 
     // UDP datagrams of one sender: joined into frames in that sender's own decoder state (kept
-    // only for senders the UDP link knows), each frame routed with the sender's key.
+    // only for senders the UDP link knows, as long as it knows them), each frame routed with the
+    // sender's key.
     void feedDatagram(const QString& client, const QByteArray& data);
+    // How many UDP senders the view keeps a decoder state for.
+    int udpSenderStates() const { return m_udpRx.size(); }
 
     // Every frame as soon as it is cut, before the shared routing (the client is empty for serial
     // and replayed bytes).
@@ -180,6 +185,8 @@ private:
     // Bytes from the replay worker: the same decoder state as live bytes, but marked as
     // replayed so that nothing answers them.
     void replay_readData(QByteArray data);
+    // The UDP link dropped the sender: its decoder state goes.
+    void forgetUdpSender(const QString& client);
     // Tells the user, once a run for each file, which of the view's settings files and of the
     // global settings file a save will refuse (read-only, another user's, a folder that may not
     // be written): what is changed there is lost at the end of the run.
@@ -196,8 +203,11 @@ private:
     QStringList m_settingsFiles;
     // Decoder state shared by live and replayed bytes.
     viewsupport::RxState m_rx;
-    // One decoder state per UDP sender, so that frames and lines of different senders never mix.
-    QHash<QString, viewsupport::RxState> m_udpRx;
+    // One decoder state per UDP sender, so that frames and lines of different senders never mix;
+    // only for the senders in the UDP link's client table, and dropped with them. Shared with the
+    // feeding of a datagram, so a frame's handler that closes the server leaves it in one piece
+    // until the datagram is done.
+    QHash<QString, std::shared_ptr<viewsupport::RxState>> m_udpRx;
     // Content fields with the form text they were last given.
     QList<QPointer<QWidget>> m_contentFields;
     QHash<QWidget*, QString> m_formTexts;

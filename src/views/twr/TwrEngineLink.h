@@ -22,6 +22,9 @@ class QLabel;
 
 // The reconnect period.
 constexpr int TWR_ENGINE_RECONNECT_MS = 5000;
+// An attempt the engine's host keeps waiting is over before the next tick, which then tries again.
+static_assert(Pthread_TcpClient::ConnectTimeLimitMs < TWR_ENGINE_RECONNECT_MS,
+              "an attempt must end before the next reconnect tick");
 
 // The port a request carries for a stored port: the port itself when it is 1 to 65535, else 0,
 // which reaches no engine. A stored number is never cut to 16 bits onto some other port.

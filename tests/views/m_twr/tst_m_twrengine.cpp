@@ -26,6 +26,12 @@ private slots:
         Checks::refusedApplyKeepsLink(up, typed);
     }
     void reconnectAsksEveryFiveSeconds() { Checks::reconnectAsksEveryFiveSeconds(); }
+    void engineApplyDuringAttempt_data() { Checks::engineApplyDuringAttempt_data(); }
+    void engineApplyDuringAttempt() {
+        QFETCH(bool, otherPort);
+        Checks::engineApplyDuringAttempt(otherPort);
+    }
+    void engineAttemptRetriedByTheTimer() { Checks::engineAttemptRetriedByTheTimer(); }
     void page3DOpensWithStoredLook() { Checks::page3DOpensWithStoredLook(); }
     void page3DApply() { Checks::page3DApply(); }
     void renderPages() { Checks::renderPages(QStringLiteral("m_twr")); }

@@ -19,6 +19,8 @@
 #include <QTreeWidget>
 #include <QUdpSocket>
 
+#include <functional>
+
 #include "AppFonts.h"
 #include "Console.h"
 #include "FrameBuilder.h"
@@ -51,10 +53,14 @@ public:
         QString client;
     };
     QList<Seen> frames;
+    std::function<void()> onFrame; // run for each frame, after it is recorded
+    using s_twrView::udpSenderStates;
 
 protected:
     void frameArrived(const CommunicationData_t& data, const QString& client) override {
         frames << Seen{QByteArray(data.buf, data.len), client};
+        if (onFrame)
+            onFrame();
         s_twrView::frameArrived(data, client);
     }
 };
@@ -76,6 +82,19 @@ QString pageOf(QWidget* w, QTabWidget* tabs) {
 }
 
 QByteArray oldLine(const char* text) { return QByteArray(text); }
+
+// The UDP product in the old protocol generation, chosen before a view opens.
+void chooseOldProtocolUdpProduct(LocClient* client) {
+    client->global_para.app_name = QString::fromUtf8(kVarn);
+    client->global_para.adp_newVersion = false;
+}
+
+// Sends one datagram from the loopback address 127.1.<n / 256>.<n % 256> to the UDP server.
+bool sendFromSender(quint32 n, quint16 port, const QByteArray& bytes) {
+    QUdpSocket s;
+    return s.bind(QHostAddress((127u << 24) | (1u << 16) | n), 0) &&
+           s.writeDatagram(bytes, QHostAddress(QHostAddress::LocalHost), port) == bytes.size();
+}
 
 bool showsIcon(const QPushButton* button, const char* path) {
     return button->icon().pixmap(16).toImage() == QIcon(QString::fromLatin1(path)).pixmap(16).toImage();
@@ -124,6 +143,9 @@ private slots:
     void udpLinkAnchorListAndChoice();
     void udpOldProtocolSendersDoNotMix();
     void udpUnknownSenderDropped();
+    void udpSenderStatesGoWithTheServer_data();
+    void udpSenderStatesGoWithTheServer();
+    void udpServerClosedByAFrame();
     void languageSwitchKeepsContent();
     void renderPages();
 
@@ -500,6 +522,74 @@ void TestS_twrView::udpUnknownSenderDropped() {
     view.network_readData(QStringLiteral("10.9.9.9"), devsim::deviceFrame(Cmd_Type_uwb_anccfg, 1, "GETVER\r\n"));
     QVERIFY(view.frames.isEmpty());
     QCOMPARE(view.ui->treeWidget_anchTable_4->topLevelItemCount(), 0);
+}
+
+// Each UDP sender's receive state lives as long as its place in the client table: there are never
+// more than the table holds, and closing the server drops every one of them. A sender heard
+// again after a reopen starts clean: the start of a line it sent before the close is not joined
+// to what it sends after.
+void TestS_twrView::udpSenderStatesGoWithTheServer_data() {
+    QTest::addColumn<int>("senders");
+    QTest::newRow("three senders") << 3;
+    QTest::newRow("more senders than the table holds") << NetworkTool::MaxClients + 3;
+}
+
+void TestS_twrView::udpSenderStatesGoWithTheServer() {
+    QFETCH(int, senders);
+    chooseOldProtocolUdpProduct(m_services->client);
+    ProbeView view;
+    view.showView();
+    NetworkTool* tool = m_services->client->_networktool;
+    int heard = 0;
+    QObject::connect(tool, &NetworkTool::ready_to_readData, &view, [&] { ++heard; });
+    tool->openNetworkPort(0);
+    quint16 server = tool->localPort();
+    QVERIFY(server != 0);
+    const int kept = qMin(senders, NetworkTool::MaxClients);
+    // A few at a time, so that the socket's buffer never drops one.
+    for (int n = 0; n < senders; n += 64) {
+        const int batch = qMin(64, senders - n);
+        for (int i = 0; i < batch; ++i)
+            QVERIFY(sendFromSender(quint32(n + i), server, oldLine("GETV")));
+        QVERIFY(waitFor([&] { return heard == qMin(n + batch, kept) && tool->m_udp_client.size() == heard; }));
+    }
+    if (senders > kept)
+        QVERIFY(waitFor([&] { return tool->clientsRefused(); }));
+    QCOMPARE(view.udpSenderStates(), kept);
+    QVERIFY(view.frames.isEmpty());
+
+    tool->openNetworkPort(0); // closes
+    QCOMPARE(tool->connectionState(), Disconnected);
+    QCOMPARE(view.udpSenderStates(), 0);
+
+    tool->openNetworkPort(0);
+    server = tool->localPort();
+    QVERIFY(sendFromSender(0, server, oldLine("ER 1\r\n")));
+    QVERIFY(waitFor([&] { return view.frames.size() == 1; }));
+    QCOMPARE(view.frames[0].bytes, QByteArray("ER 1\r\n"));
+    QCOMPARE(view.frames[0].client, QStringLiteral("127.1.0.0"));
+    QCOMPARE(view.udpSenderStates(), 1);
+    tool->openNetworkPort(0);
+}
+
+// A frame whose handling closes the server, with more of the datagram still to cut: the sender's
+// state goes with the server once the datagram is done, not while it is being cut (the
+// sanitizers catch a state used after it is freed).
+void TestS_twrView::udpServerClosedByAFrame() {
+    chooseOldProtocolUdpProduct(m_services->client);
+    ProbeView view;
+    view.showView();
+    NetworkTool* tool = m_services->client->_networktool;
+    view.onFrame = [&] {
+        if (tool->connectionState() == Connected)
+            tool->openNetworkPort(0);
+    };
+    tool->openNetworkPort(0);
+    QVERIFY(sendFromSender(0, tool->localPort(), oldLine("HELP 1\r\nER 2\r\n")));
+    QVERIFY(waitFor([&] { return view.frames.size() == 2; }));
+    QCOMPARE(tool->connectionState(), Disconnected);
+    QCOMPARE(view.frames[1].bytes, QByteArray("ER 2\r\n"));
+    QCOMPARE(view.udpSenderStates(), 0);
 }
 
 // Captions follow the language; the UDP port, the network ids, the chosen anchor's address and a

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QWindow>
 #include <QSignalSpy>
 #include <QSlider>
@@ -46,6 +47,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "BusyEngineHost.h"
 #include "GraphicsView.h"
 #include "HeldPictures.h"
 #include "Loc_client.h"
@@ -268,6 +270,34 @@ inline QByteArray expectedReport(const hd_twrpara_t& record, const QByteArray& r
     if (!when.isValid() || qAbs(when.secsTo(QDateTime::currentDateTime())) > 120)
         return QByteArray("time out of place: ") + time.toUtf8();
     return twrJsonReport(record, QStringLiteral("rpt"), QStringLiteral("update"), when);
+}
+
+// The view's engine worker, which the view keeps to itself.
+template <typename View> struct EngineWorker : View {
+    static Pthread_TcpClient* of(const View& view) { return view.*(&EngineWorker::t_TcpClient); }
+};
+
+// Returns once the view's engine worker has handled every request the view emitted before.
+template <typename View> void engineHandled(const View& view) {
+    QMetaObject::invokeMethod(EngineWorker<View>::of(view), [] {}, Qt::BlockingQueuedConnection);
+}
+
+// The link state the page's icon shows: "connected", "disconnected", or the style it has.
+inline QString shownLinkState(const QLabel* icon) {
+    const QString style = icon->styleSheet();
+    if (style.contains(QLatin1String(":/pic/connect2.png")))
+        return QStringLiteral("connected");
+    if (style.contains(QLatin1String(":/pic/disconnect.png")))
+        return QStringLiteral("disconnected");
+    return style;
+}
+
+// The view's active reconnect timer, or none.
+template <typename View> QTimer* reconnectTimer(View& view) {
+    for (QTimer* t : view.template findChildren<QTimer*>())
+        if (t->interval() == TWR_ENGINE_RECONNECT_MS && t->isActive())
+            return t;
+    return nullptr;
 }
 
 // Scene items like the 2D page's, made by the check where the view has none: anchors 0 to 2 with
@@ -1208,6 +1238,99 @@ public:
         }
         QCOMPARE(engine.connections(), up ? 1 : 0);
         closeMessages();
+    }
+
+    // Opens the view with forwarding on toward `host`, whose full backlog keeps the attempt made
+    // at the opening waiting: the attempt is under way as this returns.
+    static void openAttempting(View& view, const devsim::BusyEngineHost& host) {
+        QVERIFY(host.isValid());
+        view.m_twr_para.base_para.third_connect = {QStringLiteral("127.0.0.1"), host.port(), true, false};
+        view.showView();
+        engineHandled(view);
+        QCOMPARE(host.attempts().size(), 1);
+    }
+
+    // The engine's host lets connections wait (a full backlog): the attempt made as the view opens
+    // is under way when the user applies the engine group. Unticked, the attempt ends at once and
+    // nothing connects when the host accepts later; another port is tried at once and the link
+    // comes up there. The page's icon says what is true all along.
+    static void engineApplyDuringAttempt_data() {
+        QTest::addColumn<bool>("otherPort");
+        QTest::newRow("forwarding unticked") << false;
+        QTest::newRow("another port") << true;
+    }
+
+    static void engineApplyDuringAttempt(bool otherPort) {
+        devsim::BusyEngineHost host;
+        Engine other;
+        QVERIFY(other.listen());
+        View view;
+        openAttempting(view, host);
+        if (QTest::currentTestFailed())
+            return;
+        const third_connect_t& link = view.m_twr_para.base_para.third_connect;
+        QCOMPARE(shownLinkState(view.ui->label_32), QStringLiteral("disconnected"));
+
+        closeMessages();
+        if (otherPort)
+            view.ui->lineEdit_thirdPort->setText(QString::number(other.port()));
+        else
+            view.ui->checkBox_9->setChecked(false);
+        view.ui->pushButton_thirdTcp->click();
+        QCOMPARE(messageTexts(), QStringList{QStringLiteral("第三方参数导入成功!!!!")});
+        engineHandled(view);
+        QCOMPARE(host.attempts(), QList<quint16>()); // nothing of the attempt is left to connect
+        if (otherPort) {
+            QVERIFY(waitFor([&] { return link.state && other.connections() == 1; }));
+            QCOMPARE(shownLinkState(view.ui->label_32), QStringLiteral("connected"));
+        }
+
+        // The host accepts from now on: a connection of the test's own gets in, the view's none.
+        host.startAccepting();
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress(QHostAddress::LocalHost), host.port());
+        QVERIFY(waitFor([&] { return host.connections().size() == 1; }));
+        QCOMPARE(host.connections().first()->peerPort(), probe.localPort());
+        QCOMPARE(link.state, otherPort);
+        QCOMPARE(shownLinkState(view.ui->label_32), otherPort ? QStringLiteral("connected") : QStringLiteral("disconnected"));
+        closeMessages();
+    }
+
+    // An attempt that never completes is given up, so the reconnect timer's next ticks try again,
+    // each with a new attempt; once the host accepts, a tick brings the link up.
+    static void engineAttemptRetriedByTheTimer() {
+        devsim::BusyEngineHost host;
+        View view;
+        openAttempting(view, host);
+        if (QTest::currentTestFailed())
+            return;
+        const third_connect_t& link = view.m_twr_para.base_para.third_connect;
+        QTimer* reconnect = reconnectTimer(view);
+        QVERIFY(reconnect);
+
+        // Two ticks later (an attempt lives less than a tick's period) the attempt under way is a
+        // new one.
+        QSet<quint16> seen;
+        int ticks = 0;
+        QObject::connect(reconnect, &QTimer::timeout, [&] { ++ticks; });
+        QVERIFY(waitFor(
+            [&] {
+                for (quint16 port : host.attempts())
+                    seen.insert(port);
+                return ticks >= 2;
+            },
+            2 * TWR_RECONNECT_WAIT));
+        engineHandled(view);
+        for (quint16 port : host.attempts())
+            seen.insert(port);
+        QVERIFY2(seen.size() >= 2, qPrintable(QStringLiteral("%1 attempt(s) in two ticks").arg(seen.size())));
+        QVERIFY(!link.state);
+        QCOMPARE(shownLinkState(view.ui->label_32), QStringLiteral("disconnected"));
+
+        host.startAccepting();
+        QVERIFY(waitFor([&] { return link.state; }, TWR_RECONNECT_WAIT));
+        QVERIFY(!host.connections().isEmpty());
+        QCOMPARE(shownLinkState(view.ui->label_32), QStringLiteral("connected"));
     }
 
     // No engine yet: the view asks for it every 5 s while auto-connect is on, saying so.
