@@ -114,6 +114,11 @@ const int kKilling[] = {
 scmp_arg_cmp argument(unsigned arg, scmp_compare op, scmp_datum_t value, scmp_datum_t mask = 0) {
     return op == SCMP_CMP_MASKED_EQ ? scmp_arg_cmp{arg, op, mask, value} : scmp_arg_cmp{arg, op, value, 0};
 }
+// An int argument `arg` equal to `value`: its lower 32 bits, all the kernel reads of it, whatever
+// the register holds above them (the filter sees the whole register).
+scmp_arg_cmp intArgument(unsigned arg, scmp_datum_t value) {
+    return argument(arg, SCMP_CMP_MASKED_EQ, value, 0xffffffff);
+}
 
 bool installFilter(QString* why) {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
@@ -143,17 +148,17 @@ bool installFilter(QString* why) {
     // A thread's name; no other setting of the process.
     rule(SCMP_ACT_ALLOW, SCMP_SYS(prctl), argument(0, SCMP_CMP_EQ, PR_SET_NAME));
     for (scmp_datum_t command : kFcntl)
-        rule(SCMP_ACT_ALLOW, SCMP_SYS(fcntl), argument(1, SCMP_CMP_EQ, command));
+        rule(SCMP_ACT_ALLOW, SCMP_SYS(fcntl), intArgument(1, command));
     for (scmp_datum_t advice : kAdvice)
-        rule(SCMP_ACT_ALLOW, SCMP_SYS(madvise), argument(2, SCMP_CMP_EQ, advice));
+        rule(SCMP_ACT_ALLOW, SCMP_SYS(madvise), intArgument(2, advice));
     if (kAddressSanitizer)
         for (scmp_datum_t advice : kSanitizersAdvice)
-            rule(SCMP_ACT_ALLOW, SCMP_SYS(madvise), argument(2, SCMP_CMP_EQ, advice));
+            rule(SCMP_ACT_ALLOW, SCMP_SYS(madvise), intArgument(2, advice));
     // Its own limits (pid 0 or its own id) read, never set: the C library's getrlimit().
     for (scmp_datum_t pid : {scmp_datum_t(0), scmp_datum_t(::getpid())})
         failed = failed ? failed
                         : seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2,
-                                           argument(0, SCMP_CMP_EQ, pid), argument(2, SCMP_CMP_EQ, 0));
+                                           intArgument(0, pid), argument(2, SCMP_CMP_EQ, 0));
     // fstat() as the C library makes it, on a descriptor. The flag does not keep the call from a
     // path: a filter sees the pointer to a path's string, never the string, and so cannot tell
     // "" from "/root/secret" (nor can it for readlink, or for any call that takes a path). What the

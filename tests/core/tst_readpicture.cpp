@@ -264,12 +264,21 @@ void startRunOfItsOwn(QProcess& run, const QStringList& functions, const QProces
     run.start(through.takeFirst(), through);
 }
 
-// Whether the run of its own ended after passing `function`, given as Qt Test names it.
+// Whether the run of its own ended after passing `function`, given as Qt Test names it; in
+// `output` what it said, or where it failed, its failures (what Qt Test shows of a message is
+// short).
 bool passedIn(QProcess& run, const char* function, QByteArray* output) {
     const bool finished = run.waitForFinished(endLimit(120) * 2);
     *output = run.readAll();
-    return finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 &&
-           output->contains(QByteArray("PASS   : TestReadPicture::") + function);
+    const bool passed = finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 &&
+                        output->contains(QByteArray("PASS   : TestReadPicture::") + function);
+    QByteArrayList failures;
+    for (const QByteArray& line : output->split('\n'))
+        if (line.startsWith("FAIL!") || line.startsWith("   "))
+            failures << line;
+    if (!passed && !failures.isEmpty())
+        *output = failures.join('\n');
+    return passed;
 }
 
 // The user and group the reader of a program run as root runs as.
@@ -861,6 +870,11 @@ private slots:
         // Read within the budget (see decodingMemory()); its decoding alone takes 288 MB.
         QTest::newRow("PNG of 16-bit channels, memory")
             << zeroPng(6000, 6000, 16, 2) << 192 << 60 << 120 << PictureStatus::TooMuchMemory;
+        // Its 288 MB at once, past the address space where the build limits it (twice the budget):
+        // the allocation fails before anything is resident, and the decoder gives up as on a
+        // picture it cannot read.
+        QTest::newRow("PNG of 16-bit channels, address space")
+            << zeroPng(6000, 6000, 16, 2) << 128 << 60 << 120 << PictureStatus::TooMuchMemory;
         // Within the lowered memory and processor budgets; the clock's stays as it is, so that a
         // busy machine that starts the reader slowly does not refuse it.
         QTest::newRow("a floor plan within every budget")

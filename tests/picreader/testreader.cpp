@@ -30,6 +30,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <type_traits>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -90,8 +91,12 @@ long tryCall(const QByteArray& call, const QByteArray& what) {
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
     const f_owner_ex owner{F_OWNER_PID, g_parent};
-    const auto onPicture = [](int command, auto argument) {
-        return ::syscall(SYS_fcntl, PictureFd, command, argument);
+    // Every argument in a whole register, as the C library gives them.
+    const auto onPicture = [](long command, auto argument) {
+        if constexpr (std::is_pointer_v<decltype(argument)>)
+            return ::syscall(SYS_fcntl, long(PictureFd), command, argument);
+        else
+            return ::syscall(SYS_fcntl, long(PictureFd), command, long(argument));
     };
     const std::map<QByteArray, std::function<long()>> fcntls{
         {"F_GETFL", [&] { return onPicture(F_GETFL, 0); }},
@@ -127,7 +132,7 @@ long tryCall(const QByteArray& call, const QByteArray& what) {
         };
         if (own == MAP_FAILED || !advice.count(what))
             return -1;
-        return ::syscall(SYS_madvise, advice.at(what).second, page, advice.at(what).first);
+        return ::syscall(SYS_madvise, advice.at(what).second, page, long(advice.at(what).first));
     }
     if (call == "prlimit64") {
         // Read, or set to what it is (any process may lower its own limits).
@@ -139,7 +144,8 @@ long tryCall(const QByteArray& call, const QByteArray& what) {
         if (!whose.count(what) || ::getrlimit(RLIMIT_NOFILE, &limit) != 0)
             return -1;
         const auto [pid, set] = whose.at(what);
-        return ::syscall(SYS_prlimit64, pid, RLIMIT_NOFILE, set ? &limit : nullptr, set ? nullptr : &limit);
+        return ::syscall(SYS_prlimit64, long(pid), long(RLIMIT_NOFILE), set ? &limit : nullptr,
+                         set ? nullptr : &limit);
     }
     char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
     if (call == "fork") {
