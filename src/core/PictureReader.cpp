@@ -139,8 +139,8 @@ QByteArray readerProgram() {
 QByteArrayList readerEnvironment() {
     QByteArrayList environment{"QT_PLUGIN_PATH=" +
                                QFile::encodeName(QCoreApplication::libraryPaths().join(QLatin1Char(':')))};
-    if (kAddressSanitizer)
-        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (kSanitizers)
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
             if (qEnvironmentVariableIsSet(name))
                 environment << QByteArray(name) + '=' + qgetenv(name);
     return environment;
@@ -379,7 +379,7 @@ bool givePrivilegesUp(const Privileges& p) {
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CPU, &s.cpu);
     ::setrlimit(RLIMIT_CORE, &noCore);
-    if (!kAddressSanitizer)
+    if (!kSanitizers)
         ::setrlimit(RLIMIT_AS, &s.space);
     // A working folder any user may use: the program's may be one only its user may enter, and
     // the reader needs none.
@@ -534,7 +534,7 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
     start.memfd = memfd;
     start.startedFd = -1;
     start.nothingFd = nothing;
-    start.keepErrors = kAddressSanitizer;
+    start.keepErrors = kSanitizers;
     start.cpu = {cpu, cpu + 1};
     start.space = {rlim_t(2 * budgets.memoryBytes), rlim_t(2 * budgets.memoryBytes)};
     start.parent = ::getpid();

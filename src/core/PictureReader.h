@@ -56,18 +56,19 @@ constexpr int ResultFd = 4;
 constexpr int StartedFd = 5;
 constexpr int ProgramFd = 6;
 
-// Whether this build has the address sanitizer, whose shadow memory takes far more address space
-// than any limit that bounds a decoding: there the resident size alone is watched.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
+// Whether this build has a sanitizer (the address sanitizer, or the thread sanitizer), whose
+// shadow memory takes far more address space than any limit that bounds a decoding: there the
+// resident size alone is watched, and the reader keeps the sanitizers' options and reports.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizers = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizers = true;
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kSanitizers = false;
 #endif
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kSanitizers = false;
 #endif
 
 // The reader's exit code for a reading that ended with `status`.

@@ -81,7 +81,7 @@ const int kAllowed[] = {
 // What the sanitizers' build needs beside: the undefined-behaviour sanitizer tells whether memory
 // can be read by writing it into a pipe (its check of an object's type), and names the program
 // in its reports from /proc/self/exe (a path, see newfstatat below).
-const int kSanitizers[] = {SCMP_SYS(pipe), SCMP_SYS(pipe2), SCMP_SYS(readlink)};
+const int kSanitizerCalls[] = {SCMP_SYS(pipe), SCMP_SYS(pipe2), SCMP_SYS(readlink)};
 
 // The commands of fcntl a decoding may give, on its own descriptors: what they are opened for.
 // None was seen in a decoding; these two only ask. Anything else acts on the open file the
@@ -97,7 +97,7 @@ const scmp_datum_t kFcntl[] = {F_GETFD, F_GETFL};
 const scmp_datum_t kAdvice[] = {MADV_DONTNEED};
 // The sanitizers' runtime beside, as it sets up the shadow of each thread's memory: out of core
 // dumps, without huge pages.
-const scmp_datum_t kSanitizersAdvice[] = {MADV_DONTDUMP, MADV_NOHUGEPAGE};
+const scmp_datum_t kSanitizerAdvice[] = {MADV_DONTDUMP, MADV_NOHUGEPAGE};
 
 // What kills the reader: a process or a program of its own, another process's memory.
 const int kKilling[] = {
@@ -129,8 +129,8 @@ bool installFilter(QString* why) {
     int failed = seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 1);
     for (int call : kAllowed)
         failed = failed ? failed : seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
-    if (kAddressSanitizer)
-        for (int call : kSanitizers)
+    if (kSanitizers)
+        for (int call : kSanitizerCalls)
             failed = failed ? failed : seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
     for (int call : kKilling)
         failed = failed ? failed : seccomp_rule_add(filter, SCMP_ACT_KILL_PROCESS, call, 0);
@@ -151,8 +151,8 @@ bool installFilter(QString* why) {
         rule(SCMP_ACT_ALLOW, SCMP_SYS(fcntl), intArgument(1, command));
     for (scmp_datum_t advice : kAdvice)
         rule(SCMP_ACT_ALLOW, SCMP_SYS(madvise), intArgument(2, advice));
-    if (kAddressSanitizer)
-        for (scmp_datum_t advice : kSanitizersAdvice)
+    if (kSanitizers)
+        for (scmp_datum_t advice : kSanitizerAdvice)
             rule(SCMP_ACT_ALLOW, SCMP_SYS(madvise), intArgument(2, advice));
     // Its own limits (pid 0 or its own id) read, never set: the C library's getrlimit().
     for (scmp_datum_t pid : {scmp_datum_t(0), scmp_datum_t(::getpid())})

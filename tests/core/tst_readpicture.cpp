@@ -1003,7 +1003,7 @@ private slots:
     void readerDescriptors_data() {
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<QStringList>("said"); // the lines said that start as these do, in order
-        const QString kept = picturereader::kAddressSanitizer
+        const QString kept = picturereader::kSanitizers
                                  ? QFile::symLinkTarget(QStringLiteral("/proc/self/fd/2"))
                                  : QStringLiteral("/dev/null");
         const auto descriptor = [](int fd, const QString& what) {
@@ -1015,8 +1015,8 @@ private slots:
                                                     descriptor(4, "/memfd:picture (deleted)")};
         QStringList variables{QStringLiteral("variable QT_PLUGIN_PATH=") +
                               QCoreApplication::libraryPaths().join(QLatin1Char(':'))};
-        if (picturereader::kAddressSanitizer)
-            for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (picturereader::kSanitizers)
+            for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
                 if (qEnvironmentVariableIsSet(name))
                     variables << QStringLiteral("variable %1=%2")
                                      .arg(QLatin1String(name), qEnvironmentVariable(name));
@@ -1031,7 +1031,7 @@ private slots:
         // however it ends.
         rlimit space{};
         QVERIFY(::getrlimit(RLIMIT_AS, &space) == 0);
-        const QString spaceLimit = !picturereader::kAddressSanitizer ? QStringLiteral("2147483648 2147483648")
+        const QString spaceLimit = !picturereader::kSanitizers       ? QStringLiteral("2147483648 2147483648")
                                    : space.rlim_cur == RLIM_INFINITY ? QStringLiteral("unlimited unlimited")
                                                                      : QString();
         QTest::newRow("limits") << QByteArray("say-limits")
@@ -1216,7 +1216,7 @@ private slots:
             << QByteArray("ignore-signals\nsleep") << 1024 << 2 << PictureStatus::TooSlow << QString() << 0;
         QTest::newRow("address space")
             << QByteArray("reserve 2100") << 1024 << 120 << PictureStatus::Unreadable
-            << (picturereader::kAddressSanitizer ? "2100 MiB given" : "2100 MiB refused") << 0;
+            << (picturereader::kSanitizers ? "2100 MiB given" : "2100 MiB refused") << 0;
         // Until the reader starts, its process is a copy of the program's, whose resident size is
         // the program's: not the reader's.
         QTest::newRow("the program holding more than the budget")
