@@ -1259,7 +1259,7 @@ private slots:
     // change of its flags; no advice on memory but the allocators' (MADV_HWPOISON, on a page no
     // process maps: the call reaches nothing whatever the filter does); no limit of another
     // process read, nor of its own set. Refused with EPERM, as where the system refuses them;
-    // starting a process or a program kills it.
+    // starting a process or a program kills it. A path it may look at as its user may.
     void confinedCalls_data() {
         QTest::addColumn<QByteArray>("call");
         QTest::addColumn<QString>("outcome"); // empty: the reader is killed
@@ -1281,6 +1281,11 @@ private slots:
         // One the system would let it read: a process of its own user.
         QTest::newRow("prlimit64 reading its child's") << QByteArray("prlimit64 child") << refused;
         QTest::newRow("open") << QByteArray("open") << refused;
+        // What no filter can check, a path's string, is bounded by the reader's user: where the
+        // program runs as root, a file in a folder only root may enter is not even found.
+        if (::geteuid() == 0)
+            QTest::newRow("newfstatat in a folder only root may enter")
+                << QByteArray("newfstatat private/plan") << QStringLiteral("EACCES");
         for (const char* call : {"fork", "execve", "execveat"})
             QTest::newRow(call) << QByteArray(call) << QString();
     }
@@ -1289,6 +1294,13 @@ private slots:
         QFETCH(QString, outcome);
         TestReader reader;
         SaidLines lines;
+        if (call.contains(" private/")) {
+            QVERIFY(QDir().mkpath(QStringLiteral("private")));
+            QVERIFY(writeFile(QStringLiteral("private/plan"), "plan"));
+            QVERIFY(QFile::setPermissions(QStringLiteral("private"), QFileDevice::ReadOwner |
+                                                                         QFileDevice::WriteOwner |
+                                                                         QFileDevice::ExeOwner));
+        }
         // A process of its own user, started before it confines itself.
         const QByteArray child = call.endsWith(" child") ? "fork child.pid\n" : "";
         Reading reading(QStringLiteral("plan"), child + "confine\ntry " + call + "\nexit 10");

@@ -9,7 +9,8 @@
 //   fork FILE        starts a process that waits for ever; its id in FILE (or says why not)
 //   tell FILE        its own id in FILE
 //   try CALL WHAT    makes a call that acts beyond the reader (see tryCall()), says "try CALL
-//                    WHAT: done" or the error's name ("try fcntl F_SETOWN: EPERM")
+//                    WHAT: done" or the error's name ("try fcntl F_SETOWN: EPERM"); WHAT is a
+//                    FILE for newfstatat
 //   ignore-signals   ignores every signal it can
 //   sleep            waits for ever
 //   touch MIB        takes MIB MiB of resident memory
@@ -33,6 +34,7 @@
 #include <type_traits>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -160,6 +162,12 @@ long tryCall(const QByteArray& call, const QByteArray& what) {
         return ::syscall(SYS_execveat, AT_FDCWD, "/bin/true", argv, environ, 0);
     if (call == "open")
         return ::syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDONLY);
+    // A path's file looked at, as fstat() looks at a descriptor's (the filter cannot tell them apart).
+    if (call == "newfstatat") {
+        struct stat st {};
+        const QByteArray path = QFile::encodeName(inFolder(QString::fromUtf8(what)));
+        return ::syscall(SYS_newfstatat, long(AT_FDCWD), path.constData(), &st, long(AT_EMPTY_PATH));
+    }
     errno = EINVAL;
     return -1;
 }
