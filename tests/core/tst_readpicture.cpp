@@ -1129,6 +1129,16 @@ private slots:
         }
         if (ordinaryUser != runAsTheUser)
             QSKIP("this is the run of an ordinary user");
+        // Root in root's group besides, as sudo leaves it (whose members may read what root's
+        // group may): the reader in no group but its own.
+        std::vector<gid_t> groups(size_t(qMax(0, ::getgroups(0, nullptr))));
+        QVERIFY(::getgroups(int(groups.size()), groups.data()) == int(groups.size()));
+        const gid_t rootsGroup = 0;
+        QVERIFY(ordinaryUser || ::setgroups(1, &rootsGroup) == 0);
+        const auto restore = qScopeGuard([&] {
+            if (!ordinaryUser)
+                ::setgroups(groups.size(), groups.data());
+        });
         TestReader reader;
         Reading reading(QStringLiteral("plan"), "tell reader.pid\nconfine\nsleep");
         const int pid = idIn(QStringLiteral("reader.pid"));
