@@ -18,9 +18,10 @@
 
 using namespace picturereader;
 
-// A sanitizer's runtime replaces malloc itself and calls it as it starts, before the C library's
-// own allocator may be used: the watch is left out of such a build (the address sanitizer's, where
-// the program watches the resident size, and the thread sanitizer's).
+// A sanitizer's runtime brings a malloc of its own, which the watch's would stand in for (the
+// reader of a thread sanitizer's build crashed at its start): the watch is left out of such a
+// build (the address sanitizer's, where the program watches the resident size, and the thread
+// sanitizer's).
 #if !defined(UWB_NO_ALLOCATION_WATCH)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define UWB_NO_ALLOCATION_WATCH
