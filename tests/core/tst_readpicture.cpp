@@ -1107,7 +1107,7 @@ private slots:
         if (::geteuid() != 0 && !runAsTheUser)
             QSKIP("the reader gives up what the program holds: run the tests as root to see it");
         if (ordinaryUser && !runAsTheUser) {
-            // An id no user has here.
+            // An ordinary user's id (the run needs no entry of the system's for it).
             const QString user = QStringLiteral("4242");
             const QString capabilities = QStringLiteral("+setpcap,+dac_read_search");
             QProcess run;
@@ -1244,19 +1244,17 @@ private slots:
                            ? ::mmap(nullptr, held, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
                            : nullptr;
         QVERIFY(memory != MAP_FAILED);
+        const auto release = qScopeGuard([&] {
+            if (held)
+                ::munmap(memory, held);
+        });
         if (held)
             std::memset(memory, 1, held);
         TestReader reader(memoryMiB, 60, wallSeconds);
         SaidLines lines;
-        PictureStatus got = PictureStatus::Ok;
-        {
-            Reading reading(QStringLiteral("plan"), script);
-            QVERIFY(reading.ended(endLimit(wallSeconds)));
-            got = reading.status();
-        }
-        if (held)
-            ::munmap(memory, held);
-        QCOMPARE(got, status);
+        Reading reading(QStringLiteral("plan"), script);
+        QVERIFY(reading.ended(endLimit(wallSeconds)));
+        QCOMPARE(reading.status(), status);
         if (!said.isEmpty())
             QVERIFY2(!lines.startingWith(said).isEmpty(), qPrintable(lines.all()));
     }
