@@ -10,6 +10,7 @@
 #include <QWaitCondition>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <vector>
 
@@ -17,7 +18,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/capability.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -135,8 +139,8 @@ QByteArray readerProgram() {
 QByteArrayList readerEnvironment() {
     QByteArrayList environment{"QT_PLUGIN_PATH=" +
                                QFile::encodeName(QCoreApplication::libraryPaths().join(QLatin1Char(':')))};
-    if (kAddressSanitizer)
-        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (kSanitizers)
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
             if (qEnvironmentVariableIsSet(name))
                 environment << QByteArray(name) + '=' + qgetenv(name);
     return environment;
@@ -159,9 +163,79 @@ void killReader(int pidfd) {
     ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
 }
 
+// The user and group the reader runs as where the program may change its own: nobody and
+// nogroup (or nobody's own group), or where the system has none of them, 65534 (the id the
+// kernel shows for an unmapped one) where no user or group has it. False where there is none.
+bool unprivilegedIds(uid_t* uid, gid_t* gid) {
+    static const auto found = []() -> std::pair<uid_t, gid_t> {
+        const uid_t none = uid_t(-1);
+        std::vector<char> buffer(16384);
+        passwd user{};
+        passwd* nobody = nullptr;
+        ::getpwnam_r("nobody", &user, buffer.data(), buffer.size(), &nobody);
+        passwd* taken = nullptr;
+        const uid_t uid = nobody ? nobody->pw_uid
+                          : ::getpwuid_r(65534, &user, buffer.data(), buffer.size(), &taken) == 0 && !taken
+                              ? 65534
+                              : none;
+        const gid_t nobodysGroup = nobody ? nobody->pw_gid : gid_t(-1);
+        group entry{};
+        group* nogroup = nullptr;
+        ::getgrnam_r("nogroup", &entry, buffer.data(), buffer.size(), &nogroup);
+        group* groupTaken = nullptr;
+        const gid_t gid =
+            nogroup                     ? nogroup->gr_gid
+            : nobodysGroup != gid_t(-1) ? nobodysGroup
+            : ::getgrgid_r(65534, &entry, buffer.data(), buffer.size(), &groupTaken) == 0 && !groupTaken
+                ? 65534
+                : gid_t(-1);
+        // Never root's, whatever the system's lists say.
+        if (uid == 0 || gid == 0)
+            return {none, gid_t(-1)};
+        return {uid, gid};
+    }();
+    *uid = found.first;
+    *gid = found.second;
+    return found.first != uid_t(-1) && found.second != gid_t(-1);
+}
+
+// The capabilities a process holds, as the system call gives them (two words of each set).
+using Capabilities = std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3>;
+bool capabilitiesOf(Capabilities* caps) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(SYS_capget, &header, caps->data()) == 0;
+}
+bool setCapabilities(Capabilities caps) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(SYS_capset, &header, caps.data()) == 0;
+}
+bool permits(const Capabilities& caps, int capability) {
+    return caps[size_t(capability / 32)].permitted & (1u << (capability % 32));
+}
+
+// What the program holds that the reader gives up before it starts.
+struct Privileges {
+    // Runs as root (any of its users), or may take any user: the reader takes the unprivileged
+    // user and group, and no other groups.
+    bool changeUser = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// What the reader gives up of this program's; false where it is to take the unprivileged user and
+// the system has none.
+bool readerPrivileges(Privileges* p) {
+    uid_t real = 0, effective = 0, saved = 0;
+    Capabilities caps{};
+    p->changeUser = ::getresuid(&real, &effective, &saved) != 0 || real == 0 || effective == 0 ||
+                    saved == 0 || !capabilitiesOf(&caps) || permits(caps, CAP_SETUID) ||
+                    permits(caps, CAP_SETGID);
+    return !p->changeUser || unprivilegedIds(&p->uid, &p->gid);
+}
+
 // What the new process is given, made before it is made.
 struct Start {
-    const char* program;
+    int programFd;
     char* const* argv;
     char* const* envp;
     int pictureFd;
@@ -172,6 +246,14 @@ struct Start {
     rlimit cpu;
     rlimit space;
     pid_t parent;
+    Privileges privileges;
+};
+
+// Why the new process did not become the reader: the step that failed, and its error.
+enum class Step { Prepare = 1, Privileges, Exec };
+struct NotStarted {
+    Step step;
+    int error;
 };
 
 // Closes every descriptor from `first` on; where the system has no close_range (kernels before
@@ -207,6 +289,70 @@ bool closeFrom(int first) {
     return got == 0;
 }
 
+// In the new process: gives up every capability (effective, permitted, inheritable, ambient, and
+// the bounding set where it may change it: with CAP_SETPCAP, as root has it) and, where it runs as
+// root or may take any user, root's user and groups for the unprivileged ones; whether all of
+// that is so now, looked at afresh. Each as a system call of its own: the C library's calls that
+// change a user or groups change them in every thread the program has, which this copy of it has
+// not. Without capabilities, the bounding set grants nothing: the reader gains none at its start
+// (no new privileges), and starts nothing.
+bool givePrivilegesUp(const Privileges& p) {
+    Capabilities caps{};
+    if (!capabilitiesOf(&caps))
+        return false;
+    // What it holds in effect for the steps below.
+    for (auto& word : caps)
+        word.effective = word.permitted;
+    if (!setCapabilities(caps))
+        return false;
+    const bool bounding = permits(caps, CAP_SETPCAP);
+    for (int capability = 0; bounding && capability < 64; ++capability)
+        if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) {
+            if (errno != EINVAL)
+                return false;
+            break; // past the last the kernel knows
+        }
+    if (p.changeUser &&
+        (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, p.gid, p.gid, p.gid) != 0 ||
+         ::syscall(SYS_setresuid, p.uid, p.uid, p.uid) != 0))
+        return false;
+    // EINVAL: a kernel without ambient capabilities.
+    if (::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL)
+        return false;
+    if (!setCapabilities(Capabilities{}))
+        return false;
+
+    errno = EPERM;
+    if (!capabilitiesOf(&caps))
+        return false;
+    for (const auto& word : caps)
+        if (word.effective || word.permitted || word.inheritable)
+            return false;
+    for (int capability = 0; bounding && capability < 64; ++capability) {
+        const int held = ::prctl(PR_CAPBSET_READ, capability, 0, 0, 0);
+        if (held < 0)
+            break;
+        if (held > 0)
+            return false;
+    }
+    if (!p.changeUser)
+        return true;
+    uid_t uids[3];
+    gid_t gids[3];
+    return ::syscall(SYS_getresuid, &uids[0], &uids[1], &uids[2]) == 0 &&
+           ::syscall(SYS_getresgid, &gids[0], &gids[1], &gids[2]) == 0 && uids[0] == p.uid &&
+           uids[1] == p.uid && uids[2] == p.uid && gids[0] == p.gid && gids[1] == p.gid && gids[2] == p.gid &&
+           ::syscall(SYS_getgroups, 0, nullptr) == 0;
+}
+
+// In the new process: says why it did not become the reader, and ends.
+[[noreturn]] void notStarted(int startedFd, Step step) {
+    const NotStarted why{step, errno};
+    if (startedFd >= 0 && ::write(startedFd, &why, sizeof why) < 0)
+        ::_exit(ExitNotStarted);
+    ::_exit(ExitNotStarted);
+}
+
 // In the new process: becomes the reader, or ends with ExitNotStarted and says why. Only system
 // calls: the process that made it has threads, and a lock another one held would never be let go.
 [[noreturn]] void becomeReader(const Start& s) {
@@ -219,29 +365,36 @@ bool closeFrom(int first) {
         ::_exit(ExitNotStarted);
     sigset_t none;
     sigemptyset(&none);
-    const int pictureCopy = ::fcntl(s.pictureFd, F_DUPFD, StartedFd + 1);
-    const int resultCopy = ::fcntl(s.memfd, F_DUPFD, StartedFd + 1);
-    const int startedCopy = ::fcntl(s.startedFd, F_DUPFD_CLOEXEC, StartedFd + 1);
+    const int pictureCopy = ::fcntl(s.pictureFd, F_DUPFD, ProgramFd + 1);
+    const int resultCopy = ::fcntl(s.memfd, F_DUPFD, ProgramFd + 1);
+    const int startedCopy = ::fcntl(s.startedFd, F_DUPFD_CLOEXEC, ProgramFd + 1);
+    const int programCopy = ::fcntl(s.programFd, F_DUPFD_CLOEXEC, ProgramFd + 1);
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::sigprocmask(SIG_SETMASK, &none, nullptr) != 0 ||
-        pictureCopy < 0 || resultCopy < 0 || startedCopy < 0 || ::dup2(s.nothingFd, 0) < 0 ||
-        ::dup2(s.nothingFd, 1) < 0 || (!s.keepErrors && ::dup2(s.nothingFd, 2) < 0) ||
-        ::dup2(pictureCopy, PictureFd) < 0 || ::dup2(resultCopy, ResultFd) < 0 ||
-        ::dup3(startedCopy, StartedFd, O_CLOEXEC) < 0 || !closeFrom(StartedFd + 1)) {
-        const int error = errno;
-        if (startedCopy >= 0 && ::write(startedCopy, &error, sizeof error) < 0)
-            ::_exit(ExitNotStarted);
-        ::_exit(ExitNotStarted);
-    }
+        pictureCopy < 0 || resultCopy < 0 || startedCopy < 0 || programCopy < 0 ||
+        ::dup2(s.nothingFd, 0) < 0 || ::dup2(s.nothingFd, 1) < 0 ||
+        (!s.keepErrors && ::dup2(s.nothingFd, 2) < 0) || ::dup2(pictureCopy, PictureFd) < 0 ||
+        ::dup2(resultCopy, ResultFd) < 0 || ::dup3(startedCopy, StartedFd, O_CLOEXEC) < 0 ||
+        ::dup3(programCopy, ProgramFd, O_CLOEXEC) < 0 || !closeFrom(ProgramFd + 1))
+        notStarted(startedCopy, Step::Prepare);
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CPU, &s.cpu);
     ::setrlimit(RLIMIT_CORE, &noCore);
-    if (!kAddressSanitizer)
+    if (!kSanitizers)
         ::setrlimit(RLIMIT_AS, &s.space);
-    ::execve(s.program, s.argv, s.envp);
-    const int error = errno;
-    if (::write(StartedFd, &error, sizeof error) < 0)
+    // A working folder any user may use: the program's may be one only its user may enter, and
+    // the reader needs none.
+    if (::chdir("/") != 0)
+        notStarted(StartedFd, Step::Prepare);
+    if (!givePrivilegesUp(s.privileges))
+        notStarted(StartedFd, Step::Privileges);
+    // Changing its user took back the signal at the program's end.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != s.parent)
         ::_exit(ExitNotStarted);
-    ::_exit(ExitNotStarted);
+    // Started from the descriptor opened by the program: the reader's user may be unable to
+    // reach the program's folder by its path.
+    ::syscall(SYS_execveat, ProgramFd, "", s.argv, s.envp, AT_EMPTY_PATH);
+    notStarted(StartedFd, Step::Exec);
 }
 
 // Makes the reader's process, held by a descriptor from its making (`pidfd`), so that it is
@@ -338,8 +491,15 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
     status = PictureStatus::Unreadable;
     const regularfile::ReadBudgets budgets = regularfile::readBudgets();
     const QByteArray program = readerProgram();
-    if (::access(program.constData(), X_OK) != 0) {
+    const Closed programFd{
+        ::access(program.constData(), X_OK) == 0 ? ::open(program.constData(), O_PATH | O_CLOEXEC) : -1};
+    if (programFd.fd < 0) {
         qDebug() << "the picture reader cannot be found, picture not read:" << program << path;
+        return QImage();
+    }
+    Privileges privileges;
+    if (!readerPrivileges(&privileges)) {
+        qDebug() << "the picture reader has no unprivileged user to run as, picture not read:" << path;
         return QImage();
     }
     const int memfd = handoffMemfd();
@@ -366,17 +526,19 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
         envp.push_back(const_cast<char*>(variable.constData()));
     envp.push_back(nullptr);
     const rlim_t cpu = rlim_t(budgets.cpuSeconds);
-    Start start{program.constData(),
-                argv,
-                envp.data(),
-                file.handle(),
-                memfd,
-                -1,
-                nothing,
-                kAddressSanitizer,
-                {cpu, cpu + 1},
-                {rlim_t(2 * budgets.memoryBytes), rlim_t(2 * budgets.memoryBytes)},
-                ::getpid()};
+    Start start{};
+    start.programFd = programFd.fd;
+    start.argv = argv;
+    start.envp = envp.data();
+    start.pictureFd = file.handle();
+    start.memfd = memfd;
+    start.startedFd = -1;
+    start.nothingFd = nothing;
+    start.keepErrors = kSanitizers;
+    start.cpu = {cpu, cpu + 1};
+    start.space = {rlim_t(2 * budgets.memoryBytes), rlim_t(2 * budgets.memoryBytes)};
+    start.parent = ::getpid();
+    start.privileges = privileges;
 
     ReaderTurn turn;
     if (!turn.take(cancel)) {
@@ -421,14 +583,14 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
     }
 
     bool startSaid = false;
-    int notStarted = 0;
+    NotStarted notStarted{};
     const auto lookAtStart = [&] {
         if (startSaid)
             return;
-        int error = 0;
-        const ssize_t got = ::read(started[0], &error, sizeof error);
-        if (got == ssize_t(sizeof error))
-            notStarted = error;
+        NotStarted why{};
+        const ssize_t got = ::read(started[0], &why, sizeof why);
+        if (got == ssize_t(sizeof why))
+            notStarted = why;
         startSaid = got >= 0 || errno != EAGAIN;
     };
     Stop stop = Stop::None;
@@ -452,7 +614,7 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
                 stop = Stop::Unwatched;
             else if (deadline.hasExpired())
                 stop = Stop::Clock;
-            else if (startSaid && !notStarted && residentBytes(closeProc.fd) > budgets.memoryBytes)
+            else if (startSaid && notStarted.error == 0 && residentBytes(closeProc.fd) > budgets.memoryBytes)
                 stop = Stop::Memory;
             if (stop != Stop::None)
                 killReader(pidfd);
@@ -525,8 +687,12 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
         status = PictureStatus::TooManyScans;
         return QImage();
     case ExitNotStarted:
-        qDebug() << "the picture reader cannot be started, picture not read:" << program << path
-                 << std::strerror(notStarted);
+        if (notStarted.step == Step::Privileges)
+            qDebug() << "the picture reader cannot give up its privileges, picture not read:" << path
+                     << std::strerror(notStarted.error);
+        else
+            qDebug() << "the picture reader cannot be started, picture not read:" << program << path
+                     << std::strerror(notStarted.error);
         return QImage();
     default:
         return QImage();

@@ -15,7 +15,11 @@
 // through it, never by an id that may have become another process's), in a process group of its
 // own that is killed with it, without new privileges, with a minimal environment and only its
 // picture and memfd descriptors (besides /dev/null as its standard ones), and under a system-call
-// filter that it installs before it decodes (see src/picreader/Confinement.h).
+// filter that it installs before it decodes (see src/picreader/Confinement.h). It holds nothing of
+// the program's privileges, given up before it starts: where the program runs as root (or may
+// take any user), it runs as an unprivileged user and group (nobody, nogroup) without other
+// groups; it has no capability in any set. It is started from a descriptor of its program and in
+// the root folder, so that a program in a folder only root may enter starts it all the same.
 //
 // The picture comes back through a memfd made here (see PictureHandoff.h): the reader writes the
 // picture into it and the program maps the pixels as the picture, without a copy and without
@@ -47,21 +51,24 @@ enum ExitCode {
 // The descriptors the reader gets: the picture file and the memfd.
 constexpr int PictureFd = 3;
 constexpr int ResultFd = 4;
-// Before the reader starts, in the new process: where it says why it did not.
+// Before the reader starts, in the new process: where it says why it did not, and the reader
+// program, started from this descriptor.
 constexpr int StartedFd = 5;
+constexpr int ProgramFd = 6;
 
-// Whether this build has the address sanitizer, whose shadow memory takes far more address space
-// than any limit that bounds a decoding: there the resident size alone is watched.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
+// Whether this build has a sanitizer (the address sanitizer, or the thread sanitizer), whose
+// shadow memory takes far more address space than any limit that bounds a decoding: there the
+// resident size alone is watched, and the reader keeps the sanitizers' options and reports.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizers = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizers = true;
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kSanitizers = false;
 #endif
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kSanitizers = false;
 #endif
 
 // The reader's exit code for a reading that ended with `status`.

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <seccomp.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -30,7 +31,9 @@ void loadImagePlugins() {
     }
 }
 
-// The calls a decoding makes once its plugins are loaded and its descriptors open.
+// The calls a decoding makes once its plugins are loaded and its descriptors open. Those that can
+// act beyond the reader (fcntl, madvise, prlimit64) are allowed below only with the arguments a
+// decoding gives them.
 const int kAllowed[] = {
     // The picture's and the memfd's descriptors, the debug lines.
     SCMP_SYS(read),
@@ -41,14 +44,12 @@ const int kAllowed[] = {
     SCMP_SYS(writev),
     SCMP_SYS(lseek),
     SCMP_SYS(fstat),
-    SCMP_SYS(fcntl),
     SCMP_SYS(close),
     // Memory.
     SCMP_SYS(mmap),
     SCMP_SYS(munmap),
     SCMP_SYS(mremap),
     SCMP_SYS(mprotect),
-    SCMP_SYS(madvise),
     SCMP_SYS(brk),
     // Threads of its own, their locks and the wake-up counter Qt gives each thread's events.
     SCMP_SYS(futex),
@@ -79,8 +80,24 @@ const int kAllowed[] = {
 
 // What the sanitizers' build needs beside: the undefined-behaviour sanitizer tells whether memory
 // can be read by writing it into a pipe (its check of an object's type), and names the program
-// in its reports from /proc/self/exe.
-const int kSanitizers[] = {SCMP_SYS(pipe), SCMP_SYS(pipe2), SCMP_SYS(readlink)};
+// in its reports from /proc/self/exe (a path, see newfstatat below).
+const int kSanitizerCalls[] = {SCMP_SYS(pipe), SCMP_SYS(pipe2), SCMP_SYS(readlink)};
+
+// The commands of fcntl a decoding may give, on its own descriptors: what they are opened for.
+// None was seen in a decoding; these two only ask. Anything else acts on the open file the
+// reader shares with the program (its flags), or beyond the reader: signals on the picture's
+// events to another process (F_SETOWN, F_SETOWN_EX, F_SETSIG), a lease that holds up whoever
+// opens the picture to write it and signals the reader (F_SETLEASE), locks, notifications of a
+// folder's changes (F_NOTIFY), a pipe's size counted against its user (F_SETPIPE_SZ).
+const scmp_datum_t kFcntl[] = {F_GETFD, F_GETFL};
+
+// The advice on memory the allocators give: glibc's malloc gives back the top of a thread's heap
+// and a thread's stack with MADV_DONTNEED; Qt gives none. Other advice may act beyond the reader
+// (MADV_HWPOISON takes a page of memory from the whole system where the reader has CAP_SYS_ADMIN).
+const scmp_datum_t kAdvice[] = {MADV_DONTNEED};
+// The sanitizers' runtime beside, as it sets up the shadow of each thread's memory: out of core
+// dumps, without huge pages.
+const scmp_datum_t kSanitizerAdvice[] = {MADV_DONTDUMP, MADV_NOHUGEPAGE};
 
 // What kills the reader: a process or a program of its own, another process's memory.
 const int kKilling[] = {
@@ -97,6 +114,11 @@ const int kKilling[] = {
 scmp_arg_cmp argument(unsigned arg, scmp_compare op, scmp_datum_t value, scmp_datum_t mask = 0) {
     return op == SCMP_CMP_MASKED_EQ ? scmp_arg_cmp{arg, op, mask, value} : scmp_arg_cmp{arg, op, value, 0};
 }
+// An int argument `arg` equal to `value`: its lower 32 bits, all the kernel reads of it, whatever
+// the register holds above them (the filter sees the whole register).
+scmp_arg_cmp intArgument(unsigned arg, scmp_datum_t value) {
+    return argument(arg, SCMP_CMP_MASKED_EQ, value, 0xffffffff);
+}
 
 bool installFilter(QString* why) {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
@@ -107,8 +129,8 @@ bool installFilter(QString* why) {
     int failed = seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 1);
     for (int call : kAllowed)
         failed = failed ? failed : seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
-    if (kAddressSanitizer)
-        for (int call : kSanitizers)
+    if (kSanitizers)
+        for (int call : kSanitizerCalls)
             failed = failed ? failed : seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
     for (int call : kKilling)
         failed = failed ? failed : seccomp_rule_add(filter, SCMP_ACT_KILL_PROCESS, call, 0);
@@ -125,9 +147,24 @@ bool installFilter(QString* why) {
     rule(SCMP_ACT_ALLOW, SCMP_SYS(tgkill), argument(0, SCMP_CMP_EQ, scmp_datum_t(::getpid())));
     // A thread's name; no other setting of the process.
     rule(SCMP_ACT_ALLOW, SCMP_SYS(prctl), argument(0, SCMP_CMP_EQ, PR_SET_NAME));
-    // Limits read, never set.
-    rule(SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), argument(2, SCMP_CMP_EQ, 0));
-    // fstat() as the C library makes it: on a descriptor, never on a path.
+    for (scmp_datum_t command : kFcntl)
+        rule(SCMP_ACT_ALLOW, SCMP_SYS(fcntl), intArgument(1, command));
+    for (scmp_datum_t advice : kAdvice)
+        rule(SCMP_ACT_ALLOW, SCMP_SYS(madvise), intArgument(2, advice));
+    if (kSanitizers)
+        for (scmp_datum_t advice : kSanitizerAdvice)
+            rule(SCMP_ACT_ALLOW, SCMP_SYS(madvise), intArgument(2, advice));
+    // Its own limits (pid 0 or its own id) read, never set: the C library's getrlimit().
+    for (scmp_datum_t pid : {scmp_datum_t(0), scmp_datum_t(::getpid())})
+        failed = failed ? failed
+                        : seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2,
+                                           intArgument(0, pid), argument(2, SCMP_CMP_EQ, 0));
+    // fstat() as the C library makes it, on a descriptor. The flag does not keep the call from a
+    // path: a filter sees the pointer to a path's string, never the string, and so cannot tell
+    // "" from "/root/secret" (nor can it for readlink, or for any call that takes a path). What the
+    // reader learns of a path, that a file is there and its size, owner and times, is bounded by
+    // its user: the program run as root starts the reader as an unprivileged user (see
+    // PictureReader.h), which sees no more of the files than any user does.
     rule(SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), argument(3, SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
     failed = failed ? failed : seccomp_load(filter);
     seccomp_release(filter);
@@ -141,7 +178,12 @@ bool installFilter(QString* why) {
 
 } // namespace
 
+void keepOthersOut() {
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
 bool confine(QString* why) {
+    keepOthersOut();
     loadImagePlugins();
     // Set by the program before the reader started; again here, as the filter needs it.
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {

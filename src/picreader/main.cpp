@@ -18,6 +18,20 @@
 
 using namespace picturereader;
 
+// A sanitizer's runtime brings a malloc of its own, which the watch's would stand in for (the
+// reader of a thread sanitizer's build crashed at its start): the watch is left out of such a
+// build (the address sanitizer's, where the program watches the resident size, and the thread
+// sanitizer's).
+#if !defined(UWB_NO_ALLOCATION_WATCH)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define UWB_NO_ALLOCATION_WATCH
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define UWB_NO_ALLOCATION_WATCH
+#endif
+#endif
+#endif
+
 #if !defined(UWB_NO_ALLOCATION_WATCH)
 // Whether an allocation failed: under the address-space limit a decoder that asks for more gets
 // nothing, and libpng, for one, then drops the chunk and reads on. Such a reading took more than
@@ -61,6 +75,7 @@ void keep(QtMsgType, const QMessageLogContext&, const QString& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    keepOthersOut();
     std::set_new_handler([] { ::_exit(ExitTooMuchMemory); });
 #if !defined(UWB_NO_ALLOCATION_WATCH)
     // Qt throws std::bad_alloc itself where its containers get no memory.

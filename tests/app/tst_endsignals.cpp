@@ -68,9 +68,11 @@ protected:
 // Sets up `dir` for a run of the remembered TWR product whose stored floor plan (a picture the
 // program's walks pass) the test reader reads as `script` says: the built program in `dir`/bin
 // with the test reader beside it as its picture reader (the program runs only the reader beside
-// it). The program's path, empty where it could not be set up.
+// it), which writes what it tells beside the plan, in `dir`. The program's path, empty where it
+// could not be set up.
 QString programReadingWith(const testsupport::TempWorkDir& dir, const QByteArray& script) {
     dir.installTranslations();
+    dir.openToReaders();
     writeGlobal(QStringLiteral("1"), QStringLiteral("TWR系列:Kestro系列(开发板)"));
     const QString plan = dir.path() + QStringLiteral("/plan.png");
     QImage picture(64, 48, QImage::Format_RGB32);

@@ -174,6 +174,10 @@ TempWorkDir::TempWorkDir() : m_previous(QDir::currentPath()) {
 
 TempWorkDir::~TempWorkDir() { QDir::setCurrent(m_previous); }
 
+void TempWorkDir::openToReaders() const {
+    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0777);
+}
+
 void TempWorkDir::installTranslations() const {
     QDir(m_dir.path()).mkpath(QStringLiteral("transport"));
     for (const char* name : {"ch.qm", "en.qm"}) {

@@ -34,6 +34,9 @@ public:
     QString path() const { return m_dir.path(); }
     // Copies the compiled translations into ./transport so start-up finds them.
     void installTranslations() const;
+    // Lets any user make files here: the picture reader of a program run as root runs as an
+    // unprivileged user, and the test reader writes what it tells beside its picture.
+    void openToReaders() const;
 
 private:
     QTemporaryDir m_dir;

@@ -10,11 +10,15 @@
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <mutex>
+#include <pwd.h>
 #include <seccomp.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -220,9 +224,80 @@ int idIn(const QString& name) {
     return f.readAll().trimmed().toInt();
 }
 
-// Whether this run of the tests is the one whose close_range fails (see readerDescriptors).
+// The system call that fails in this run of the tests (and in the readers it starts), where it
+// is a run of its own made for that: close_range (see readerDescriptors) or setresuid (see
+// privilegesKept).
+QByteArray failingCall() {
+    return qgetenv("UWB_TEST_FAILING_CALL");
+}
 bool closeRangeTakenAway() {
-    return qEnvironmentVariableIsSet("UWB_TEST_NO_CLOSE_RANGE");
+    return failingCall() == "close_range";
+}
+
+// In the run without close_range, a descriptor without close-on-exec held from the start at the
+// first number the reader's start must close itself (past the program's own descriptor):
+// whatever else the run holds lies elsewhere.
+const bool g_heldFromTheStart = [] {
+    if (!closeRangeTakenAway() || ::fcntl(picturereader::ProgramFd + 1, F_GETFD) >= 0)
+        return true;
+    QList<int> below;
+    int fd = -1;
+    while ((fd = ::open("/dev/null", O_RDONLY)) >= 0 && fd < picturereader::ProgramFd + 1)
+        below << fd;
+    for (int opened : below)
+        ::close(opened);
+    return fd == picturereader::ProgramFd + 1;
+}();
+
+// A run of these tests of its own, in `run`, of the test functions and rows `functions`, with
+// `environment` added to this one's, started through `through` where given (a command and its
+// arguments before the test program). Its temporary folders lie in this test's, which go with it
+// however the run ends.
+void startRunOfItsOwn(QProcess& run, const QStringList& functions, const QProcessEnvironment& environment,
+                      QStringList through = {}) {
+    QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+    all.insert(environment);
+    all.insert(QStringLiteral("TMPDIR"), QDir::currentPath());
+    run.setProcessEnvironment(all);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    through << QCoreApplication::applicationFilePath() << functions;
+    run.start(through.takeFirst(), through);
+}
+
+// Whether the run of its own ended after passing `function`, given as Qt Test names it; in
+// `output` what it said, or where it failed, its failures (what Qt Test shows of a message is
+// short).
+bool passedIn(QProcess& run, const char* function, QByteArray* output) {
+    const bool finished = run.waitForFinished(endLimit(120) * 2);
+    *output = run.readAll();
+    const bool passed = finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 &&
+                        output->contains(QByteArray("PASS   : TestReadPicture::") + function);
+    QByteArrayList failures;
+    for (const QByteArray& line : output->split('\n'))
+        if (line.startsWith("FAIL!") || line.startsWith("   "))
+            failures << line;
+    if (!passed && !failures.isEmpty())
+        *output = failures.join('\n');
+    return passed;
+}
+
+// The user and group the reader of a program run as root runs as.
+std::pair<uid_t, gid_t> unprivilegedIds() {
+    const passwd* nobody = ::getpwnam("nobody");
+    const group* nogroup = ::getgrnam("nogroup");
+    return {nobody ? nobody->pw_uid : 65534, nogroup ? nogroup->gr_gid : nobody ? nobody->pw_gid : 65534};
+}
+
+// The fields of /proc/<pid>/status, by name.
+QMap<QByteArray, QByteArray> statusOf(int pid) {
+    QMap<QByteArray, QByteArray> fields;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const int colon = line.indexOf(':');
+            fields.insert(line.left(colon), line.mid(colon + 1).simplified());
+        }
+    return fields;
 }
 
 } // namespace
@@ -232,17 +307,26 @@ class TestReadPicture : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!closeRangeTakenAway())
+        const QByteArray call = failingCall();
+        if (call.isEmpty())
             return;
-        // close_range fails as on kernels that do not have it, here and in the readers started.
+        // The call fails here and in the readers started, as where the system refuses it:
+        // close_range as on kernels that do not have it, setresuid as in a container that keeps
+        // root from changing its user.
+        const int error = call == "close_range" ? ENOSYS : EPERM;
         scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
-        QVERIFY(filter && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(close_range), 0) == 0 &&
+        QVERIFY(filter &&
+                seccomp_rule_add(filter, SCMP_ACT_ERRNO(error),
+                                 seccomp_syscall_resolve_name(call.constData()), 0) == 0 &&
                 seccomp_load(filter) == 0);
         seccomp_release(filter);
-        QVERIFY(::syscall(SYS_close_range, 1000, 1000, 0) != 0 && errno == ENOSYS);
-        qDebug("close_range refused");
+        QVERIFY(g_heldFromTheStart);
+        qDebug("%s refused", call.constData());
     }
-    void init() { m_dir.reset(new testsupport::TempWorkDir); }
+    void init() {
+        m_dir.reset(new testsupport::TempWorkDir);
+        m_dir->openToReaders();
+    }
     void cleanup() { m_dir.reset(); }
 
     void bounds_data() {
@@ -392,6 +476,11 @@ private slots:
         QTest::newRow("ARGB32 with transparent pixels") << all << premultiplied;
         QTest::newRow("ARGB32, every pixel opaque") << opaque.convertToFormat(QImage::Format_ARGB32) << rgb;
         QTest::newRow("premultiplied ARGB32") << all.convertToFormat(premultiplied) << premultiplied;
+        // Its last bands opaque: the whole picture decides, not the band converted last.
+        QImage clearAtTheTop = opaque.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < 10; ++y)
+            std::memset(clearAtTheTop.scanLine(y), 0, size_t(clearAtTheTop.bytesPerLine()));
+        QTest::newRow("ARGB32 transparent in its first band alone") << clearAtTheTop << premultiplied;
         QTest::newRow("grey") << all.convertToFormat(QImage::Format_Grayscale8) << rgb;
         QTest::newRow("grey of 16 bits") << all.convertToFormat(QImage::Format_Grayscale16) << rgb;
         QTest::newRow("16-bit channels, opaque") << all.convertToFormat(QImage::Format_RGBX64) << rgb;
@@ -781,6 +870,11 @@ private slots:
         // Read within the budget (see decodingMemory()); its decoding alone takes 288 MB.
         QTest::newRow("PNG of 16-bit channels, memory")
             << zeroPng(6000, 6000, 16, 2) << 192 << 60 << 120 << PictureStatus::TooMuchMemory;
+        // Its 288 MB at once, past the address space where the build limits it (twice the budget):
+        // the allocation fails before anything is resident, and the decoder gives up as on a
+        // picture it cannot read.
+        QTest::newRow("PNG of 16-bit channels, address space")
+            << zeroPng(6000, 6000, 16, 2) << 128 << 60 << 120 << PictureStatus::TooMuchMemory;
         // Within the lowered memory and processor budgets; the clock's stays as it is, so that a
         // busy machine that starts the reader slowly does not refuse it.
         QTest::newRow("a floor plan within every budget")
@@ -909,7 +1003,7 @@ private slots:
     void readerDescriptors_data() {
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<QStringList>("said"); // the lines said that start as these do, in order
-        const QString kept = picturereader::kAddressSanitizer
+        const QString kept = picturereader::kSanitizers
                                  ? QFile::symLinkTarget(QStringLiteral("/proc/self/fd/2"))
                                  : QStringLiteral("/dev/null");
         const auto descriptor = [](int fd, const QString& what) {
@@ -921,15 +1015,29 @@ private slots:
                                                     descriptor(4, "/memfd:picture (deleted)")};
         QStringList variables{QStringLiteral("variable QT_PLUGIN_PATH=") +
                               QCoreApplication::libraryPaths().join(QLatin1Char(':'))};
-        if (picturereader::kAddressSanitizer)
-            for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (picturereader::kSanitizers)
+            for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
                 if (qEnvironmentVariableIsSet(name))
                     variables << QStringLiteral("variable %1=%2")
                                      .arg(QLatin1String(name), qEnvironmentVariable(name));
         QTest::newRow("environment") << QByteArray("say-environment") << variables;
+        // Its working folder one any user may use, not the program's, which its user may be
+        // unable to enter.
         QTest::newRow("process") << QByteArray("say-process")
-                                 << QStringList{QStringLiteral("group @pid of @pid"),
-                                                QStringLiteral("NoNewPrivs: 1")};
+                                 << QStringList{QStringLiteral("process group @pid of @pid"),
+                                                QStringLiteral("process NoNewPrivs: 1"),
+                                                QStringLiteral("process working folder /")};
+        // Within the budgets of TestReader (see readerBudgets), and no core file of what it held
+        // however it ends.
+        rlimit space{};
+        QVERIFY(::getrlimit(RLIMIT_AS, &space) == 0);
+        const QString spaceLimit = !picturereader::kSanitizers       ? QStringLiteral("2147483648 2147483648")
+                                   : space.rlim_cur == RLIM_INFINITY ? QStringLiteral("unlimited unlimited")
+                                                                     : QString();
+        QTest::newRow("limits") << QByteArray("say-limits")
+                                << QStringList{QStringLiteral("limit processor 60 61"),
+                                               QStringLiteral("limit address space ") + spaceLimit,
+                                               QStringLiteral("limit core 0 0")};
     }
     void readerDescriptors() {
         QFETCH(QByteArray, script);
@@ -961,10 +1069,10 @@ private slots:
             expected
                 << QString(line).replace(QStringLiteral("@plan"), plan).replace(QStringLiteral("@pid"), pid);
         const QString first = said.first().section(QLatin1Char(' '), 0, 0);
-        QStringList got = lines.startingWith(first + QLatin1Char(' '));
-        if (first == QLatin1String("group"))
-            got << lines.startingWith(QStringLiteral("NoNewPrivs"));
-        QCOMPARE(got, expected);
+        if (first == QLatin1String("limit") && said.value(1).endsWith(QLatin1Char(' ')))
+            QSKIP(
+                "the address space this test program runs in is limited: the sanitizers' reader inherits it");
+        QCOMPARE(lines.startingWith(first + QLatin1Char(' ')), expected);
     }
 
     // The same with close_range failing in this process and the readers it starts: a run of
@@ -973,17 +1081,133 @@ private slots:
         if (closeRangeTakenAway())
             QSKIP("this is the run without close_range");
         QProcess run;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("UWB_TEST_NO_CLOSE_RANGE"), QStringLiteral("1"));
-        run.setProcessEnvironment(environment);
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("readerDescriptors:descriptors")});
-        QVERIFY(run.waitForFinished(endLimit(120) * 2));
-        const QByteArray output = run.readAll();
-        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, output.constData());
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("UWB_TEST_FAILING_CALL"), QStringLiteral("close_range"));
+        startRunOfItsOwn(run, {QStringLiteral("readerDescriptors:descriptors")}, environment);
+        QByteArray output;
+        QVERIFY2(passedIn(run, "readerDescriptors(descriptors)", &output), output.constData());
         QVERIFY2(output.contains("close_range refused"), output.constData());
-        QVERIFY2(output.contains("PASS   : TestReadPicture::readerDescriptors(descriptors)"),
-                 output.constData());
+    }
+
+    // A program run as root, or one that holds capabilities, starts its reader without them: an
+    // unprivileged user (nobody, nogroup) where the program may change its user, no other
+    // groups, no capability in any set, the bounding and ambient ones included; and it confines
+    // itself as the reader does, its files in /proc root's (so no other process of its user may
+    // trace it or open its descriptors). The program of an ordinary user holding capabilities (given
+    // them through the ambient set, as a service manager gives them) is a run of these tests of
+    // its own, as another user.
+    void readerPrivileges_data() {
+        QTest::addColumn<bool>("ordinaryUser");
+        QTest::newRow("the program run as root") << false;
+        QTest::newRow("the program of an ordinary user holding capabilities") << true;
+    }
+    void readerPrivileges() {
+        QFETCH(bool, ordinaryUser);
+        const bool runAsTheUser = qEnvironmentVariableIsSet("UWB_TEST_CAPABLE_USER");
+        if (::geteuid() != 0 && !runAsTheUser)
+            QSKIP("the reader gives up what the program holds: run the tests as root to see it");
+        if (ordinaryUser && !runAsTheUser) {
+            // An ordinary user's id (the run needs no entry of the system's for it).
+            const QString user = QStringLiteral("4242");
+            const QString capabilities = QStringLiteral("+setpcap,+dac_read_search");
+            QProcess run;
+            QProcessEnvironment environment;
+            environment.insert(QStringLiteral("UWB_TEST_CAPABLE_USER"), QStringLiteral("1"));
+            // No display of root's for another user.
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            startRunOfItsOwn(run,
+                             {QStringLiteral("readerPrivileges:") + QLatin1String(QTest::currentDataTag())},
+                             environment,
+                             {QStringLiteral("setpriv"), "--reuid=" + user, "--regid=" + user,
+                              QStringLiteral("--clear-groups"), "--inh-caps=" + capabilities,
+                              "--ambient-caps=" + capabilities});
+            QByteArray output;
+            QVERIFY2(passedIn(run, "readerPrivileges(the program of an ordinary user holding capabilities)",
+                              &output),
+                     output.constData());
+            return;
+        }
+        if (ordinaryUser != runAsTheUser)
+            QSKIP("this is the run of an ordinary user");
+        // Root in root's group besides, as sudo leaves it (whose members may read what root's
+        // group may): the reader in no group but its own.
+        std::vector<gid_t> groups(size_t(qMax(0, ::getgroups(0, nullptr))));
+        QVERIFY(::getgroups(int(groups.size()), groups.data()) == int(groups.size()));
+        const gid_t rootsGroup = 0;
+        QVERIFY(ordinaryUser || ::setgroups(1, &rootsGroup) == 0);
+        const auto restore = qScopeGuard([&] {
+            if (!ordinaryUser)
+                ::setgroups(groups.size(), groups.data());
+        });
+        TestReader reader;
+        Reading reading(QStringLiteral("plan"), "tell reader.pid\nconfine\nsleep");
+        const int pid = idIn(QStringLiteral("reader.pid"));
+        QVERIFY(pid > 0);
+        QMap<QByteArray, QByteArray> status;
+        QVERIFY(testsupport::waitFor([&] {
+            status = statusOf(pid);
+            return status.value("Seccomp") == "2";
+        }));
+        struct stat descriptors {};
+        QCOMPARE(::stat(QFile::encodeName(QStringLiteral("/proc/%1/fd").arg(pid)).constData(), &descriptors),
+                 0);
+        reading.cancel();
+        QVERIFY(reading.ended(endLimit(120)));
+        // Where the program holds capabilities but may not change its user, its own user.
+        const auto [uid, gid] = ordinaryUser ? std::make_pair(::getuid(), ::getgid()) : unprivilegedIds();
+        const QByteArray user = QByteArray::number(uid), group = QByteArray::number(gid);
+        QCOMPARE(status.value("Uid"), user + ' ' + user + ' ' + user + ' ' + user);
+        QCOMPARE(status.value("Gid"), group + ' ' + group + ' ' + group + ' ' + group);
+        QCOMPARE(status.value("Groups"), QByteArray());
+        for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"})
+            QVERIFY2(status.value(set) == "0000000000000000", set);
+        QCOMPARE(status.value("NoNewPrivs"), QByteArray("1"));
+        QCOMPARE(descriptors.st_uid, uid_t(0));
+    }
+
+    // Where the reader cannot give up root's privileges (setresuid refused, as in a container
+    // that keeps root from changing its user: a run of these tests of its own, with a system-call
+    // filter), the picture is not read, and a debug line says why.
+    void privilegesKept() {
+        if (::geteuid() != 0)
+            QSKIP("the reader gives up root's privileges: run the tests as root to see it");
+        if (failingCall() != "setresuid") {
+            QProcess run;
+            QProcessEnvironment environment;
+            environment.insert(QStringLiteral("UWB_TEST_FAILING_CALL"), QStringLiteral("setresuid"));
+            startRunOfItsOwn(run, {QStringLiteral("privilegesKept")}, environment);
+            QByteArray output;
+            QVERIFY2(passedIn(run, "privilegesKept()", &output), output.constData());
+            QVERIFY2(output.contains("setresuid refused"), output.constData());
+            return;
+        }
+        QVERIFY(writeFile(QStringLiteral("plan.png"), encoded(pattern(120, 80), "PNG")));
+        SaidLines lines;
+        PictureStatus got = PictureStatus::Ok;
+        const QImage picture = regularfile::readPicture(QStringLiteral("plan.png"), &got);
+        QCOMPARE(got, PictureStatus::Unreadable);
+        QVERIFY(picture.isNull());
+        QVERIFY2(
+            !lines.startingWith(QStringLiteral("the picture reader cannot give up its privileges")).isEmpty(),
+            qPrintable(lines.all()));
+    }
+
+    // The reader starts wherever the program lies and stands: the program's folder and its
+    // working folder in a folder only the program's user may enter (the README's commands build
+    // under /root), where the reader's user may not. The reader here is a copy of the real one.
+    void readerInAPrivateFolder() {
+        const QString bin = QDir::current().absoluteFilePath(QStringLiteral("private/bin"));
+        const QString copy = bin + QStringLiteral("/uwb-picreader");
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QFile::setPermissions(QStringLiteral("private"), QFileDevice::ReadOwner |
+                                                                     QFileDevice::WriteOwner |
+                                                                     QFileDevice::ExeOwner));
+        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/uwb-picreader"), copy));
+        QVERIFY(QDir::setCurrent(QStringLiteral("private")));
+        QVERIFY(writeFile(QStringLiteral("plan.png"), encoded(pattern(120, 80), "PNG")));
+        picturereader::useReaderForTests(copy);
+        const auto beside = qScopeGuard([] { picturereader::useReaderForTests(QString()); });
+        readAs(QStringLiteral("plan.png"), PictureStatus::Ok, QSize(120, 80));
     }
 
     // Past a budget, by any reader, whatever it does with its signals: the reader is killed and
@@ -994,14 +1218,19 @@ private slots:
         QTest::addColumn<int>("memoryMiB");
         QTest::addColumn<int>("wallSeconds");
         QTest::addColumn<PictureStatus>("status");
-        QTest::addColumn<QString>("said"); // a line the reader says; empty: none looked for
+        QTest::addColumn<QString>("said");   // a line the reader says; empty: none looked for
+        QTest::addColumn<int>("programMiB"); // what the program holds resident meanwhile
         QTest::newRow("resident memory") << QByteArray("ignore-signals\ntouch 320\nsleep") << 256 << 120
-                                         << PictureStatus::TooMuchMemory << QString();
+                                         << PictureStatus::TooMuchMemory << QString() << 0;
         QTest::newRow("the clock, signals ignored")
-            << QByteArray("ignore-signals\nsleep") << 1024 << 2 << PictureStatus::TooSlow << QString();
+            << QByteArray("ignore-signals\nsleep") << 1024 << 2 << PictureStatus::TooSlow << QString() << 0;
         QTest::newRow("address space")
             << QByteArray("reserve 2100") << 1024 << 120 << PictureStatus::Unreadable
-            << (picturereader::kAddressSanitizer ? "2100 MiB given" : "2100 MiB refused");
+            << (picturereader::kSanitizers ? "2100 MiB given" : "2100 MiB refused") << 0;
+        // Until the reader starts, its process is a copy of the program's, whose resident size is
+        // the program's: not the reader's.
+        QTest::newRow("the program holding more than the budget")
+            << QByteArray("exit 10") << 256 << 120 << PictureStatus::Unreadable << QString() << 384;
     }
     void readerBudgets() {
         QFETCH(QByteArray, script);
@@ -1009,6 +1238,18 @@ private slots:
         QFETCH(int, wallSeconds);
         QFETCH(PictureStatus, status);
         QFETCH(QString, said);
+        QFETCH(int, programMiB);
+        const size_t held = size_t(programMiB) << 20;
+        void* memory = held
+                           ? ::mmap(nullptr, held, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                           : nullptr;
+        QVERIFY(memory != MAP_FAILED);
+        const auto release = qScopeGuard([&] {
+            if (held)
+                ::munmap(memory, held);
+        });
+        if (held)
+            std::memset(memory, 1, held);
         TestReader reader(memoryMiB, 60, wallSeconds);
         SaidLines lines;
         Reading reading(QStringLiteral("plan"), script);
@@ -1016,6 +1257,69 @@ private slots:
         QCOMPARE(reading.status(), status);
         if (!said.isEmpty())
             QVERIFY2(!lines.startingWith(said).isEmpty(), qPrintable(lines.all()));
+    }
+
+    // What the reader may do once it has confined itself, as the real reader does before it
+    // decodes: what a decoding uses (reading its descriptors' flags, giving memory back, reading
+    // its own limits), and nothing that acts beyond it. On the picture's descriptor, shared with
+    // the program: no signal on its events to another process (SIGKILL to whoever opens the
+    // picture to write it, with F_SETOWN, F_SETSIG and a lease), no lock, no notification, no
+    // change of its flags; no advice on memory but the allocators' (MADV_HWPOISON, on a page no
+    // process maps: the call reaches nothing whatever the filter does); no limit of another
+    // process read, nor of its own set. Refused with EPERM, as where the system refuses them;
+    // starting a process or a program kills it. A path it may look at as its user may.
+    void confinedCalls_data() {
+        QTest::addColumn<QByteArray>("call");
+        QTest::addColumn<QString>("outcome"); // empty: the reader is killed
+        const QString refused = QStringLiteral("EPERM");
+        const QString done = QStringLiteral("done");
+        for (const char* command : {"F_GETFL", "F_GETFD"})
+            QTest::addRow("fcntl %s", command) << QByteArray("fcntl ") + command << done;
+        for (const char* command :
+             {"F_SETOWN", "F_SETOWN_EX", "F_SETSIG", "F_SETLEASE", "F_NOTIFY", "F_SETPIPE_SZ", "F_SETLK",
+              "F_SETLKW", "F_GETLK", "F_OFD_SETLK", "F_OFD_GETLK", "F_SETFL", "F_DUPFD"})
+            QTest::addRow("fcntl %s", command) << QByteArray("fcntl ") + command << refused;
+        QTest::newRow("madvise MADV_DONTNEED") << QByteArray("madvise MADV_DONTNEED") << done;
+        QTest::newRow("madvise MADV_WILLNEED") << QByteArray("madvise MADV_WILLNEED") << refused;
+        QTest::newRow("madvise MADV_HWPOISON") << QByteArray("madvise MADV_HWPOISON") << refused;
+        QTest::newRow("prlimit64 reading its own") << QByteArray("prlimit64 self") << done;
+        QTest::newRow("prlimit64 reading its own, by its id") << QByteArray("prlimit64 own-id") << done;
+        QTest::newRow("prlimit64 setting its own") << QByteArray("prlimit64 self-set") << refused;
+        QTest::newRow("prlimit64 reading the program's") << QByteArray("prlimit64 parent") << refused;
+        // One the system would let it read: a process of its own user.
+        QTest::newRow("prlimit64 reading its child's") << QByteArray("prlimit64 child") << refused;
+        QTest::newRow("open") << QByteArray("open") << refused;
+        // What no filter can check, a path's string, is bounded by the reader's user: where the
+        // program runs as root, a file in a folder only root may enter is not even found.
+        if (::geteuid() == 0)
+            QTest::newRow("newfstatat in a folder only root may enter")
+                << QByteArray("newfstatat private/plan") << QStringLiteral("EACCES");
+        for (const char* call : {"fork", "execve", "execveat"})
+            QTest::newRow(call) << QByteArray(call) << QString();
+    }
+    void confinedCalls() {
+        QFETCH(QByteArray, call);
+        QFETCH(QString, outcome);
+        TestReader reader;
+        SaidLines lines;
+        if (call.contains(" private/")) {
+            QVERIFY(QDir().mkpath(QStringLiteral("private")));
+            QVERIFY(writeFile(QStringLiteral("private/plan"), "plan"));
+            QVERIFY(QFile::setPermissions(QStringLiteral("private"), QFileDevice::ReadOwner |
+                                                                         QFileDevice::WriteOwner |
+                                                                         QFileDevice::ExeOwner));
+        }
+        // A process of its own user, started before it confines itself.
+        const QByteArray child = call.endsWith(" child") ? "fork child.pid\n" : "";
+        Reading reading(QStringLiteral("plan"), child + "confine\ntry " + call + "\nexit 10");
+        QVERIFY(reading.ended(endLimit(120)));
+        if (outcome.isEmpty())
+            QVERIFY2(!lines.startingWith(QStringLiteral("the picture reader ended on signal %1").arg(SIGSYS))
+                          .isEmpty(),
+                     qPrintable(lines.all()));
+        else
+            QCOMPARE(lines.startingWith(QStringLiteral("try ")),
+                     QStringList{QStringLiteral("try %1: %2").arg(QLatin1String(call), outcome)});
     }
 
     // What a reader starts ends with it: when it ends, when it is killed past a budget, when its
@@ -1076,11 +1380,9 @@ private slots:
         }
         const QString told = QDir::current().absoluteFilePath(QStringLiteral("reader.pid"));
         QProcess run;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment;
         environment.insert(QStringLiteral("UWB_TEST_KILLED_WHILE_READING"), told);
-        run.setProcessEnvironment(environment);
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("readerEndsWithTheProgram")});
+        startRunOfItsOwn(run, {QStringLiteral("readerEndsWithTheProgram")}, environment);
         QVERIFY(run.waitForStarted(testsupport::kEventWaitMs));
         const int reader = idIn(told);
         if (reader <= 0)
