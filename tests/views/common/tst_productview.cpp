@@ -86,6 +86,8 @@ private slots:
     void invalidFrameLineStaysInsideTheFrame();
     void queueExistsBeforeOpening();
     void linkStateReachesThePanelOnce();
+    void perFrameLinesBounded_data();
+    void perFrameLinesBounded();
     void unwritableSettingsTold_data();
     void unwritableSettingsTold();
 };
@@ -183,6 +185,63 @@ void TestProductView::linkStateReachesThePanelOnce() {
     QCOMPARE(shown.count(), 2);
     QCOMPARE(shown.last().at(0).value<ConnectionState>(), Disconnected);
     QVERIFY(view.ports->isEnabled());
+}
+
+void TestProductView::perFrameLinesBounded_data() {
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("line"); // how its debug line begins
+    QByteArray wrongCheck = devsim::deviceFrame(Cmd_Type_uwb_position, 0x11, QByteArray(8, '\x01'));
+    wrongCheck[wrongCheck.size() - 2] = char(wrongCheck[wrongCheck.size() - 2] ^ 0x5A);
+    QTest::newRow("wrong check") << wrongCheck << "异常数据1 ";
+    QTest::newRow("a type no handler takes")
+        << devsim::deviceFrame(Cmd_Type_uwb_heart, 0x11, QByteArray("beat")) << "新协议/无效命令 ";
+}
+
+// A device sending nothing but frames that each get a debug line: the first ten of a second are
+// written; once the second is over, the next one comes after the count of those left out.
+void TestProductView::perFrameLinesBounded() {
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, line);
+    testsupport::ServicesFixture services;
+    testsupport::PtyPair pty;
+    QVERIFY(pty.isValid());
+    services.client->_serialtool->addPortName(pty.slavePath());
+    services.client->global_para.app_name = QStringLiteral("kit product");
+    LinkedView view;
+    view.showView();
+    view.ports->setCurrentIndex(view.ports->findText(pty.slavePath()));
+    view.on_pushButton_connect_clicked();
+    QCOMPARE(services.client->_serialtool->connectionState(), Connected);
+    // The view takes every chunk before this counter sees it.
+    int received = 0;
+    connect(services.client->_serialtool, &SerialTool::ready_to_readData, this,
+            [&](const QByteArray& bytes) { received += bytes.size(); });
+
+    testsupport::SteppedLineClock clock;
+    testsupport::DebugLines debug;
+    const auto ofTheKind = [&] {
+        QStringList lines;
+        for (const QString& l : debug.lines())
+            if (l.startsWith(line) || l.startsWith(line.trimmed() + QLatin1Char(':')))
+                lines << l;
+        return lines;
+    };
+    QVERIFY(pty.write(frame.repeated(40)));
+    QVERIFY(testsupport::waitFor([&] { return received == 40 * frame.size(); }));
+    QStringList written = ofTheKind();
+    QCOMPARE(written.size(), 10);
+    for (const QString& l : written)
+        QVERIFY2(l.startsWith(line), qPrintable(l));
+
+    testsupport::SteppedLineClock::step(1000);
+    QVERIFY(pty.write(frame));
+    QVERIFY(testsupport::waitFor([&] { return received == 41 * frame.size(); }));
+    written = ofTheKind();
+    QCOMPARE(written.size(), 12);
+    QCOMPARE(written[10], line.trimmed() + QStringLiteral(": 30 more such lines left out within a second (at most 10 a "
+                                                          "second are written)"));
+    QVERIFY2(written[11].startsWith(line), qPrintable(written[11]));
+    view.on_pushButton_connect_clicked();
 }
 
 void TestProductView::unwritableSettingsTold_data() {
