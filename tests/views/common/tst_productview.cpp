@@ -74,6 +74,19 @@ public:
     QPushButton* connectButton;
 };
 
+// A linked view shown, its port list on a pseudo-terminal's port, not yet connected.
+struct PtyView {
+    PtyView() {
+        services.client->_serialtool->addPortName(pty.slavePath());
+        services.client->global_para.app_name = QStringLiteral("kit product");
+        view.showView();
+        view.ports->setCurrentIndex(view.ports->findText(pty.slavePath()));
+    }
+    testsupport::ServicesFixture services;
+    testsupport::PtyPair pty;
+    LinkedView view;
+};
+
 } // namespace
 
 class TestProductView : public QObject {
@@ -168,17 +181,12 @@ void TestProductView::queueExistsBeforeOpening() {
 // A view whose form binds the link buttons by name passes the link's states to its panel; the
 // panel shows and announces each state once.
 void TestProductView::linkStateReachesThePanelOnce() {
-    testsupport::ServicesFixture services;
-    testsupport::PtyPair pty;
-    QVERIFY(pty.isValid());
-    services.client->_serialtool->addPortName(pty.slavePath());
-    services.client->global_para.app_name = QStringLiteral("kit product");
-    LinkedView view;
-    view.showView();
+    PtyView rig;
+    QVERIFY(rig.pty.isValid());
+    LinkedView& view = rig.view;
     QSignalSpy shown(view.panel(), &LinkPanel::serialStateShown);
-    view.ports->setCurrentIndex(view.ports->findText(pty.slavePath()));
     view.on_pushButton_connect_clicked();
-    QCOMPARE(services.client->_serialtool->connectionState(), Connected);
+    QCOMPARE(rig.services.client->_serialtool->connectionState(), Connected);
     QCOMPARE(shown.count(), 1);
     QVERIFY(!view.ports->isEnabled());
     view.on_pushButton_connect_clicked();
@@ -202,19 +210,14 @@ void TestProductView::perFrameLinesBounded_data() {
 void TestProductView::perFrameLinesBounded() {
     QFETCH(QByteArray, frame);
     QFETCH(QString, line);
-    testsupport::ServicesFixture services;
-    testsupport::PtyPair pty;
-    QVERIFY(pty.isValid());
-    services.client->_serialtool->addPortName(pty.slavePath());
-    services.client->global_para.app_name = QStringLiteral("kit product");
-    LinkedView view;
-    view.showView();
-    view.ports->setCurrentIndex(view.ports->findText(pty.slavePath()));
-    view.on_pushButton_connect_clicked();
-    QCOMPARE(services.client->_serialtool->connectionState(), Connected);
+    PtyView rig;
+    QVERIFY(rig.pty.isValid());
+    testsupport::PtyPair& pty = rig.pty;
+    rig.view.on_pushButton_connect_clicked();
+    QCOMPARE(rig.services.client->_serialtool->connectionState(), Connected);
     // The view takes every chunk before this counter sees it.
     int received = 0;
-    connect(services.client->_serialtool, &SerialTool::ready_to_readData, this,
+    connect(rig.services.client->_serialtool, &SerialTool::ready_to_readData, this,
             [&](const QByteArray& bytes) { received += bytes.size(); });
 
     testsupport::SteppedLineClock clock;
@@ -241,7 +244,7 @@ void TestProductView::perFrameLinesBounded() {
     QCOMPARE(written[10], line.trimmed() + QStringLiteral(": 30 more such lines left out within a second (at most 10 a "
                                                           "second are written)"));
     QVERIFY2(written[11].startsWith(line), qPrintable(written[11]));
-    view.on_pushButton_connect_clicked();
+    rig.view.on_pushButton_connect_clicked();
 }
 
 void TestProductView::unwritableSettingsTold_data() {
