@@ -12,6 +12,7 @@
 #include "FrameBuilder.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
+#include "PositionStreamer.h"
 #include "ProductView.h"
 #include "SerialTool.h"
 #include "ServicesFixture.h"
@@ -198,9 +199,10 @@ void TestProductView::linkStateReachesThePanelOnce() {
 void TestProductView::perFrameLinesBounded_data() {
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<QString>("line"); // how its debug line begins
-    QByteArray wrongCheck = devsim::deviceFrame(Cmd_Type_uwb_position, 0x11, QByteArray(8, '\x01'));
-    wrongCheck[wrongCheck.size() - 2] = char(wrongCheck[wrongCheck.size() - 2] ^ 0x5A);
-    QTest::newRow("wrong check") << wrongCheck << "异常数据1 ";
+    devsim::StreamOptions spoilt;
+    spoilt.wrongCheck = true;
+    devsim::PositionStreamer device({devsim::StreamAnchor{}}, {devsim::StreamTag{}}, spoilt);
+    QTest::newRow("wrong check") << device.nextRound().first().bytes << "异常数据1 ";
     QTest::newRow("a type no handler takes")
         << devsim::deviceFrame(Cmd_Type_uwb_heart, 0x11, QByteArray("beat")) << "新协议/无效命令 ";
 }
