@@ -4,6 +4,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "LineLimiter.h"
+
 Pthread_TcpClient::Pthread_TcpClient(QObject* parent) : QObject(parent) {
     qDebug() << "Tcp客户端线程/构造函数" << QThread::currentThread();
 }
@@ -94,7 +96,9 @@ void Pthread_TcpClient::TcpClient_Connect_Set(QString IP, int port, bool connect
 
 void Pthread_TcpClient::TdpClient_Send_data2TcpClinet(CommunicationData_t data) {
     const int len = qMin<int>(data.len, int(sizeof data.buf));
-    qDebug() << QByteArray(data.buf, len) << tcp_client_connect_state;
+    static LineLimiter reports("report to the positioning engine");
+    if (reports.admit())
+        qDebug() << QByteArray(data.buf, len) << tcp_client_connect_state;
     if (!tcp_client_connect_state || !m_tcp_client)
         return;
     if (m_queue.isEmpty() && m_tcp_client->bytesToWrite() + len <= SocketWindow) {

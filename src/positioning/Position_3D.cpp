@@ -1,6 +1,7 @@
 #include "Position_3D.h"
 
 #include "LSPositioning.h"
+#include "LineLimiter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -366,9 +367,12 @@ bool positioning_3D(int tag, double bases[][3], double* distances, int num_bases
             return false;
         }
 
-    std::printf("Filtered UWB distances:\n");
-    for (int i = 0; i < ctx.filtered_dis_len; ++i)
-        std::printf("  Distance[%d] = %.4f\n", i, ctx.filtered_dis[i]);
+    static LineLimiter printed("Filtered UWB distances", stdout);
+    if (printed.admit()) {
+        std::printf("Filtered UWB distances:\n");
+        for (int i = 0; i < ctx.filtered_dis_len; ++i)
+            std::printf("  Distance[%d] = %.4f\n", i, ctx.filtered_dis[i]);
+    }
 
     double fix[3] = {*x, *y, *z};
     lm_uwb_positioning_3(bases, ctx.filtered_dis.data(), num_bases, &fix[0], &fix[1], &fix[2]);

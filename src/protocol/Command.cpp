@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QMessageLogger>
 
+#include "LineLimiter.h"
+
 // ---------------------------------------------------------------------------
 // Check, builder, converter
 // ---------------------------------------------------------------------------
@@ -133,8 +135,9 @@ inline bool newProtocol(const char* who, uint8_t ch, char* pending_buf, uint16_t
         std::memset(f->buf, 0, sizeof f->buf);
         return true;
     }
-    QMessageLogger(__FILE__, __LINE__, who).debug()
-        << "异常数据1" << int(received) << int(computed) << int(footer);
+    static LineLimiter badFrames("异常数据1");
+    if (badFrames.admit())
+        QMessageLogger(__FILE__, __LINE__, who).debug() << "异常数据1" << int(received) << int(computed) << int(footer);
     f->state = 0;
     f->tmp_len = 0;
     return false;

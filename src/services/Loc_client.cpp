@@ -11,6 +11,7 @@
 
 #include "AtomicSave.h"
 #include "BoundedXml.h"
+#include "LineLimiter.h"
 #include "NetworkTool.h"
 #include "Pthread_ReplayLog.h"
 #include "SavePlace.h"
@@ -255,7 +256,10 @@ void LocClient::_dbg_printf(const char* format, ...) {
         message.truncate(kPositionMessageMax - 1);
     const QByteArray stamp = currentTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8();
     const QByteArray line = QByteArray("打印时间:") + stamp + ',' + message;
-    qDebug().noquote() << QString::fromUtf8(line);
+    // The position log keeps every line; the debug output gets a few a second.
+    static LineLimiter echoed("position log line");
+    if (echoed.admit())
+        qDebug().noquote() << QString::fromUtf8(line);
     writeLine(m_positionLog, line);
 }
 

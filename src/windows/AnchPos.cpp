@@ -8,6 +8,7 @@
 
 #include "Command.h"
 #include "Console.h"
+#include "LineLimiter.h"
 #include "Loc_CoreLayor.h"
 #include "Title.h"
 #include "UiLanguage.h"
@@ -185,7 +186,9 @@ void AnchPos::on_pushButton_clicked() {
 void AnchPos::processAnchPosData(uint8_t buf[], int len) {
     twr_ancPosition_t pos;
     if (!twr_ancPosition_read(buf, len, &pos)) {
-        qDebug() << "基站自定位数据长度错误" << len << "应为" << TWR_ANCPOSITION_SIZE;
+        static LineLimiter wrongLength("基站自定位数据长度错误");
+        if (wrongLength.admit())
+            qDebug() << "基站自定位数据长度错误" << len << "应为" << TWR_ANCPOSITION_SIZE;
         return;
     }
 
@@ -205,8 +208,10 @@ void AnchPos::processAnchPosData(uint8_t buf[], int len) {
             item->setText(QString::number(d, 'f', 2));
         }
     }
-    if (rows > 1)
-        qDebug() << "基站 1 - 0" << pos.Dist[1][0] / 100.0;
-    if (rows > 0)
+    static LineLimiter distances("基站 1 - 0, 基站 0 - 1");
+    if (rows > 0 && distances.admit()) {
+        if (rows > 1)
+            qDebug() << "基站 1 - 0" << pos.Dist[1][0] / 100.0;
         qDebug() << "基站 0 - 1" << pos.Dist[0][1] / 100.0;
+    }
 }

@@ -10,6 +10,7 @@
 
 #include "HexText.h"
 #include "InvalidPort.h"
+#include "LineLimiter.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "NetworkTool.h"
@@ -145,7 +146,10 @@ void Console::Console_sendData(uint8_t* senddata, int sendlen) {
     if (senddata == nullptr || sendlen <= 0)
         return;
     const QByteArray bytes(reinterpret_cast<const char*>(senddata), sendlen);
-    qDebug() << hexWithBlanks(bytes, true);
+    // Each firmware request a device sends gets its answer here.
+    static LineLimiter sent("bytes sent, in hexadecimal");
+    if (sent.admit())
+        qDebug() << hexWithBlanks(bytes, true);
     sendRaw(bytes);
 }
 

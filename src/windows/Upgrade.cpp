@@ -14,6 +14,7 @@
 #include "Command.h"
 #include "Console.h"
 #include "Loc_CoreLayor.h"
+#include "LineLimiter.h"
 #include "Loc_client.h"
 #include "RegularFile.h"
 #include "UiLanguage.h"
@@ -34,6 +35,12 @@ QByteArray u32(uint32_t v) {
     uint8_t b[4];
     wr_u32le(b, v);
     return QByteArray(reinterpret_cast<const char*>(b), 4);
+}
+
+// The line of a firmware frame that asks for nothing served here.
+LineLimiter& otherCommands() {
+    static LineLimiter lines("其他命令");
+    return lines;
 }
 
 } // namespace
@@ -224,8 +231,10 @@ void Upgrade::processOTAData(quint64 s_longaddr, QString client, const uint8_t* 
 bool Upgrade::packetFits(const char* kind, int sn, int length, int packetSize, int room) const {
     const qint64 offset = qint64(sn - 1) * packetSize;
     if (sn < 1 || length > room || offset + length > qint64(m_firmware.firmware_len)) {
-        qDebug() << "固件请求超出范围, 不应答" << kind << "序列号" << sn << "长度" << length << "固件长度"
-                 << m_firmware.firmware_len;
+        static LineLimiter outOfRange("固件请求超出范围, 不应答");
+        if (outOfRange.admit())
+            qDebug() << "固件请求超出范围, 不应答" << kind << "序列号" << sn << "长度" << length << "固件长度"
+                     << m_firmware.firmware_len;
         return false;
     }
     return true;
@@ -236,30 +245,39 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
     // Replayed frames reach the same receive path as live ones: never answer them, the
     // answer would go to whatever device is connected now.
     if (replayedInput()) {
-        qDebug() << "日志回放中, 不应答固件请求" << buf[0];
+        static LineLimiter replayed("日志回放中, 不应答固件请求");
+        if (replayed.admit())
+            qDebug() << "日志回放中, 不应答固件请求" << buf[0];
         return;
     }
     const bool serial = responder == Responder::Serial;
     const auto tooShort = [&](int need) {
         if (len >= need)
             return false;
-        qDebug() << "固件请求不完整, 不应答" << buf[0] << len;
+        static LineLimiter incomplete("固件请求不完整, 不应答");
+        if (incomplete.admit())
+            qDebug() << "固件请求不完整, 不应答" << buf[0] << len;
         return true;
     };
 
     switch (buf[0]) {
-    case Firmware_Reset:
-        qDebug() << "下发设备复位";
+    case Firmware_Reset: {
+        static LineLimiter reset("下发设备复位");
+        if (reset.admit())
+            qDebug() << "下发设备复位";
         break;
+    }
     case Firmware_UpdataInfoReq: {
+        static LineLimiter info("请求固件升级版本号");
         const bool judge = m_firmware.firmware_len != 0;
         QByteArray payload = u8(Firmware_UpdataInfoReq) + u8(judge ? 1 : 0) +
                              u16(judge ? m_firmware.firmware_check : 0) + u32(judge ? m_firmware.firmware_len : 0);
         sendAnswer(responder, destination, client, cmd_type, payload);
         if (serial) {
             m_deivce_check = 0;
-            qDebug() << "请求固件升级版本号" << int(judge) << cmd_type;
-        } else {
+            if (info.admit())
+                qDebug() << "请求固件升级版本号" << int(judge) << cmd_type;
+        } else if (info.admit()) {
             qDebug() << "请求固件升级版本号" << int(judge);
         }
         break;
@@ -276,8 +294,13 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
         QByteArray payload = u8(buf[0]) + (ext ? u16(uint16_t(sn)) : u8(uint8_t(sn))) + u8(uint8_t(length));
         payload += m_firmware.DataAllArray.mid((sn - 1) * NormalPacketSize, length);
         sendAnswer(responder, destination, client, cmd_type, payload);
-        qDebug() << "firmware_updata_rsp.updata_len" << length + 3;
+        static LineLimiter answered("firmware_updata_rsp.updata_len");
+        if (answered.admit())
+            qDebug() << "firmware_updata_rsp.updata_len" << length + 3;
         showProgress(sn, NormalPacketSize);
+        static LineLimiter packets("上报请求固件升级");
+        if (!packets.admit())
+            break;
         if (!serial)
             qDebug().noquote() << QString::asprintf("上报请求固件升级 序列号:%d,长度:%d", sn, length);
         else if (ext)
@@ -289,7 +312,8 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
     case Firmware_UpdataLargeReq: {
         // Large packets are served on the serial path only.
         if (!serial) {
-            qDebug() << "其他命令";
+            if (otherCommands().admit())
+                qDebug() << "其他命令";
             break;
         }
         if (tooShort(LargeReqSize))
@@ -303,20 +327,29 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
                    u8(Firmware_UpdataLargeReq) + u16(uint16_t(sn)) + u16(uint16_t(length)) + data);
         m_deivce_check ^= get_Xor_CRC(reinterpret_cast<uint8_t*>(const_cast<char*>(data.constData())), 0, length);
         showProgress(sn, LargePacketSize);
-        qDebug().noquote() << QString::asprintf("上报请求固件升级 加长升级包 序列号:%d,长度:%d, check:%d", sn, length,
-                                                int(m_deivce_check));
+        static LineLimiter largePackets("上报请求固件升级 加长升级包");
+        if (largePackets.admit())
+            qDebug().noquote() << QString::asprintf("上报请求固件升级 加长升级包 序列号:%d,长度:%d, check:%d", sn,
+                                                    length, int(m_deivce_check));
         break;
     }
-    case Firmware_UpdataSucces:
+    case Firmware_UpdataSucces: {
         ui->progressBar->setValue(100);
-        qDebug() << "设备升级成功";
+        static LineLimiter succeeded("设备升级成功");
+        if (succeeded.admit())
+            qDebug() << "设备升级成功";
         break;
-    case Firmware_UpdataFault:
+    }
+    case Firmware_UpdataFault: {
         ui->progressBar->setValue(0);
-        qDebug() << "设备升级失败";
+        static LineLimiter failed("设备升级失败");
+        if (failed.admit())
+            qDebug() << "设备升级失败";
         break;
+    }
     default:
-        qDebug() << "其他命令";
+        if (otherCommands().admit())
+            qDebug() << "其他命令";
         break;
     }
 

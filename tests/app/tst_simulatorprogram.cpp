@@ -91,7 +91,7 @@ const RoleOptions kRoles[] = {
     {"--firmware", {"--pty", "--udp", "--packets", "--type", "--address", "--timeout"}},
     {"--positions",
      {"--pty", "--udp", "--anchors", "--tags", "--rate", "--noise", "--dropout", "--dropout-keeps-bit",
-      "--seed", "--rounds", "--device", "--timeout"}},
+      "--seed", "--wrong-check", "--rounds", "--device", "--timeout"}},
     {"zara", {"--pty", "--id", "--peers", "--interval", "--silent", "--timeout"}},
     {"--deo", {"--pty", "--peers", "--interval", "--address", "--timeout"}},
     {"--aoa-anchor", {"--pty", "--device", "--address", "--timeout"}},

@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include "DeviceSim.h"
+#include "LineLimiter.h"
 
 #include <QUdpSocket>
 
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <atomic>
 #include <clocale>
 #include <csignal>
 #include <cerrno>
@@ -266,9 +268,32 @@ bool killedOrGone(int pid) {
     return after.size() > 6 && (after.at(6).toULongLong() & 0x4);
 }
 
+namespace {
+
+std::atomic<qint64> g_lineClock{0};
+std::atomic<bool> g_lineClockStands{false};
+
+qint64 lineClock() {
+    return g_lineClockStands ? g_lineClock.load() : g_lineClock.fetch_add(LineLimiter::SecondMs) + LineLimiter::SecondMs;
+}
+
+} // namespace
+
+SteppedLineClock::SteppedLineClock() {
+    g_lineClock += 3600 * 1000;
+    g_lineClockStands = true;
+}
+
+SteppedLineClock::~SteppedLineClock() { g_lineClockStands = false; }
+
+qint64 SteppedLineClock::now() { return g_lineClock.load(); }
+
+void SteppedLineClock::step(qint64 ms) { g_lineClock += ms; }
+
 void prepareProcess() {
     qputenv("LC_NUMERIC", "C");
     std::setlocale(LC_NUMERIC, "C");
+    LineLimiter::setClock(lineClock);
 }
 
 void addLanguageRows() {

@@ -82,6 +82,43 @@ template <typename Pred> bool waitFor(Pred pred, int timeoutMs = kEventWaitMs) {
 // Waits, with the generous limit, until the window is shown on the screen.
 inline bool waitExposed(QWidget* window) { return QTest::qWaitForWindowExposed(window, kEventWaitMs); }
 
+// The debug lines written while it lives (on the GUI thread).
+class DebugLines {
+public:
+    DebugLines() {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler(&DebugLines::handler);
+    }
+    ~DebugLines() {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    const QStringList& lines() const { return m_lines; }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) {
+        if (s_lines)
+            s_lines->append(msg);
+    }
+    static inline QStringList* s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// The program bounds the debug lines it writes once per frame, datagram or report to a few of a
+// kind a second (LineLimiter). A test sends far faster than any device, so in a test program
+// every reading of the limiters' clock comes a second after the one before, and every line is
+// written, as a test that looks for a line expects. While one of these lives, the clock stands
+// still instead, and moves only when stepped: the tests of the bound. Each one starts an hour
+// after the last stood, so that no second of an earlier one is still running.
+class SteppedLineClock {
+public:
+    SteppedLineClock();
+    ~SteppedLineClock();
+    static qint64 now();
+    static void step(qint64 ms);
+};
+
 // The list without immediate repeats (A A B A -> A B A). The command queue sends a command
 // again when its reply is not in after one tick, which a busy machine can make happen with an
 // answering device too; compared this way, what the device got still shows a wrong, missing
@@ -200,7 +237,7 @@ private:
 // A local UDP port that nothing listens on right now.
 quint16 freeUdpPort();
 
-// Sets the numeric locale to "C" and runs the whole test program in its own working directory.
+// Sets the numeric locale to "C" and lets every debug line through (see SteppedLineClock).
 void prepareProcess();
 
 } // namespace testsupport

@@ -211,6 +211,9 @@ StreamFrame PositionStreamer::buildFrame(const StreamTag& tag, double t) {
         break;
     }
     }
+    // The check byte stands just before the footer; an old frame has none.
+    if (m_opt.wrongCheck && m_opt.kind != PositionFrameKind::Old && f.bytes.size() >= 2)
+        f.bytes[f.bytes.size() - 2] = char(f.bytes[f.bytes.size() - 2] ^ 0xFF);
     return f;
 }
 

@@ -92,6 +92,7 @@ struct StreamOptions {
     bool dropoutKeepsBit = false; // a missing range keeps its mask bit with a range of 0
     uint32_t seed = 1;
     uint32_t statusWord = 420u << 4; // tag status word: 4.20 V, no alarm, not charging
+    bool wrongCheck = false;   // every frame goes out with a wrong check byte (product and module frames)
 };
 
 // One frame of a round, with what it was built from.

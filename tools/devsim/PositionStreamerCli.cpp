@@ -52,6 +52,9 @@ QList<QCommandLineOption> positionStreamerOptions() {
         {QStringLiteral("dropout"), QStringLiteral("Chance of a missing range."), QStringLiteral("p"), QStringLiteral("0")},
         {QStringLiteral("dropout-keeps-bit"), QStringLiteral("A missing range keeps its mask bit with a range of 0.")},
         {QStringLiteral("seed"), QStringLiteral("Random seed."), QStringLiteral("n"), QStringLiteral("1")},
+        {QStringLiteral("wrong-check"),
+         QStringLiteral("Every frame goes out with a wrong check byte, which the program drops (product and module "
+                        "frames).")},
         {QStringLiteral("rounds"), QStringLiteral("Stop after this many rounds (0: never)."), QStringLiteral("n"),
          QStringLiteral("0")},
         deviceOption(QStringLiteral("Which product device answers the settings pages: anchor, or tag (for "
@@ -110,6 +113,9 @@ int runPositionStreamer(int argc, char** argv) {
     if (!ok || options.dropout < 0 || options.dropout > 1)
         return fail("bad --dropout");
     options.dropoutKeepsBit = parser.isSet(QStringLiteral("dropout-keeps-bit"));
+    options.wrongCheck = parser.isSet(QStringLiteral("wrong-check"));
+    if (options.wrongCheck && options.kind == PositionFrameKind::Old)
+        return fail("--wrong-check is for --positions product or module: old frames carry no check");
     options.seed = value("seed").toUInt(&ok);
     if (!ok)
         return fail("bad --seed");

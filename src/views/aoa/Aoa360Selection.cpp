@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Command.h"
+#include "LineLimiter.h"
 
 namespace aoa {
 
@@ -170,7 +171,11 @@ bool Aoa360Selection::decode(const CommunicationData_t& data, hd_aoapara_t* hd) 
     std::stable_sort(sorted, sorted + AOA_MAX_ANCHORS, compareAnchAoA);
     const anchAoA_t& first = sorted[0];
     const anchAoA_t& second = sorted[1];
-    qCDebug(lcAoa) << QStringLiteral("有效基站Idx:%1, 角度:%2, 强度:%3, 序号:%4")
+    // A frame's trace is written whole or not at all.
+    static LineLimiter traces("360° choice", lcAoa);
+    const bool traced = traces.admit();
+    if (traced)
+        qCDebug(lcAoa) << QStringLiteral("有效基站Idx:%1, 角度:%2, 强度:%3, 序号:%4")
                           .arg(first.anchId)
                           .arg(first.angleAvg)
                           .arg(first.rssiAvg)
@@ -178,9 +183,11 @@ bool Aoa360Selection::decode(const CommunicationData_t& data, hd_aoapara_t* hd) 
 
     TagState* state = stateOf(r.tag_addr16);
     if (!state) {
-        qCDebug(lcAoa) << "360° tag not kept (unknown, or the table is full), no position for tag"
-                       << r.tag_addr16;
-        qCDebug(lcAoa).noquote() << summaryText(sorted);
+        if (traced) {
+            qCDebug(lcAoa) << "360° tag not kept (unknown, or the table is full), no position for tag"
+                           << r.tag_addr16;
+            qCDebug(lcAoa).noquote() << summaryText(sorted);
+        }
         return false;
     }
 
@@ -191,21 +198,26 @@ bool Aoa360Selection::decode(const CommunicationData_t& data, hd_aoapara_t* hd) 
             state->lastAnchId == first.anchId || state->lastAnchId == second.anchId;
         if (lead >= StrengthLead) {
             chosen = &first;
-            qCDebug(lcAoa) << "合理情况1：信号强度差值大于限定值" << lead << "基站编号" << chosen->anchId;
+            if (traced)
+                qCDebug(lcAoa) << "合理情况1：信号强度差值大于限定值" << lead << "基站编号" << chosen->anchId;
         } else if (lastIsFirstOrSecond && straddlesBoundary(first, second)) {
             chosen = first.anchId == state->lastAnchId ? &first : &second;
-            qCDebug(lcAoa) << "合理情况2：";
+            if (traced)
+                qCDebug(lcAoa) << "合理情况2：";
         } else if (lastIsFirstOrSecond &&
                    (first.angleCnt < FewAngleSamples || second.angleCnt < FewAngleSamples)) {
             chosen = first.angleCnt < FewAngleSamples ? &second : &first;
-            qCDebug(lcAoa) << "合理情况3：, 参数小于5" << first.angleCnt << second.angleCnt;
+            if (traced)
+                qCDebug(lcAoa) << "合理情况3：, 参数小于5" << first.angleCnt << second.angleCnt;
         }
     } else {
-        qCDebug(lcAoa) << "上一次的基站无效,暂不做处理" << state->lastAnchValidCnt << state->lastAnchId;
+        if (traced)
+            qCDebug(lcAoa) << "上一次的基站无效,暂不做处理" << state->lastAnchValidCnt << state->lastAnchId;
         ++state->lastAnchValidCnt;
         if (state->lastAnchValidCnt >= FailuresBeforeReset) {
             state->lastAnchId = -1;
-            qCDebug(lcAoa) << "连续5次失败,则重新选择基站";
+            if (traced)
+                qCDebug(lcAoa) << "连续5次失败,则重新选择基站";
         }
     }
 
@@ -238,7 +250,8 @@ bool Aoa360Selection::decode(const CommunicationData_t& data, hd_aoapara_t* hd) 
             // No distance: with the offset added it would put the tag somewhere on the far
             // side of the anchor, or near it. The report is shown without a position and the
             // distance history keeps only real distances.
-            qCDebug(lcAoa) << "距离无效, 不定位" << chosen->tof2.dist;
+            if (traced)
+                qCDebug(lcAoa) << "距离无效, 不定位" << chosen->tof2.dist;
         } else {
             state->filtered_dist = chosen->tof2.dist + DistanceOffsetCm;
             motionFilterD(*state, &state->filtered_dist);
@@ -252,11 +265,13 @@ bool Aoa360Selection::decode(const CommunicationData_t& data, hd_aoapara_t* hd) 
 
         state->lastAnchId = chosen->anchId;
         state->lastAnchValidCnt = 0;
-        qCDebug(lcAoa) << "最终基站ID" << chosen->anchId << "原始角度" << raw << "滤波角度"
-                       << state->filtered_angle360 << "滤波系数" << gain;
+        if (traced)
+            qCDebug(lcAoa) << "最终基站ID" << chosen->anchId << "原始角度" << raw << "滤波角度"
+                           << state->filtered_angle360 << "滤波系数" << gain;
     }
 
-    qCDebug(lcAoa).noquote() << summaryText(sorted);
+    if (traced)
+        qCDebug(lcAoa).noquote() << summaryText(sorted);
     return valid;
 }
 

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <limits>
 
+#include "LineLimiter.h"
+
 namespace aoa {
 
 namespace {
@@ -130,9 +132,10 @@ QVector<OldLine::Tag> readList(const QJsonArray& list, bool joined) {
     for (int i = 0; i < list.size(); ++i) {
         OldLine::Tag t;
         const bool ok = joined ? readJoinedTag(list.at(i), &t) : readAddr64(list.at(i), &t.addr64);
+        static LineLimiter skipped("list element skipped, no usable address");
         if (ok)
             tags.append(t);
-        else
+        else if (skipped.admit())
             qDebug() << (joined ? "KList" : "DList") << "element" << i
                      << "skipped, no usable address:" << list.at(i);
     }
@@ -148,13 +151,20 @@ OldLine withTags(OldLine::Kind kind, const QVector<OldLine::Tag>& tags) {
     return line;
 }
 
+// The lines of a JSON line dropped, whatever the reason.
+LineLimiter& droppedLines() {
+    static LineLimiter lines("JSON line dropped");
+    return lines;
+}
+
 } // namespace
 
 OldLine parseOldLine(const CommunicationData_t& data, hd_aoapara_t* hd) {
     OldLine line;
     const int len = std::min<int>(data.len, COMMUNICATION_DATA_SIZE);
     if (len <= DocumentOffset) {
-        qDebug() << "JSON line dropped: no document after its first" << DocumentOffset << "bytes";
+        if (droppedLines().admit())
+            qDebug() << "JSON line dropped: no document after its first" << DocumentOffset << "bytes";
         return line;
     }
 
@@ -162,11 +172,13 @@ OldLine parseOldLine(const CommunicationData_t& data, hd_aoapara_t* hd) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError) {
-        qDebug() << "JSON line dropped:" << error.errorString() << "at offset" << error.offset;
+        if (droppedLines().admit())
+            qDebug() << "JSON line dropped:" << error.errorString() << "at offset" << error.offset;
         return line;
     }
     if (!doc.isObject()) {
-        qDebug() << "JSON line dropped: the document is not an object";
+        if (droppedLines().admit())
+            qDebug() << "JSON line dropped: the document is not an object";
         return line;
     }
     const QJsonObject root = doc.object();
@@ -181,7 +193,9 @@ OldLine parseOldLine(const CommunicationData_t& data, hd_aoapara_t* hd) {
     if (!twr.isEmpty()) {
         quint16 tagid = 0;
         if (!readAddr16(twr.value("a16"), &tagid)) {
-            qDebug() << "TWR dropped: no hexadecimal 16-bit tag address in" << twr.value("a16");
+            static LineLimiter noTag("TWR dropped");
+            if (noTag.admit())
+                qDebug() << "TWR dropped: no hexadecimal 16-bit tag address in" << twr.value("a16");
             return line;
         }
         if (hd)
@@ -191,7 +205,9 @@ OldLine parseOldLine(const CommunicationData_t& data, hd_aoapara_t* hd) {
     }
 
     if (!tagDeleted.isEmpty()) {
-        qDebug() << "删除" << tagDeleted;
+        static LineLimiter deleted("删除");
+        if (deleted.admit())
+            qDebug() << "删除" << tagDeleted;
         line.kind = OldLine::TagDeleted;
         line.deleted = tagDeleted;
         return line;
@@ -200,33 +216,45 @@ OldLine parseOldLine(const CommunicationData_t& data, hd_aoapara_t* hd) {
     if (!tagAdded.isEmpty()) {
         OldLine::Tag t;
         if (!readJoinedTag(tagAdded, &t)) {
-            qDebug() << "TagAdded dropped: no usable a64/a16 in" << tagAdded;
+            static LineLimiter unusable("TagAdded dropped");
+            if (unusable.admit())
+                qDebug() << "TagAdded dropped: no usable a64/a16 in" << tagAdded;
             return line;
         }
-        qDebug() << "添加" << tagAdded;
+        static LineLimiter added("添加");
+        if (added.admit())
+            qDebug() << "添加" << tagAdded;
         return withTags(OldLine::TagAdded, {t});
     }
 
     if (!newTag.isEmpty()) {
         OldLine::Tag t;
         if (!readAddr64(newTag, &t.addr64)) {
-            qDebug() << "NewTag dropped: not a hexadecimal 64-bit address:" << newTag;
+            static LineLimiter unusable("NewTag dropped");
+            if (unusable.admit())
+                qDebug() << "NewTag dropped: not a hexadecimal 64-bit address:" << newTag;
             return line;
         }
         return withTags(OldLine::NewTag, {t});
     }
 
     if (!dList.isEmpty()) {
-        qDebug() << "DList表获取\r\n";
+        static LineLimiter lists("DList表获取");
+        if (lists.admit())
+            qDebug() << "DList表获取\r\n";
         return withTags(OldLine::DList, readList(dList, false));
     }
 
     if (!kList.isEmpty()) {
-        qDebug() << "Klist表获取\r\n";
+        static LineLimiter lists("Klist表获取");
+        if (lists.admit())
+            qDebug() << "Klist表获取\r\n";
         return withTags(OldLine::KList, readList(kList, true));
     }
 
-    qDebug() << "JSON line ignored: none of its keys is usable";
+    static LineLimiter ignored("JSON line ignored");
+    if (ignored.admit())
+        qDebug() << "JSON line ignored: none of its keys is usable";
     return line;
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "LineLimiter.h"
 #include "ReplyMatcher.h"
 #include "UiLanguage.h"
 #include "ViewSupport.h"
@@ -231,7 +232,9 @@ ReplyUse AoaView::anchorReply(const char* command, const AoaAnchorPage& page) {
         return ReplyUse::Filled;
     }
     if (replyStartsWith(command, "DList")) {
-        qDebug() << "DList表获取\r\n";
+        static LineLimiter lists("DList表获取");
+        if (lists.admit())
+            qDebug() << "DList表获取\r\n";
         unsigned high = 0, low = 0;
         if (!scanExactly(command, 2, "DList %08X%08X", &high, &low))
             return ReplyUse::Malformed;
@@ -239,7 +242,9 @@ ReplyUse AoaView::anchorReply(const char* command, const AoaAnchorPage& page) {
         return ReplyUse::Filled;
     }
     if (replyStartsWith(command, "KList")) {
-        qDebug() << "Klist表获取\r\n";
+        static LineLimiter lists("Klist表获取");
+        if (lists.admit())
+            qDebug() << "Klist表获取\r\n";
         unsigned slot = 0, a16 = 0, f = 0, s = 0, m = 0;
         unsigned long high = 0, low = 0;
         if (!scanExactly(command, 7, "KList slot:%04X,a64:%08lX%08lX,a16:%04X,F:%04X,S:%04X,M:%04X", &slot, &high,
@@ -253,21 +258,29 @@ ReplyUse AoaView::anchorReply(const char* command, const AoaAnchorPage& page) {
         unsigned long high = 0, low = 0;
         const bool scanned = scanExactly(command, 7, "TagAdded slot:%04X,a64:%08lX%08lX,a16:%04X,F:%04X,S:%04X,M:%04X",
                                          &slot, &high, &low, &a16, &f, &s, &m);
+        static LineLimiter added("添加");
+        const bool traced = added.admit();
         if (scanned) {
-            qDebug() << "a16" << a16;
+            if (traced)
+                qDebug() << "a16" << a16;
             aoa_InsertTag(address(high, low), ushort(a16), true);
             cmd_remove("ADDTAG");
         }
-        qDebug() << "添加";
+        if (traced)
+            qDebug() << "添加";
         return read(scanned);
     }
     if (replyStartsWith(command, "TagDeleted")) {
         cmd_remove("DELTAG");
-        qDebug() << "删除";
+        static LineLimiter deleted("删除");
+        if (deleted.admit())
+            qDebug() << "删除";
         return ReplyUse::Filled;
     }
     if (replyStartsWith(command, "getslot")) {
-        qDebug() << "获取slot命令";
+        static LineLimiter slotReplies("获取slot命令");
+        if (slotReplies.admit())
+            qDebug() << "获取slot命令";
         int period = 0;
         if (!scanExactly(command, 1, "getslot %d", &period))
             return ReplyUse::Malformed;
@@ -275,7 +288,9 @@ ReplyUse AoaView::anchorReply(const char* command, const AoaAnchorPage& page) {
         return ReplyUse::Filled;
     }
     if (replyStartsWith(command, "getfilter")) {
-        qDebug() << "获取filter命令" << command;
+        static LineLimiter filterReplies("获取filter命令");
+        if (filterReplies.admit())
+            qDebug() << "获取filter命令" << command;
         int on = 0, coefficient = 0;
         if (!scanExactly(command, 2, "getfilter %d %d", &on, &coefficient))
             return ReplyUse::Malformed;

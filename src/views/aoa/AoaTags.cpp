@@ -14,6 +14,7 @@
 #include <QTableWidget>
 
 #include "BoundedIndex.h"
+#include "LineLimiter.h"
 #include "UiLanguage.h"
 #include "ViewItems.h"
 
@@ -100,7 +101,9 @@ void AoaView::aoa_InsertTag(qulonglong addr64, ushort addr16, bool join) {
     aoa_Tag_t* tag = bounded::findOrCreate(
         m_aoa_para.tag_para, quint64(addr64), MaxTags, [] { return new aoa_Tag_t; }, &created);
     if (!tag) {
-        qDebug() << "标签数量已满, 不再登记" << aoa_tagName(addr64);
+        static LineLimiter full("标签数量已满, 不再登记");
+        if (full.admit())
+            qDebug() << "标签数量已满, 不再登记" << aoa_tagName(addr64);
         return;
     }
     eg_aoapara_t& eg = tag->eg_aoapara;

@@ -14,6 +14,7 @@
 #include "CMessageBox.h"
 #include "CmdQueue.h"
 #include "Console.h"
+#include "LineLimiter.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "Menu.h"
@@ -316,7 +317,9 @@ void ProductView::feedDatagram(const QString& client, const QByteArray& data) {
     LocClient* locClient = Loc_CoreLayor::locClient();
     NetworkTool* tool = locClient ? locClient->_networktool : nullptr;
     if (!tool || !tool->m_udp_client.contains(client)) {
-        qDebug() << "未知的UDP客户端, 数据丢弃" << client << data.size();
+        static LineLimiter unknown("未知的UDP客户端, 数据丢弃");
+        if (unknown.admit())
+            qDebug() << "未知的UDP客户端, 数据丢弃" << client << data.size();
         return;
     }
     std::shared_ptr<viewsupport::RxState>& state = m_udpRx[client];

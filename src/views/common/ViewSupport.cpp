@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "HexText.h"
+#include "LineLimiter.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "Menu.h"
@@ -160,6 +161,10 @@ void scrollPages(QTabWidget* tabs) {
 }
 
 void reportInvalidFrame(const CommunicationData_t& data, bool newVersion, int frameType) {
+    static LineLimiter newProtocol("新协议/无效命令");
+    static LineLimiter oldProtocol("旧协议/无效命令");
+    if (!(newVersion ? newProtocol : oldProtocol).admit())
+        return;
     // The device's bytes as text up to their first zero, never past the frame's own length.
     const int len = qBound(0, int(data.len), int(sizeof data.buf));
     const int text = int(qstrnlen(data.buf, uint(len)));

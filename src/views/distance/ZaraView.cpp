@@ -20,6 +20,7 @@
 #include "Console.h"
 #include "FormStyles.h"
 #include "GraphicsView.h"
+#include "LineLimiter.h"
 #include "Loc_CoreLayor.h"
 #include "ReplyMatcher.h"
 #include "UiLanguage.h"
@@ -33,6 +34,12 @@ const char* const zara_cmd_keywords[ZaraKeywordCount] = {
 using namespace distance;
 
 namespace {
+
+// The line of a reply's text, as it is taken in.
+LineLimiter& replyTexts() {
+    static LineLimiter lines("处理字符");
+    return lines;
+}
 
 // The role the role box shows: the "not set" role, all 32 bits set (written unsigned or as -1),
 // is item 0; an anchor (1) item 2; any other role a tag, item 1.
@@ -171,9 +178,12 @@ void ZaraView::zara_analysData(CommunicationData_t data) {
     switch (type) {
     case Cmd_Type_uwb_anccfg:
     case Cmd_Type_uwb_tagcfg: {
-        qDebug() << "recv Cmd_Type_cfg";
+        static LineLimiter replies("recv Cmd_Type_cfg");
+        if (replies.admit())
+            qDebug() << "recv Cmd_Type_cfg";
         const QByteArray reply = viewsupport::frameReplyText(data);
-        qDebug() << "处理字符" << upperAscii(reply).constData();
+        if (replyTexts().admit())
+            qDebug() << "处理字符" << upperAscii(reply).constData();
         m_cmdQueue->takeReply(reply, m_keywords, ZaraKeywordCount, [&] { return fillPage(reply.constData()); });
         return;
     }
@@ -192,7 +202,8 @@ bool ZaraView::zara_analysAtData(CommunicationData_t data, char* command) {
     // The text always leaves the terminating zero.
     const QByteArray reply = viewsupport::frameReplyText(data);
     std::memcpy(command, reply.constData(), size_t(reply.size()));
-    qDebug() << "处理字符" << upperAscii(reply).constData();
+    if (replyTexts().admit())
+        qDebug() << "处理字符" << upperAscii(reply).constData();
     return m_cmdQueue->acknowledge(reply, m_keywords, ZaraKeywordCount) >= 0;
 }
 
@@ -258,7 +269,9 @@ ReplyUse ZaraView::fillPage(const char* command) {
              return true;
          }},
     };
-    qDebug() << splitReplyFields(command).size() << splitReplyFields(command);
+    static LineLimiter fields("a reply's fields");
+    if (fields.admit())
+        qDebug() << splitReplyFields(command).size() << splitReplyFields(command);
     return applyReplyRows(command, rows);
 }
 
@@ -266,11 +279,15 @@ void ZaraView::zara_processPositionData(CommunicationData_t data) {
     const uint8_t* frame = reinterpret_cast<const uint8_t*>(data.buf);
     const zara_position_t pos = zara_position_decode(frame_payload(frame), frame_payload_len(frame, data.len));
     const uint32_t s_devID = pos.devID;
-    QString debugdata = QStringLiteral("Online Cnt:%1, timer:%2, sn:%3, addr:%4 ")
-                            .arg(pos.onlineCnt)
-                            .arg(pos.timer)
-                            .arg(pos.sn)
-                            .arg(zara_tagName(pos.devID));
+    static LineLimiter positions("Online Cnt");
+    const bool traced = positions.admit();
+    QString debugdata;
+    if (traced)
+        debugdata = QStringLiteral("Online Cnt:%1, timer:%2, sn:%3, addr:%4 ")
+                        .arg(pos.onlineCnt)
+                        .arg(pos.timer)
+                        .arg(pos.sn)
+                        .arg(zara_tagName(pos.devID));
     // The record holds 20 entries whatever count it claims.
     const int count = bounded::clampCount(pos.onlineCnt, ZARA_POSITION_ENTRIES);
     for (int i = 0; i < count; ++i) {
@@ -282,7 +299,9 @@ void ZaraView::zara_processPositionData(CommunicationData_t data) {
         zara_Tag_t* tag = bounded::findOrCreate(
             m_zara_para.tag_para, static_cast<unsigned int>(id), MaxPeers, [] { return new zara_Tag_t; }, &created);
         if (!tag) {
-            qDebug() << "设备数量已满, 不再登记" << zara_tagName(id);
+            static LineLimiter full("设备数量已满, 不再登记");
+            if (full.admit())
+                qDebug() << "设备数量已满, 不再登记" << zara_tagName(id);
             continue;
         }
         if (created) {
@@ -293,9 +312,10 @@ void ZaraView::zara_processPositionData(CommunicationData_t data) {
         hd_dstopara_t& hd = tag->hd_dstopara;
         hd.distance = float(entry.distance / 100.0);
         zara_applyDevWord(&hd, entry.dev_para);
-        debugdata += QStringLiteral("id:No.%1,%2 ")
-                         .arg(hd.dev_id, 6, 10, QLatin1Char('0'))
-                         .arg(double(hd.distance), 0, 'f', 2);
+        if (traced)
+            debugdata += QStringLiteral("id:No.%1,%2 ")
+                             .arg(hd.dev_id, 6, 10, QLatin1Char('0'))
+                             .arg(double(hd.distance), 0, 'f', 2);
         PeerReport report;
         report.distance = hd.distance;
         report.devType = hd.dev_type;
@@ -304,7 +324,8 @@ void ZaraView::zara_processPositionData(CommunicationData_t data) {
         report.chargeState = hd.charge_state;
         m_map.showPeer(tag->eg_dstopara.ridx, tag->vw_dstopara.tagLabel, tag->vw_dstopara.tagDistEllipse, report);
     }
-    qDebug() << debugdata;
+    if (traced)
+        qDebug() << debugdata;
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <QSpinBox>
 
 #include "CmdQueue.h"
+#include "LineLimiter.h"
 #include "ReplyMatcher.h"
 #include "ViewSupport.h"
 #include "ui_m_twrView.h"
@@ -78,7 +79,9 @@ ReplyUse m_twrView::parseReply(const char* command) {
         return ReplyUse::Ignored;
     const RawValueKeeper::Filling filling;
     const QStringList fields = splitReplyFields(command);
-    qDebug() << fields.size() << fields;
+    static LineLimiter replies("a reply's fields");
+    if (replies.admit())
+        qDebug() << fields.size() << fields;
     RawValueKeeper& v = m_replyValues;
     // Every number of a reply is read before any field changes: a reply with one that is no
     // number changes nothing.

@@ -4,6 +4,7 @@
 #include <QTreeWidgetItem>
 
 #include "Console.h"
+#include "LineLimiter.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "NetworkTool.h"
@@ -93,7 +94,9 @@ void s_twrView::network_listShow(QString client, quint64 Mac) {
     Net_t* net = m_twr_para.anch_net.value(Mac);
     if (!net) {
         if (m_twr_para.anch_net.size() >= MaxNetAnchors) {
-            qDebug() << "UDP基站数量已满, 不再登记" << Mac << client;
+            static LineLimiter full("UDP基站数量已满, 不再登记");
+            if (full.admit())
+                qDebug() << "UDP基站数量已满, 不再登记" << Mac << client;
             return;
         }
         net = new Net_t;

@@ -17,11 +17,18 @@
 #include <QSpinBox>
 
 #include "CmdQueue.h"
+#include "LineLimiter.h"
 #include "ReplyMatcher.h"
 #include "UiLanguage.h"
 #include "ui_s_twrView.h"
 
 namespace {
+
+// The line of a getdev reply, of either protocol.
+LineLimiter& kalmanLines() {
+    static LineLimiter lines("kalman_enable");
+    return lines;
+}
 
 // The fields that the anchor page and the tag page share, and the tag page's own.
 struct NewPage {
@@ -126,7 +133,9 @@ ReplyUse s_twrView::parseReply(const char* command, bool anch_cmd) {
 
     const NewPage p = anch_cmd ? anchorPage(ui) : tagPage(ui);
     if (replyStartsWith(command, "getver")) {
-        qDebug() << "get ver";
+        static LineLimiter version("get ver");
+        if (version.admit())
+            qDebug() << "get ver";
         QString software, hardware;
         if (!scanVersion(command, &software, &hardware))
             return ReplyUse::Malformed;
@@ -135,17 +144,22 @@ ReplyUse s_twrView::parseReply(const char* command, bool anch_cmd) {
         return ReplyUse::Filled;
     }
     if (replyStartsWith(command, "getdev")) {
-        qDebug() << "get dev";
+        static LineLimiter device("get dev");
+        static LineLimiter fields("处理getdev");
+        if (device.admit())
+            qDebug() << "get dev";
         int cap = 0, delay = 0, kalman = 0, posEnable = 0, posDimen = 0, pa = 0, power = 0;
         float q = 0, r = 0, a = 0, b = 0;
         const int count = scanReply(command,
                                       "getdev cap:%d anndelay:%d, kalman_enable:%d, kalman_Q:%f, kalman_R:%f, "
                                       "para_a:%f, para_b:%f, pos_enable:%d, pos_dimen:%d, pa:%d, power:%d",
                                       &cap, &delay, &kalman, &q, &r, &a, &b, &posEnable, &posDimen, &pa, &power);
-        qDebug() << "处理getdev" << count;
+        if (fields.admit())
+            qDebug() << "处理getdev" << count;
         if (count != 11)
             return ReplyUse::Malformed;
-        qDebug() << "kalman_enable" << kalman;
+        if (kalmanLines().admit())
+            qDebug() << "kalman_enable" << kalman;
         m_replyValues.setSpin(p.cap, cap);
         m_replyValues.setSpin(p.delay, delay);
         m_replyValues.setCheck(p.kalman, kalman);
@@ -157,7 +171,8 @@ ReplyUse s_twrView::parseReply(const char* command, bool anch_cmd) {
         return ReplyUse::Filled;
     }
     if (replyStartsWith(command, "getcfg")) {
-        if (!anch_cmd)
+        static LineLimiter tagConfig("a tag's getcfg reply");
+        if (!anch_cmd && tagConfig.admit())
             qDebug() << command;
         int id = 0, role = 0, ch = 0, rate = 0;
         unsigned net = 0;
@@ -212,7 +227,8 @@ ReplyUse s_twrView::parseOldReply(const char* command) {
                          "para_b:%f, pos_enable:%d, pos_dimen:%d",
                          &cap, &delay, &kalman, &q, &r, &a, &b, &posEnable, &posDimen))
             return ReplyUse::Malformed;
-        qDebug() << "kalman_enable" << kalman;
+        if (kalmanLines().admit())
+            qDebug() << "kalman_enable" << kalman;
         m_replyValues.setSpin(ui->spinBox_6, cap);
         m_replyValues.setSpin(ui->spinBox_8, delay);
         m_replyValues.setCheck(ui->checkBox_11, kalman);

@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include "DeoFrames.h"
+#include "LineLimiter.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "UiLanguage.h"
@@ -23,7 +24,9 @@ void t_deoView::deo_analysData(CommunicationData_t data) {
     switch (type) {
     case Cmd_Type_uwb_anccfg:
     case Cmd_Type_uwb_tagcfg: {
-        qDebug() << "recv Cmd_Type_cfg";
+        static LineLimiter replies("recv Cmd_Type_cfg");
+        if (replies.admit())
+            qDebug() << "recv Cmd_Type_cfg";
         takeReply(viewsupport::frameReplyText(data), type == Cmd_Type_uwb_anccfg);
         break;
     }

@@ -14,12 +14,19 @@
 
 #include "Console.h"
 #include "DistanceMap.h"
+#include "LineLimiter.h"
 #include "Loc_CoreLayor.h"
 #include "ReplyMatcher.h"
 #include "ViewSupport.h"
 #include "ui_t_deoView.h"
 
 namespace {
+
+// The line of a reply's text, as it is taken in.
+LineLimiter& replyTexts() {
+    static LineLimiter lines("处理字符");
+    return lines;
+}
 
 // The keywords a DEO device's replies begin with, in the order they are tried.
 const char* const s_deo_cmd[] = {"HELP",     "SAVE",   "GETVER",   "RESTART",  "RESET",
@@ -266,13 +273,15 @@ bool t_deoView::deo_analysNewAtData(CommunicationData_t data, char* command) {
     memcpy(command, reply.constData(), size_t(reply.size()));
     command[reply.size()] = '\0';
     const QByteArray upper = upperAscii(reply);
-    qDebug() << "处理字符" << upper;
+    if (replyTexts().admit())
+        qDebug() << "处理字符" << upper;
     // The queued command of the keyword is settled, whatever the rest of the reply says.
     return m_cmdQueue->acknowledge(upper, s_deo_cmd) >= 0;
 }
 
 void t_deoView::takeReply(const QByteArray& reply, bool anch_cmd) {
-    qDebug() << "处理字符" << upperAscii(reply);
+    if (replyTexts().admit())
+        qDebug() << "处理字符" << upperAscii(reply);
     m_cmdQueue->takeReply(reply, s_deo_cmd, [&] { return fillPage(reply.constData(), anch_cmd); });
 }
 

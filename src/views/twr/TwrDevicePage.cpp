@@ -7,6 +7,7 @@
 
 #include "Console.h"
 #include "HexText.h"
+#include "LineLimiter.h"
 #include "Loc_CoreLayor.h"
 #include "TwrPositionDecode.h"
 #include "RawValueKeeper.h"
@@ -71,6 +72,9 @@ bool twrPrintCustomData(const CommunicationData_t& data) {
     const int payloadLen = frame_payload_len(frame, len);
     if (payloadLen < 1 || frame_payload(frame)[0] != Transport_T2A_Data)
         return false;
+    static LineLimiter printed("接收到标签自定义数据");
+    if (!printed.admit())
+        return true;
     // The decoder bounds the user bytes by the record's 128 and by what the frame carried.
     const ts_T2A_custom_t rec = ts_T2A_custom_decode(frame_payload(frame), payloadLen);
     const char* bytes = reinterpret_cast<const char*>(rec.tsBuf);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Command.h"
+#include "LineLimiter.h"
 
 Q_LOGGING_CATEGORY(lcTwrPipeline, "uwb.twr.pipeline")
 
@@ -73,8 +74,10 @@ void twrDecodeModulePosition(const uint8_t* payload, int len, double paraA, doub
         if ((hw.mask >> i) & 1u && dist != 0)
             hw.range[i] = twrCorrectRange(double(int(dist) * 10), paraA, paraB);
     }
-    qCDebug(lcTwrPipeline) << "tagID" << hw.tagid << "timer" << hw.timer << "mask"
-                           << QStringLiteral("%1").arg(hw.mask, 4, 16, QLatin1Char('0')) << "seq" << hw.seq;
+    static LineLimiter decoded("tagID", lcTwrPipeline);
+    if (decoded.admit())
+        qCDebug(lcTwrPipeline) << "tagID" << hw.tagid << "timer" << hw.timer << "mask"
+                               << QStringLiteral("%1").arg(hw.mask, 4, 16, QLatin1Char('0')) << "seq" << hw.seq;
     hw.Coord_valid = p.pos.res;
     hw.pos_loc.x = p.pos.x;
     hw.pos_loc.y = p.pos.y;

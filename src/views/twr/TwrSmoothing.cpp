@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 
+#include "LineLimiter.h"
 #include "TwrPositionDecode.h"
 
 Eigen::MatrixXf Filter_Smooth_XYZ(Eigen::MatrixXf data, float lambda) {
@@ -24,9 +25,14 @@ void twrSmoothPosition(smoothFilter_t* filter, int n, double* x, double* y, doub
         return;
     if (n > SMOOTH_FILTER_MAX)
         n = SMOOTH_FILTER_MAX;
-    qCDebug(lcTwrPipeline) << filter->filterHisIdx << n;
+    // A position's trace is written whole or not at all.
+    static LineLimiter traces("position smoothing", lcTwrPipeline);
+    const bool traced = traces.admit();
+    if (traced)
+        qCDebug(lcTwrPipeline) << filter->filterHisIdx << n;
     smoothFilter_store(filter, n, *x, *y, *z);
-    qCDebug(lcTwrPipeline) << filter->motionFilterReady << filter->filterHisIdx;
+    if (traced)
+        qCDebug(lcTwrPipeline) << filter->motionFilterReady << filter->filterHisIdx;
     if (!filter->motionFilterReady)
         return;
 
@@ -40,8 +46,9 @@ void twrSmoothPosition(smoothFilter_t* filter, int n, double* x, double* y, doub
     QElapsedTimer timer;
     timer.start();
     const Eigen::MatrixXf smoothed = Filter_Smooth_XYZ(window, float(n));
-    qCDebug(lcTwrPipeline) << "平滑滤波耗时" << timer.elapsed() << n << "之前数据" << *x << *y << *z << "滤波后数据"
-                           << smoothed(n - 1, 0) << smoothed(n - 1, 1) << smoothed(n - 1, 2);
+    if (traced)
+        qCDebug(lcTwrPipeline) << "平滑滤波耗时" << timer.elapsed() << n << "之前数据" << *x << *y << *z
+                               << "滤波后数据" << smoothed(n - 1, 0) << smoothed(n - 1, 1) << smoothed(n - 1, 2);
     *x = double(smoothed(n - 1, 0));
     *y = double(smoothed(n - 1, 1));
     *z = double(smoothed(n - 1, 2));

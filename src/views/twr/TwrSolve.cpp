@@ -7,12 +7,18 @@
 #include <cmath>
 
 #include "LSPositioning.h"
+#include "LineLimiter.h"
 #include "TSDOAPositioning.h"
 #include "TwrPositionDecode.h"
 
 namespace {
 
 int boundedCount(int count) { return count < 0 ? 0 : (count > TWR_MAX_ANCHORS ? TWR_MAX_ANCHORS : count); }
+
+// The lines of the averaged trilateration, one for each set of anchors of each frame.
+LineLimiter failed2D("二维定位失败", lcTwrPipeline);
+LineLimiter solved3D("三维定位成功", lcTwrPipeline);
+LineLimiter failed3D("三维定位失败", lcTwrPipeline);
 
 // x of every anchor, then every y, then every z; a hidden anchor at the origin.
 void basePositions(const TwrAnchorTable& a, double* out) {
@@ -85,7 +91,7 @@ bool twrLSPositionData(const TwrAnchorTable& a, uint16_t mask, const int* range,
                         sum.y += fix.y;
                         sum.z += fix.z;
                         ++count;
-                    } else {
+                    } else if (failed2D.admit()) {
                         qCDebug(lcTwrPipeline, "二维定位失败 i:%d, j:%d, k:%d\n", i, j, k);
                     }
                 }
@@ -111,8 +117,9 @@ bool twrLSPositionData(const TwrAnchorTable& a, uint16_t mask, const int* range,
                             sum.y += fix.y;
                             sum.z += fix.z;
                             ++count;
-                            qCDebug(lcTwrPipeline, "三维定位成功 i:%d, j:%d, k:%d l:%d\n", i, j, k, l);
-                        } else {
+                            if (solved3D.admit())
+                                qCDebug(lcTwrPipeline, "三维定位成功 i:%d, j:%d, k:%d l:%d\n", i, j, k, l);
+                        } else if (failed3D.admit()) {
                             qCDebug(lcTwrPipeline, "三维定位失败 i:%d, j:%d, k:%d l:%d\n", i, j, k, l);
                         }
                     }

@@ -12,6 +12,7 @@
 #include "FrameBuilder.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
+#include "PositionStreamer.h"
 #include "ProductView.h"
 #include "SerialTool.h"
 #include "ServicesFixture.h"
@@ -76,6 +77,19 @@ public:
     QPushButton* connectButton;
 };
 
+// A linked view shown, its port list on a pseudo-terminal's port, not yet connected.
+struct PtyView {
+    PtyView() {
+        services.client->_serialtool->addPortName(pty.slavePath());
+        services.client->global_para.app_name = QStringLiteral("kit product");
+        view.showView();
+        view.ports->setCurrentIndex(view.ports->findText(pty.slavePath()));
+    }
+    testsupport::ServicesFixture services;
+    testsupport::PtyPair pty;
+    LinkedView view;
+};
+
 } // namespace
 
 class TestProductView : public QObject {
@@ -88,6 +102,8 @@ private slots:
     void invalidFrameLineStaysInsideTheFrame();
     void queueExistsBeforeOpening();
     void linkStateReachesThePanelOnce();
+    void perFrameLinesBounded_data();
+    void perFrameLinesBounded();
     void unwritableSettingsTold_data();
     void unwritableSettingsTold();
 };
@@ -168,23 +184,71 @@ void TestProductView::queueExistsBeforeOpening() {
 // A view whose form binds the link buttons by name passes the link's states to its panel; the
 // panel shows and announces each state once.
 void TestProductView::linkStateReachesThePanelOnce() {
-    testsupport::ServicesFixture services;
-    testsupport::PtyPair pty;
-    QVERIFY(pty.isValid());
-    services.client->_serialtool->addPortName(pty.slavePath());
-    services.client->global_para.app_name = QStringLiteral("kit product");
-    LinkedView view;
-    view.showView();
+    PtyView rig;
+    QVERIFY(rig.pty.isValid());
+    LinkedView& view = rig.view;
     QSignalSpy shown(view.panel(), &LinkPanel::serialStateShown);
-    view.ports->setCurrentIndex(view.ports->findText(pty.slavePath()));
     view.on_pushButton_connect_clicked();
-    QCOMPARE(services.client->_serialtool->connectionState(), Connected);
+    QCOMPARE(rig.services.client->_serialtool->connectionState(), Connected);
     QCOMPARE(shown.count(), 1);
     QVERIFY(!view.ports->isEnabled());
     view.on_pushButton_connect_clicked();
     QCOMPARE(shown.count(), 2);
     QCOMPARE(shown.last().at(0).value<ConnectionState>(), Disconnected);
     QVERIFY(view.ports->isEnabled());
+}
+
+void TestProductView::perFrameLinesBounded_data() {
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("line"); // how its debug line begins
+    devsim::StreamOptions spoilt;
+    spoilt.wrongCheck = true;
+    devsim::PositionStreamer device({devsim::StreamAnchor{}}, {devsim::StreamTag{}}, spoilt);
+    QTest::newRow("wrong check") << device.nextRound().first().bytes << "异常数据1 ";
+    QTest::newRow("a type no handler takes")
+        << devsim::deviceFrame(Cmd_Type_uwb_heart, 0x11, QByteArray("beat")) << "新协议/无效命令 ";
+}
+
+// A device sending nothing but frames that each get a debug line: the first ten of a second are
+// written; once the second is over, the next one comes after the count of those left out.
+void TestProductView::perFrameLinesBounded() {
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, line);
+    PtyView rig;
+    QVERIFY(rig.pty.isValid());
+    testsupport::PtyPair& pty = rig.pty;
+    rig.view.on_pushButton_connect_clicked();
+    QCOMPARE(rig.services.client->_serialtool->connectionState(), Connected);
+    // The view takes every chunk before this counter sees it.
+    int received = 0;
+    connect(rig.services.client->_serialtool, &SerialTool::ready_to_readData, this,
+            [&](const QByteArray& bytes) { received += bytes.size(); });
+
+    testsupport::SteppedLineClock clock;
+    testsupport::DebugLines debug;
+    const auto ofTheKind = [&] {
+        QStringList lines;
+        for (const QString& l : debug.lines())
+            if (l.startsWith(line) || l.startsWith(line.trimmed() + QLatin1Char(':')))
+                lines << l;
+        return lines;
+    };
+    QVERIFY(pty.write(frame.repeated(40)));
+    QVERIFY(testsupport::waitFor([&] { return received == 40 * frame.size(); }));
+    QStringList written = ofTheKind();
+    QCOMPARE(written.size(), 10);
+    for (const QString& l : written)
+        QVERIFY2(l.startsWith(line), qPrintable(l));
+
+    testsupport::SteppedLineClock::step(1000);
+    QVERIFY(pty.write(frame));
+    QVERIFY(testsupport::waitFor([&] { return received == 41 * frame.size(); }));
+    written = ofTheKind();
+    QCOMPARE(written.size(), 12);
+    QCOMPARE(written[10], line.trimmed() + QStringLiteral(": 30 more such lines left out within a second (at most 10 a "
+                                                          "second are written)"));
+    QVERIFY2(written[11].startsWith(line), qPrintable(written[11]));
+    rig.view.on_pushButton_connect_clicked();
 }
 
 void TestProductView::unwritableSettingsTold_data() {

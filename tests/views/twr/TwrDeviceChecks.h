@@ -22,28 +22,7 @@ namespace twrdevice {
 // The view, counting the frames its receive path cuts (in `frames`).
 using twrpositions::Probe;
 
-// The debug lines written while it lives.
-class DebugLines {
-public:
-    DebugLines() {
-        s_lines = &m_lines;
-        m_previous = qInstallMessageHandler(&DebugLines::handler);
-    }
-    ~DebugLines() {
-        qInstallMessageHandler(m_previous);
-        s_lines = nullptr;
-    }
-    const QStringList& lines() const { return m_lines; }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) {
-        if (s_lines)
-            s_lines->append(msg);
-    }
-    static inline QStringList* s_lines = nullptr;
-    QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
-};
+using testsupport::DebugLines;
 
 // What a widget shows, as text: a number, a check state (1/0), an item index, a line's text.
 inline QString shown(const QWidget* w) {
