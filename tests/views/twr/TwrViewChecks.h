@@ -196,13 +196,15 @@ inline QString writePicture(const QString& path, int w = 200, int h = 100) {
 }
 
 // "chosen.png" in the working directory: a picture of 60 x 40 where `picture`, else a file that
-// holds none. Its full path; empty where it could not be written.
+// holds none (the header of one without its pixels: the program's walks pass it, the picture
+// reader finds nothing to decode). Its full path; empty where it could not be written.
 inline QString writeChosenFile(bool picture) {
     const QString path = QDir::current().absoluteFilePath(QStringLiteral("chosen.png"));
     if (picture)
         return writePicture(path, 60, 40);
+    const QByteArray header = picturefiles::pngHeader(60, 40);
     QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write("no picture") > 0 ? path : QString();
+    return f.open(QIODevice::WriteOnly) && f.write(header) == header.size() ? path : QString();
 }
 
 inline vec3d_t point(double x, double y, double z) {
