@@ -67,7 +67,8 @@ template <typename Done> bool runUntil(const QElapsedTimer& clock, qint64 ms, Do
 }
 
 // The view opens with the stored plan; the choice comes at 2 s, its apply `applyAfterMs` later.
-bool choiceOverStoredPlan(const QString& stored, const QString& chosen, double ownSeconds, qint64 applyAfterMs) {
+bool choiceOverStoredPlan(const QString& stored, const QString& chosen, double ownSeconds,
+                          qint64 applyAfterMs) {
     GraphicsView map; // takes the plan as a view's map does; what it paints is not measured here
     TwrMapFields fields;
     s_twr_para_t para;

@@ -222,7 +222,8 @@ std::function<QString(QWidget*, const QString&, const QString&)> TwrConsolePage:
     };
 
 void TwrConsolePage::chooseFloorPlan(QWidget* parent, TwrMapFields& fields) {
-    takeFloorPlan(s_openFileName(parent, uiText("TwrConsolePage", "加载地图"), QStringLiteral("Image (*.png *.jpg *.jpeg *.bmp)")),
+    takeFloorPlan(s_openFileName(parent, uiText("TwrConsolePage", "加载地图"),
+                                 QStringLiteral("Image (*.png *.jpg *.jpeg *.bmp)")),
                   fields);
 }
 
@@ -244,23 +245,23 @@ void TwrConsolePage::takeFloorPlan(const QString& file, TwrMapFields& fields) {
     // with the apply that waits for it, waited behind that reading, which runs to its budget
     // where its file is hostile.
     fields.setFloorPlanReadAside();
-    m_chosenPlan.load(file, [this, &fields, file, path, name](const QImage& picture,
-                                                               regularfile::PictureStatus status) {
-        const std::function<void()> apply = std::move(m_applyWhenChosen);
-        m_applyWhenChosen = nullptr;
-        if (picture.isNull()) {
-            // The warning is all an apply waiting for this file says: the plan before stays.
-            twrWarnFloorPlan(file, status);
-        } else {
-            m_floorplanPath = path;
-            PictureLoader::letGo(std::exchange(m_chosenPicture, picture));
-            m_w.mapLabel->setText(name);
-            if (apply)
-                apply();
-        }
-        // Where the choice's apply took no plan meanwhile, the plan's reading goes on.
-        fields.resumeFloorPlanRead();
-    });
+    m_chosenPlan.load(
+        file, [this, &fields, file, path, name](const QImage& picture, regularfile::PictureStatus status) {
+            const std::function<void()> apply = std::move(m_applyWhenChosen);
+            m_applyWhenChosen = nullptr;
+            if (picture.isNull()) {
+                // The warning is all an apply waiting for this file says: the plan before stays.
+                twrWarnFloorPlan(file, status);
+            } else {
+                m_floorplanPath = path;
+                PictureLoader::letGo(std::exchange(m_chosenPicture, picture));
+                m_w.mapLabel->setText(name);
+                if (apply)
+                    apply();
+            }
+            // Where the choice's apply took no plan meanwhile, the plan's reading goes on.
+            fields.resumeFloorPlanRead();
+        });
 }
 
 void TwrConsolePage::applyFloorPlan(s_twr_para_t& para, TwrMapFields& fields, GraphicsView* map) {
