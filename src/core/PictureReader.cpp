@@ -65,10 +65,12 @@ quint64 g_nextTicket = 0;
 bool g_turnTaken = false;
 QWaitCondition g_turnChanged;
 
-// The program-wide turn to run a reader. Readings of different maps (a stored plan, a plan chosen
-// on the Console page) each want their picture, so a newer one waits for the one that runs
-// instead of ending it; the budgets then bound the program plus one reader. A loader's newer
-// reading cancels its older one itself, whose reader is killed at once.
+// The program-wide turn to run a reader. Readings for different maps each want their picture, so
+// a newer one waits for the one that runs instead of ending it; the budgets then bound the
+// program plus one reader. A newer reading for the same map stops the older one before it comes
+// for its turn (a loader's newer reading its older one, a plan chosen on the Console page the
+// map's own reading: see TwrMapFields), whose reader is killed at once, or which ends at once
+// where it waits: so no reading waits behind one whose result it makes stale.
 class ReaderTurn {
 public:
     ReaderTurn() = default;

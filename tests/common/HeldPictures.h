@@ -30,7 +30,7 @@ namespace testsupport {
 
 // How long a test waits for a picture's reading to end: as long as the reading may take on the
 // clock before it is stopped, twice (one reader runs at a time in the program, so a reading may
-// wait for another's turn: a stored plan's, say), and the generous limit beside (a reader of the
+// wait for another's turn: another map's, say), and the generous limit beside (a reader of the
 // sanitizer build starting on a busy machine).
 inline int pictureReadWaitMs() {
     return 2 * regularfile::readBudgets().wallSeconds * 1000 + kEventWaitMs;

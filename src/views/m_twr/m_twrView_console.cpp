@@ -33,7 +33,7 @@ void m_twrView::on_pushButton_coord_clicked() {
 }
 
 void m_twrView::on_toolButton_map_clicked() {
-    page(m_consolePage, ui).chooseFloorPlan(this);
+    page(m_consolePage, ui).chooseFloorPlan(this, *this);
 }
 
 void m_twrView::on_pushButton_map_clicked() {

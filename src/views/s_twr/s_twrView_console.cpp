@@ -33,7 +33,7 @@ void s_twrView::on_pushButton_coord_clicked() {
 }
 
 void s_twrView::on_toolButton_map_clicked() {
-    page(m_consolePage, ui).chooseFloorPlan(this);
+    page(m_consolePage, ui).chooseFloorPlan(this, *this);
 }
 
 void s_twrView::on_pushButton_map_clicked() {

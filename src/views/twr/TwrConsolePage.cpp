@@ -221,11 +221,13 @@ std::function<QString(QWidget*, const QString&, const QString&)> TwrConsolePage:
         return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
     };
 
-void TwrConsolePage::chooseFloorPlan(QWidget* parent) {
-    takeFloorPlan(s_openFileName(parent, uiText("TwrConsolePage", "加载地图"), QStringLiteral("Image (*.png *.jpg *.jpeg *.bmp)")));
+void TwrConsolePage::chooseFloorPlan(QWidget* parent, TwrMapFields& fields) {
+    takeFloorPlan(s_openFileName(parent, uiText("TwrConsolePage", "加载地图"),
+                                 QStringLiteral("Image (*.png *.jpg *.jpeg *.bmp)")),
+                  fields);
 }
 
-void TwrConsolePage::takeFloorPlan(const QString& file) {
+void TwrConsolePage::takeFloorPlan(const QString& file, TwrMapFields& fields) {
     // The apply was pressed for the file being read then, which is no longer the one chosen.
     m_applyWhenChosen = nullptr;
     if (file.isEmpty()) {
@@ -233,25 +235,33 @@ void TwrConsolePage::takeFloorPlan(const QString& file) {
         m_floorplanPath.clear();
         PictureLoader::letGo(std::exchange(m_chosenPicture, QImage()));
         m_w.mapLabel->setText(QString());
+        fields.resumeFloorPlanRead();
         return;
     }
     const QFileInfo info(file);
     const QString path = info.absoluteFilePath();
     const QString name = info.fileName();
-    m_chosenPlan.load(file, [this, file, path, name](const QImage& picture, regularfile::PictureStatus status) {
-        const std::function<void()> apply = std::move(m_applyWhenChosen);
-        m_applyWhenChosen = nullptr;
-        if (picture.isNull()) {
-            // The warning is all an apply waiting for this file says: the plan before stays.
-            twrWarnFloorPlan(file, status);
-            return;
-        }
-        m_floorplanPath = path;
-        PictureLoader::letGo(std::exchange(m_chosenPicture, picture));
-        m_w.mapLabel->setText(name);
-        if (apply)
-            apply();
-    });
+    // The choice goes before the map's own reading: one reader runs at a time, and the choice,
+    // with the apply that waits for it, waited behind that reading, which runs to its budget
+    // where its file is hostile.
+    fields.setFloorPlanReadAside();
+    m_chosenPlan.load(
+        file, [this, &fields, file, path, name](const QImage& picture, regularfile::PictureStatus status) {
+            const std::function<void()> apply = std::move(m_applyWhenChosen);
+            m_applyWhenChosen = nullptr;
+            if (picture.isNull()) {
+                // The warning is all an apply waiting for this file says: the plan before stays.
+                twrWarnFloorPlan(file, status);
+            } else {
+                m_floorplanPath = path;
+                PictureLoader::letGo(std::exchange(m_chosenPicture, picture));
+                m_w.mapLabel->setText(name);
+                if (apply)
+                    apply();
+            }
+            // Where the choice's apply took no plan meanwhile, the plan's reading goes on.
+            fields.resumeFloorPlanRead();
+        });
 }
 
 void TwrConsolePage::applyFloorPlan(s_twr_para_t& para, TwrMapFields& fields, GraphicsView* map) {

@@ -160,15 +160,18 @@ public:
     // Enables the fields that the chosen method uses (0 to 3; any other index changes nothing).
     void methodChanged(int index);
 
-    // The floor-plan choice: asks for an image file with the file dialog over `parent`. A
-    // cancelled dialog clears the choice (and the label); a chosen file is read on a thread of its
-    // own, and once it has loaded it becomes the choice, kept by its full path with the picture
-    // read, and the label shows its name; a file that does not load changes nothing and is named
-    // in a warning when its reading ends. Until then the choice before stands; a newer choice or a
-    // cancelled dialog drops the reading, and an apply that waits for it (applyFloorPlan()).
-    void chooseFloorPlan(QWidget* parent);
+    // The floor-plan choice for the map of `fields`: asks for an image file with the file dialog
+    // over `parent`. A cancelled dialog clears the choice (and the label); a chosen file is read
+    // on a thread of its own, and once it has loaded it becomes the choice, kept by its full path
+    // with the picture read, and the label shows its name; a file that does not load changes
+    // nothing and is named in a warning when its reading ends. Until then the choice before
+    // stands; a newer choice or a cancelled dialog drops the reading, and an apply that waits for
+    // it (applyFloorPlan()). The choice is a reading for the same map as the plan of `fields`, and
+    // goes before it: the plan's reading steps aside while the choice is read and starts again
+    // when that ends, unless the choice's apply replaced the plan. `fields` must outlive the page.
+    void chooseFloorPlan(QWidget* parent, TwrMapFields& fields);
     // The same after the dialog: `file` is what it returned.
-    void takeFloorPlan(const QString& file);
+    void takeFloorPlan(const QString& file, TwrMapFields& fields);
     QString floorPlanPath() const { return m_floorplanPath; }
 
     // The floor-plan group's apply button: the group's fields as they stand now into `para`, with

@@ -38,6 +38,7 @@ void TwrMapFields::takeFloorPlan(const s_twr_para_t& para, GraphicsView* map, Fl
     m_floorplanFlipY = plan.Y_turn;
     m_floorrplan_show = true;
     m_floorplanLoader.cancel();
+    m_floorplanAside = false;
     const bool given = !plan.path.isEmpty() && !picture.isNull();
     // Another file's picture is not shown at this plan's placement while this one is read.
     if (given)
@@ -58,26 +59,37 @@ void TwrMapFields::takeFloorPlan(const s_twr_para_t& para, GraphicsView* map, Fl
 void TwrMapFields::readFloorPlan(GraphicsView* map) {
     if (map)
         m_floorplanMap = map;
-    FloorPlanRead read = std::move(m_floorplanRead);
-    m_floorplanRead = nullptr;
+    m_floorplanAside = false;
     if (!m_floorplanUnread) {
-        if (read)
+        if (FloorPlanRead read = std::exchange(m_floorplanRead, nullptr))
             read(regularfile::PictureStatus::Ok);
         return;
     }
     m_floorplanUnread = false;
     // Read only from a regular file within the picture bounds: the path comes from the settings
     // file. A plan that cannot be used is dropped with the debug line the reading leaves; where
-    // the user pressed the button, the console page says it in a message as well.
-    m_floorplanLoader.load(m_floorplanFile,
-                           [this, read](const QImage& picture, regularfile::PictureStatus status) {
-                               GraphicsView* shown = m_floorplanMap;
-                               showFloorPlan(picture, m_floorplanFile, shown);
-                               if (shown)
-                                   shown->viewport()->update();
-                               if (read)
-                                   read(status);
-                           });
+    // the user pressed the button, the console page says it in a message as well. `read` stays
+    // in the fields until the reading ends, for a reading set aside to keep.
+    m_floorplanLoader.load(m_floorplanFile, [this](const QImage& picture, regularfile::PictureStatus status) {
+        GraphicsView* shown = m_floorplanMap;
+        showFloorPlan(picture, m_floorplanFile, shown);
+        if (shown)
+            shown->viewport()->update();
+        if (FloorPlanRead read = std::exchange(m_floorplanRead, nullptr))
+            read(status);
+    });
+}
+
+void TwrMapFields::setFloorPlanReadAside() {
+    if (!m_floorplanLoader.busy())
+        return;
+    m_floorplanLoader.cancel();
+    m_floorplanUnread = m_floorplanAside = true;
+}
+
+void TwrMapFields::resumeFloorPlanRead() {
+    if (std::exchange(m_floorplanAside, false) && m_floorplanUnread)
+        readFloorPlan(m_floorplanMap);
 }
 
 void TwrMapFields::showFloorPlan(QImage picture, const QString& file, GraphicsView* map) {

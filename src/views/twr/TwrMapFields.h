@@ -5,7 +5,8 @@
 // The floor plan's picture is read on a thread of its own (PictureLoader), when a map first needs
 // it: a view builds its map only when it is opened, so the plan of a view that is not opened is
 // never read. Until the picture is read the map shows no plan; a newer plan taken meanwhile
-// replaces the one being read, whose picture never shows.
+// replaces the one being read, whose picture never shows. A plan the user chooses for the same
+// map (the view's console page) is read first: the map's own reading steps aside meanwhile.
 #pragma once
 
 #include <QImage>
@@ -83,6 +84,15 @@ struct TwrMapFields {
     // reading the floor plan's picture where it waits for a map.
     void giveMapFields(GraphicsView* map);
 
+    // The user's reading for this map goes first. One reader runs at a time in the whole program,
+    // and a stored plan whose decoding runs to its budget held the console page's choice, and the
+    // apply that waits for it, for a minute. So while a choice is read, the plan's reading that
+    // runs or waits for its turn is stopped (its reader killed at once), the map keeping what it
+    // shows and `read` kept; resumeFloorPlanRead() starts it again from the top, unless a floor
+    // plan was taken meanwhile.
+    void setFloorPlanReadAside();
+    void resumeFloorPlanRead();
+
 private:
     void readFloorPlan(GraphicsView* map);
     // The fields and `map` take `picture`, read from `file` (a null one: no plan), and the
@@ -97,6 +107,7 @@ private:
     QString m_floorplanShownFile;  // the file the picture was read from
     bool m_floorplanUnread = false; // the picture of m_floorplanFile waits for a map
     FloorPlanRead m_floorplanRead;  // told when that reading ends
+    bool m_floorplanAside = false;  // that reading was stopped for the user's, to start again
     QPointer<GraphicsView> m_floorplanMap; // the map that takes the picture
     PictureLoader m_floorplanLoader;
 };

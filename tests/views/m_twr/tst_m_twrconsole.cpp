@@ -45,6 +45,12 @@ private slots:
     void newerPlanReplacesHeldOne_data() { Checks::newerPlanReplacesHeldOne_data(); }
     void newerPlanReplacesHeldOne() { Checks::newerPlanReplacesHeldOne(); }
     void endsWhileAPlanIsRead() { Checks::endsWhileAPlanIsRead(); }
+    void choiceGoesBeforeStoredPlan_data() { Checks::choiceGoesBeforeStoredPlan_data(); }
+    void choiceGoesBeforeStoredPlan() {
+        QFETCH(bool, picture);
+        QFETCH(QString, then);
+        Checks::choiceGoesBeforeStoredPlan(picture, then);
+    }
     void planShownAsRead_data() { Checks::planShownAsRead_data(); }
     void planShownAsRead() {
         QFETCH(QString, how);

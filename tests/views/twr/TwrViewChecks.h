@@ -52,6 +52,7 @@
 #include "HeldPictures.h"
 #include "Loc_client.h"
 #include "PictureFiles.h"
+#include "PictureReader.h"
 #include "ServicesFixture.h"
 #include "TwrConfigFiles.h"
 #include "TwrConsolePage.h"
@@ -194,6 +195,18 @@ inline QString writePicture(const QString& path, int w = 200, int h = 100) {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     return image.save(path) ? path : QString();
+}
+
+// "chosen.png" in the working directory: a picture of 60 x 40 where `picture`, else a file that
+// holds none (the header of one without its pixels: the program's walks pass it, the picture
+// reader finds nothing to decode). Its full path; empty where it could not be written.
+inline QString writeChosenFile(bool picture) {
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("chosen.png"));
+    if (picture)
+        return writePicture(path, 60, 40);
+    const QByteArray header = picturefiles::pngHeader(60, 40);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(header) == header.size() ? path : QString();
 }
 
 inline vec3d_t point(double x, double y, double z) {
@@ -956,13 +969,8 @@ public:
     // stays on the label, the map and in the file.
     static void applyWhileChosenPlanIsRead(bool stored, bool readable, TwrLayout layout) {
         const QString before = writePicture(QDir::current().absoluteFilePath(QStringLiteral("before.png")), 120, 80);
-        const QString chosen = QDir::current().absoluteFilePath(QStringLiteral("chosen.png"));
-        if (readable) {
-            QVERIFY(!writePicture(chosen, 60, 40).isEmpty());
-        } else {
-            QFile f(chosen);
-            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("no picture") > 0);
-        }
+        const QString chosen = writeChosenFile(readable);
+        QVERIFY(!chosen.isEmpty());
         if (stored)
             writeStoredPlan(before);
         const QString oldPath = stored ? before : QString();
@@ -1013,6 +1021,92 @@ public:
             closeMessages();
         }
         QCOMPARE(storedPlanPath(layout), readable ? chosen : oldPath);
+    }
+
+    static void choiceGoesBeforeStoredPlan_data() {
+        QTest::addColumn<bool>("picture"); // the chosen file holds a picture
+        QTest::addColumn<QString>("then"); // "apply": applied once read; "apply while read"; "cancel": the
+                                           // dialog cancelled while the choice is read; "": nothing
+        QTest::newRow("a picture chosen, applied once it is read") << true << "apply";
+        QTest::newRow("a picture chosen, applied while it is read") << true << "apply while read";
+        QTest::newRow("no picture chosen") << false << "";
+        QTest::newRow("the dialog cancelled while the choice is read") << true << "cancel";
+    }
+    // The stored plan's reader runs and would run to its budget (a reader that never ends by
+    // itself, its budget on the clock past any wait here), when the user chooses a plan on the
+    // console page: the choice is read and said, and an apply pressed then or while it is read shows
+    // the chosen plan, without waiting for the stored one. Where no apply took the choice, the
+    // stored plan's reading starts again: the plan before comes on the map.
+    static void choiceGoesBeforeStoredPlan(bool picture, const QString& then) {
+        const QString stored = writePicture(QDir::current().absoluteFilePath(QStringLiteral("stored.png")), 120, 80);
+        const QString chosen = writeChosenFile(picture);
+        QVERIFY(!chosen.isEmpty());
+        writeStoredPlan(stored);
+        QFile script(QStringLiteral("testreader.script"));
+        QVERIFY(script.open(QIODevice::WriteOnly) && script.write("tell stored-reader\nsleep\n") > 0);
+        script.close();
+        // The stored plan's first reading runs the test reader, within a budget on the clock of
+        // days; every reading after it the program's own reader within the usual budgets.
+        struct Usual {
+            const regularfile::ReadBudgets budgets = regularfile::readBudgets();
+            ~Usual() {
+                picturereader::useReaderForTests(QString());
+                regularfile::setReadBudgets(budgets);
+            }
+        } usual;
+        regularfile::ReadBudgets days = usual.budgets;
+        days.wallSeconds = 1000000;
+        regularfile::setReadBudgets(days);
+        picturereader::useReaderForTests(QStringLiteral(UWB_TEST_READER));
+        const bool whileRead = then == QLatin1String("apply while read") || then == QLatin1String("cancel");
+        testsupport::HeldPictures held;
+        if (whileRead)
+            held.hold(chosen);
+        View view;
+        view.showView();
+        UWB_TRY_VERIFY(QFile::exists(QStringLiteral("stored-reader")));
+        const int storedReader = testsupport::fileContent(QStringLiteral("stored-reader")).toInt();
+        picturereader::useReaderForTests(QString());
+        regularfile::setReadBudgets(usual.budgets);
+        GraphicsView* map = view.ui->graphicsView;
+
+        answerFileDialog(chosen, [&] { view.ui->toolButton_map->click(); });
+        if (whileRead)
+            UWB_TRY_VERIFY(held.began(chosen));
+        if (then == QLatin1String("apply while read"))
+            view.ui->pushButton_map->click();
+        if (then == QLatin1String("cancel"))
+            answerFileDialog(QString(), [&] { view.ui->toolButton_map->click(); });
+        held.release(chosen);
+        const QStringList prompt{QStringLiteral("地图参数导入成功!!!!")};
+        const int waitMs = testsupport::pictureReadWaitMs();
+        if (then == QLatin1String("apply while read")) {
+            QTRY_COMPARE_WITH_TIMEOUT(map->m_floorplan_pixmap.size(), QSize(60, 40), waitMs);
+            QCOMPARE(messageTexts(), prompt);
+        } else if (picture) {
+            if (then == QLatin1String("apply"))
+                QTRY_COMPARE_WITH_TIMEOUT(view.ui->label_map->text(), QStringLiteral("chosen.png"), waitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(map->m_floorplan_pixmap.size(), QSize(120, 80), waitMs);
+            QCOMPARE(messageTexts(), QStringList());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(messageTexts().size(), 1, waitMs);
+            QVERIFY2(messageTexts().first().contains(QStringLiteral("无法加载地图")), qPrintable(messageTexts().first()));
+            QTRY_COMPARE_WITH_TIMEOUT(map->m_floorplan_pixmap.size(), QSize(120, 80), waitMs);
+            QCOMPARE(view.ui->label_map->text(), QStringLiteral("stored.png"));
+        }
+        // The stored plan's reader went as the choice came.
+        QVERIFY(testsupport::killedOrGone(storedReader));
+        if (then == QLatin1String("apply")) {
+            view.ui->pushButton_map->click();
+            QCOMPARE(map->m_floorplan_pixmap.size(), QSize(60, 40));
+            QCOMPARE(messageTexts(), prompt);
+        }
+        // The chosen plan's picture was read once; the stored plan's anew only where nothing
+        // replaced it.
+        QCOMPARE(held.started().count(chosen), 1);
+        QCOMPARE(held.started().count(stored), then == QLatin1String("apply while read") ? 1 : 2);
+        QCOMPARE(view.m_twr_para.base_para.map.path, then.startsWith(QLatin1String("apply")) ? chosen : stored);
+        closeMessages();
     }
 
     static void planShownAsRead_data() {
