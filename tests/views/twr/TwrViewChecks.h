@@ -1045,6 +1045,12 @@ public:
         QFile script(QStringLiteral("testreader.script"));
         QVERIFY(script.open(QIODevice::WriteOnly) && script.write("tell stored-reader\nsleep\n") > 0);
         script.close();
+        // Where the tests run as root, the reader runs as the unprivileged user: it writes what it
+        // tells beside the plan, in this folder, which is open to it.
+        const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                         QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(QDir::currentPath(), all));
         // The stored plan's first reading runs the test reader, within a budget on the clock of
         // days; every reading after it the program's own reader within the usual budgets.
         struct Usual {
