@@ -4,8 +4,12 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QStringList>
 #include <QString>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 #include "CmdQueue.h"
 #include "testsupport.h"
@@ -47,6 +51,18 @@ inline bool waitBatchOver(const CmdQueue* queue, int stepTimeoutMs = kEventWaitM
 // Waits as waitBatchOver() does, then tells whether the batch ended so.
 inline bool waitBatchEnd(const CmdQueue* queue, const QString& verdict, int stepTimeoutMs = kEventWaitMs) {
     return waitBatchOver(queue, stepTimeoutMs) && batchEnded(queue, verdict);
+}
+
+// Files one command under each key and lets the pump send each once, as if a button's batch had
+// gone out and were waiting for its answers: a reply settles only a command that was sent. Filed
+// from the largest key down, each new entry is the first in key order when the pump steps.
+inline void fileAsSent(CmdQueue* queue, QStringList keys) {
+    std::sort(keys.begin(), keys.end(), std::greater<QString>());
+    for (const QString& key : keys) {
+        queue->cmd_insert(key.toLatin1(), key.toLatin1() + "\r\n", Cmd_Type_uwb_anccfg, CmdQueue::kTries);
+        queue->tick();
+    }
+    queue->timer()->stop();
 }
 
 } // namespace testsupport

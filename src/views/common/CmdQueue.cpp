@@ -21,6 +21,7 @@ CmdQueue::~CmdQueue() {
 void CmdQueue::release(cmd_t* entry) {
     if (entry == m_sending)
         m_sending = nullptr;
+    m_sent.remove(entry);
     delete entry;
 }
 
@@ -73,7 +74,8 @@ void CmdQueue::startBatch(const QVector<Command>& commands, QLineEdit* tip, QPro
 
 int CmdQueue::acknowledge(const QByteArray& reply, const char* const* keywords, int count, bool* removed) {
     const int index = matchKeyword(reply, keywords, count);
-    const bool pending = index >= 0 && m_sendcmd_list.contains(QString::fromUtf8(keywords[index]));
+    const cmd_t* entry = index >= 0 ? m_sendcmd_list.value(QString::fromUtf8(keywords[index]), nullptr) : nullptr;
+    const bool pending = entry && m_sent.contains(entry);
     if (removed)
         *removed = pending;
     if (pending)
@@ -122,6 +124,7 @@ void CmdQueue::tick() {
     }
 
     m_sending = entry;
+    m_sent.insert(entry);
     if (m_send)
         m_send(type, text);
     // Only the entry that was sent counts down; if the send's side effects settled,

@@ -10,6 +10,11 @@
 // entry per key: filing under a key that is present replaces the entry. The queue owns its
 // entries and releases each one as it leaves (removed, replaced, cleared, destroyed).
 //
+// A reply settles only an entry that has been sent. Several commands share a reply keyword
+// (a write is answered like the read of the same settings), so a late answer to an earlier
+// batch's read would otherwise settle a write filed under that keyword before it ever went
+// out: the device would never get the write and the page would still say it was done.
+//
 // GUI thread only: the buttons, the pump and the reply path all run there.
 #pragma once
 
@@ -17,6 +22,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -79,9 +85,10 @@ public:
                     BatchMode mode = ReplacePending);
 
     // Settles the entry of a device reply: the first keyword of the view's table (in table
-    // order) that the upper-cased reply begins with has its entry removed. Returns that
-    // keyword's index, or -1 when the reply is none of the view's replies. `removed` tells
-    // whether there was an entry to remove (a reply can come unasked, or after its entry gave up).
+    // order) that the upper-cased reply begins with has its entry removed, when that entry has
+    // been sent at least once. Returns that keyword's index, or -1 when the reply is none of the
+    // view's replies. `removed` tells whether an entry was removed (a reply can come unasked,
+    // after its entry gave up, or before the entry under its keyword was sent).
     int acknowledge(const QByteArray& reply, const char* const* keywords, int count, bool* removed = nullptr);
     template <std::size_t N>
     int acknowledge(const QByteArray& reply, const char* const (&keywords)[N], bool* removed = nullptr) {
@@ -134,4 +141,5 @@ private:
     QPointer<QProgressBar> m_progressBar;
     QTimer* m_timer = nullptr;
     cmd_t* m_sending = nullptr; // the entry handed to the send function, while it runs
+    QSet<const cmd_t*> m_sent;  // entries sent at least once; only these can be settled
 };

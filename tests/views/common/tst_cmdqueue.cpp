@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
 #include <iterator>
 
 #include "CmdQueue.h"
@@ -218,11 +220,17 @@ void TestCmdQueue::batch_data() {
         << "answers except GETCFG" << QStringList{"tick 8"}
         << times(5, sent("GETCFG")) + QList<QByteArray>{sent("GETDEV"), sent("GETVER")}
         << times(5, 0) + QList<int>{33, 66, 100} << kFailed << 100 << "" << 0 << false << QStringList{};
-    QTest::newRow("a reply settles an entry behind the head; the head stays")
+    QTest::newRow("a reply to an entry not yet sent settles nothing; the head stays")
         << "" << Commands{command("GETVER"), command("GETCFG"), command("GETDEV")} << Commands{} << "silent"
         << QStringList{"tick", "reply getdev cap:10 anndelay:16418", "tick"}
-        << QList<QByteArray>{sent("GETCFG"), sent("GETCFG")} << QList<int>{0, 33} << "GETCFG\r\n"
-        << 33 << "" << 0 << true << QStringList{"GETCFG", "GETVER"};
+        << QList<QByteArray>{sent("GETCFG"), sent("GETCFG")} << QList<int>{0, 0} << "GETCFG\r\n"
+        << 0 << "" << 0 << true << QStringList{"GETCFG", "GETDEV", "GETVER"};
+    QTest::newRow("a read's late reply does not settle the write filed under its keyword")
+        << "" << Commands{command("GETCFG")} << Commands{command("GETCFG", "setcfg 12 1 0 1 1111")} << "silent"
+        << QStringList{"tick", "restart", "reply getcfg ID:10, Role:1, CH:0, Rate:1", "tick",
+                       "reply getcfg ID:12, Role:1, CH:0, Rate:1", "tick"}
+        << QList<QByteArray>{sent("GETCFG"), sent("setcfg 12 1 0 1 1111")} << QList<int>{0, 0, 100}
+        << "GETCFG\r\n" << 0 << kCompleted << 100 << false << QStringList{};
     QTest::newRow("a lower-case reply settles its key")
         << "" << Commands{command("GETVER")} << Commands{} << "silent"
         << QStringList{"tick", "reply getver software:V1.2.3.456,hardware:H1", "tick"}
@@ -432,9 +440,22 @@ void TestCmdQueue::matchKeyword() {
     CmdQueue q([](Cmd_Type_e, const QByteArray&) {});
     const char* const* table = aoa ? kAoaKeywords : kTwrKeywords;
     const int count = aoa ? int(std::size(kAoaKeywords)) : int(std::size(kTwrKeywords));
+    // Filed from the largest key down, each sent once as it becomes the first: a reply
+    // settles only an entry that went out.
+    QStringList keys;
     for (int i = 0; i < count; ++i)
-        q.cmd_insert(table[i], "x\r\n", Cmd_Type_uwb_anccfg, 5);
+        keys << QString::fromLatin1(table[i]);
+    std::sort(keys.begin(), keys.end(), std::greater<QString>());
     bool removed = false;
+    for (const QString& key : keys) {
+        q.cmd_insert(key.toLatin1(), "x\r\n", Cmd_Type_uwb_anccfg, 5);
+        if (key == QString::fromLatin1(table[std::max(index, 0)])) {
+            // Not yet sent: the reply finds its keyword but settles nothing.
+            QCOMPARE(q.acknowledge(reply, table, count, &removed), index);
+            QVERIFY(!removed);
+        }
+        q.tick();
+    }
     QCOMPARE(q.acknowledge(reply, table, count, &removed), index);
     QCOMPARE(removed, index >= 0);
     QCOMPARE(q.sendcmdList().size(), index < 0 ? count : count - 1);

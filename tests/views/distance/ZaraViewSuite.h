@@ -864,7 +864,7 @@ public:
         QFETCH(bool, settled);
         QFETCH(QStringList, page);
         std::unique_ptr<ZaraView> view(m_v.make());
-        view->cmd_insert(queued.toLatin1(), queued.toLatin1() + "\r\n", Cmd_Type_uwb_anccfg, 5);
+        testsupport::fileAsSent(view->commandQueue(), {queued});
         const uint8_t type = QTest::currentDataTag() == QLatin1String("tag frame type") ? Cmd_Type_uwb_tagcfg
                                                                                          : Cmd_Type_uwb_anccfg;
         view->serial_readData(replyFrame(reply, type));

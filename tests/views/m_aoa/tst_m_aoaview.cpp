@@ -1476,8 +1476,7 @@ void TestM_aoaView::replyAcknowledges() {
     QFETCH(QByteArray, text);
     m_aoaView view;
     view.showView();
-    for (const QString& key : queued)
-        view.cmd_insert(key.toLatin1(), "x\r\n", Cmd_Type_uwb_anccfg, 5);
+    testsupport::fileAsSent(view.commandQueue(), queued);
     view.serial_readData(reply(uint8_t(type), text));
     QTEST(QStringList(view.commandQueue()->sendcmdList().keys()), "left");
 }

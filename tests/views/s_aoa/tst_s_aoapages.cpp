@@ -617,8 +617,7 @@ void TestS_aoaPages::replyKeywordsAcknowledge() {
     m_case->services.client->global_para.adp_newVersion = newVersion;
     s_aoaView view;
     view.showView();
-    for (const QString& key : queued)
-        view.cmd_insert(key.toLatin1(), "x\r\n", Cmd_Type_uwb_anccfg, 5);
+    testsupport::fileAsSent(view.commandQueue(), queued);
     view.serial_readData(newVersion ? devsim::deviceFrame(uint8_t(type), kAnchor, text) : text);
     QTEST(QStringList(view.commandQueue()->sendcmdList().keys()), "left");
 }
