@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QNetworkDatagram>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QUdpSocket>
 
@@ -233,7 +234,26 @@ bool DeviceSim::sendFrame(uint8_t type, const QByteArray& payload, uint8_t direc
     return sendRaw(deviceFrame(type, m_address, payload, direct));
 }
 
-bool DeviceSim::sendRaw(const QByteArray& bytes) { return m_link->send(bytes); }
+bool DeviceSim::sendRaw(const QByteArray& bytes) {
+    const int delay = !m_handling ? 0 : replyDelayFor ? replyDelayFor(bytes) : replyDelayMs;
+    if (!m_handling || (delay <= 0 && duplicateAfterMs < 0))
+        return m_link->send(bytes);
+    // A held reply goes out through the link as long as the device lives.
+    QPointer<DeviceLink> link(m_link);
+    auto sendLater = [this, link, bytes](int ms) {
+        QTimer::singleShot(qMax(0, ms), this, [link, bytes] {
+            if (link)
+                link->send(bytes);
+        });
+    };
+    if (delay > 0)
+        sendLater(delay);
+    else
+        m_link->send(bytes);
+    if (duplicateAfterMs >= 0)
+        sendLater(qMax(0, delay) + duplicateAfterMs);
+    return true;
+}
 
 bool DeviceSim::announce() { return sendFrame(Cmd_Type_uwb_heart, QByteArray(1, '\0')); }
 
@@ -259,10 +279,12 @@ void DeviceSim::onBytes(const QByteArray& bytes) {
     for (const ParsedFrame& f : m_reader.feed(bytes)) {
         m_received.append(f);
         emit frameReceived(f);
+        m_handling = true;
         for (const auto& role : m_roles) {
             if (role->onFrame(*this, f))
                 break;
         }
+        m_handling = false;
     }
 }
 

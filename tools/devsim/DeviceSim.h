@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -154,6 +155,15 @@ public:
     // True when a frame is meant for this device (its own address or every device).
     bool isForMe(const ParsedFrame& frame) const;
 
+    // How the device times its answers: whatever it sends while it handles a frame from the
+    // program (its replies) leaves replyDelayMs later (0: at once), and again duplicateAfterMs
+    // after that when it is 0 or more (a device that answers twice). Frames the device sends
+    // on its own (position reports, heartbeats) are not held back. A test that wants another
+    // delay for each reply sets replyDelayFor instead (the reply's bytes in, milliseconds out).
+    int replyDelayMs = 0;
+    int duplicateAfterMs = -1;
+    std::function<int(const QByteArray& frame)> replyDelayFor;
+
 signals:
     void frameReceived(devsim::ParsedFrame frame);
 
@@ -165,6 +175,7 @@ private:
     FrameReader m_reader;
     QList<ParsedFrame> m_received;
     std::vector<std::unique_ptr<Role>> m_roles;
+    bool m_handling = false; // a frame from the program is being handled: what is sent is a reply
 };
 
 // ---------------------------------------------------------------------------
