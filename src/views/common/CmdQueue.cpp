@@ -114,9 +114,9 @@ QString CmdQueue::resultText(bool succeeded) {
 
 QString CmdQueue::handOverText(BatchMode mode) {
     if (interfaceIsEnglish())
-        return mode == JoinPending ? QStringLiteral("Operation continued on another page")
+        return mode == JoinPending ? QStringLiteral("Operation handed over")
                                    : QStringLiteral("Operation replaced");
-    return mode == JoinPending ? QStringLiteral("操作转由其他页面继续") : QStringLiteral("操作被取代");
+    return mode == JoinPending ? QStringLiteral("操作已转交其他页面") : QStringLiteral("操作被取代");
 }
 
 void CmdQueue::tick() {

@@ -69,7 +69,7 @@ QList<int> times(int n, int value) {
 const QString kCompleted = QStringLiteral("操作完成");
 const QString kFailed = QStringLiteral("操作失败");
 const QString kReplaced = QStringLiteral("操作被取代");
-const QString kContinued = QStringLiteral("操作转由其他页面继续");
+const QString kContinued = QStringLiteral("操作已转交其他页面");
 
 // A device page pair, a device that answers (or not) and the queue under test.
 class Bench {

@@ -1345,7 +1345,7 @@ void TestM_aoaView::anchorReadJoinedByTagWrite_data() {
     QTest::newRow("GETCFG unanswered five times")
         << QStringList{"GETCFG"} << QStringLiteral("操作失败") << QStringLiteral("操作失败");
     QTest::newRow("every command answered")
-        << QStringList() << QStringLiteral("操作转由其他页面继续") << QStringLiteral("操作完成");
+        << QStringList() << QStringLiteral("操作已转交其他页面") << QStringLiteral("操作完成");
 }
 
 void TestM_aoaView::anchorReadJoinedByTagWrite() {
