@@ -37,6 +37,24 @@ private:
     qint64 m_taken = 0;
 };
 
+// The rows of a test in which the user acts while the device's answer to `command` is on its way:
+// columns delayMs (every answer leaves this late), duplicateMs (and again this much later; -1:
+// once) and press (the user acts as the device gets `command` for this time). With a delay below
+// a tick the user acts as the command first arrives, so that the answer comes after the user's
+// press and before the next send of the queue; with a longer delay as it is sent again.
+inline void lateAnswerRows(const char* command) {
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("duplicateMs");
+    QTest::addColumn<int>("press");
+    QTest::newRow("answers 100 ms late") << 100 << -1 << 1;
+    QTest::newRow("answers 250 ms late") << 250 << -1 << 1;
+    QTest::newRow(qPrintable(QStringLiteral("answers 350 ms late, the user acting as %1 goes out again")
+                                 .arg(QLatin1String(command))))
+        << 350 << -1 << 2;
+    QTest::newRow("answers twice") << 0 << 100 << 1;
+    QTest::newRow("answers 150 ms late and twice") << 150 << 50 << 1;
+}
+
 // Runs `act` once, when the device gets the `nth` command that begins with `start` (1 for the
 // first), before the device answers it. Returns the flag that tells whether it ran.
 inline std::shared_ptr<bool> actOnCommand(devsim::DeviceSim* device, const QByteArray& start, int nth,

@@ -796,19 +796,10 @@ public:
 
     // Read, and while the device's answer to GETANTD is still on its way (late, or twice) the user
     // changes the ID and the antenna delay and presses Write: that answer must not count as the
-    // answer to the setAntD filed under the same keyword. The user presses as the device gets
-    // GETANTD for the `press`-th time, so that the read's answer comes after the press and, with a
-    // delay below a tick, before the write's first send. The write goes out, the device takes the
-    // user's values, the page shows what the device answered to it.
-    void writeWhileReadAnswersLate_data() {
-        QTest::addColumn<int>("delayMs");     // every answer leaves this late
-        QTest::addColumn<int>("duplicateMs"); // and again this much later (-1: once)
-        QTest::addColumn<int>("press");
-        QTest::newRow("answers 100 ms late") << 100 << -1 << 1;
-        QTest::newRow("answers 250 ms late") << 250 << -1 << 1;
-        QTest::newRow("answers 350 ms late, Write as GETANTD goes out again") << 350 << -1 << 2;
-        QTest::newRow("answers twice") << 0 << 100 << 1;
-    }
+    // answer to the setAntD filed under the same keyword. The write goes out, the device takes the
+    // user's values, the page shows what the device answered to it (rows:
+    // testsupport::lateAnswerRows).
+    void writeWhileReadAnswersLate_data() { testsupport::lateAnswerRows("GETANTD"); }
     void writeWhileReadAnswersLate() {
         QFETCH(int, delayMs);
         QFETCH(int, duplicateMs);

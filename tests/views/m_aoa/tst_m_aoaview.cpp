@@ -153,6 +153,15 @@ struct AnchorLink {
     bool waitCommands(int n, int ms = testsupport::kEventWaitMs) {
         return waitFor([&] { return anchor->commands().size() >= n; }, ms);
     }
+
+    // Opens the view as open() does, waits for the anchor's first two requests (its tag lists) and
+    // forgets them, so that the commands a test then looks at are its own.
+    bool openQuiet(m_aoaView& view, LocClient* client) {
+        if (!open(view, client) || !waitCommands(2))
+            return false;
+        anchor->clearCommands();
+        return true;
+    }
 };
 
 } // namespace
@@ -574,9 +583,7 @@ void TestM_aoaView::pollOnItsSeam() {
     QFETCH(qint64, sinceFirmware);
     AnchorLink a;
     m_aoaView view;
-    QVERIFY(a.open(view, m_case->services.client));
-    QVERIFY(a.waitCommands(2));
-    a.anchor->clearCommands();
+    QVERIFY(a.openQuiet(view, m_case->services.client));
     const qint64 now = 1700000000000;
     view.tagListPoll()->now = [now] { return now; };
     m_case->services.upgrade->m_serial_update_timestamp = sinceFirmware == 0 ? 0 : now - sinceFirmware;
@@ -1096,9 +1103,7 @@ void TestM_aoaView::registryStopsAtItsCapacity() {
 void TestM_aoaView::anchorPageWriteSendsExactBytes() {
     AnchorLink a;
     m_aoaView view;
-    QVERIFY(a.open(view, m_case->services.client));
-    QVERIFY(a.waitCommands(2));
-    a.anchor->clearCommands();
+    QVERIFY(a.openQuiet(view, m_case->services.client));
     view.ui->spinBox_5->setValue(-1);
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
     QCOMPARE(view.commandQueue()->sendcmdList().size(), 4);
@@ -1307,9 +1312,7 @@ void TestM_aoaView::silentDeviceFailsTheBatch() {
     QFETCH(QString, language);
     AnchorLink a;
     m_aoaView view;
-    QVERIFY(a.open(view, m_case->services.client));
-    QVERIFY(a.waitCommands(2));
-    a.anchor->clearCommands();
+    QVERIFY(a.openQuiet(view, m_case->services.client));
     a.anchor->setSilent(true);
     m_case->services.client->global_para.language = language;
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
@@ -1352,9 +1355,7 @@ void TestM_aoaView::anchorReadJoinedByTagWrite() {
     QFETCH(QStringList, ignored);
     AnchorLink a;
     m_aoaView view;
-    QVERIFY(a.open(view, m_case->services.client));
-    QVERIFY(a.waitCommands(2));
-    a.anchor->clearCommands();
+    QVERIFY(a.openQuiet(view, m_case->services.client));
     a.anchor->setIgnored(ignored);
     QString anchorThen;
     const auto pressed = testsupport::actOnCommand(&a.sim, "GETFILTER", 1, [&] {
@@ -1389,9 +1390,7 @@ void TestM_aoaView::anchorReadJoinedByTagWrite() {
 void TestM_aoaView::saveAndRestoreGoOutAtOnce() {
     AnchorLink a;
     m_aoaView view;
-    QVERIFY(a.open(view, m_case->services.client));
-    QVERIFY(a.waitCommands(2));
-    a.anchor->clearCommands();
+    QVERIFY(a.openQuiet(view, m_case->services.client));
     a.anchor->setSilent(true);
     QTest::mouseClick(view.ui->pushButton_read_4, Qt::LeftButton);
     view.m_timer->stop();

@@ -159,19 +159,8 @@ void TestS_twrReadWrite::userEditsGoOut() {
 // on its way the user changes the ID (10 to 12) and the antenna delay and presses Write: the
 // read's late answer, or its second copy, must not count as the answer to the write filed under
 // the same keyword. The write goes out, the device takes the user's values, the page shows what
-// the device answered to it. The user acts as the device gets GETCFG for the `press`-th time, so
-// that the read's answer comes after the press and, with a delay below a tick, before the
-// write's first send.
-void TestS_twrReadWrite::writeWhileReadAnswersLate_data() {
-    QTest::addColumn<int>("delayMs");     // every answer leaves this late
-    QTest::addColumn<int>("duplicateMs"); // and again this much later (-1: once)
-    QTest::addColumn<int>("press");
-    QTest::newRow("answers 100 ms late") << 100 << -1 << 1;
-    QTest::newRow("answers 250 ms late") << 250 << -1 << 1;
-    QTest::newRow("answers 350 ms late, Write as GETCFG goes out again") << 350 << -1 << 2;
-    QTest::newRow("answers twice") << 0 << 100 << 1;
-    QTest::newRow("answers 150 ms late and twice") << 150 << 50 << 1;
-}
+// the device answered to it (rows: testsupport::lateAnswerRows).
+void TestS_twrReadWrite::writeWhileReadAnswersLate_data() { testsupport::lateAnswerRows("GETCFG"); }
 
 void TestS_twrReadWrite::writeWhileReadAnswersLate() {
     QFETCH(int, delayMs);
