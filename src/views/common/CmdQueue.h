@@ -96,14 +96,14 @@ public:
     // view's replies. `removed` tells whether an entry was removed (a reply can come unasked,
     // after its entry gave up, or before the entry under its keyword was sent).
     int acknowledge(const QByteArray& reply, const char* const* keywords, int count, bool* removed = nullptr);
-    // Settles the entry under key as a reply does: removes it when it has been sent at least
-    // once. For replies that name their command otherwise than by a keyword of the table.
-    // Returns whether an entry was removed.
-    bool settle(const QByteArray& key);
     template <std::size_t N>
     int acknowledge(const QByteArray& reply, const char* const (&keywords)[N], bool* removed = nullptr) {
         return acknowledge(reply, keywords, int(N), removed);
     }
+    // Settles the entry under key as a reply does: removes it when it has been sent at least
+    // once. For replies that name their command otherwise than by a keyword of the table.
+    // Returns whether an entry was removed.
+    bool settle(const QByteArray& key);
 
     // Takes a device reply: settles its entry (acknowledge) and, when it is one of the view's
     // replies, hands it to `fill`, which puts it into the pages and says how that went (a
