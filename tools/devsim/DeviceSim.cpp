@@ -236,20 +236,28 @@ bool DeviceSim::sendFrame(uint8_t type, const QByteArray& payload, uint8_t direc
 
 bool DeviceSim::sendRaw(const QByteArray& bytes) {
     const int delay = !m_handling ? 0 : replyDelayFor ? replyDelayFor(bytes) : replyDelayMs;
+    auto sendNow = [this](DeviceLink* link, const QByteArray& b) {
+        const bool sent = link->send(b);
+        if (sent)
+            m_bytesSent += b.size();
+        return sent;
+    };
     if (!m_handling || (delay <= 0 && duplicateAfterMs < 0))
-        return m_link->send(bytes);
+        return sendNow(m_link, bytes);
     // A held reply goes out through the link as long as the device lives.
     QPointer<DeviceLink> link(m_link);
-    auto sendLater = [this, link, bytes](int ms) {
-        QTimer::singleShot(qMax(0, ms), this, [link, bytes] {
+    auto sendLater = [this, link, bytes, sendNow](int ms) {
+        ++m_held;
+        QTimer::singleShot(qMax(0, ms), this, [this, link, bytes, sendNow] {
+            --m_held;
             if (link)
-                link->send(bytes);
+                sendNow(link, bytes);
         });
     };
     if (delay > 0)
         sendLater(delay);
     else
-        m_link->send(bytes);
+        sendNow(m_link, bytes);
     if (duplicateAfterMs >= 0)
         sendLater(qMax(0, delay) + duplicateAfterMs);
     return true;

@@ -163,6 +163,10 @@ public:
     int replyDelayMs = 0;
     int duplicateAfterMs = -1;
     std::function<int(const QByteArray& frame)> replyDelayFor;
+    // Replies held back by that timing that have not left yet, and every byte the device has
+    // put on the link so far: a test waits on them until the program has had all of it.
+    int heldReplies() const { return m_held; }
+    qint64 bytesSent() const { return m_bytesSent; }
 
 signals:
     void frameReceived(devsim::ParsedFrame frame);
@@ -176,6 +180,8 @@ private:
     QList<ParsedFrame> m_received;
     std::vector<std::unique_ptr<Role>> m_roles;
     bool m_handling = false; // a frame from the program is being handled: what is sent is a reply
+    int m_held = 0;
+    qint64 m_bytesSent = 0;
 };
 
 // ---------------------------------------------------------------------------

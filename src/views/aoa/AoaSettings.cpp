@@ -264,14 +264,14 @@ ReplyUse AoaView::anchorReply(const char* command, const AoaAnchorPage& page) {
             if (traced)
                 qDebug() << "a16" << a16;
             aoa_InsertTag(address(high, low), ushort(a16), true);
-            cmd_remove("ADDTAG");
+            commandQueue()->settle("ADDTAG");
         }
         if (traced)
             qDebug() << "添加";
         return read(scanned);
     }
     if (replyStartsWith(command, "TagDeleted")) {
-        cmd_remove("DELTAG");
+        commandQueue()->settle("DELTAG");
         static LineLimiter deleted("删除");
         if (deleted.admit())
             qDebug() << "删除";

@@ -54,33 +54,49 @@ void CmdQueue::clear() {
         release(entry);
 }
 
-void CmdQueue::startBatch(QLineEdit* tip, QProgressBar* bar) {
+void CmdQueue::startBatch(const QVector<Command>& commands, QLineEdit* tip, QProgressBar* bar,
+                          BatchMode mode) {
+    // Joined, the batch under way goes on as part of this one, with what of it already failed.
+    const bool keepsFailure =
+        mode == JoinPending && m_underWay && !m_sendcmd_list.isEmpty() && !m_sendcmd_handlestate;
+    handOver(tip, mode);
+    if (mode == ReplacePending)
+        clear();
+    for (const Command& c : commands)
+        cmd_insert(c.key, c.text, c.type, c.times);
     m_sendcmd_cnt = m_sendcmd_list.size();
-    m_sendcmd_handlestate = true;
+    m_sendcmd_handlestate = !keepsFailure;
+    m_underWay = true;
     m_timer->stop();
     m_timer->start(kTickMs);
     m_lineEdit_Tip = tip;
     m_progressBar = bar;
 }
 
-void CmdQueue::startBatch(const QVector<Command>& commands, QLineEdit* tip, QProgressBar* bar,
-                          BatchMode mode) {
-    if (mode == ReplacePending)
-        clear();
-    for (const Command& c : commands)
-        cmd_insert(c.key, c.text, c.type, c.times);
-    startBatch(tip, bar);
+void CmdQueue::handOver(const QLineEdit* tip, BatchMode mode) {
+    // A batch of the same page just starts over; one that ended has said so already.
+    if (!m_underWay || !m_lineEdit_Tip || m_lineEdit_Tip == tip)
+        return;
+    const bool settled = m_sendcmd_list.isEmpty() || !m_sendcmd_handlestate;
+    m_lineEdit_Tip->setText(settled ? resultText(m_sendcmd_handlestate) : handOverText(mode));
+    if (m_progressBar)
+        m_progressBar->setValue(100);
 }
 
 int CmdQueue::acknowledge(const QByteArray& reply, const char* const* keywords, int count, bool* removed) {
     const int index = matchKeyword(reply, keywords, count);
-    const cmd_t* entry = index >= 0 ? m_sendcmd_list.value(QString::fromUtf8(keywords[index]), nullptr) : nullptr;
-    const bool pending = entry && m_sent.contains(entry);
+    const bool settled = index >= 0 && settle(QByteArray(keywords[index]));
     if (removed)
-        *removed = pending;
-    if (pending)
-        cmd_remove(QByteArray(keywords[index]));
+        *removed = settled;
     return index;
+}
+
+bool CmdQueue::settle(const QByteArray& key) {
+    const cmd_t* entry = m_sendcmd_list.value(QString::fromUtf8(key), nullptr);
+    if (!entry || !m_sent.contains(entry))
+        return false;
+    cmd_remove(key);
+    return true;
 }
 
 QLineEdit* CmdQueue::tipLine() const {
@@ -96,6 +112,13 @@ QString CmdQueue::resultText(bool succeeded) {
     return succeeded ? QStringLiteral("操作完成") : QStringLiteral("操作失败");
 }
 
+QString CmdQueue::handOverText(BatchMode mode) {
+    if (interfaceIsEnglish())
+        return mode == JoinPending ? QStringLiteral("Operation handed over")
+                                   : QStringLiteral("Operation replaced");
+    return mode == JoinPending ? QStringLiteral("操作已转交其他页面") : QStringLiteral("操作被取代");
+}
+
 void CmdQueue::tick() {
     if (m_sendcmd_list.isEmpty()) {
         if (m_lineEdit_Tip)
@@ -103,6 +126,7 @@ void CmdQueue::tick() {
         if (m_progressBar)
             m_progressBar->setValue(100);
         m_timer->stop();
+        m_underWay = false;
         return;
     }
 

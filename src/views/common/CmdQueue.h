@@ -15,6 +15,13 @@
 // batch's read would otherwise settle a write filed under that keyword before it ever went
 // out: the device would never get the write and the page would still say it was done.
 //
+// Each page's batch ends with its own outcome on its own tip line and bar. When a batch of
+// another page takes the queue over while one is under way, the page whose batch it was hears
+// at once how its batch ended: "操作失败" when a command of it already ran out of tries, else
+// that it was replaced, or, when the new batch joins it, that its commands go on under the
+// other page; "操作完成" when nothing of it was left. A batch that joins one under way takes
+// over its pending commands and its failure.
+//
 // GUI thread only: the buttons, the pump and the reply path all run there.
 #pragma once
 
@@ -75,12 +82,11 @@ public:
     // batch goes on and reports the failure when it ends.
     void markFailed() { m_sendcmd_handlestate = false; }
 
-    // Starts a batch over what is queued now: the batch counts the queued entries, is marked
-    // successful, reports to tip and bar, and the pump restarts so that the first send comes
-    // one tick later. Nothing is sent here.
-    void startBatch(QLineEdit* tip, QProgressBar* bar);
-    // A page button's whole batch: clears the queue (ReplacePending), files the commands in
-    // their order, then starts the batch as above.
+    // A page button's whole batch: tells the page of a batch still under way how that one ended
+    // (when it is another page's), clears the queue (ReplacePending), files the commands in their
+    // order, then starts the batch over what is queued: the batch counts the queued entries, is
+    // marked successful (unless it joined a batch that had failed), reports to tip and bar, and
+    // the pump restarts so that the first send comes one tick later. Nothing is sent here.
     void startBatch(const QVector<Command>& commands, QLineEdit* tip, QProgressBar* bar,
                     BatchMode mode = ReplacePending);
 
@@ -94,6 +100,10 @@ public:
     int acknowledge(const QByteArray& reply, const char* const (&keywords)[N], bool* removed = nullptr) {
         return acknowledge(reply, keywords, int(N), removed);
     }
+    // Settles the entry under key as a reply does: removes it when it has been sent at least
+    // once. For replies that name their command otherwise than by a keyword of the table.
+    // Returns whether an entry was removed.
+    bool settle(const QByteArray& key);
 
     // Takes a device reply: settles its entry (acknowledge) and, when it is one of the view's
     // replies, hands it to `fill`, which puts it into the pages and says how that went (a
@@ -116,6 +126,9 @@ public:
 
     // The finishing text of a batch in the interface language.
     static QString resultText(bool succeeded);
+    // What a page whose batch another page's batch took over shows, in the interface language,
+    // when nothing of its batch had failed: replaced, or joined and going on under the other page.
+    static QString handOverText(BatchMode mode);
 
     const QMap<QString, cmd_t*>& sendcmdList() const { return m_sendcmd_list; }
     int sendcmdCnt() const { return m_sendcmd_cnt; }
@@ -131,11 +144,14 @@ public slots:
 
 private:
     void release(cmd_t* entry);
+    // Tells the page of the batch under way how it ended, when another page's batch takes over.
+    void handOver(const QLineEdit* tip, BatchMode mode);
 
     SendFunction m_send;
     QMap<QString, cmd_t*> m_sendcmd_list;
     int m_sendcmd_cnt = 0;
     bool m_sendcmd_handlestate = true;
+    bool m_underWay = false; // a batch started and has not reported its outcome yet
     // The page widgets belong to the view's form; a guard keeps the pump away from one that is gone.
     QPointer<QLineEdit> m_lineEdit_Tip;
     QPointer<QProgressBar> m_progressBar;

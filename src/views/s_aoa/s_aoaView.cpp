@@ -191,12 +191,12 @@ bool s_aoaView::aoa_analysOldPositionData(CommunicationData_t data, hd_aoapara_t
         return true;
     case aoa::OldLine::TagDeleted:
         // The tag stays; only the queued deletion is answered.
-        cmd_remove("DELTAG");
+        commandQueue()->settle("DELTAG");
         return false;
     case aoa::OldLine::TagAdded:
         for (const aoa::OldLine::Tag& tag : line.tags)
             aoa_InsertTag(tag.addr64, tag.addr16, true);
-        cmd_remove("ADDTAG");
+        commandQueue()->settle("ADDTAG");
         return false;
     case aoa::OldLine::NewTag:
     case aoa::OldLine::DList:

@@ -68,6 +68,8 @@ QList<int> times(int n, int value) {
 
 const QString kCompleted = QStringLiteral("操作完成");
 const QString kFailed = QStringLiteral("操作失败");
+const QString kReplaced = QStringLiteral("操作被取代");
+const QString kContinued = QStringLiteral("操作已转交其他页面");
 
 // A device page pair, a device that answers (or not) and the queue under test.
 class Bench {
@@ -172,6 +174,8 @@ void TestCmdQueue::cleanupTestCase() {
 //   "reply TEXT"        a device reply reaches the reply recognition
 //   "insert"            cmd_insert of each command of `second`, outside a batch start
 //   "restart" / "join"  page 2 starts a batch of `second`, replacing / joining what is pending
+//                       ("restart same page": page 1 does)
+//   "settle KEY"        a reply that names its command otherwise than by a keyword settles KEY
 // and the sends, the progress after each step, both pages and what is left are checked.
 void TestCmdQueue::batch_data() {
     QTest::addColumn<QString>("language");
@@ -227,10 +231,10 @@ void TestCmdQueue::batch_data() {
         << 0 << "" << 0 << true << QStringList{"GETCFG", "GETDEV", "GETVER"};
     QTest::newRow("a read's late reply does not settle the write filed under its keyword")
         << "" << Commands{command("GETCFG")} << Commands{command("GETCFG", "setcfg 12 1 0 1 1111")} << "silent"
-        << QStringList{"tick", "restart", "reply getcfg ID:10, Role:1, CH:0, Rate:1", "tick",
+        << QStringList{"tick", "restart same page", "reply getcfg ID:10, Role:1, CH:0, Rate:1", "tick",
                        "reply getcfg ID:12, Role:1, CH:0, Rate:1", "tick"}
         << QList<QByteArray>{sent("GETCFG"), sent("setcfg 12 1 0 1 1111")} << QList<int>{0, 0, 100}
-        << "GETCFG\r\n" << 0 << kCompleted << 100 << false << QStringList{};
+        << kCompleted << 100 << "" << 0 << false << QStringList{};
     QTest::newRow("a lower-case reply settles its key")
         << "" << Commands{command("GETVER")} << Commands{} << "silent"
         << QStringList{"tick", "reply getver software:V1.2.3.456,hardware:H1", "tick"}
@@ -246,20 +250,58 @@ void TestCmdQueue::batch_data() {
         << QStringList{"tick 5", "reply getcfg ID:1, Role:1, CH:0, Rate:1", "tick", "reply getver x", "tick"}
         << times(5, sent("GETCFG")) + QList<QByteArray>{sent("GETVER")} << times(5, 0) + QList<int>{50, 100}
         << kFailed << 100 << "" << 0 << false << QStringList{};
-    QTest::newRow("a batch on another page drops the pending one and reports there")
+    QTest::newRow("a batch on another page drops the pending one; its page says it was replaced")
         << "" << Commands{command("GETVER"), command("GETCFG"), command("GETDEV")}
         << Commands{command("GETTAG"), command("GETVER")} << "answers except GETCFG"
         << QStringList{"tick 2", "restart", "tick 3"}
         << times(2, sent("GETCFG")) + QList<QByteArray>{sent("GETTAG"), sent("GETVER")}
-        << QList<int>{0, 0, 0, 50, 100} << "GETCFG\r\n"
-        << 0 << kCompleted << 100 << false << QStringList{};
-    QTest::newRow("a joining batch counts what is still pending")
+        << QList<int>{0, 0, 0, 50, 100} << kReplaced << 100 << kCompleted << 100 << false << QStringList{};
+    QTest::newRow("replaced under English")
+        << "English" << Commands{command("GETCFG")} << Commands{command("GETVER")} << "answers"
+        << QStringList{"restart", "tick 2"} << QList<QByteArray>{sent("GETVER")} << QList<int>{0, 100}
+        << "Operation replaced" << 100 << "Operation completed" << 100 << false << QStringList{};
+    QTest::newRow("replaced after a command of it ran out of tries: its page says it failed")
+        << "" << Commands{command("GETVER"), command("GETCFG")} << Commands{command("GETTAG")}
+        << "answers except GETCFG" << QStringList{"tick 5", "restart", "tick 2"}
+        << times(5, sent("GETCFG")) + QList<QByteArray>{sent("GETTAG")} << times(5, 0) + QList<int>{0, 100}
+        << kFailed << 100 << kCompleted << 100 << false << QStringList{};
+    QTest::newRow("replaced with nothing of it left: its page says how it ended")
+        << "" << Commands{command("GETCFG")} << Commands{command("GETTAG")} << "answers"
+        << QStringList{"tick", "restart", "tick 2"} << QList<QByteArray>{sent("GETCFG"), sent("GETTAG")}
+        << QList<int>{0, 0, 100} << kCompleted << 100 << kCompleted << 100 << false << QStringList{};
+    QTest::newRow("a batch of the same page starts over, its failure forgotten")
+        << "" << Commands{command("GETVER"), command("GETCFG")} << Commands{command("GETVER")}
+        << "answers except GETCFG" << QStringList{"tick 5", "restart same page", "tick 2"}
+        << times(5, sent("GETCFG")) + QList<QByteArray>{sent("GETVER")} << times(5, 0) + QList<int>{0, 100}
+        << kCompleted << 100 << "" << 0 << false << QStringList{};
+    QTest::newRow("a joining batch counts what is still pending; the joined page says it goes on there")
         << "" << Commands{command("GETVER"), command("GETCFG")}
         << Commands{command("GETTAG", "settag 90 110 10 1 3.5")} << "answers"
         << QStringList{"tick", "join", "tick 3"}
         << QList<QByteArray>{sent("GETCFG"), sent("settag 90 110 10 1 3.5"), sent("GETVER")}
-        << QList<int>{0, 0, 50, 100} << "GETCFG\r\n"
-        << 0 << kCompleted << 100 << false << QStringList{};
+        << QList<int>{0, 0, 50, 100} << kContinued << 100 << kCompleted << 100 << false << QStringList{};
+    QTest::newRow("a joining batch keeps a failure from before the join")
+        << "" << Commands{command("GETVER"), command("GETCFG")}
+        << Commands{command("GETTAG", "settag 90 110 10 1 3.5")} << "answers except GETCFG"
+        << QStringList{"tick 5", "join", "tick 3"}
+        << times(5, sent("GETCFG")) + QList<QByteArray>{sent("settag 90 110 10 1 3.5"), sent("GETVER")}
+        << times(5, 0) + QList<int>{0, 50, 100} << kFailed << 100 << kFailed << 100 << false << QStringList{};
+    QTest::newRow("joining a failed batch with nothing of it left starts clean")
+        << "" << Commands{command("GETCFG")} << Commands{command("GETTAG", "settag 90 110 10 1 3.5")}
+        << "answers except GETCFG" << QStringList{"tick 5", "join", "tick 2"}
+        << times(5, sent("GETCFG")) + QList<QByteArray>{sent("settag 90 110 10 1 3.5")}
+        << times(5, 0) + QList<int>{0, 100} << kFailed << 100 << kCompleted << 100 << false << QStringList{};
+    QTest::newRow("a joining write under a sent read's keyword is not settled by the read's late reply")
+        << "" << Commands{command("GETTAG")} << Commands{command("GETTAG", "settag 90 110 10 1 3.5")} << "silent"
+        << QStringList{"tick", "join same page", "reply gettag acc_min:90", "tick", "reply gettag acc_min:90",
+                       "tick"}
+        << QList<QByteArray>{sent("GETTAG"), sent("settag 90 110 10 1 3.5")} << QList<int>{0, 0, 100}
+        << kCompleted << 100 << "" << 0 << false << QStringList{};
+    QTest::newRow("a reply naming its command otherwise settles it only once it was sent")
+        << "" << Commands{command("ADDTAG", "addtag 0123 1A2B 1 1 1"), command("SAVE")} << Commands{} << "silent"
+        << QStringList{"settle ADDTAG", "tick", "settle ADDTAG", "tick"}
+        << QList<QByteArray>{sent("addtag 0123 1A2B 1 1 1"), sent("SAVE")} << QList<int>{0, 50} << "SAVE\r\n"
+        << 50 << "" << 0 << true << QStringList{"SAVE"};
     QTest::newRow("filing under a queued key replaces text, type and tries")
         << "" << Commands{command("GETCFG")}
         << Commands{command("GETCFG", "setcfg 1 1 0 1 1111", Cmd_Type_uwb_tagcfg, 2)} << "silent"
@@ -316,9 +358,12 @@ void TestCmdQueue::batch() {
             for (const CmdQueue::Command& c : second)
                 b.queue.cmd_insert(c.key, c.text, c.type, c.times);
         } else if (op == QLatin1String("restart") || op == QLatin1String("join")) {
-            b.queue.startBatch(second, &b.tip2, &b.bar2,
+            const bool samePage = arg == QLatin1String("same page");
+            b.queue.startBatch(second, samePage ? &b.tip1 : &b.tip2, samePage ? &b.bar1 : &b.bar2,
                                op == QLatin1String("join") ? CmdQueue::JoinPending
                                                            : CmdQueue::ReplacePending);
+        } else if (op == QLatin1String("settle")) {
+            b.queue.settle(arg.toLatin1());
         } else {
             QFAIL(qPrintable("unknown step " + step));
         }

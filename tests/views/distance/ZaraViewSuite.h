@@ -33,6 +33,7 @@
 #include "CMessageBox.h"
 #include "Console.h"
 #include "DeviceSim.h"
+#include "DeviceTiming.h"
 #include "FormStyles.h"
 #include "FrameBuilder.h"
 #include "GraphicsView.h"
@@ -791,6 +792,41 @@ public:
         QCOMPARE(f.progressBar_5->value(), 100); // still the read's, until the first send
         QVERIFY(rig.waitBatchDone(QStringLiteral("操作完成")));
         QCOMPARE(testsupport::withoutRepeats(rig.commands().mid(before)), (QList<QByteArray>{setAntD, setcfg}));
+    }
+
+    // Read, and while the device's answer to GETANTD is still on its way (late, or twice) the user
+    // changes the ID and the antenna delay and presses Write: that answer must not count as the
+    // answer to the setAntD filed under the same keyword. The write goes out, the device takes the
+    // user's values, the page shows what the device answered to it (rows:
+    // testsupport::lateAnswerRows).
+    void writeWhileReadAnswersLate_data() { testsupport::lateAnswerRows("GETANTD"); }
+    void writeWhileReadAnswersLate() {
+        QFETCH(int, delayMs);
+        QFETCH(int, duplicateMs);
+        QFETCH(int, press);
+        Rig rig;
+        QVERIFY(rig.open(m_v, client()));
+        ZaraView& v = *rig.view;
+        const ZaraForm& f = v.form();
+        rig.sim.replyDelayMs = delayMs;
+        rig.sim.duplicateAfterMs = duplicateMs;
+        const testsupport::LinkTally tally(client()->_serialtool, &rig.sim);
+        const auto pressed = testsupport::actOnCommand(&rig.sim, "GETANTD", press, [&] {
+            f.spinBox_41->setValue(12);
+            f.spinBox_25->setValue(3100);
+            QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_write")), Qt::LeftButton);
+        });
+        QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_read")), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return *pressed || !v.commandQueue()->timer()->isActive(); }));
+        QVERIFY2(*pressed, "the read ended before the user could press Write");
+        QVERIFY(testsupport::waitBatchOver(v.commandQueue()));
+        QVERIFY(tally.waitAllTaken());
+
+        QCOMPARE(rig.device->settings.antDelay, QByteArray("3100"));
+        QCOMPARE(rig.device->settings.id, QByteArray("12"));
+        QCOMPARE(f.spinBox_25->value(), 3100);
+        QCOMPARE(f.spinBox_41->value(), 12);
+        QVERIFY(rig.batchDone(QStringLiteral("操作完成")));
     }
 
     // A device that never answers: each command is sent five times, 300 ms apart, and the batch

@@ -40,6 +40,7 @@
 #include "CMessageBox.h"
 #include "Console.h"
 #include "DeviceSim.h"
+#include "DeviceTiming.h"
 #include "FrameBuilder.h"
 #include "GraphicsView.h"
 #include "MapChecks.h"
@@ -152,6 +153,15 @@ struct AnchorLink {
     bool waitCommands(int n, int ms = testsupport::kEventWaitMs) {
         return waitFor([&] { return anchor->commands().size() >= n; }, ms);
     }
+
+    // Opens the view as open() does, waits for the anchor's first two requests (its tag lists) and
+    // forgets them, so that the commands a test then looks at are its own.
+    bool openQuiet(m_aoaView& view, LocClient* client) {
+        if (!open(view, client) || !waitCommands(2))
+            return false;
+        anchor->clearCommands();
+        return true;
+    }
 };
 
 } // namespace
@@ -202,6 +212,8 @@ private slots:
     void unreadableReplyFailsBatch();
     void silentDeviceFailsTheBatch_data();
     void silentDeviceFailsTheBatch();
+    void anchorReadJoinedByTagWrite_data();
+    void anchorReadJoinedByTagWrite();
     void saveAndRestoreGoOutAtOnce();
     void replyParser_data();
     void replyParser();
@@ -571,9 +583,7 @@ void TestM_aoaView::pollOnItsSeam() {
     QFETCH(qint64, sinceFirmware);
     AnchorLink a;
     m_aoaView view;
-    QVERIFY(a.open(view, m_case->services.client));
-    QVERIFY(a.waitCommands(2));
-    a.anchor->clearCommands();
+    QVERIFY(a.openQuiet(view, m_case->services.client));
     const qint64 now = 1700000000000;
     view.tagListPoll()->now = [now] { return now; };
     m_case->services.upgrade->m_serial_update_timestamp = sinceFirmware == 0 ? 0 : now - sinceFirmware;
@@ -1093,9 +1103,7 @@ void TestM_aoaView::registryStopsAtItsCapacity() {
 void TestM_aoaView::anchorPageWriteSendsExactBytes() {
     AnchorLink a;
     m_aoaView view;
-    QVERIFY(a.open(view, m_case->services.client));
-    QVERIFY(a.waitCommands(2));
-    a.anchor->clearCommands();
+    QVERIFY(a.openQuiet(view, m_case->services.client));
     view.ui->spinBox_5->setValue(-1);
     QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
     QCOMPARE(view.commandQueue()->sendcmdList().size(), 4);
@@ -1304,9 +1312,7 @@ void TestM_aoaView::silentDeviceFailsTheBatch() {
     QFETCH(QString, language);
     AnchorLink a;
     m_aoaView view;
-    QVERIFY(a.open(view, m_case->services.client));
-    QVERIFY(a.waitCommands(2));
-    a.anchor->clearCommands();
+    QVERIFY(a.openQuiet(view, m_case->services.client));
     a.anchor->setSilent(true);
     m_case->services.client->global_para.language = language;
     QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
@@ -1331,13 +1337,60 @@ void TestM_aoaView::silentDeviceFailsTheBatch() {
     QVERIFY(!view.m_timer->isActive());
 }
 
+// The anchor page's Read, and as the device gets GETFILTER the user presses Write on the tag page,
+// whose settag joins what is pending of the read: the anchor page says at once how its batch
+// went (its GETCFG ran out of tries, or its commands go on under the tag page), and the tag page's
+// batch, the rest of the read included, ends with an outcome that keeps the read's failure.
+void TestM_aoaView::anchorReadJoinedByTagWrite_data() {
+    QTest::addColumn<QStringList>("ignored");
+    QTest::addColumn<QString>("anchorTip");
+    QTest::addColumn<QString>("tagTip");
+    QTest::newRow("GETCFG unanswered five times")
+        << QStringList{"GETCFG"} << QStringLiteral("操作失败") << QStringLiteral("操作失败");
+    QTest::newRow("every command answered")
+        << QStringList() << QStringLiteral("操作已转交其他页面") << QStringLiteral("操作完成");
+}
+
+void TestM_aoaView::anchorReadJoinedByTagWrite() {
+    QFETCH(QStringList, ignored);
+    AnchorLink a;
+    m_aoaView view;
+    QVERIFY(a.openQuiet(view, m_case->services.client));
+    a.anchor->setIgnored(ignored);
+    QString anchorThen;
+    const auto pressed = testsupport::actOnCommand(&a.sim, "GETFILTER", 1, [&] {
+        anchorThen = view.ui->lineEdit_6->text().trimmed() + QLatin1Char(' ') +
+                     QString::number(view.ui->progressBar_2->value());
+        QTest::mouseClick(view.ui->pushButton_write_4, Qt::LeftButton);
+    });
+    CmdQueue* queue = view.commandQueue();
+    QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return *pressed || !queue->timer()->isActive(); }));
+    QVERIFY(*pressed);
+    QCOMPARE(anchorThen, QStringLiteral("GETFILTER 25"));
+    QFETCH(QString, anchorTip);
+    QCOMPARE(view.ui->lineEdit_6->text(), anchorTip);
+    QCOMPARE(view.ui->progressBar_2->value(), 100);
+
+    QVERIFY(testsupport::waitBatchOver(queue));
+    QTEST(view.ui->lineEdit_12->text(), "tagTip");
+    QCOMPARE(view.ui->progressBar_6->value(), 100);
+    QCOMPARE(view.ui->lineEdit_6->text(), anchorTip);
+    // (Without the tag-list poll, which may fall in between.)
+    QList<QByteArray> batch;
+    for (const QByteArray& c : a.anchor->commands())
+        if (!c.startsWith("getDlist") && !c.startsWith("getKList"))
+            batch << c;
+    QCOMPARE(testsupport::withoutRepeats(batch),
+             (QList<QByteArray>{"GETCFG\r\n", "GETFILTER\r\n", "GETSLOT\r\n", "settag 90 110 10 1 3.5 0 31 10\r\n",
+                                "GETVER\r\n"}));
+}
+
 // Save and restore go out at once, outside the queue, and leave a running batch alone.
 void TestM_aoaView::saveAndRestoreGoOutAtOnce() {
     AnchorLink a;
     m_aoaView view;
-    QVERIFY(a.open(view, m_case->services.client));
-    QVERIFY(a.waitCommands(2));
-    a.anchor->clearCommands();
+    QVERIFY(a.openQuiet(view, m_case->services.client));
     a.anchor->setSilent(true);
     QTest::mouseClick(view.ui->pushButton_read_4, Qt::LeftButton);
     view.m_timer->stop();
@@ -1444,39 +1497,53 @@ void TestM_aoaView::replyParser() {
     }
 }
 
+// A reply settles the entry of its keyword once that was sent; the tag-list lines settle the
+// tag table's addtag and deltag, which no keyword names. `unsent` entries are filed after the
+// `queued` ones went out, as a batch started meanwhile leaves them.
 void TestM_aoaView::replyAcknowledges_data() {
     QTest::addColumn<QStringList>("queued");
+    QTest::addColumn<QStringList>("unsent");
     QTest::addColumn<int>("type");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QStringList>("left");
     const QStringList page = {"GETCFG", "GETFILTER", "GETSLOT", "GETVER"};
-    QTest::newRow("getslot") << page << 2 << QByteArray("getslot 20\r\n")
+    const QByteArray added = "TagAdded slot:0000,a64:0123456789ABCDEF,a16:1A2B,F:0001,S:0001,M:0001\r\n";
+    QTest::newRow("getslot") << page << QStringList() << 2 << QByteArray("getslot 20\r\n")
                              << QStringList{"GETCFG", "GETFILTER", "GETVER"};
     QTest::newRow("getslot on the tag kind")
-        << page << 3 << QByteArray("getslot 20\r\n") << QStringList{"GETCFG", "GETFILTER", "GETVER"};
-    QTest::newRow("any letter case") << page << 2 << QByteArray("GetCfg broken")
+        << page << QStringList() << 3 << QByteArray("getslot 20\r\n") << QStringList{"GETCFG", "GETFILTER", "GETVER"};
+    QTest::newRow("any letter case") << page << QStringList() << 2 << QByteArray("GetCfg broken")
                                      << QStringList{"GETFILTER", "GETSLOT", "GETVER"};
-    QTest::newRow("no keyword") << page << 2 << QByteArray("OK\r\n") << page;
-    QTest::newRow("saver is SAVE") << QStringList{"DELTAG", "SAVE"} << 2 << QByteArray("saver ok\r\n")
-                                   << QStringList{"DELTAG"};
-    QTest::newRow("tag deleted") << QStringList{"DELTAG", "SAVE"} << 2 << QByteArray("TagDeleted 0123\r\n")
-                                 << QStringList{"SAVE"};
-    QTest::newRow("tag added")
-        << QStringList{"ADDTAG", "SAVE"} << 2
-        << QByteArray("TagAdded slot:0000,a64:0123456789ABCDEF,a16:1A2B,F:0001,S:0001,M:0001\r\n")
-        << QStringList{"SAVE"};
+    QTest::newRow("no keyword") << page << QStringList() << 2 << QByteArray("OK\r\n") << page;
+    QTest::newRow("saver is SAVE") << QStringList{"DELTAG", "SAVE"} << QStringList() << 2
+                                   << QByteArray("saver ok\r\n") << QStringList{"DELTAG"};
+    QTest::newRow("tag deleted") << QStringList{"DELTAG", "SAVE"} << QStringList() << 2
+                                 << QByteArray("TagDeleted 0123\r\n") << QStringList{"SAVE"};
+    QTest::newRow("tag added") << QStringList{"ADDTAG", "SAVE"} << QStringList() << 2 << added
+                               << QStringList{"SAVE"};
     QTest::newRow("tag added that does not scan")
-        << QStringList{"ADDTAG", "SAVE", "TAGADDED"} << 2 << QByteArray("TagAdded ???\r\n")
+        << QStringList{"ADDTAG", "SAVE", "TAGADDED"} << QStringList() << 2 << QByteArray("TagAdded ???\r\n")
         << QStringList{"ADDTAG", "SAVE"};
+    QTest::newRow("tag added before the addtag went out")
+        << QStringList() << QStringList{"ADDTAG", "SAVE"} << 2 << added << QStringList{"ADDTAG", "SAVE"};
+    QTest::newRow("tag deleted before the deltag went out")
+        << QStringList() << QStringList{"DELTAG", "SAVE"} << 2 << QByteArray("TagDeleted 0123\r\n")
+        << QStringList{"DELTAG", "SAVE"};
+    QTest::newRow("getcfg before the setcfg filed under it went out")
+        << QStringList{"GETVER"} << QStringList{"GETCFG"} << 2 << QByteArray("getcfg broken")
+        << QStringList{"GETCFG", "GETVER"};
 }
 
 void TestM_aoaView::replyAcknowledges() {
     QFETCH(QStringList, queued);
+    QFETCH(QStringList, unsent);
     QFETCH(int, type);
     QFETCH(QByteArray, text);
     m_aoaView view;
     view.showView();
     testsupport::fileAsSent(view.commandQueue(), queued);
+    for (const QString& key : unsent)
+        view.cmd_insert(key.toLatin1(), key.toLatin1() + "\r\n", Cmd_Type_uwb_anccfg, 5);
     view.serial_readData(reply(uint8_t(type), text));
     QTEST(QStringList(view.commandQueue()->sendcmdList().keys()), "left");
 }

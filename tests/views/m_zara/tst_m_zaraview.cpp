@@ -44,6 +44,8 @@ private slots:
     void readChangeWrite_data() { suite.readChangeWrite_data(); }
     void readChangeWrite() { suite.readChangeWrite(); }
     void noAnswer() { suite.noAnswer(); }
+    void writeWhileReadAnswersLate_data() { suite.writeWhileReadAnswersLate_data(); }
+    void writeWhileReadAnswersLate() { suite.writeWhileReadAnswersLate(); }
     void replies_data() { suite.replies_data(); }
     void replies() { suite.replies(); }
     void unknownFrame() { suite.unknownFrame(); }

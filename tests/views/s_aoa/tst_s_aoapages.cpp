@@ -585,32 +585,44 @@ void TestS_aoaPages::repliesFillTheirPage() {
 void TestS_aoaPages::replyKeywordsAcknowledge_data() {
     QTest::addColumn<bool>("newVersion");
     QTest::addColumn<QStringList>("queued");
+    QTest::addColumn<QStringList>("unsent"); // filed after the queued ones went out
     QTest::addColumn<int>("type");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QStringList>("left");
+    const QStringList none;
+    const QByteArray added = js(R"({"TagAdded":{"a64":"1122334455667788","a16":"8001"}})");
     QTest::newRow("em_saver acknowledges EM_SAVE")
-        << true << QStringList{"EM_GMODE", "EM_SAVE"} << 98 << QByteArray("em_saver ok\r\n")
+        << true << QStringList{"EM_GMODE", "EM_SAVE"} << none << 98 << QByteArray("em_saver ok\r\n")
         << QStringList{"EM_GMODE"};
-    QTest::newRow("Em_SaveR in mixed case") << true << QStringList{"EM_GMODE", "EM_SAVE"} << 98
+    QTest::newRow("Em_SaveR in mixed case") << true << QStringList{"EM_GMODE", "EM_SAVE"} << none << 98
                                             << QByteArray("Em_SaveR\r\n") << QStringList{"EM_GMODE"};
-    QTest::newRow("SAVER acknowledges SAVE") << true << QStringList{"GETVER", "SAVE"} << 2
+    QTest::newRow("SAVER acknowledges SAVE") << true << QStringList{"GETVER", "SAVE"} << none << 2
                                              << QByteArray("SAVER ok\r\n") << QStringList{"GETVER"};
     QTest::newRow("em_getver is not GETVER")
-        << true << QStringList{"EM_GETVER", "GETVER"} << 98 << QByteArray("em_getver software:1,hardware:2\r\n")
-        << QStringList{"GETVER"};
-    QTest::newRow("em_gmode") << true << QStringList{"EM_GETVER", "EM_GMODE"} << 98
+        << true << QStringList{"EM_GETVER", "GETVER"} << none << 98
+        << QByteArray("em_getver software:1,hardware:2\r\n") << QStringList{"GETVER"};
+    QTest::newRow("em_gmode") << true << QStringList{"EM_GETVER", "EM_GMODE"} << none << 98
                               << QByteArray("em_gmode 0\r\n") << QStringList{"EM_GETVER"};
-    QTest::newRow("old protocol saver") << false << QStringList{"GETVER", "SAVE"} << 0
+    QTest::newRow("old protocol saver") << false << QStringList{"GETVER", "SAVE"} << none << 0
                                         << QByteArray("saver\r\n") << QStringList{"GETVER"};
     QTest::newRow("old protocol getcfg in capitals")
-        << false << QStringList{"GETCFG", "GETVER"} << 0 << QByteArray("GETCFG ?\r\n") << QStringList{"GETVER"};
-    QTest::newRow("old protocol, no keyword") << false << QStringList{"GETCFG", "GETVER"} << 0
+        << false << QStringList{"GETCFG", "GETVER"} << none << 0 << QByteArray("GETCFG ?\r\n")
+        << QStringList{"GETVER"};
+    QTest::newRow("old protocol, no keyword") << false << QStringList{"GETCFG", "GETVER"} << none << 0
                                               << QByteArray("OK\r\n") << QStringList{"GETCFG", "GETVER"};
+    QTest::newRow("old protocol getcfg before the setcfg filed under it went out")
+        << false << QStringList{"GETVER"} << QStringList{"GETCFG"} << 0 << QByteArray("getcfg ?\r\n")
+        << QStringList{"GETCFG", "GETVER"};
+    QTest::newRow("old protocol tag added") << false << QStringList{"ADDTAG", "SAVE"} << none << 0 << added
+                                            << QStringList{"SAVE"};
+    QTest::newRow("old protocol tag added before the addtag went out")
+        << false << none << QStringList{"ADDTAG", "SAVE"} << 0 << added << QStringList{"ADDTAG", "SAVE"};
 }
 
 void TestS_aoaPages::replyKeywordsAcknowledge() {
     QFETCH(bool, newVersion);
     QFETCH(QStringList, queued);
+    QFETCH(QStringList, unsent);
     QFETCH(int, type);
     QFETCH(QByteArray, text);
     m_case->services.client->global_para.app_name = kFenra;
@@ -618,6 +630,8 @@ void TestS_aoaPages::replyKeywordsAcknowledge() {
     s_aoaView view;
     view.showView();
     testsupport::fileAsSent(view.commandQueue(), queued);
+    for (const QString& key : unsent)
+        view.cmd_insert(key.toLatin1(), key.toLatin1() + "\r\n", Cmd_Type_uwb_anccfg, 5);
     view.serial_readData(newVersion ? devsim::deviceFrame(uint8_t(type), kAnchor, text) : text);
     QTEST(QStringList(view.commandQueue()->sendcmdList().keys()), "left");
 }

@@ -279,6 +279,8 @@ public:
     QString tip(Page page) const { return view.findChild<QLineEdit*>(namesOf(page).tip)->text(); }
     int bar(Page page) const { return view.findChild<QProgressBar*>(namesOf(page).bar)->value(); }
     const QList<devsim::ParsedFrame>* framesToDevice() const { return m_sim ? &m_sim->received() : nullptr; }
+    // The device of the new protocol (null for the old one).
+    devsim::DeviceSim* sim() const { return m_sim.get(); }
 
     twrdevice::Probe<s_twrView> view;
     TwrDeviceRole* device = nullptr;

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "DeviceTiming.h"
+#include "QueueChecks.h"
 #include "S_twrDeviceRig.h"
 #include "ui_s_twrView.h"
 
@@ -35,6 +37,8 @@ private slots:
     void unreadableReplyFailsBatch();
     void tagPageAnsweredAsAnchor();
     void saveDuringBatch();
+    void readReplacedByTagPageRead_data();
+    void readReplacedByTagPageRead();
     void pumpEvery300ms();
 
 private:
@@ -235,6 +239,52 @@ void TestS_twrDevice::saveDuringBatch() {
     rig.click("pushButton_restore");
     QVERIFY(waitFor([&] { return rig.device->commands().size() == expected.size() + 1; }));
     QCOMPARE(rig.device->commands().last(), QByteArray("restore\r\n"));
+}
+
+// The anchor page's Read, replaced by the tag page's Read as the device gets GETDEV: the anchor
+// page says at once how its batch ended, instead of "GETDEV" at 33 % for good; the tag page's
+// batch runs to its own end.
+void TestS_twrDevice::readReplacedByTagPageRead_data() {
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QByteArray>("unanswered"); // a command of the anchor read the device ignores
+    QTest::addColumn<QString>("anchorTip");
+    QTest::addColumn<QString>("tagTip");
+    QTest::newRow("replaced") << false << QByteArray() << QStringLiteral("操作被取代") << QStringLiteral("操作完成");
+    QTest::newRow("replaced, in English")
+        << true << QByteArray() << QStringLiteral("Operation replaced") << QStringLiteral("Operation completed");
+    QTest::newRow("replaced after its GETCFG went unanswered")
+        << false << QByteArray("GETCFG") << QStringLiteral("操作失败") << QStringLiteral("操作完成");
+}
+
+void TestS_twrDevice::readReplacedByTagPageRead() {
+    QFETCH(bool, english);
+    QFETCH(QByteArray, unanswered);
+    Rig rig(m_case->services, Link::Pty, Page::Anchor, fittingDevice(Page::Anchor));
+    QVERIFY(rig.ready);
+    if (english)
+        useEnglish(m_case->services, rig.view);
+    if (!unanswered.isEmpty())
+        rig.device->replyOverride.insert(unanswered, QByteArray());
+    QString anchorThen;
+    const auto pressed = testsupport::actOnCommand(rig.sim(), "GETDEV", 1, [&] {
+        anchorThen = rig.tip(Page::Anchor).trimmed() + QLatin1Char(' ') + QString::number(rig.bar(Page::Anchor));
+        rig.device->replyOverride.clear();
+        rig.click(namesOf(Page::Tag).read);
+    });
+    CmdQueue* queue = rig.view.commandQueue();
+    rig.click(namesOf(Page::Anchor).read);
+    QVERIFY(waitFor([&] { return *pressed || !queue->timer()->isActive(); }));
+    QVERIFY(*pressed);
+    QCOMPARE(anchorThen, QStringLiteral("GETDEV 33"));
+    QFETCH(QString, anchorTip);
+    QCOMPARE(rig.tip(Page::Anchor), anchorTip);
+    QCOMPARE(rig.bar(Page::Anchor), 100);
+
+    QVERIFY(testsupport::waitBatchOver(queue));
+    QTEST(rig.tip(Page::Tag), "tagTip");
+    QCOMPARE(rig.bar(Page::Tag), 100);
+    QCOMPARE(rig.tip(Page::Anchor), anchorTip);
+    QCOMPARE(rig.bar(Page::Anchor), 100);
 }
 
 // The pump on its own timer: one send per tick, the progress of the commands already done

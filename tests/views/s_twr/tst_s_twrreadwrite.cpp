@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "DeviceTiming.h"
+#include "QueueChecks.h"
 #include "S_twrDeviceRig.h"
 #include "UserEdits.h"
 #include "ui_s_twrView.h"
@@ -25,6 +27,8 @@ private slots:
     void readChangeWriteOverUdp() { readChangeWrite(); }
     void userEditsGoOut_data();
     void userEditsGoOut();
+    void writeWhileReadAnswersLate_data();
+    void writeWhileReadAnswersLate();
 
 private:
     static void readChangeWriteRows(Link link);
@@ -149,6 +153,49 @@ void TestS_twrReadWrite::userEditsGoOut() {
     rig.device->clearCommands();
     QVERIFY(rig.batch(namesOf(page).write));
     QCOMPARE(testsupport::withoutRepeats(rig.device->commands()), written);
+}
+
+// The anchor page read once, then Read again, and while the device's answer to its GETCFG is still
+// on its way the user changes the ID (10 to 12) and the antenna delay and presses Write: the
+// read's late answer, or its second copy, must not count as the answer to the write filed under
+// the same keyword. The write goes out, the device takes the user's values, the page shows what
+// the device answered to it (rows: testsupport::lateAnswerRows).
+void TestS_twrReadWrite::writeWhileReadAnswersLate_data() { testsupport::lateAnswerRows("GETCFG"); }
+
+void TestS_twrReadWrite::writeWhileReadAnswersLate() {
+    QFETCH(int, delayMs);
+    QFETCH(int, duplicateMs);
+    QFETCH(int, press);
+    TwrDeviceSettings before = fittingDevice(Page::Anchor);
+    before.id = 10;
+    Rig rig(m_case->services, Link::Pty, Page::Anchor, before);
+    QVERIFY(rig.ready);
+    QVERIFY(rig.batch(namesOf(Page::Anchor).read));
+    QCOMPARE(shownAll(&rig.view, namesOf(Page::Anchor).fields), expectedShown(Page::Anchor, before));
+    devsim::DeviceSim* device = rig.sim();
+    device->replyDelayMs = delayMs;
+    device->duplicateAfterMs = duplicateMs;
+    const testsupport::LinkTally tally(m_case->services.client->_serialtool, device);
+    const auto pressed = testsupport::actOnCommand(device, "GETCFG", press, [&] {
+        setByUser(&rig.view, "spinBox_23", "12");
+        setByUser(&rig.view, "spinBox_24", "16600");
+        rig.click(namesOf(Page::Anchor).write);
+    });
+    CmdQueue* queue = rig.view.commandQueue();
+    rig.click(namesOf(Page::Anchor).read);
+    QVERIFY(waitFor([&] { return *pressed || !queue->timer()->isActive(); }));
+    QVERIFY2(*pressed, "the read ended before the user could press Write");
+    QVERIFY(testsupport::waitBatchOver(queue));
+    QVERIFY(tally.waitAllTaken());
+
+    TwrDeviceSettings written = before;
+    written.id = 12;
+    written.antDelay = 16600;
+    QCOMPARE(rig.device->settings.fields(), written.fields());
+    QVERIFY(rig.device->commands().contains("setcfg 12 0 1 1 1234\r\n"));
+    QCOMPARE(shownAll(&rig.view, namesOf(Page::Anchor).fields), expectedShown(Page::Anchor, written));
+    QCOMPARE(rig.tip(Page::Anchor), QStringLiteral("操作完成"));
+    QCOMPARE(rig.bar(Page::Anchor), 100);
 }
 
 UWB_TEST_MAIN(TestS_twrReadWrite)

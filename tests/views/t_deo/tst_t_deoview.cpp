@@ -32,6 +32,7 @@
 #include "Console.h"
 #include "DeoDeviceSim.h"
 #include "DeviceSim.h"
+#include "DeviceTiming.h"
 #include "FrameBuilder.h"
 #include "GraphicsView.h"
 #include "Loc_CoreLayor.h"
@@ -219,6 +220,8 @@ private slots:
     void unreadableReplyFailsBatch_data();
     void unreadableReplyFailsBatch();
     void unansweredCommandFailsBatch();
+    void writeWhileAnAnswerIsOnItsWay_data();
+    void writeWhileAnAnswerIsOnItsWay();
     void saveAndRestoreDirect();
     void renderPages();
 
@@ -1361,6 +1364,73 @@ void TestT_deoView::unansweredCommandFailsBatch() {
              (QList<QByteArray>{"GETANTD\r\n", "GETCFG\r\n", "GETVER\r\n"}));
     QCOMPARE(rig.device->commands().count("GETCFG\r\n"), CmdQueue::kTries);
     QVERIFY(!view.commandQueue()->timer()->isActive());
+}
+
+// The anchor page's Write pressed while an answer of the device is on its way (late or twice) to a
+// command filed under the same keyword, the user having changed the warning distance and the
+// antenna delay: that answer must not count as the answer to the new write. The user presses as
+// the device gets the `press`-th command that begins with `trigger`, after the first button; or,
+// for a device that sends an unasked getAntD some time after the press, once a read has ended.
+// The write goes out, the device takes the user's values and the page shows what it answered.
+void TestT_deoView::writeWhileAnAnswerIsOnItsWay_data() {
+    QTest::addColumn<QString>("first");      // the button before Write
+    QTest::addColumn<QByteArray>("trigger");
+    QTest::addColumn<int>("press");
+    QTest::addColumn<int>("delayMs");        // every answer leaves this late
+    QTest::addColumn<int>("duplicateMs");    // and again this much later (-1: once)
+    QTest::addColumn<int>("unaskedMs");      // an unasked getAntD this long after Write (-1: none)
+    QTest::newRow("read answered 100 ms late") << "pushButton_read" << QByteArray("GETALARM") << 1 << 100 << -1 << -1;
+    QTest::newRow("read answered 250 ms late") << "pushButton_read" << QByteArray("GETALARM") << 1 << 250 << -1 << -1;
+    QTest::newRow("read answered 350 ms late, Write as GETALARM goes out again")
+        << "pushButton_read" << QByteArray("GETALARM") << 2 << 350 << -1 << -1;
+    QTest::newRow("read answered twice") << "pushButton_read" << QByteArray("GETALARM") << 1 << 0 << 100 << -1;
+    QTest::newRow("a second Write while the first one's setalarm is answered 150 ms late")
+        << "pushButton_write" << QByteArray("setalarm") << 1 << 150 << -1 << -1;
+    QTest::newRow("an unasked getAntD 50 ms after Write") << "pushButton_read" << QByteArray() << 0 << 0 << -1 << 50;
+}
+
+void TestT_deoView::writeWhileAnAnswerIsOnItsWay() {
+    QFETCH(QString, first);
+    QFETCH(QByteArray, trigger);
+    QFETCH(int, press);
+    QFETCH(int, unaskedMs);
+    DeoRig rig;
+    QVERIFY(rig.isValid());
+    t_deoView view;
+    openConnected(view, rig, kBoard);
+    devsim::DeviceSim* device = rig.sim.get();
+    const testsupport::LinkTally tally(m_services->client->_serialtool, device);
+    CmdQueue* queue = view.commandQueue();
+    const auto write = [&] {
+        view.ui->doubleSpinBox_20->setValue(6.5);
+        view.ui->spinBox_9->setValue(16400);
+        QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
+    };
+    if (unaskedMs >= 0) {
+        QTest::mouseClick(view.findChild<QPushButton*>(first), Qt::LeftButton);
+        QVERIFY(testsupport::waitBatchEnd(queue, QStringLiteral("操作完成")));
+        write();
+        const QByteArray antD = devsim::deoReply("GETANTD", rig.device->settings());
+        QTimer::singleShot(unaskedMs, device, [device, antD] { device->sendFrame(Cmd_Type_uwb_anccfg, antD); });
+    } else {
+        QFETCH(int, delayMs);
+        QFETCH(int, duplicateMs);
+        device->replyDelayMs = delayMs;
+        device->duplicateAfterMs = duplicateMs;
+        const auto pressed = testsupport::actOnCommand(device, trigger, press, write);
+        QTest::mouseClick(view.findChild<QPushButton*>(first), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return *pressed || !queue->timer()->isActive(); }));
+        QVERIFY2(*pressed, "the first batch ended before the user could press Write");
+    }
+    QVERIFY(testsupport::waitBatchOver(queue));
+    QVERIFY(tally.waitAllTaken());
+
+    QCOMPARE(rig.device->settings().ancWarning, 6.5);
+    QCOMPARE(rig.device->settings().antennaDelay, 16400);
+    QCOMPARE(view.ui->doubleSpinBox_20->value(), 6.5);
+    QCOMPARE(view.ui->spinBox_9->value(), 16400);
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作完成"));
+    QCOMPARE(view.ui->progressBar_2->value(), 100);
 }
 
 // Save and factory reset go out at once, beside a running batch; under the old protocol as bare text.
