@@ -401,26 +401,28 @@ void TestDevsimUpdate::stopBeforeTheLastPacket() {
 }
 
 // An image loaded while the device fetches packets (after 50 of 100) is not mixed into the update:
-// the device assembles the first image whole, and the next start serves the new one. Images whose
-// checks agree would let a mixture pass the device's check.
+// the device assembles the first image whole, and the next start serves the new one. Where the
+// second halves of the two images have the same check, a mixture would pass the device's check.
 void TestDevsimUpdate::secondImageMidUpdate_data() {
     QTest::addColumn<bool>("udp");
-    QTest::addColumn<bool>("checksAgree");
-    QTest::newRow("serial, checks differ") << false << false;
-    QTest::newRow("serial, checks agree") << false << true;
-    QTest::newRow("UDP, checks agree") << true << true;
+    QTest::addColumn<bool>("mixturePasses");
+    QTest::newRow("serial") << false << false;
+    QTest::newRow("serial, a mixture would pass the check") << false << true;
+    QTest::newRow("UDP, a mixture would pass the check") << true << true;
 }
 
 void TestDevsimUpdate::secondImageMidUpdate() {
     QFETCH(bool, udp);
-    QFETCH(bool, checksAgree);
+    QFETCH(bool, mixturePasses);
+    const int half = 50 * 200;
     const QByteArray first = randomImage(100 * 200, 4);
     QByteArray second = randomImage(100 * 200, 5);
-    const uint8_t firstCheck = xorOf(first.constData(), first.size());
-    const uint8_t secondCheck = xorOf(second.constData(), second.size());
-    if (checksAgree)
-        second[0] = char(uint8_t(second[0]) ^ secondCheck ^ firstCheck);
-    QCOMPARE(xorOf(second.constData(), second.size()) == firstCheck, checksAgree);
+    const uint8_t firstRest = xorOf(first.constData() + half, half);
+    const uint8_t secondRest = xorOf(second.constData() + half, half);
+    if (mixturePasses)
+        second[half] = char(uint8_t(second[half]) ^ secondRest ^ firstRest);
+    const QByteArray mixture = first.left(half) + second.mid(half);
+    QCOMPARE(xorOf(mixture.constData(), mixture.size()) == xorOf(first.constData(), first.size()), mixturePasses);
 
     FirmwareOptions options;
     options.holdBeforeSn = 51;
