@@ -4,10 +4,10 @@
 
 #include <QDebug>
 #include <QHeaderView>
+#include <QTableWidgetItem>
 
 #include <algorithm>
 #include <iterator>
-#include <QTableWidgetItem>
 
 #include "Command.h"
 #include "Console.h"

@@ -8,8 +8,9 @@
 // A frame names the anchors of its matrix itself, and the measurement goes on while the dialog
 // is closed and reopened with other anchors listed: each distance is shown by those names, in
 // the row and column of the listed anchors it joins, and not at all when the table does not list
-// one of them. An opening while a measurement runs shows it running; its stop command names the
-// anchors its start named.
+// one of them (a frame that names nobody is read in the order of the last start's anchors). An
+// opening while a measurement runs shows it running; its stop command names the anchors its start
+// named.
 #pragma once
 
 #include <QMap>

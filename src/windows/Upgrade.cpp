@@ -283,7 +283,8 @@ Upgrade::Update& Upgrade::beginUpdate(const QString& requester) {
 
 void Upgrade::showPendingImage() {
     for (const Update& update : qAsConst(m_updates)) {
-        if (update.image == m_firmware.DataAllArray)
+        // (Usually the very bytes loaded: then they are not compared.)
+        if (update.image.isSharedWith(m_firmware.DataAllArray) || update.image == m_firmware.DataAllArray)
             continue;
         ui->label_pending->setText(
             uiText("Upgrade", "进行中的升级继续使用\"%1\", 新加载的固件从下次启动升级时使用").arg(update.name));

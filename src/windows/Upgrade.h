@@ -13,8 +13,9 @@
 // An update serves one image: the one its information answer described. Each device's packets
 // come from that image until the device asks for the information again (a new start), so an
 // image loaded meanwhile is used from the next start on and never mixed into the update under
-// way; the window says so while it is the case. Packet requests of a device whose information
-// request was not answered (none yet, or the window was closed since) get no answer.
+// way; the window says so while it is the case. Packet requests of a device with no update under
+// way (no information request answered yet, or since then the window was closed or the device
+// reported its success or failure) get no answer.
 //
 // The bar shows how far the update under way has come: 0 at a start and at every information
 // request, then the share of the image's packets (a shorter last packet counts as one) up to the
