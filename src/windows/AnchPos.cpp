@@ -6,6 +6,9 @@
 #include <QHeaderView>
 #include <QTableWidgetItem>
 
+#include <algorithm>
+#include <iterator>
+
 #include "Command.h"
 #include "Console.h"
 #include "LineLimiter.h"
@@ -85,16 +88,6 @@ void AnchPos::titleBarSettings() {
 }
 
 void AnchPos::AnchPos_openView() {
-    // Opening always shows the idle state; a measurement still running on the device is
-    // not stopped here.
-    ui->doubleSpinBox->setEnabled(true);
-    ui->doubleSpinBox_2->setEnabled(true);
-    ui->doubleSpinBox_3->setEnabled(true);
-    ui->doubleSpinBox_4->setEnabled(true);
-    ui->spinBox_2->setEnabled(true);
-    ui->progressBar->setValue(100);
-    ui->pushButton->setText(startText());
-
     ui->tableWidget_anchTable->setRowCount(0);
     AnchPosSet& set = m_anchPos_para.set;
     set.anch_cnt = 0;
@@ -124,8 +117,27 @@ void AnchPos::AnchPos_openView() {
 
     ui->textBrowser->setText(list);
     ui->spinBox->setValue(set.anch_cnt);
+    // A measurement started earlier goes on on the device (closing the dialog does not stop it):
+    // show it running, with the references it was started with, so that it can be stopped.
+    if (m_anchPos_para.state) {
+        ui->doubleSpinBox->setValue(set.A0_X);
+        ui->doubleSpinBox_2->setValue(set.A0_Y);
+        ui->doubleSpinBox_3->setValue(set.A1_Y);
+        ui->doubleSpinBox_4->setValue(set.A2_X);
+    }
+    showMeasuring(m_anchPos_para.state);
     show();
     activateWindow();
+}
+
+void AnchPos::showMeasuring(bool measuring) {
+    ui->pushButton->setText(measuring ? stopText() : startText());
+    ui->doubleSpinBox->setEnabled(!measuring);
+    ui->doubleSpinBox_2->setEnabled(!measuring);
+    ui->doubleSpinBox_3->setEnabled(!measuring);
+    ui->doubleSpinBox_4->setEnabled(!measuring);
+    ui->spinBox_2->setEnabled(!measuring);
+    ui->progressBar->setValue(measuring ? 0 : 100);
 }
 
 void AnchPos::tarBarConsole_InsertAnchTable(twr_Anch_t* anch) {
@@ -153,14 +165,18 @@ void AnchPos::tarBarConsole_InsertAnchTable(twr_Anch_t* anch) {
 
 void AnchPos::on_pushButton_clicked() {
     const bool start = ui->pushButton->text() == startText();
-    ui->pushButton->setText(start ? stopText() : startText());
 
+    // A start names the listed anchors; the stop names the same, even when the dialog was
+    // reopened with other anchors listed meanwhile.
     const AnchPosSet& set = m_anchPos_para.set;
+    if (start)
+        for (int i = 0; i < ANCHPOS_MAX_ANCH; ++i)
+            m_runIds[i] = i < set.anch_cnt ? set.anch_Addr16[i] : int16_t(-1);
     QString cmd = QStringLiteral("anchPos %1 %2 %3 %4 %5 %6 %7 %8 %9 %10\r\n")
                       .arg(start ? kStartPeriod : 0)
                       .arg(ui->spinBox_2->value());
-    for (int i = 0; i < ANCHPOS_MAX_ANCH; ++i)
-        cmd = cmd.arg(i < set.anch_cnt ? int(set.anch_Addr16[i]) : -1);
+    for (int16_t id : m_runIds)
+        cmd = cmd.arg(int(id));
 
     // Always a framed command, whatever protocol generation the opening view speaks;
     // the device's reply is not awaited.
@@ -175,11 +191,7 @@ void AnchPos::on_pushButton_clicked() {
     m_anchPos_para.result.his_idx = 0;
     m_anchPos_para.state = start;
 
-    ui->doubleSpinBox->setEnabled(!start);
-    ui->doubleSpinBox_2->setEnabled(!start);
-    ui->doubleSpinBox_3->setEnabled(!start);
-    ui->doubleSpinBox_4->setEnabled(!start);
-    ui->spinBox_2->setEnabled(!start);
+    showMeasuring(start);
     ui->progressBar->setValue(0);
 }
 
@@ -192,26 +204,62 @@ void AnchPos::processAnchPosData(uint8_t buf[], int len) {
         return;
     }
 
-    // Row i of the matrix belongs to the i-th anchor of the command, that is table row i;
-    // rows the table does not have are ignored.
+    // The anchor of each matrix row and column, as the frame names it in its list (-1: an empty
+    // place, or one named twice). A frame that names none is read in the order of the anchors the
+    // last start named, or, without one, of the table.
+    const AnchPosSet& set = m_anchPos_para.set;
+    int names[ANCHPOS_MAX_ANCH];
+    bool named = false;
+    for (int i = 0; i < ANCHPOS_MAX_ANCH; ++i) {
+        const anchPosInfo_t& info = pos.List[i];
+        names[i] = info.ancId == 0xFFFF || (info.ancId == 0 && info.ancMac == 0) ? -1 : int(info.ancId);
+        for (int k = 0; k < i && names[i] >= 0; ++k)
+            if (names[k] == names[i])
+                names[i] = -1;
+        named = named || names[i] >= 0;
+    }
+    if (!named) {
+        const bool started = std::any_of(std::begin(m_runIds), std::end(m_runIds), [](int16_t id) { return id >= 0; });
+        for (int i = 0; i < ANCHPOS_MAX_ANCH; ++i)
+            names[i] = started ? m_runIds[i] : i < set.anch_cnt ? set.anch_Addr16[i] : -1;
+    }
+
+    // Each named anchor's place in the table (-1: not listed). The distance columns follow the
+    // table's rows: the k-th is the distance to the k-th listed anchor.
     QTableWidget* table = ui->tableWidget_anchTable;
-    const int rows = qMin(qMin(m_anchPos_para.set.anch_cnt, table->rowCount()), ANCHPOS_MAX_ANCH);
-    for (int i = 0; i < rows; ++i) {
-        for (int j = 0; j < ANCHPOS_MAX_ANCH; ++j) {
-            const double d = pos.Dist[i][j] / 100.0;
-            QTableWidgetItem* item = table->item(i, ColumnA0Dist + j);
+    const int rows = qMin(qMin(set.anch_cnt, table->rowCount()), ANCHPOS_MAX_ANCH);
+    int place[ANCHPOS_MAX_ANCH];
+    for (int i = 0; i < ANCHPOS_MAX_ANCH; ++i) {
+        place[i] = -1;
+        for (int k = 0; k < rows && names[i] >= 0; ++k)
+            if (set.anch_Addr16[k] == names[i])
+                place[i] = k;
+    }
+
+    // Each frame replaces the distances: a pair it does not carry shows none.
+    for (int r = 0; r < rows; ++r) {
+        for (int c = ColumnA0Dist; c < ColumnCount; ++c) {
+            QTableWidgetItem* item = table->item(r, c);
             if (!item) {
                 item = centredItem();
                 makeReadOnly(item);
-                table->setItem(i, ColumnA0Dist + j, item);
+                table->setItem(r, c, item);
             }
-            item->setText(QString::number(d, 'f', 2));
+            item->setText(QString());
         }
     }
+    for (int i = 0; i < ANCHPOS_MAX_ANCH; ++i) {
+        if (place[i] < 0)
+            continue;
+        for (int j = 0; j < ANCHPOS_MAX_ANCH; ++j)
+            if (place[j] >= 0)
+                table->item(place[i], ColumnA0Dist + place[j])->setText(QString::number(pos.Dist[i][j] / 100.0, 'f', 2));
+    }
     static LineLimiter distances("基站 1 - 0, 基站 0 - 1");
-    if (rows > 0 && distances.admit()) {
-        if (rows > 1)
+    if ((place[0] >= 0 || place[1] >= 0) && distances.admit()) {
+        if (place[1] >= 0)
             qDebug() << "基站 1 - 0" << pos.Dist[1][0] / 100.0;
-        qDebug() << "基站 0 - 1" << pos.Dist[0][1] / 100.0;
+        if (place[0] >= 0)
+            qDebug() << "基站 0 - 1" << pos.Dist[0][1] / 100.0;
     }
 }

@@ -4,6 +4,13 @@
 // ranging with one device command ("anchPos ..."), and shows the anchor-to-anchor
 // distances that the device reports in frames of type 80. The dialog computes no
 // coordinates; it shows the measured distances.
+//
+// A frame names the anchors of its matrix itself, and the measurement goes on while the dialog
+// is closed and reopened with other anchors listed: each distance is shown by those names, in
+// the row and column of the listed anchors it joins, and not at all when the table does not list
+// one of them (a frame that names nobody is read in the order of the last start's anchors). An
+// opening while a measurement runs shows it running; its stop command names the anchors its start
+// named.
 #pragma once
 
 #include <QMap>
@@ -119,6 +126,11 @@ private slots:
     void on_pushButton_clicked();
 
 private:
+    // The inputs, bar and button of the idle or the measuring state.
+    void showMeasuring(bool measuring);
+
     Ui::AnchPos* ui;
     Title* m_titleBar = nullptr;
+    // The anchors the running measurement's start command named (-1 in the other places).
+    int16_t m_runIds[ANCHPOS_MAX_ANCH] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };

@@ -56,6 +56,7 @@ std::function<QString(QWidget*, const QString&, const QString&)> Upgrade::s_open
 
 Upgrade::Upgrade(QWidget* parent) : QWidget(parent), ui(new Ui::Upgrade) {
     ui->setupUi(this);
+    m_formHeight = height();
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     // Named in the task bar as in its header.
@@ -172,6 +173,11 @@ void Upgrade::on_toolButton_clicked() {
     ui->label->setText(m_firmwarename);
     ui->lineEdit_3->setText(QStringLiteral("%1").arg(m_firmware.firmware_check, 4, 16, QLatin1Char('0')));
     ui->lineEdit_2->setText(sizeText(m_firmware.firmware_len));
+    // Nothing of the new image has been served; an update under way goes on with its own image
+    // and keeps its progress.
+    if (m_updates.isEmpty())
+        ui->progressBar->setValue(0);
+    showPendingImage();
 }
 
 void Upgrade::on_pushButton_clicked() {
@@ -188,6 +194,8 @@ void Upgrade::on_pushButton_clicked() {
     const new_standard_msg_t msg = App_Module_format_build(Cmd_Type_e(frameTypeOf(m_firmware_dev)),
                                                            Cmd_Direct_S_Report, destination, payload, 1);
     const int n = App_Module_format_conver_uint8(msg, out);
+    // The device starts over: nothing of this update has been served yet.
+    ui->progressBar->setValue(0);
     console->Console_sendData(out, n);
 }
 
@@ -200,6 +208,12 @@ void Upgrade::on_pushButton_close_clicked() {
     ui->lineEdit_3->clear();
     ui->lineEdit_2->setText(QStringLiteral("0kb"));
     ui->comboBox->setCurrentIndex(0);
+    // The updates under way are given up with the image: a device that goes on asking for packets
+    // gets none until it asks for the information again, so an image loaded later never fills
+    // the rest of one.
+    m_updates.clear();
+    ui->progressBar->setValue(0);
+    showPendingImage();
 }
 
 void Upgrade::on_comboBox_currentIndexChanged(int index) {
@@ -228,16 +242,66 @@ void Upgrade::processOTAData(quint64 s_longaddr, QString client, const uint8_t* 
     handleRequest(Responder::Network, s_longaddr, client, buf, len, cmd_type);
 }
 
-bool Upgrade::packetFits(const char* kind, int sn, int length, int packetSize, int room) const {
+bool Upgrade::packetFits(const char* kind, int sn, int length, int packetSize, int room, qint64 imageLen) {
     const qint64 offset = qint64(sn - 1) * packetSize;
-    if (sn < 1 || length > room || offset + length > qint64(m_firmware.firmware_len)) {
+    if (sn < 1 || length > room || offset + length > imageLen) {
         static LineLimiter outOfRange("固件请求超出范围, 不应答");
         if (outOfRange.admit())
             qDebug() << "固件请求超出范围, 不应答" << kind << "序列号" << sn << "长度" << length << "固件长度"
-                     << m_firmware.firmware_len;
+                     << imageLen;
         return false;
     }
     return true;
+}
+
+Upgrade::Update* Upgrade::updateOf(const QString& requester) {
+    const auto it = m_updates.find(requester);
+    if (it == m_updates.end()) {
+        static LineLimiter noUpdate("设备未请求固件信息, 不应答升级包");
+        if (noUpdate.admit())
+            qDebug() << "设备未请求固件信息, 不应答升级包";
+        return nullptr;
+    }
+    it->lastHeard = ++m_heard;
+    return &it.value();
+}
+
+Upgrade::Update& Upgrade::beginUpdate(const QString& requester) {
+    if (!m_updates.contains(requester) && m_updates.size() >= MaxUpdates) {
+        auto oldest = m_updates.begin();
+        for (auto it = m_updates.begin(); it != m_updates.end(); ++it)
+            if (it->lastHeard < oldest->lastHeard)
+                oldest = it;
+        m_updates.erase(oldest);
+    }
+    Update& update = m_updates[requester];
+    update.image = m_firmware.DataAllArray;
+    update.name = m_firmwarename;
+    update.lastHeard = ++m_heard;
+    return update;
+}
+
+void Upgrade::showPendingImage() {
+    for (const Update& update : qAsConst(m_updates)) {
+        // (Usually the very bytes loaded: then they are not compared.)
+        if (update.image.isSharedWith(m_firmware.DataAllArray) || update.image == m_firmware.DataAllArray)
+            continue;
+        ui->label_pending->setText(
+            uiText("Upgrade", "进行中的升级继续使用\"%1\", 新加载的固件从下次启动升级时使用").arg(update.name));
+        ui->label_pending->show();
+        fitHeight();
+        return;
+    }
+    ui->label_pending->hide();
+    fitHeight();
+}
+
+void Upgrade::fitHeight() {
+    // The note wraps: the window grows to show it whole, and gives the room back without it.
+    layout()->activate();
+    const int needed = qMax(m_formHeight, layout()->totalHeightForWidth(width()));
+    if (height() != needed)
+        resize(width(), needed);
 }
 
 void Upgrade::handleRequest(Responder responder, quint64 destination, const QString& client, const uint8_t* buf,
@@ -251,6 +315,10 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
         return;
     }
     const bool serial = responder == Responder::Serial;
+    // The serial responder answers every device at once, as one; on the UDP link each device
+    // (its client and address) has its own update.
+    const QString requester =
+        serial ? QString() : client + QLatin1Char('/') + QString::number(destination, 16);
     const auto tooShort = [&](int need) {
         if (len >= need)
             return false;
@@ -269,6 +337,10 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
     }
     case Firmware_UpdataInfoReq: {
         static LineLimiter info("请求固件升级版本号");
+        // The device starts an update: from now on its packets come from the image described here.
+        beginUpdate(requester);
+        ui->progressBar->setValue(0);
+        showPendingImage();
         const bool judge = m_firmware.firmware_len != 0;
         QByteArray payload = u8(Firmware_UpdataInfoReq) + u8(judge ? 1 : 0) +
                              u16(judge ? m_firmware.firmware_check : 0) + u32(judge ? m_firmware.firmware_len : 0);
@@ -289,15 +361,17 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
             break;
         const int sn = ext ? rd_u16le(buf + 1) : buf[1];
         const int length = ext ? buf[3] : buf[2];
-        if (!packetFits(ext ? "扩展升级包" : "普通升级包", sn, length, NormalPacketSize, NormalPacketSize))
+        const Update* update = updateOf(requester);
+        if (!update || !packetFits(ext ? "扩展升级包" : "普通升级包", sn, length, NormalPacketSize,
+                                   NormalPacketSize, update->image.size()))
             break;
         QByteArray payload = u8(buf[0]) + (ext ? u16(uint16_t(sn)) : u8(uint8_t(sn))) + u8(uint8_t(length));
-        payload += m_firmware.DataAllArray.mid((sn - 1) * NormalPacketSize, length);
+        payload += update->image.mid((sn - 1) * NormalPacketSize, length);
         sendAnswer(responder, destination, client, cmd_type, payload);
         static LineLimiter answered("firmware_updata_rsp.updata_len");
         if (answered.admit())
             qDebug() << "firmware_updata_rsp.updata_len" << length + 3;
-        showProgress(sn, NormalPacketSize);
+        showProgress(sn, NormalPacketSize, update->image.size());
         static LineLimiter packets("上报请求固件升级");
         if (!packets.admit())
             break;
@@ -320,13 +394,14 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
             break;
         const int sn = rd_u16le(buf + 1);
         const int length = rd_u16le(buf + 3);
-        if (!packetFits("加长升级包", sn, length, LargePacketSize, LargePacketSize))
+        const Update* update = updateOf(requester);
+        if (!update || !packetFits("加长升级包", sn, length, LargePacketSize, LargePacketSize, update->image.size()))
             break;
-        const QByteArray data = m_firmware.DataAllArray.mid((sn - 1) * LargePacketSize, length);
+        const QByteArray data = update->image.mid((sn - 1) * LargePacketSize, length);
         sendAnswer(responder, destination, client, cmd_type,
                    u8(Firmware_UpdataLargeReq) + u16(uint16_t(sn)) + u16(uint16_t(length)) + data);
         m_deivce_check ^= get_Xor_CRC(reinterpret_cast<uint8_t*>(const_cast<char*>(data.constData())), 0, length);
-        showProgress(sn, LargePacketSize);
+        showProgress(sn, LargePacketSize, update->image.size());
         static LineLimiter largePackets("上报请求固件升级 加长升级包");
         if (largePackets.admit())
             qDebug().noquote() << QString::asprintf("上报请求固件升级 加长升级包 序列号:%d,长度:%d, check:%d", sn,
@@ -334,6 +409,9 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
         break;
     }
     case Firmware_UpdataSucces: {
+        // The update is over either way: its image is served no more.
+        m_updates.remove(requester);
+        showPendingImage();
         ui->progressBar->setValue(100);
         static LineLimiter succeeded("设备升级成功");
         if (succeeded.admit())
@@ -341,6 +419,8 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
         break;
     }
     case Firmware_UpdataFault: {
+        m_updates.remove(requester);
+        showPendingImage();
         ui->progressBar->setValue(0);
         static LineLimiter failed("设备升级失败");
         if (failed.admit())
@@ -374,12 +454,11 @@ void Upgrade::sendAnswer(Responder responder, quint64 destination, const QString
         console->Console_sendData(out, n, client);
 }
 
-void Upgrade::showProgress(int sn, int packetSize) {
-    const uint32_t packets = m_firmware.firmware_len / uint32_t(packetSize);
-    if (packets == 0)
+void Upgrade::showProgress(int sn, int packetSize, qint64 imageLen) {
+    // A shorter last packet is a packet too: the count is rounded up, so the bar reaches 100 with
+    // the last packet and not before.
+    const qint64 packets = (imageLen + packetSize - 1) / packetSize;
+    if (packets == 0 || sn > packets)
         return;
-    const int value = int(double(sn) / double(packets) * 100.0);
-    if (value > 100)
-        return;
-    ui->progressBar->setValue(value);
+    ui->progressBar->setValue(int(qint64(sn) * 100 / packets));
 }

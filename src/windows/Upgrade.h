@@ -9,9 +9,22 @@
 // Requests are answered only when they fit: a whole request record, a sequence number from
 // 1, a length the answer record can carry and a piece that lies inside the image. Anything
 // else is dropped with a debug line (the device asks again for what it really needs).
+//
+// An update serves one image: the one its information answer described. Each device's packets
+// come from that image until the device asks for the information again (a new start), so an
+// image loaded meanwhile is used from the next start on and never mixed into the update under
+// way; the window says so while it is the case. Packet requests of a device with no update under
+// way (no information request answered yet, or since then the window was closed or the device
+// reported its success or failure) get no answer.
+//
+// The bar shows how far the update under way has come: 0 at a start and at every information
+// request, then the share of the image's packets (a shorter last packet counts as one) up to the
+// one just served, 100 only once the last one was served or the device reports its success; 0
+// again at the device's failure report.
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QWidget>
 
@@ -104,6 +117,9 @@ public:
 
     // The running XOR of the large packets answered since the last information request.
     uint8_t deviceCheck() const { return m_deivce_check; }
+    // Updates followed at once (one per device on the UDP link, one for the serial link); the
+    // longest unheard of is forgotten beyond that.
+    static constexpr int MaxUpdates = 64;
     // Frame type of a device kind (0 for the invalid kind).
     static int frameTypeOf(dev_type_e kind);
 
@@ -118,16 +134,31 @@ private slots:
 
 private:
     enum class Responder { Serial, Network };
+    // One device's update: the image its information answer described.
+    struct Update {
+        QByteArray image;
+        QString name;
+        quint64 lastHeard = 0;
+    };
     // True when a request of this frame type may be handled at all.
     bool gateOpen(int cmd_type) const;
     // One request; destination and client are used by the network responder only.
     void handleRequest(Responder responder, quint64 destination, const QString& client, const uint8_t* buf,
                        int len, int cmd_type);
-    // The image bytes of a packet request, or false (with a debug line) when it does not fit.
-    bool packetFits(const char* kind, int sn, int length, int packetSize, int room) const;
+    // Whether a packet request lies inside the update's image and the answer's room; false with
+    // a debug line when not.
+    static bool packetFits(const char* kind, int sn, int length, int packetSize, int room, qint64 imageLen);
     void sendAnswer(Responder responder, quint64 destination, const QString& client, int cmd_type,
                     const QByteArray& payload);
-    void showProgress(int sn, int packetSize);
+    // The update a packet request belongs to, or null (with a debug line) when its device has not
+    // had the information answer.
+    Update* updateOf(const QString& requester);
+    // A new update of the requester, serving the image loaded now.
+    Update& beginUpdate(const QString& requester);
+    // Shows the note on the image an update under way keeps serving, or hides it.
+    void showPendingImage();
+    void fitHeight();
+    void showProgress(int sn, int packetSize, qint64 imageLen);
     static QString sizeText(quint32 bytes);
     // Tells the user why an image was refused, in the message window.
     static void warnImage(const QString& text);
@@ -138,4 +169,8 @@ private:
     firmware_t m_firmware;
     dev_type_e m_firmware_dev = DEVTYPE_UWB;
     uint8_t m_deivce_check = 0;
+    // Updates under way by requester: empty for the serial link, client and address for the UDP link.
+    QHash<QString, Update> m_updates;
+    int m_formHeight = 0; // the form's own height, without the note
+    quint64 m_heard = 0;
 };

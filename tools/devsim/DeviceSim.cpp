@@ -316,6 +316,9 @@ bool FirmwareUpdateRole::onFrame(DeviceSim& sim, const ParsedFrame& frame) {
     if (cmd == ResetCmd && frame.direct == Cmd_Direct_S_Report) {
         ++m_resets;
         m_resetDestination = frame.dst;
+        if (m_opt.silent)
+            return true;
+        m_held = false;
         // A reset restarts the update from the beginning, whatever state it was in.
         m_image.clear();
         m_failure.clear();
@@ -325,6 +328,8 @@ bool FirmwareUpdateRole::onFrame(DeviceSim& sim, const ParsedFrame& frame) {
     }
     if (frame.direct != Cmd_Direct_S_Resp)
         return false;
+    if (m_opt.silent)
+        return true;
     if (cmd == InfoCmd && m_state == WaitingInfo)
         onInfo(frame.payload);
     else if (m_state == Receiving && !m_outstanding.isEmpty() && cmd == uint8_t(m_outstanding[0]))
@@ -380,7 +385,31 @@ void FirmwareUpdateRole::onInfo(const QByteArray& p) {
     m_image = QByteArray(int(len), '\0');
     m_nextSn = 1;
     m_state = Receiving;
-    requestNext();
+    advance();
+}
+
+int FirmwareUpdateRole::pieceCount() const { return (m_image.size() + pieceSize() - 1) / pieceSize(); }
+
+void FirmwareUpdateRole::advance() {
+    if (m_nextSn == m_opt.holdBeforeSn && !m_held) {
+        m_outstanding.clear(); // a late answer meanwhile is nobody's
+        m_held = true;
+        return;
+    }
+    if (m_nextSn <= pieceCount())
+        requestNext();
+    else
+        conclude();
+}
+
+void FirmwareUpdateRole::resume() {
+    if (!m_held || m_state != Receiving)
+        return;
+    m_held = false;
+    if (m_nextSn <= pieceCount())
+        requestNext();
+    else
+        conclude();
 }
 
 void FirmwareUpdateRole::requestNext() {
@@ -418,11 +447,11 @@ void FirmwareUpdateRole::onPacket(const QByteArray& p) {
     m_timer.stop();
     const int offset = (m_nextSn - 1) * pieceSize();
     m_image.replace(offset, length, p.mid(header));
-    if (offset + length < m_image.size()) {
-        ++m_nextSn;
-        requestNext();
-        return;
-    }
+    ++m_nextSn;
+    advance();
+}
+
+void FirmwareUpdateRole::conclude() {
     m_outstanding.clear();
     const uint8_t x = xorOf(m_image.constData(), m_image.size());
     if (x != uint8_t(m_check & 0xff)) {

@@ -202,6 +202,11 @@ struct FirmwareOptions {
     // Ask again after this long without an answer; give up (report failure) after maxTries.
     int retryMs = 1000;
     int maxTries = 5;
+    // Stops before asking for piece n (counted from 1; the piece count + 1 stops it before its
+    // report) until resume(): a device that stops short, or one held while the test acts. 0: never.
+    int holdBeforeSn = 0;
+    // Takes the reset request (counted) but sends nothing at all: a device that never answers.
+    bool silent = false;
 };
 
 // Waits for the program's reset request, asks for the image description, then for every piece
@@ -236,12 +241,21 @@ public:
     uint64_t resetDestination() const { return m_resetDestination; }
     int requestsSent() const { return m_requests; }
     int retries() const { return m_retries; }
+    // Stopped before the piece holdBeforeSn names, with every earlier piece received.
+    bool isHeld() const { return m_held; }
+    // Goes on from where it was held.
+    void resume();
+    void setSilent(bool silent) { m_opt.silent = silent; }
 
 signals:
     void finished(bool success);
 
 private:
     void requestInfo();
+    // Asks for the next piece, or checks the image once all came; holds first where told to.
+    void advance();
+    void conclude();
+    int pieceCount() const;
     void requestNext();
     void sendOutstanding();
     void onTimeout();
@@ -264,6 +278,7 @@ private:
     uint64_t m_resetDestination = 0;
     int m_requests = 0;
     int m_retries = 0;
+    bool m_held = false;
 };
 
 } // namespace devsim

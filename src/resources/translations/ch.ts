@@ -1284,6 +1284,11 @@
         <source>加载升级固件</source>
         <translation>加载升级固件</translation>
     </message>
+    <message>
+        <location line="+108"/>
+        <source>进行中的升级继续使用&quot;%1&quot;, 新加载的固件从下次启动升级时使用</source>
+        <translation>进行中的升级继续使用&quot;%1&quot;, 新加载的固件从下次启动升级时使用</translation>
+    </message>
 </context>
 <context>
     <name>WidgetPlot2D</name>

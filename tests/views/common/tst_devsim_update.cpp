@@ -3,6 +3,7 @@
 // image with each kind of packet request and compares what it got with the .bin file.
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -41,6 +42,14 @@ QByteArray randomImage(int size, uint32_t seed) {
     return img;
 }
 
+// A simulated device on a link of its own, playing the device side of an update.
+struct SimDevice {
+    std::unique_ptr<testsupport::PtyPair> pty; // the serial port's pair, when on the serial link
+    std::unique_ptr<DeviceLink> link;
+    std::unique_ptr<DeviceSim> sim;
+    FirmwareUpdateRole* update = nullptr;
+};
+
 } // namespace
 
 class TestDevsimUpdate : public QObject {
@@ -58,9 +67,21 @@ private slots:
     void updateOverUdp();
     void largePacketsOverUdpGetNoAnswer();
     void programPlaysTheDevice();
+    void startWithSilentDevice_data();
+    void startWithSilentDevice();
+    void stopBeforeTheLastPacket_data();
+    void stopBeforeTheLastPacket();
+    void secondImageMidUpdate_data();
+    void secondImageMidUpdate();
+    void hangUpMidUpdateThenAnotherPort();
 
 private:
     void loadAndChoose(const QByteArray& image, dev_type_e kind);
+    // Puts a device on a fresh pseudo-terminal that the program opens as its serial port, or on
+    // UDP to the program's UDP link (then the UDP product with that device chosen).
+    bool attach(SimDevice& device, bool udp, FirmwareOptions options);
+    void pressStart() { QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton); }
+    QProgressBar* bar() { return child<QProgressBar>("progressBar"); }
     template <typename W> W* child(const char* name) { return m_upgrade->findChild<W*>(QLatin1String(name)); }
 
     testsupport::ServicesFixture* m_services = nullptr;
@@ -107,6 +128,44 @@ void TestDevsimUpdate::cleanup() {
         m_client->_serialtool->closeSerialPort();
     if (m_client->_networktool->connectionState() == Connected)
         m_client->_networktool->openNetworkPort(0); // the toggle closes it
+    m_client->global_para.app_name.clear();
+    m_console->m_addr64 = ADDR_ALL_DEVICES;
+    m_console->m_clinet.clear();
+}
+
+bool TestDevsimUpdate::attach(SimDevice& device, bool udp, FirmwareOptions options) {
+    // The device asks again only when an answer is really missing, not when a busy machine
+    // answers late.
+    options.retryMs = testsupport::kEventWaitMs;
+    if (udp) {
+        if (m_client->_networktool->connectionState() != Connected)
+            m_client->_networktool->openNetworkPort(0);
+        auto* link = new UdpLink(m_client->_networktool->localPort());
+        device.link.reset(link);
+        if (!link->isValid())
+            return false;
+    } else {
+        device.pty.reset(new testsupport::PtyPair);
+        if (!device.pty->isValid())
+            return false;
+        m_client->_serialtool->addPortName(device.pty->slavePath());
+        m_client->_serialtool->connectSerialPort(device.pty->slavePath());
+        if (m_client->_serialtool->connectionState() != Connected)
+            return false;
+        device.link.reset(new PtyLink(device.pty->masterFd()));
+    }
+    device.sim.reset(new DeviceSim(device.link.get(), kDevice));
+    device.update = device.sim->addRole(std::make_unique<FirmwareUpdateRole>(options));
+    if (!udp)
+        return true;
+    // The TWR product view's network list: the device chosen there is the one the update is for.
+    if (!device.sim->announce() ||
+        !waitFor([&] { return m_client->_networktool->m_udp_client.contains(QStringLiteral("127.0.0.1")); }))
+        return false;
+    m_console->m_clinet = QStringLiteral("127.0.0.1");
+    m_client->global_para.app_name = QStringLiteral("TWR系列:Varn系列(消费级产品)");
+    m_console->m_addr64 = kDevice;
+    return true;
 }
 
 void TestDevsimUpdate::loadAndChoose(const QByteArray& image, dev_type_e kind) {
@@ -263,6 +322,163 @@ void TestDevsimUpdate::programPlaysTheDevice() {
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
     QVERIFY2(sim.exitCode() == 0, out.constData());
     QVERIFY(out.contains("equal to the file"));
+}
+
+// Start begins at 0, whatever the bar showed before: a device that never answers leaves it there.
+void TestDevsimUpdate::startWithSilentDevice_data() {
+    QTest::addColumn<bool>("completeFirst"); // a whole update ran before
+    QTest::addColumn<bool>("reopen");        // then the window was closed and opened again
+    QTest::addColumn<bool>("anotherImage");  // then another image was loaded
+    QTest::newRow("first start") << false << false << false;
+    QTest::newRow("after a complete update") << true << false << false;
+    QTest::newRow("after a complete update and another image") << true << false << true;
+    QTest::newRow("after a complete update, close, reopen and another image") << true << true << true;
+}
+
+void TestDevsimUpdate::startWithSilentDevice() {
+    QFETCH(bool, completeFirst);
+    QFETCH(bool, reopen);
+    QFETCH(bool, anotherImage);
+    SimDevice device;
+    QVERIFY(attach(device, false, FirmwareOptions()));
+    m_upgrade->showView();
+    const QByteArray first = randomImage(3001, 1);
+    loadAndChoose(first, DEVTYPE_UWB);
+    if (completeFirst) {
+        pressStart();
+        QVERIFY(waitFor([&] { return device.update->state() >= FirmwareUpdateRole::Succeeded; }, testsupport::kLongEventWaitMs));
+        QVERIFY2(device.update->matches(first), qPrintable(device.update->failure()));
+        QVERIFY(waitFor([&] { return bar()->value() == 100; }));
+    }
+    if (reopen) {
+        QTest::mouseClick(child<QPushButton>("pushButton_close"), Qt::LeftButton);
+        m_upgrade->showView();
+    }
+    if (anotherImage)
+        loadAndChoose(randomImage(5002, 2), DEVTYPE_UWB);
+
+    device.update->setSilent(true);
+    const int resets = device.update->resetsSeen();
+    pressStart();
+    QVERIFY(waitFor([&] { return device.update->resetsSeen() == resets + 1; }));
+    QCOMPARE(bar()->value(), 0);
+}
+
+
+// The bar reaches 100 with the last packet, a shorter one too, and not before: a device that stops
+// right before it leaves the bar below 100.
+void TestDevsimUpdate::stopBeforeTheLastPacket_data() {
+    QTest::addColumn<PacketKind>("packets");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("allPackets"); // the device stops after the last packet, before its report
+    QTest::addColumn<int>("bar");
+    QTest::newRow("201 bytes") << PacketKind::Normal << 201 << false << 50;
+    QTest::newRow("401 bytes") << PacketKind::Normal << 401 << false << 66;
+    QTest::newRow("1001 bytes") << PacketKind::Normal << 1001 << false << 83;
+    QTest::newRow("12,345 bytes") << PacketKind::Extended << 12345 << false << 98;
+    QTest::newRow("12,345 bytes, large packets") << PacketKind::Large << 12345 << false << 96;
+    QTest::newRow("12,345 bytes, every packet but no report") << PacketKind::Normal << 12345 << true << 100;
+    QTest::newRow("1001 bytes, every large packet but no report") << PacketKind::Large << 1001 << true << 100;
+}
+
+void TestDevsimUpdate::stopBeforeTheLastPacket() {
+    QFETCH(PacketKind, packets);
+    QFETCH(int, size);
+    QFETCH(bool, allPackets);
+    const int piece = packets == PacketKind::Large ? 512 : 200;
+    const int count = (size + piece - 1) / piece;
+    FirmwareOptions options;
+    options.kind = packets;
+    options.holdBeforeSn = allPackets ? count + 1 : count;
+    SimDevice device;
+    QVERIFY(attach(device, false, options));
+    loadAndChoose(randomImage(size, 3), DEVTYPE_UWB);
+    pressStart();
+    QVERIFY2(waitFor([&] { return device.update->isHeld(); }, testsupport::kLongEventWaitMs),
+             qPrintable(device.update->failure()));
+    QCOMPARE(device.update->state(), FirmwareUpdateRole::Receiving);
+    QTEST(bar()->value(), "bar");
+}
+
+// An image loaded while the device fetches packets (after 50 of 100) is not mixed into the update:
+// the device assembles the first image whole, and the next start serves the new one. Where the
+// second halves of the two images have the same check, a mixture would pass the device's check.
+void TestDevsimUpdate::secondImageMidUpdate_data() {
+    QTest::addColumn<bool>("udp");
+    QTest::addColumn<bool>("mixturePasses");
+    QTest::newRow("serial") << false << false;
+    QTest::newRow("serial, a mixture would pass the check") << false << true;
+    QTest::newRow("UDP, a mixture would pass the check") << true << true;
+}
+
+void TestDevsimUpdate::secondImageMidUpdate() {
+    QFETCH(bool, udp);
+    QFETCH(bool, mixturePasses);
+    const int half = 50 * 200;
+    const QByteArray first = randomImage(100 * 200, 4);
+    QByteArray second = randomImage(100 * 200, 5);
+    const uint8_t firstRest = xorOf(first.constData() + half, half);
+    const uint8_t secondRest = xorOf(second.constData() + half, half);
+    if (mixturePasses)
+        second[half] = char(uint8_t(second[half]) ^ secondRest ^ firstRest);
+    const QByteArray mixture = first.left(half) + second.mid(half);
+    QCOMPARE(xorOf(mixture.constData(), mixture.size()) == xorOf(first.constData(), first.size()), mixturePasses);
+
+    FirmwareOptions options;
+    options.holdBeforeSn = 51;
+    SimDevice device;
+    QVERIFY(attach(device, udp, options));
+    m_upgrade->show();
+    loadAndChoose(first, DEVTYPE_UWB);
+    pressStart();
+    QVERIFY2(waitFor([&] { return device.update->isHeld(); }, testsupport::kLongEventWaitMs),
+             qPrintable(device.update->failure()));
+    QCOMPARE(bar()->value(), 50);
+
+    loadAndChoose(second, DEVTYPE_UWB);
+    auto* note = child<QLabel>("label_pending");
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("进行中的升级继续使用\"image.bin\", 新加载的固件从下次启动升级时使用"));
+    QCOMPARE(bar()->value(), 50);
+    device.update->resume();
+    QVERIFY(waitFor([&] { return device.update->state() >= FirmwareUpdateRole::Succeeded; }, testsupport::kLongEventWaitMs));
+    QVERIFY2(device.update->state() == FirmwareUpdateRole::Succeeded, qPrintable(device.update->failure()));
+    QVERIFY(device.update->matches(first));
+    QVERIFY(waitFor([&] { return bar()->value() == 100; }));
+    QVERIFY(!note->isVisible());
+
+    // The next start serves the image loaded meanwhile.
+    pressStart();
+    QVERIFY(waitFor([&] { return device.update->isHeld(); }, testsupport::kLongEventWaitMs));
+    QVERIFY(!note->isVisible());
+    device.update->resume();
+    QVERIFY(waitFor([&] { return device.update->state() >= FirmwareUpdateRole::Succeeded; }, testsupport::kLongEventWaitMs));
+    QVERIFY2(device.update->matches(second), qPrintable(device.update->failure()));
+    QCOMPARE(device.update->retries(), 0);
+}
+
+// A device that hangs up mid-update closes the port; an update on another port then completes.
+void TestDevsimUpdate::hangUpMidUpdateThenAnotherPort() {
+    FirmwareOptions options;
+    options.holdBeforeSn = 10;
+    SimDevice gone;
+    QVERIFY(attach(gone, false, options));
+    const QByteArray image = randomImage(5000, 6);
+    loadAndChoose(image, DEVTYPE_UWB);
+    pressStart();
+    QVERIFY(waitFor([&] { return gone.update->isHeld(); }, testsupport::kLongEventWaitMs));
+    gone.sim.reset();
+    gone.link.reset();
+    gone.pty->closeMaster();
+    QVERIFY(waitFor([&] { return m_client->_serialtool->connectionState() == Disconnected; }));
+
+    SimDevice other;
+    QVERIFY(attach(other, false, FirmwareOptions()));
+    pressStart();
+    QVERIFY(waitFor([&] { return other.update->state() >= FirmwareUpdateRole::Succeeded; }, testsupport::kLongEventWaitMs));
+    QVERIFY2(other.update->matches(image), qPrintable(other.update->failure()));
+    QCOMPARE(other.update->retries(), 0);
+    QVERIFY(waitFor([&] { return bar()->value() == 100; }));
 }
 
 UWB_TEST_MAIN(TestDevsimUpdate)

@@ -50,6 +50,15 @@ QByteArray makeImage(int size, int check = -1) {
 
 QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
+// The image description the information answer carries.
+QByteArray described(const QByteArray& image) {
+    const int n = image.size();
+    QByteArray out = hex("03") + char(n ? 1 : 0) + char(devsim::xorOf(image.constData(), n)) + '\0';
+    for (int i = 0; i < 4; ++i)
+        out += char((n >> (8 * i)) & 0xff);
+    return out;
+}
+
 } // namespace
 
 // A product view of the shared kit alone: the TWR decoder, the new protocol, nothing of its own.
@@ -85,6 +94,10 @@ private slots:
     void answers_data();
     void answers();
     void largePacketsFoldIntoDeviceCheck();
+    void imageLoadedMidUpdate_data();
+    void imageLoadedMidUpdate();
+    void updateEndedThenAnotherImage_data();
+    void updateEndedThenAnotherImage();
     void reportsMoveTheBar();
     void gateDropsSilently_data();
     void gateDropsSilently();
@@ -108,6 +121,12 @@ private:
     static QStringList takeMessages();
     QList<ParsedFrame> serialFrames(int expect, int timeoutMs);
     QList<ParsedFrame> udpFrames(int timeoutMs);
+    // One request of `device` (the serial responder's when network is false) and the payload of
+    // its answer; empty when none came (waited for briefly where none is expected).
+    QByteArray ask(bool network, quint64 device, const char* request, bool answered = true);
+    bool pendingNoteShown() const {
+        return m_upgrade->findChild<QLabel*>(QStringLiteral("label_pending"))->isVisible();
+    }
     template <typename W> W* child(const char* name) { return m_upgrade->findChild<W*>(QLatin1String(name)); }
 
     testsupport::ServicesFixture* m_services = nullptr;
@@ -424,7 +443,8 @@ void TestUpgrade::infoAnswerIsTheWireFixture() {
 }
 
 // Every request kind on both responders, the pieces they carry and the bar; requests that do
-// not fit the image or the answer record get no answer at all.
+// not fit the image or the answer record get no answer at all. The device asked for the
+// information first (the update's start), unless the row says otherwise.
 void TestUpgrade::answers_data() {
     QTest::addColumn<bool>("network");
     QTest::addColumn<int>("imageSize");
@@ -433,24 +453,35 @@ void TestUpgrade::answers_data() {
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("bar"); // -1: the bar keeps its value
+    QTest::addColumn<quint64>("infoFrom"); // the device whose information request came first; 0: none
 
     const auto row = [](const char* name, bool net, int size, const char* req, const char* header, int from,
-                        int count, int bar) {
-        QTest::newRow(name) << net << size << hex(req) << hex(header) << from << count << bar;
+                        int count, int bar, quint64 infoFrom = kDevice) {
+        QTest::newRow(name) << net << size << hex(req) << hex(header) << from << count << bar << infoFrom;
     };
-    row("serial info", false, 1000, "03", "03015a00e8030000", 0, 0, -1);
+    row("serial info", false, 1000, "03", "03015a00e8030000", 0, 0, 0);
     row("serial normal first", false, 1000, "0401c8", "0401c8", 0, 200, 20);
     row("serial normal last", false, 1000, "0405c8", "0405c8", 800, 200, 100);
     row("serial extended", false, 1000, "140300c8", "140300c8", 400, 200, 60);
     row("serial large", false, 2048, "2402000002", "2402000002", 512, 512, 50);
-    row("serial short last packet", false, 1100, "040664", "040664", 1000, 100, -1);
-    row("serial image below one packet", false, 150, "040196", "040196", 0, 150, -1);
+    // A shorter last packet counts: 100 comes with it, not with the last full one before it.
+    row("serial short last packet", false, 1100, "040664", "040664", 1000, 100, 100);
+    row("serial last full packet before a short one", false, 1100, "0405c8", "0405c8", 800, 200, 83);
+    row("serial first of two, 201 bytes", false, 201, "0401c8", "0401c8", 0, 200, 50);
+    row("serial next to last, 12,345 bytes", false, 12345, "143d00c8", "143d00c8", 12000, 200, 98);
+    row("serial image below one packet", false, 150, "040196", "040196", 0, 150, 100);
     row("serial empty piece", false, 1000, "040200", "040200", 200, 0, 40);
-    row("serial large last short piece", false, 1100, "2403004c00", "2403004c00", 1024, 76, -1);
-    row("net info", true, 1000, "03", "03015a00e8030000", 0, 0, -1);
+    row("serial large last short piece", false, 1100, "2403004c00", "2403004c00", 1024, 76, 100);
+    row("serial large next to last", false, 1100, "2402000002", "2402000002", 512, 512, 66);
+    row("net info", true, 1000, "03", "03015a00e8030000", 0, 0, 0);
     row("net normal", true, 1000, "0401c8", "0401c8", 0, 200, 20);
     row("net extended", true, 1000, "140300c8", "140300c8", 400, 200, 60);
     row("net large is not served", true, 2048, "2402000002", "", 0, 0, -1);
+
+    // A packet belongs to the update its device started with the information request.
+    row("serial packet without information", false, 1000, "0401c8", "", 0, 0, -1, 0);
+    row("net packet without information", true, 1000, "0401c8", "", 0, 0, -1, 0);
+    row("net information from another device", true, 1000, "0401c8", "", 0, 0, -1, kDevice + 1);
 
     // Requests outside the image or beyond the record's room.
     row("sequence 0 normal", false, 1000, "0400c8", "", 0, 0, -1);
@@ -481,10 +512,14 @@ void TestUpgrade::answers() {
     QFETCH(int, count);
     QFETCH(int, bar);
 
+    QFETCH(quint64, infoFrom);
+
     const QByteArray image = makeImage(imageSize, 0x5a);
     load(image);
-    child<QProgressBar>("progressBar")->setValue(7);
     useSerial(!network);
+    if (infoFrom != 0)
+        QCOMPARE(ask(network, infoFrom, "03"), described(image));
+    child<QProgressBar>("progressBar")->setValue(7);
 
     const auto* req = reinterpret_cast<const uint8_t*>(request.constData());
     if (network)
@@ -508,6 +543,125 @@ void TestUpgrade::answers() {
     QCOMPARE(f.src, ADDR_PC);
     QCOMPARE(f.dst, network ? kDevice : ADDR_ALL_DEVICES);
     QCOMPARE(f.payload, header + image.mid(from, count));
+}
+
+QByteArray TestUpgrade::ask(bool network, quint64 device, const char* request, bool answered) {
+    const QByteArray req = hex(request);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(req.constData());
+    if (network)
+        m_upgrade->processOTAData(device, m_udpKey, bytes, req.size(), 16);
+    else
+        m_upgrade->processOTAData(bytes, req.size(), 16);
+    const int wait = answered ? testsupport::kEventWaitMs : 100;
+    const QList<ParsedFrame> frames = network ? udpFrames(wait) : serialFrames(answered ? 1 : 0, wait);
+    if (frames.size() > 1)
+        return "more than one answer";
+    return frames.isEmpty() ? QByteArray() : frames[0].payload;
+}
+
+
+// An update serves the image its information answer described: one loaded while the update runs
+// is used from the device's next information request on, and the window says so meanwhile. On the
+// UDP link each device's update is its own.
+void TestUpgrade::imageLoadedMidUpdate_data() {
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<bool>("sameBytes"); // the image loaded again holds the same bytes
+    QTest::newRow("serial, another image") << false << false;
+    QTest::newRow("serial, the same bytes again") << false << true;
+    QTest::newRow("network, another image") << true << false;
+}
+
+void TestUpgrade::imageLoadedMidUpdate() {
+    QFETCH(bool, network);
+    QFETCH(bool, sameBytes);
+    const QByteArray first = makeImage(1000, 0x5a);
+    QByteArray second = first;
+    if (!sameBytes) {
+        for (char& c : second)
+            c = char(~c);
+        second += QByteArray(200, '\x42');
+    }
+    m_upgrade->show();
+    QVERIFY(testsupport::waitExposed(m_upgrade));
+    load(first, QStringLiteral("first.bin"));
+    useSerial(!network);
+    auto* bar = child<QProgressBar>("progressBar");
+
+    QCOMPARE(ask(network, kDevice, "03"), described(first));
+    QCOMPARE(ask(network, kDevice, "0401c8"), hex("0401c8") + first.mid(0, 200));
+    QCOMPARE(bar->value(), 20);
+
+    load(second, QStringLiteral("second.bin"));
+    QCOMPARE(child<QLabel>("label")->text(), QStringLiteral("second.bin"));
+    // The update under way goes on with its image and its progress.
+    QCOMPARE(bar->value(), 20);
+    QCOMPARE(pendingNoteShown(), !sameBytes);
+    if (!sameBytes) {
+        auto* note = child<QLabel>("label_pending");
+        QCOMPARE(note->text(), QStringLiteral("进行中的升级继续使用\"first.bin\", 新加载的固件从下次启动升级时使用"));
+        // Shown whole: the window makes room for it.
+        QTRY_VERIFY(m_upgrade->rect().contains(QRect(note->mapTo(m_upgrade, QPoint(0, 0)), note->size())));
+        QVERIFY(note->height() >= note->heightForWidth(note->width()));
+        if (!qEnvironmentVariableIsEmpty("UWB_SHOT_DIR"))
+            m_upgrade->grab().save(qEnvironmentVariable("UWB_SHOT_DIR") + QStringLiteral("/upgrade_pending.png"));
+    }
+    QCOMPARE(ask(network, kDevice, "0402c8"), hex("0402c8") + first.mid(200, 200));
+    QCOMPARE(bar->value(), 40);
+
+    if (network) {
+        // Another device starting now gets the new image; the first goes on with its own.
+        QCOMPARE(ask(network, kDevice + 1, "03"), described(second));
+        QCOMPARE(ask(network, kDevice + 1, "0401c8"), hex("0401c8") + second.mid(0, 200));
+        QCOMPARE(ask(network, kDevice, "0403c8"), hex("0403c8") + first.mid(400, 200));
+        QVERIFY(pendingNoteShown());
+    }
+
+    // The device starts over: from now on it gets the new image.
+    QCOMPARE(ask(network, kDevice, "03"), described(second));
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(!pendingNoteShown());
+    QCOMPARE(ask(network, kDevice, "0402c8"), hex("0402c8") + second.mid(200, 200));
+}
+
+// Once an update is over (the window closed, or the device reported its end), a newly loaded
+// image starts from 0 and is served only to a device that asks for its description: the packets
+// the ended update's device still asks for get no answer.
+void TestUpgrade::updateEndedThenAnotherImage_data() {
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("barAtEnd");
+    QTest::newRow("window closed") << "close" << 0;
+    QTest::newRow("device reports success") << "05" << 100;
+    QTest::newRow("device reports failure") << "06" << 0;
+}
+
+void TestUpgrade::updateEndedThenAnotherImage() {
+    QFETCH(QString, end);
+    QFETCH(int, barAtEnd);
+    const QByteArray first = makeImage(1000, 0x5a);
+    const QByteArray second = makeImage(1400, 0x33);
+    m_upgrade->showView();
+    load(first, QStringLiteral("first.bin"));
+    auto* bar = child<QProgressBar>("progressBar");
+    QCOMPARE(ask(false, 0, "03"), described(first));
+    QCOMPARE(ask(false, 0, "0405c8"), hex("0405c8") + first.mid(800, 200));
+    QCOMPARE(bar->value(), 100);
+
+    if (end == QLatin1String("close")) {
+        QTest::mouseClick(child<QPushButton>("pushButton_close"), Qt::LeftButton);
+        m_upgrade->showView();
+    } else {
+        QCOMPARE(ask(false, 0, end.toLatin1().constData(), false), QByteArray());
+    }
+    QCOMPARE(bar->value(), barAtEnd);
+
+    load(second, QStringLiteral("second.bin"));
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(!pendingNoteShown());
+    QCOMPARE(ask(false, 0, "0402c8", false), QByteArray());
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(ask(false, 0, "03"), described(second));
+    QCOMPARE(ask(false, 0, "0402c8"), hex("0402c8") + second.mid(200, 200));
+    QCOMPARE(bar->value(), 28);
 }
 
 void TestUpgrade::largePacketsFoldIntoDeviceCheck() {

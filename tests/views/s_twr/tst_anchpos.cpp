@@ -103,7 +103,9 @@ private slots:
     void openingListsShownAnchors();
     void startAndStopSendTheCommand_data();
     void startAndStopSendTheCommand();
-    void reopeningReturnsToIdle();
+    void reopeningWhileMeasuring();
+    void distancesFollowTheFrameNames_data();
+    void distancesFollowTheFrameNames();
     void distanceFrameFillsTable_data();
     void distanceFrameFillsTable();
     void shortPayloadIsIgnored_data();
@@ -115,6 +117,7 @@ private slots:
 
 private:
     void setAnchors(const AnchList& list);
+    void placeRoomAnchors(devsim::AnchPosSim& sim);
     QPushButton* button() const { return m_dlg->findChild<QPushButton*>(QStringLiteral("pushButton")); }
     QTableWidget* table() const {
         return m_dlg->findChild<QTableWidget*>(QStringLiteral("tableWidget_anchTable"));
@@ -334,29 +337,133 @@ void TestAnchPos::startAndStopSendTheCommand() {
     QCOMPARE(m_pty->read(1, 100), QByteArray());
 }
 
-void TestAnchPos::reopeningReturnsToIdle() {
-    setAnchors({{0, true, 0, 0, 0}, {1, true, 5, 0, 0}, {3, true, 0, 4, 0}});
-    m_dlg->AnchPos_openView();
-    QTest::mouseClick(button(), Qt::LeftButton);
-    const QByteArray start = commandFrame("anchPos 30000 16536 0 1 3 -1 -1 -1 -1 -1\r\n");
-    QCOMPARE(m_pty->read(start.size()), start);
+// The room: anchors 1 to 4 at the corners of a 10 m by 8 m room.
+void TestAnchPos::placeRoomAnchors(devsim::AnchPosSim& sim) {
+    sim.setAnchor(1, 0, 0);
+    sim.setAnchor(2, 10, 0);
+    sim.setAnchor(3, 10, 8);
+    sim.setAnchor(4, 0, 8);
+    setAnchors({{1, true, 0, 0, 0}, {2, true, 10, 0, 0}, {3, true, 10, 8, 0}, {4, true, 0, 8, 0}});
+}
 
-    m_dlg->close();
+// The measurement goes on while the dialog is closed: reopened, even with another anchor set
+// listed, it shows the measurement running and each distance under the anchors it joins; the
+// stop names the anchors the start named.
+void TestAnchPos::reopeningWhileMeasuring() {
+    devsim::AnchPosSim sim;
+    placeRoomAnchors(sim);
+    sim.setInterval(20);
+    sim.attach(m_pty->masterFd());
+    s_twrView view;
+    connect(m_client->_serialtool, &SerialTool::ready_to_readData, &view, &s_twrView::serial_readData);
+
     m_dlg->AnchPos_openView();
-    // Reopening sends nothing and shows the idle state.
-    QCOMPARE(m_pty->read(1, 100), QByteArray());
+    m_dlg->findChild<QDoubleSpinBox*>(QStringLiteral("doubleSpinBox_3"))->setValue(7.5);
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return sim.isRanging(); }));
+    QCOMPARE(sim.lastCommand().ids[1], 2);
+    m_dlg->close();
+
+    // Anchor 2 hidden in the view, the dialog opened again while the device goes on measuring
+    // anchors 1 to 4.
+    m_anchors[1]->is_Show = false;
+    m_dlg->AnchPos_openView();
+    QCOMPARE(m_dlg->m_anchPos_para.set.anch_cnt, 3);
+    QCOMPARE(button()->text(), kStop);
+    QVERIFY(!m_dlg->findChild<QSpinBox*>(QStringLiteral("spinBox_2"))->isEnabled());
+    QVERIFY(!m_dlg->findChild<QDoubleSpinBox*>(QStringLiteral("doubleSpinBox"))->isEnabled());
+    // The references the run was started with, not those of the anchors listed now.
+    QCOMPARE(m_dlg->findChild<QDoubleSpinBox*>(QStringLiteral("doubleSpinBox_3"))->value(), 7.5);
+    QCOMPARE(m_dlg->findChild<QProgressBar*>(QStringLiteral("progressBar"))->value(), 0);
+
+    // Frames of the run: rows A1, A3, A4, columns likewise.
+    for (int r = 0; r < 3; ++r)
+        for (int c = AnchPos::ColumnA0Dist; c < AnchPos::ColumnCount; ++c)
+            table()->item(r, c)->setText(QStringLiteral("stale"));
+    QVERIFY(waitFor([&] { return distanceRow(2).at(0) != QLatin1String("stale"); }));
+    const QStringList none = {"", "", "", "", ""};
+    QCOMPARE(distanceRow(0), QStringList({"0.00", "12.81", "8.00"}) + none);
+    QCOMPARE(distanceRow(1), QStringList({"12.81", "0.00", "10.00"}) + none);
+    QCOMPARE(distanceRow(2), QStringList({"8.00", "10.00", "0.00"}) + none);
+    QCOMPARE(sim.commandsReceived(), 1); // opening sent nothing
+
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return sim.commandsReceived() == 2; }));
+    QVERIFY(!sim.isRanging());
+    const devsim::AnchPosCommand stop = sim.lastCommand();
+    QCOMPARE(stop.period, 0);
+    QCOMPARE(QVector<int>(stop.ids, stop.ids + 8), QVector<int>({1, 2, 3, 4, -1, -1, -1, -1}));
     QCOMPARE(button()->text(), kStart);
     QVERIFY(m_dlg->findChild<QSpinBox*>(QStringLiteral("spinBox_2"))->isEnabled());
-    QVERIFY(m_dlg->findChild<QDoubleSpinBox*>(QStringLiteral("doubleSpinBox"))->isEnabled());
+
+    // The next start names the anchors listed now.
     QTest::mouseClick(button(), Qt::LeftButton);
-    QCOMPARE(m_pty->read(start.size()), start);
+    QVERIFY(waitFor([&] { return sim.commandsReceived() == 3; }));
+    const devsim::AnchPosCommand start = sim.lastCommand();
+    QCOMPARE(QVector<int>(start.ids, start.ids + 8), QVector<int>({1, 3, 4, -1, -1, -1, -1, -1}));
+    sim.detach();
+}
+
+// Each distance goes under the anchors the frame names for its matrix row and column, whatever
+// their order in the frame; a distance to an anchor the table does not list shows nowhere.
+void TestAnchPos::distancesFollowTheFrameNames_data() {
+    QTest::addColumn<QVector<int>>("listed");  // anchors shown in the view, the table's order
+    QTest::addColumn<QVector<int>>("named");   // the frame's list (-1: an empty place)
+    QTest::addColumn<QStringList>("rowOfA3");  // distance cells of anchor 3's row
+    QTest::addColumn<QStringList>("rowOfA4");
+
+    const QStringList none3 = {"", "", "", "", ""};
+    const QStringList none4 = {"", "", "", ""};
+    QTest::newRow("command order") << QVector<int>{1, 2, 3, 4} << QVector<int>{1, 2, 3, 4}
+                                   << QStringList({"12.81", "8.00", "0.00", "10.00"}) + none4
+                                   << QStringList({"8.00", "12.81", "10.00", "0.00"}) + none4;
+    QTest::newRow("another order") << QVector<int>{1, 2, 3, 4} << QVector<int>{4, 2, 1, 3}
+                                   << QStringList({"12.81", "8.00", "0.00", "10.00"}) + none4
+                                   << QStringList({"8.00", "12.81", "10.00", "0.00"}) + none4;
+    QTest::newRow("anchor 2 not listed") << QVector<int>{1, 3, 4} << QVector<int>{1, 2, 3, 4}
+                                         << QStringList({"12.81", "0.00", "10.00"}) + none3
+                                         << QStringList({"8.00", "10.00", "0.00"}) + none3;
+    QTest::newRow("anchor 4 not measured") << QVector<int>{1, 2, 3, 4} << QVector<int>{3, -1, 2, 1}
+                                           << QStringList({"12.81", "8.00", "0.00", ""}) + none4
+                                           << QStringList({"", "", "", ""}) + none4;
+    // A device that names nobody: read in the order of the table.
+    QTest::newRow("no names") << QVector<int>{1, 2, 3, 4} << QVector<int>{}
+                              << QStringList({"12.81", "8.00", "0.00", "10.00"}) + none4
+                              << QStringList({"8.00", "12.81", "10.00", "0.00"}) + none4;
+}
+
+void TestAnchPos::distancesFollowTheFrameNames() {
+    QFETCH(QVector<int>, listed);
+    QFETCH(QVector<int>, named);
+    devsim::AnchPosSim sim;
+    placeRoomAnchors(sim);
+    for (auto& a : m_anchors)
+        a->is_Show = false;
+    for (int id : listed)
+        m_dlg->m_anchPos_para.anch_para.value(id)->is_Show = true;
+    m_dlg->AnchPos_openView();
+
+    // A frame measured in the order named; without names, in the table's order with the list left
+    // empty.
+    int ids[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    const QVector<int>& order = named.isEmpty() ? listed : named;
+    std::copy(order.cbegin(), order.cend(), ids);
+    devsim::AncPositionRecord record = sim.measure(ids);
+    if (named.isEmpty()) {
+        std::fill(std::begin(record.ancId), std::end(record.ancId), uint16_t(0));
+        std::fill(std::begin(record.ancMac), std::end(record.ancMac), uint64_t(0));
+    }
+    QByteArray payload = devsim::ancPositionPayload(record);
+    m_dlg->processAnchPosData(reinterpret_cast<uint8_t*>(payload.data()), payload.size());
+    QTEST(distanceRow(listed.indexOf(3)), "rowOfA3");
+    QTEST(distanceRow(listed.indexOf(4)), "rowOfA4");
 }
 
 void TestAnchPos::distanceFrameFillsTable_data() {
     QTest::addColumn<int>("shown");     // anchors listed before the frame; -1: never opened
     QTest::addColumn<int>("expectRows"); // table rows that show distances
 
-    QTest::newRow("three anchors: matrix rows beyond the table ignored") << 3 << 3;
+    QTest::newRow("three anchors: the others' rows and columns ignored") << 3 << 3;
     QTest::newRow("eight anchors: the whole matrix") << 8 << 8;
     QTest::newRow("no anchor shown") << 0 << 0;
     QTest::newRow("never opened") << -1 << 0;
@@ -383,11 +490,12 @@ void TestAnchPos::distanceFrameFillsTable() {
     QCOMPARE(payload.size(), TWR_ANCPOSITION_SIZE);
     m_dlg->processAnchPosData(reinterpret_cast<uint8_t*>(payload.data()), payload.size());
 
+    // The frame names anchors 0 to 7: the distances to those the table does not list show nowhere.
     QCOMPARE(table()->rowCount(), expectRows);
     for (int i = 0; i < expectRows; ++i) {
         QStringList expect;
         for (int j = 0; j < 8; ++j)
-            expect << QString::number(dist[i][j] / 100.0, 'f', 2);
+            expect << (j < expectRows ? QString::number(dist[i][j] / 100.0, 'f', 2) : QString());
         QCOMPARE(distanceRow(i), expect);
     }
     if (expectRows > 1) {
@@ -473,7 +581,7 @@ void TestAnchPos::simulatedAnchorsFillTableEndToEnd() {
     QVERIFY(waitFor([&] { return sim.framesSent() >= 2 && !distanceRow(2).at(0).isEmpty(); }, testsupport::kEventWaitMs));
     QCOMPARE(sim.lastCommand().antennaDelay, 16536);
     QVERIFY(sim.isRanging());
-    const QStringList none = {"0.00", "0.00", "0.00", "0.00", "0.00"};
+    const QStringList none = {"", "", "", "", ""};
     QCOMPARE(distanceRow(0), QStringList({"0.00", "5.00", "4.00"}) + none);
     QCOMPARE(distanceRow(1), QStringList({"5.00", "0.00", "6.40"}) + none);
     QCOMPARE(distanceRow(2), QStringList({"4.00", "6.40", "0.00"}) + none);
