@@ -234,25 +234,30 @@ bool DeviceSim::sendFrame(uint8_t type, const QByteArray& payload, uint8_t direc
     return sendRaw(deviceFrame(type, m_address, payload, direct));
 }
 
-bool DeviceSim::sendRaw(const QByteArray& bytes) {
-    const int delay = !m_handling ? 0 : replyDelayFor ? replyDelayFor(bytes) : replyDelayMs;
-    if (!m_handling || (delay <= 0 && duplicateAfterMs < 0))
-        return m_link->send(bytes);
+bool sendHeld(DeviceLink* link, QObject* context, const QByteArray& bytes, int delayMs, int duplicateAfterMs) {
+    if (delayMs <= 0 && duplicateAfterMs < 0)
+        return link->send(bytes);
     // A held reply goes out through the link as long as the device lives.
-    QPointer<DeviceLink> link(m_link);
-    auto sendLater = [this, link, bytes](int ms) {
-        QTimer::singleShot(qMax(0, ms), this, [link, bytes] {
-            if (link)
-                link->send(bytes);
+    QPointer<DeviceLink> guarded(link);
+    auto sendLater = [context, guarded, bytes](int ms) {
+        QTimer::singleShot(qMax(0, ms), context, [guarded, bytes] {
+            if (guarded)
+                guarded->send(bytes);
         });
     };
-    if (delay > 0)
-        sendLater(delay);
+    if (delayMs > 0)
+        sendLater(delayMs);
     else
-        m_link->send(bytes);
+        link->send(bytes);
     if (duplicateAfterMs >= 0)
-        sendLater(qMax(0, delay) + duplicateAfterMs);
+        sendLater(qMax(0, delayMs) + duplicateAfterMs);
     return true;
+}
+
+bool DeviceSim::sendRaw(const QByteArray& bytes) {
+    if (!m_handling)
+        return m_link->send(bytes);
+    return sendHeld(m_link, this, bytes, replyDelayFor ? replyDelayFor(bytes) : replyDelayMs, duplicateAfterMs);
 }
 
 bool DeviceSim::announce() { return sendFrame(Cmd_Type_uwb_heart, QByteArray(1, '\0')); }

@@ -97,6 +97,11 @@ private:
     quint16 m_programPort;
 };
 
+// Sends a device's reply through the link `delayMs` late (0: at once) and, when
+// `duplicateAfterMs` is 0 or more, again that much later; what is still held goes with `context`.
+// The result of the link's send when nothing is held, else true.
+bool sendHeld(DeviceLink* link, QObject* context, const QByteArray& bytes, int delayMs, int duplicateAfterMs);
+
 // ---------------------------------------------------------------------------
 // The device
 // ---------------------------------------------------------------------------
