@@ -65,4 +65,18 @@ inline void fileAsSent(CmdQueue* queue, QStringList keys) {
     queue->timer()->stop();
 }
 
+// Steps the pump by hand (its timer stopped) until the entry under `key`, sent by a step, has
+// been settled by the device's answer: each step waits for the queue to lose its head. False when
+// the key is not queued or an answer does not come within the limit.
+inline bool stepUntilSettled(CmdQueue* queue, const QString& key) {
+    queue->timer()->stop();
+    while (queue->sendcmdList().contains(key)) {
+        const int before = queue->sendcmdList().size();
+        queue->tick();
+        if (!waitFor([&] { return queue->sendcmdList().size() < before; }))
+            return false;
+    }
+    return true;
+}
+
 } // namespace testsupport

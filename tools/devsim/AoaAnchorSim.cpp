@@ -52,8 +52,13 @@ AoaAnchorSettings AoaAnchorSettings::beyondTheFields(int ancId, int slot, int fi
     s.accMax = -5;
     s.accTimes = 1001;
     s.alarmBattery = QStringLiteral("6.25");
-    s.pa = 1;
+    s.pa = 2;
+    s.chgWork = 2;
+    s.power = 0x10;
     s.faultyRanges = 1500;
+    s.dlist = 3;
+    s.rate = 5;
+    s.filter = 0;
     return s;
 }
 

@@ -93,8 +93,9 @@ struct AoaAnchorSettings {
     uint64_t tagId = 0x0011223344556677ull;
 
     // Settings that the program's pages cannot show as they are: network 00AB, format 7, 9 bound
-    // tags, thresholds 2000 and -5, 1001 still readings, voltage 6.25, PA on, 1500 failures, with
-    // the given anchor ID, slot and filter coefficient.
+    // tags, thresholds 2000 and -5, 1001 still readings, voltage 6.25, PA and charging 2, power
+    // 0x10, 1500 failures, with the given anchor ID, slot and filter coefficient; and those the
+    // pages have no field for: Dlist 3, rate 5, filter 0.
     static AoaAnchorSettings beyondTheFields(int ancId, int slot, int filterCoefficient);
 };
 

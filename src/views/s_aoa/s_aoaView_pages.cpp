@@ -45,11 +45,15 @@ QString deviceWord(double value) {
 void s_aoaView::on_pushButton_write_3_clicked() {
     const QString anchorId = m_raw.toDevice(ui->spinBox_14, QString::number(ui->spinBox_14->value()));
     const QString format = m_raw.toDevice(ui->comboBox_12, QString::number(ui->comboBox_12->currentIndex()));
+    const QString filter =
+        m_raw.toDevice(ui->checkBox_21, ui->checkBox_21->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    // The page has no field for the lists and the rate: they go back as the anchor last reported
+    // them (before any read, 1, 1 and 100).
     const QByteArray setcfg =
         QStringLiteral("setcfg %1 %2 %3 %4 %5 %6 %7\r\n")
-            .arg(QStringLiteral("1"), QStringLiteral("1"), ui->lineEdit_17->text(), anchorId,
-                 QStringLiteral("100"),
-                 ui->checkBox_21->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), format)
+            .arg(m_raw.unshown(QStringLiteral("Dlist"), QStringLiteral("1")),
+                 m_raw.unshown(QStringLiteral("KList"), QStringLiteral("1")), ui->lineEdit_17->text(), anchorId,
+                 m_raw.unshown(QStringLiteral("Rate"), QStringLiteral("100")), filter, format)
             .toLatin1();
     startBatch({{"GETVER", "GETVER\r\n"}, {"GETCFG", setcfg}}, ui->lineEdit_10, ui->progressBar_5);
 }
