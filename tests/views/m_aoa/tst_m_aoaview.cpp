@@ -1262,24 +1262,22 @@ void TestM_aoaView::lateReplyWrite() {
     m_aoaView view;
     QVERIFY(a.open(view, m_case->services.client));
     QVERIFY(a.waitCommands(2));
-    QTest::mouseClick(tagPage ? view.ui->pushButton_read_4 : view.ui->pushButton_read, Qt::LeftButton);
-    QVERIFY(testsupport::stepUntilSettled(view.commandQueue(), key));
-    if (tagPage) {
-        view.ui->spinBox_16->setValue(5);
-        view.ui->checkBox_23->setChecked(true);
-    } else {
-        view.ui->spinBox_5->setValue(2);
-        view.ui->comboBox_8->setCurrentIndex(3);
-    }
-    QTest::mouseClick(tagPage ? view.ui->pushButton_write_4 : view.ui->pushButton_write, Qt::LeftButton);
-    view.m_timer->stop();
-    QVERIFY(view.commandQueue()->sendcmdList().contains(key));
     QFETCH(QString, reverted);
     QWidget* field = view.findChild<QWidget*>(reverted.section(QLatin1Char('='), 0, 0));
-    QVERIFY(waitFor([&] { return contentOf(field) == reverted.section(QLatin1Char('='), 1); }));
-    a.anchor->clearCommands();
-    view.m_timer->start();
-    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QVERIFY(testsupport::writeWhileReadAnswersLate(
+        view.commandQueue(), tagPage ? view.ui->pushButton_read_4 : view.ui->pushButton_read, key,
+        [&] {
+            if (tagPage) {
+                view.ui->spinBox_16->setValue(5);
+                view.ui->checkBox_23->setChecked(true);
+            } else {
+                view.ui->spinBox_5->setValue(2);
+                view.ui->comboBox_8->setCurrentIndex(3);
+            }
+        },
+        tagPage ? view.ui->pushButton_write_4 : view.ui->pushButton_write,
+        [&] { return contentOf(field) == reverted.section(QLatin1Char('='), 1); }, [&] { a.anchor->clearCommands(); },
+        QStringLiteral("操作完成")));
     QFETCH(QByteArray, written);
     QCOMPARE(testsupport::withoutRepeats(a.anchor->commands()).value(0), written);
     const devsim::AoaAnchorSettings& held = a.anchor->settings();

@@ -26,6 +26,7 @@
 
 #include "Aoa360Sim.h"
 #include "AoaAnchorSim.h"
+#include "AoaDeviceLink.h"
 #include "AoaOldSim.h"
 #include "CMessageBox.h"
 #include "DeviceSim.h"
@@ -113,55 +114,7 @@ QString tagName(quint64 a) {
 
 using testsupport::DebugCapture;
 
-// The simulated device on the master side of a pseudo-terminal: the 120° anchor or the 360°
-// product in frames (new protocol), or the old-protocol anchor in bare lines.
-struct DeviceLink {
-    testsupport::PtyPair pty;
-    devsim::PtyLink link{pty.masterFd()};
-    std::unique_ptr<devsim::DeviceSim> sim;
-    std::unique_ptr<devsim::AoaOldSim> old;
-    devsim::AoaAnchorSim* anchor = nullptr;
-    devsim::Aoa360Sim* full = nullptr;
-
-    DeviceLink(bool newVersion, bool fullAngle) {
-        if (!newVersion) {
-            old = std::make_unique<devsim::AoaOldSim>();
-            old->serve(&link);
-            anchor = old.get();
-            return;
-        }
-        sim = std::make_unique<devsim::DeviceSim>(&link, kAnchor);
-        if (fullAngle)
-            anchor = full = sim->addRole(std::make_unique<devsim::Aoa360Sim>());
-        else
-            anchor = sim->addRole(std::make_unique<devsim::AoaAnchorSim>());
-        anchor->attach(sim.get());
-    }
-
-    // Opens the view for the product and protocol and connects the link; the first tag-list
-    // requests are awaited and forgotten.
-    bool open(s_aoaView& view, LocClient* client, const QString& product, bool newVersion) {
-        client->_serialtool->addPortName(pty.slavePath());
-        client->global_para.app_name = product;
-        client->global_para.adp_newVersion = newVersion;
-        view.showView();
-        return testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect, pty.slavePath()) &&
-               waitCommands(2);
-    }
-
-    bool waitCommands(int n, int ms = testsupport::kEventWaitMs) {
-        return waitFor([&] { return anchor->commands().size() >= n; }, ms);
-    }
-    int framesReceived() const { return sim ? sim->received().size() : 0; }
-    // The frame types of what the device received from frame `from` on.
-    QList<int> typesFrom(int from) const {
-        QList<int> types;
-        if (sim)
-            for (int i = from; i < sim->received().size(); ++i)
-                types << sim->received().at(i).type;
-        return types;
-    }
-};
+using DeviceLink = testsupport::AoaDeviceLink;
 
 } // namespace
 
@@ -777,21 +730,19 @@ void TestS_aoaPages::lateReplyWrite() {
     s_aoaView view;
     QVERIFY(d.open(view, m_case->services.client, kLumo, newVersion));
     QFETCH(QString, read);
-    QTest::mouseClick(view.findChild<QPushButton*>(read), Qt::LeftButton);
-    QVERIFY(testsupport::stepUntilSettled(view.commandQueue(), key));
     QFETCH(QStringList, edits);
-    for (const QString& f : edits)
-        setField(&view, f);
     QFETCH(QString, write);
-    QTest::mouseClick(view.findChild<QPushButton*>(write), Qt::LeftButton);
-    view.m_timer->stop();
-    QVERIFY(view.commandQueue()->sendcmdList().contains(key));
     QFETCH(QString, reverted);
     QWidget* field = view.findChild<QWidget*>(reverted.section(QLatin1Char('='), 0, 0));
-    QVERIFY(waitFor([&] { return contentOf(field) == reverted.section(QLatin1Char('='), 1); }));
-    d.anchor->clearCommands();
-    view.m_timer->start();
-    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), kDone));
+    QVERIFY(testsupport::writeWhileReadAnswersLate(
+        view.commandQueue(), view.findChild<QPushButton*>(read), key,
+        [&] {
+            for (const QString& f : edits)
+                setField(&view, f);
+        },
+        view.findChild<QPushButton*>(write),
+        [&] { return contentOf(field) == reverted.section(QLatin1Char('='), 1); }, [&] { d.anchor->clearCommands(); },
+        kDone));
     QFETCH(QByteArray, written);
     QCOMPARE(testsupport::withoutRepeats(d.anchor->commands()).value(0), written);
     const devsim::AoaAnchorSettings& held = d.anchor->settings();

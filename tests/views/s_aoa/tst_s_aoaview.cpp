@@ -34,7 +34,7 @@
 #include "AoaRecords.h"
 #include "Aoa360Sim.h"
 #include "AoaAnchorSim.h"
-#include "AoaOldSim.h"
+#include "AoaDeviceLink.h"
 #include "AoaTagListPoll.h"
 #include "CMessageBox.h"
 #include "CmdQueue.h"
@@ -212,23 +212,11 @@ using FullAngleLink = DeviceLink<devsim::Aoa360Sim>;
 // 7° and -120 mm from an earlier calibration; the view opened for the development board and
 // connected, the tags registered and tag A chosen for the run.
 struct CalibrationRig {
-    testsupport::PtyPair pty;
-    devsim::PtyLink link{pty.masterFd()};
-    std::unique_ptr<devsim::DeviceSim> sim;
-    std::unique_ptr<devsim::AoaOldSim> old;
-    devsim::AoaAnchorSim* anchor = nullptr;
+    testsupport::AoaDeviceLink d;
+    devsim::AoaAnchorSim* anchor = d.anchor;
     bool newVersion;
 
-    explicit CalibrationRig(bool newProtocol, bool withTags = true) : newVersion(newProtocol) {
-        if (newVersion) {
-            sim = std::make_unique<devsim::DeviceSim>(&link, kAnchor);
-            anchor = sim->addRole(std::make_unique<devsim::AoaAnchorSim>());
-            anchor->attach(sim.get());
-        } else {
-            old = std::make_unique<devsim::AoaOldSim>();
-            old->serve(&link);
-            anchor = old.get();
-        }
+    explicit CalibrationRig(bool newProtocol, bool withTags = true) : d(newProtocol, false), newVersion(newProtocol) {
         anchor->settings().pdoaOffset = 7;
         anchor->settings().rngOffset = -120;
         if (withTags) {
@@ -238,12 +226,7 @@ struct CalibrationRig {
     }
 
     bool open(s_aoaView& view, LocClient* client) {
-        client->_serialtool->addPortName(pty.slavePath());
-        client->global_para.app_name = kBoard;
-        client->global_para.adp_newVersion = newVersion;
-        view.showView();
-        if (!testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect, pty.slavePath()) ||
-            !waitCommands(2))
+        if (!d.open(view, client, kBoard, newVersion))
             return false;
         const int tags = anchor->tags().size();
         if (!waitFor([&] { return view.m_aoa_para.tag_para.size() == tags; }))
@@ -264,9 +247,7 @@ struct CalibrationRig {
         return anchor->feedScript(kTagA, script, rssi, 25) && fed.wait(testsupport::kEventWaitMs);
     }
 
-    bool waitCommands(int n) {
-        return waitFor([&] { return anchor->commands().size() >= n; });
-    }
+    bool waitCommands(int n) { return d.waitCommands(n); }
 
     static inline const QList<QByteArray> kCalibrationStart = {"GETCFG\r\n", "pdoaoff 0000\r\n",
                                                                "rngoff 0000\r\n", "save\r\n"};
@@ -1100,7 +1081,7 @@ void TestS_aoaView::calibrationCountsOnlyItsTag() {
         p.angles = {10, 10, 10, 10};
         p.selfAngle = 10;
         for (bool rssi : {false, true})
-            QVERIFY(r.sim->sendRaw(positionFrame(p, rssi)));
+            QVERIFY(r.d.sim->sendRaw(positionFrame(p, rssi)));
     }
     QVERIFY(waitFor(
         [&] { return tag->hd_aoapara.hw.is_anglecalibration && tag->hd_aoapara.hw.is_rangecalibration; }));
