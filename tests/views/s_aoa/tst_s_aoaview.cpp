@@ -1032,7 +1032,10 @@ void TestS_aoaView::calibrationEndsWithoutResult() {
         QVERIFY(waitFor([&] { return view.m_calibration.calibInx == 150; }));
         QCOMPARE(view.ui->progressBar_3->value(), 37);
         if (how == QLatin1String("closed")) {
+            // Closing the last window ends the program, whose link closes before the event loop
+            // would run again.
             view.close();
+            m_case->services.client->_serialtool->closeSerialPort();
         } else if (how == QLatin1String("unplugged")) {
             QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
             QVERIFY(waitFor([&] { return view.ui->comboBox_2->isEnabled(); }));
