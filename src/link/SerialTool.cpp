@@ -115,6 +115,11 @@ void SerialTool::writeData(char* buf, int len) {
     m_serial->write(buf, len);
 }
 
+void SerialTool::flush() {
+    if (m_serial->isOpen())
+        m_serial->flush();
+}
+
 void SerialTool::stateConnect(ConnectionState state) {
     if (state == m_ConnectionState)
         return;

@@ -35,6 +35,9 @@ public:
     void closeSerialPort();
     // Writes the bytes while the port is open; drops them otherwise.
     void writeData(char* buf, int len);
+    // Writes what is still buffered for the open port now, without waiting for the event loop
+    // (which a closing program may not run again).
+    void flush();
     // Records a state and announces it when it differs from the last one announced.
     void stateConnect(ConnectionState state);
 

@@ -3,6 +3,7 @@
 // a tick come before the device's answer, and the queue then rightly sends the command again.
 #pragma once
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QStringList>
 #include <QString>
@@ -63,6 +64,42 @@ inline void fileAsSent(CmdQueue* queue, QStringList keys) {
         queue->tick();
     }
     queue->timer()->stop();
+}
+
+// Steps the pump by hand (its timer stopped) until the entry under `key`, sent by a step, has
+// been settled by the device's answer: each step waits for the queue to lose its head. False when
+// the key is not queued or an answer does not come within the limit.
+inline bool stepUntilSettled(CmdQueue* queue, const QString& key) {
+    queue->timer()->stop();
+    while (queue->sendcmdList().contains(key)) {
+        const int before = queue->sendcmdList().size();
+        queue->tick();
+        if (!waitFor([&] { return queue->sendcmdList().size() < before; }))
+            return false;
+    }
+    return true;
+}
+
+// A write made while a read's answer is still to come again, late (from a device that answers
+// twice): presses `read` and steps its batch by hand until the entry under `key` is settled,
+// lets the user `edit` the page and press `write` (whose command is filed under that key), waits
+// until the late answer has put the device's values back into the page (`reverted`), then runs
+// the pump to the end of the write's batch (`beforeRun` first). False at the step that fails.
+inline bool writeWhileReadAnswersLate(CmdQueue* queue, QAbstractButton* read, const QString& key,
+                                      const std::function<void()>& edit, QAbstractButton* write,
+                                      const std::function<bool()>& reverted, const std::function<void()>& beforeRun,
+                                      const QString& verdict) {
+    QTest::mouseClick(read, Qt::LeftButton);
+    if (!stepUntilSettled(queue, key))
+        return false;
+    edit();
+    QTest::mouseClick(write, Qt::LeftButton);
+    queue->timer()->stop();
+    if (!queue->sendcmdList().contains(key) || !waitFor(reverted))
+        return false;
+    beforeRun();
+    queue->timer()->start();
+    return waitBatchEnd(queue, verdict);
 }
 
 } // namespace testsupport

@@ -23,6 +23,13 @@ QList<QByteArray> words(const QByteArray& command) {
     return command.simplified().split(' ');
 }
 
+// A phase angle in the anchor's 32-bit field: rounded, held to its ends.
+int32_t phaseField(double deg) {
+    if (std::isnan(deg))
+        return 0;
+    return int32_t(qBound(-2147483648.0, std::round(deg), 2147483647.0));
+}
+
 bool toInt(const QByteArray& word, int* out) {
     bool ok = false;
     const int v = word.toInt(&ok);
@@ -45,8 +52,13 @@ AoaAnchorSettings AoaAnchorSettings::beyondTheFields(int ancId, int slot, int fi
     s.accMax = -5;
     s.accTimes = 1001;
     s.alarmBattery = QStringLiteral("6.25");
-    s.pa = 1;
+    s.pa = 2;
+    s.chgWork = 2;
+    s.power = 0x10;
     s.faultyRanges = 1500;
+    s.dlist = 3;
+    s.rate = 5;
+    s.filter = 0;
     return s;
 }
 
@@ -283,7 +295,7 @@ QByteArray AoaAnchorSim::positionFrame(const AoaSimTag& t, bool rssi) const {
         r.tag_detailpara = t.status;
         r.tof_self.angle = angle;
         r.tof_self.range = uint16_t(cm);
-        r.tof_self.raw_degrees = t.phaseDeg.value_or(angle);
+        r.tof_self.raw_degrees = t.phaseDeg ? phaseField(*t.phaseDeg) : angle;
         payload = aoaRssiPositionPayload(r);
     } else {
         auto r = zeroed<aoa_position_t>();
@@ -299,7 +311,7 @@ QByteArray AoaAnchorSim::positionFrame(const AoaSimTag& t, bool rssi) const {
         r.tag_detailpara = t.status;
         r.tof_self.angle = angle;
         r.tof_self.range = int16_t(cm);
-        r.tof_self.raw_degrees = t.phaseDeg.value_or(angle);
+        r.tof_self.raw_degrees = t.phaseDeg ? phaseField(*t.phaseDeg) : angle;
         payload = aoaPositionPayload(r);
     }
     return deviceFrame(rssi ? Cmd_Type_aoa_rssi_position : Cmd_Type_uwb_position,
@@ -325,16 +337,20 @@ void AoaAnchorSim::sendReport(AoaSimTag& t, bool rssi) {
     ++t.seq;
 }
 
-bool AoaAnchorSim::feedMeasurements(uint64_t addr64, int count, int32_t phaseDeg, double rangeM, bool rssi,
+bool AoaAnchorSim::feedMeasurements(uint64_t addr64, int count, double phaseDeg, double rangeM, bool rssi,
                                     int batch) {
+    return feedScript(addr64, QVector<AoaMeasurement>(qMax(0, count), AoaMeasurement{phaseDeg, rangeM}), rssi,
+                      batch);
+}
+
+bool AoaAnchorSim::feedScript(uint64_t addr64, const QVector<AoaMeasurement>& script, bool rssi, int batch) {
     AoaSimTag* t = tag(addr64);
     if (!t || !attached())
         return false;
-    t->phaseDeg = phaseDeg;
-    t->rangeM = rangeM;
     t->status &= ~((1u << 14) | (1u << 15));
     m_feedTag = addr64;
-    m_feedLeft = qMax(0, count);
+    m_feedScript = script;
+    m_feedNext = 0;
     m_feedBatch = qMax(1, batch);
     m_feedRssi = rssi;
     if (!m_feed) {
@@ -347,13 +363,15 @@ bool AoaAnchorSim::feedMeasurements(uint64_t addr64, int count, int32_t phaseDeg
 
 void AoaAnchorSim::feedTick() {
     AoaSimTag* t = tag(m_feedTag);
-    for (int i = 0; t && i < m_feedBatch && m_feedLeft > 0; ++i, --m_feedLeft) {
+    for (int i = 0; t && i < m_feedBatch && m_feedNext < m_feedScript.size(); ++i, ++m_feedNext) {
+        t->phaseDeg = m_feedScript.at(m_feedNext).phaseDeg;
+        t->rangeM = m_feedScript.at(m_feedNext).rangeM;
         m_timer += 100;
         sendReport(*t, m_feedRssi);
     }
     if (!t)
-        m_feedLeft = 0;
-    if (m_feedLeft == 0) {
+        m_feedNext = m_feedScript.size();
+    if (m_feedNext >= m_feedScript.size()) {
         m_feed->stop();
         emit fed();
     }

@@ -32,6 +32,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <cstdint>
 #include <optional>
@@ -52,8 +53,16 @@ struct AoaSimTag {
     int16_t rssi = -70;
     uint8_t seq = 0;
     // The phase-difference angle the anchor reports with the tag's position (`tof_self.raw_degrees`,
-    // the old protocol's "P"); unset, the anchor reports the angle itself.
-    std::optional<int32_t> phaseDeg;
+    // rounded and held to its 32 bits; the old protocol's "P" as it stands); unset, the anchor
+    // reports the angle itself.
+    std::optional<double> phaseDeg;
+};
+
+// One measurement of a tag standing still, as an antenna calibration takes it: the phase angle
+// and the distance the anchor reports.
+struct AoaMeasurement {
+    double phaseDeg = 0.0;
+    double rangeM = 1.0;
 };
 
 struct AoaAnchorSettings {
@@ -84,8 +93,9 @@ struct AoaAnchorSettings {
     uint64_t tagId = 0x0011223344556677ull;
 
     // Settings that the program's pages cannot show as they are: network 00AB, format 7, 9 bound
-    // tags, thresholds 2000 and -5, 1001 still readings, voltage 6.25, PA on, 1500 failures, with
-    // the given anchor ID, slot and filter coefficient.
+    // tags, thresholds 2000 and -5, 1001 still readings, voltage 6.25, PA and charging 2, power
+    // 0x10, 1500 failures, with the given anchor ID, slot and filter coefficient; and those the
+    // pages have no field for: Dlist 3, rate 5, filter 0.
     static AoaAnchorSettings beyondTheFields(int ancId, int slot, int filterCoefficient);
 };
 
@@ -127,14 +137,17 @@ public:
     virtual QByteArray report(const AoaSimTag& tag, bool rssi) const;
 
     // Sends `count` reports of one tag (joined or not) standing at `rangeM` with the phase angle
-    // `phaseDeg`, as for an antenna calibration: the tag's distance and phase are set first, its
-    // calibration flags (status bits 14 and 15) cleared. The reports go out `batch` at a time
-    // every few milliseconds, so that a program on the same event loop reads them as they come;
-    // fed() is emitted after the last. False when the tag is unknown or nothing is attached.
-    bool feedMeasurements(uint64_t addr64, int count, int32_t phaseDeg, double rangeM, bool rssi = false,
+    // `phaseDeg`, as for an antenna calibration: the tag's distance and phase are set for each
+    // report, its calibration flags (status bits 14 and 15) cleared first. The reports go out
+    // `batch` at a time every few milliseconds, so that a program on the same event loop reads
+    // them as they come; fed() is emitted after the last. False when the tag is unknown or
+    // nothing is attached.
+    bool feedMeasurements(uint64_t addr64, int count, double phaseDeg, double rangeM, bool rssi = false,
                           int batch = 20);
-    // Reports still to be sent by feedMeasurements().
-    int feedPending() const { return m_feedLeft; }
+    // The same with one measurement per report, in the script's order.
+    bool feedScript(uint64_t addr64, const QVector<AoaMeasurement>& script, bool rssi = false, int batch = 20);
+    // Reports still to be sent by feedMeasurements() or feedScript().
+    int feedPending() const { return m_feedScript.size() - m_feedNext; }
     // Tells the program about a tag heard for the first time (added as heard, not joined).
     virtual void reportNewTag(uint64_t addr64);
     // Sends positions of the joined tags every `ms` milliseconds (0 stops).
@@ -189,7 +202,8 @@ private:
     bool m_streamRssi = false;
     QTimer* m_feed = nullptr;
     uint64_t m_feedTag = 0;
-    int m_feedLeft = 0;
+    QVector<AoaMeasurement> m_feedScript;
+    int m_feedNext = 0;
     int m_feedBatch = 20;
     bool m_feedRssi = false;
 };

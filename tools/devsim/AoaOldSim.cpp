@@ -44,7 +44,7 @@ void AoaOldSim::onBytes(const QByteArray& bytes) {
         if (!takeCommand(command))
             continue;
         for (const auto& reply : answer(command))
-            sendBytes(reply.second);
+            sendHeld(m_link, this, reply.second, replyDelayMs, duplicateAfterMs);
     }
 }
 
@@ -98,7 +98,7 @@ QByteArray AoaOldSim::report(const AoaSimTag& t, bool) const {
         {QStringLiteral("Z"), 0},
         {QStringLiteral("Xcm"), qint64(std::lround(cm * std::sin(r)))},
         {QStringLiteral("Ycm"), qint64(std::lround(cm * std::cos(r)))},
-        {QStringLiteral("P"), qint64(t.phaseDeg.value_or(int32_t(std::lround(t.angleDeg))))},
+        {QStringLiteral("P"), t.phaseDeg ? QJsonValue(*t.phaseDeg) : QJsonValue(qint64(std::lround(t.angleDeg)))},
         {QStringLiteral("D"), qint64(std::lround(cm))},
     };
     return jsonLine(QJsonObject{{QStringLiteral("TWR"), twr}});

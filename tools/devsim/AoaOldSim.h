@@ -39,6 +39,11 @@ public:
     // slot:..", "TagDeleted <a64>") instead of JSON lines; the view reads both.
     void setJsonTagLists(bool on) { m_json = on; }
 
+    // How the anchor times its replies, as DeviceSim does: each leaves replyDelayMs late (0: at
+    // once), and again duplicateAfterMs after that when it is 0 or more.
+    int replyDelayMs = 0;
+    int duplicateAfterMs = -1;
+
     // One JSON line: "JS", the document's length in four hexadecimal digits, the compact
     // document, CR LF.
     static QByteArray jsonLine(const QJsonObject& object);

@@ -234,33 +234,43 @@ bool DeviceSim::sendFrame(uint8_t type, const QByteArray& payload, uint8_t direc
     return sendRaw(deviceFrame(type, m_address, payload, direct));
 }
 
-bool DeviceSim::sendRaw(const QByteArray& bytes) {
-    const int delay = !m_handling ? 0 : replyDelayFor ? replyDelayFor(bytes) : replyDelayMs;
-    auto sendNow = [this](DeviceLink* link, const QByteArray& b) {
-        const bool sent = link->send(b);
-        if (sent)
-            m_bytesSent += b.size();
+bool sendHeld(DeviceLink* link, QObject* context, const QByteArray& bytes, int delayMs, int duplicateAfterMs,
+              int* held, qint64* bytesSent) {
+    // The counters belong to `context`, which also owns every timer that touches them.
+    auto sendNow = [bytesSent](DeviceLink* to, const QByteArray& b) {
+        const bool sent = to->send(b);
+        if (sent && bytesSent)
+            *bytesSent += b.size();
         return sent;
     };
-    if (!m_handling || (delay <= 0 && duplicateAfterMs < 0))
-        return sendNow(m_link, bytes);
+    if (delayMs <= 0 && duplicateAfterMs < 0)
+        return sendNow(link, bytes);
     // A held reply goes out through the link as long as the device lives.
-    QPointer<DeviceLink> link(m_link);
-    auto sendLater = [this, link, bytes, sendNow](int ms) {
-        ++m_held;
-        QTimer::singleShot(qMax(0, ms), this, [this, link, bytes, sendNow] {
-            --m_held;
-            if (link)
-                sendNow(link, bytes);
+    QPointer<DeviceLink> guarded(link);
+    auto sendLater = [context, guarded, bytes, held, sendNow](int ms) {
+        if (held)
+            ++*held;
+        QTimer::singleShot(qMax(0, ms), context, [guarded, bytes, held, sendNow] {
+            if (held)
+                --*held;
+            if (guarded)
+                sendNow(guarded, bytes);
         });
     };
-    if (delay > 0)
-        sendLater(delay);
+    if (delayMs > 0)
+        sendLater(delayMs);
     else
-        sendNow(m_link, bytes);
+        sendNow(link, bytes);
     if (duplicateAfterMs >= 0)
-        sendLater(qMax(0, delay) + duplicateAfterMs);
+        sendLater(qMax(0, delayMs) + duplicateAfterMs);
     return true;
+}
+
+bool DeviceSim::sendRaw(const QByteArray& bytes) {
+    if (!m_handling)
+        return sendHeld(m_link, this, bytes, 0, -1, &m_held, &m_bytesSent);
+    return sendHeld(m_link, this, bytes, replyDelayFor ? replyDelayFor(bytes) : replyDelayMs, duplicateAfterMs,
+                    &m_held, &m_bytesSent);
 }
 
 bool DeviceSim::announce() { return sendFrame(Cmd_Type_uwb_heart, QByteArray(1, '\0')); }

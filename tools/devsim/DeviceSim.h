@@ -97,6 +97,13 @@ private:
     quint16 m_programPort;
 };
 
+// Sends a device's reply through the link `delayMs` late (0: at once) and, when
+// `duplicateAfterMs` is 0 or more, again that much later; what is still held goes with `context`.
+// The result of the link's send when nothing is held, else true. `held` (when given) counts the
+// copies still held back, `bytesSent` adds up what went out; both must live as long as `context`.
+bool sendHeld(DeviceLink* link, QObject* context, const QByteArray& bytes, int delayMs, int duplicateAfterMs,
+              int* held = nullptr, qint64* bytesSent = nullptr);
+
 // ---------------------------------------------------------------------------
 // The device
 // ---------------------------------------------------------------------------

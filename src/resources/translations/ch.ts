@@ -901,6 +901,44 @@
    第一步:[读取所有参数]
    第二步:[保存所有参数]</translation>
     </message>
+    <message>
+        <source>没有可校准的标签,校准未开始.</source>
+        <translation>没有可校准的标签,校准未开始.</translation>
+    </message>
+    <message>
+        <source>校准结果未写入:标签的相位测量分散在整个圆周上,得不出角度修正.</source>
+        <translation>校准结果未写入:标签的相位测量分散在整个圆周上,得不出角度修正.</translation>
+    </message>
+    <message>
+        <source>校准结果未写入:距离修正%1 mm超出基站可存的范围(-32768至32767 mm),请检查校准距离.</source>
+        <translation>校准结果未写入:距离修正%1 mm超出基站可存的范围(-32768至32767 mm),请检查校准距离.</translation>
+    </message>
+    <message>
+        <source>
+   已写入基站: %1</source>
+        <translation>
+   已写入基站: %1</translation>
+    </message>
+    <message>
+        <source>基站未应答,校准未开始,基站的校准参数未改变.</source>
+        <translation>基站未应答,校准未开始,基站的校准参数未改变.</translation>
+    </message>
+    <message>
+        <source>校准已停止:%1秒内没有收到标签的可用测量(已计%2/%3).</source>
+        <translation>校准已停止:%1秒内没有收到标签的可用测量(已计%2/%3).</translation>
+    </message>
+    <message>
+        <source>
+   已恢复基站原有的校准参数: %1</source>
+        <translation>
+   已恢复基站原有的校准参数: %1</translation>
+    </message>
+    <message>
+        <source>
+   串口未连接,基站原有的校准参数未能恢复: %1</source>
+        <translation>
+   串口未连接,基站原有的校准参数未能恢复: %1</translation>
+    </message>
 </context>
 <context>
     <name>RePlay</name>

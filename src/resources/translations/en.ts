@@ -901,6 +901,44 @@ gyro Z</translation>
    Step 1: [Read all]
    Step 2: [Save all]</translation>
     </message>
+    <message>
+        <source>没有可校准的标签,校准未开始.</source>
+        <translation>No tag to calibrate with; the calibration did not start.</translation>
+    </message>
+    <message>
+        <source>校准结果未写入:标签的相位测量分散在整个圆周上,得不出角度修正.</source>
+        <translation>Calibration result not written: the tag&apos;s phase measurements spread around the whole circle and give no angle offset.</translation>
+    </message>
+    <message>
+        <source>校准结果未写入:距离修正%1 mm超出基站可存的范围(-32768至32767 mm),请检查校准距离.</source>
+        <translation>Calibration result not written: the range offset of %1 mm is beyond what the anchor can hold (-32768 to 32767 mm); check the calibration distance.</translation>
+    </message>
+    <message>
+        <source>
+   已写入基站: %1</source>
+        <translation>
+   Written to the anchor: %1</translation>
+    </message>
+    <message>
+        <source>基站未应答,校准未开始,基站的校准参数未改变.</source>
+        <translation>The anchor does not answer; the calibration did not start and the anchor&apos;s offsets are unchanged.</translation>
+    </message>
+    <message>
+        <source>校准已停止:%1秒内没有收到标签的可用测量(已计%2/%3).</source>
+        <translation>Calibration stopped: no usable measurement of the tag within %1 s (%2 of %3 counted).</translation>
+    </message>
+    <message>
+        <source>
+   已恢复基站原有的校准参数: %1</source>
+        <translation>
+   The anchor&apos;s earlier offsets were written back: %1</translation>
+    </message>
+    <message>
+        <source>
+   串口未连接,基站原有的校准参数未能恢复: %1</source>
+        <translation>
+   The serial link is down; the anchor&apos;s earlier offsets could not be written back: %1</translation>
+    </message>
 </context>
 <context>
     <name>RePlay</name>

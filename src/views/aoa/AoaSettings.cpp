@@ -1,8 +1,9 @@
 // The AOA views' anchor and tag settings: the pages' commands, the replies that settle them and
 // fill the pages, and the tag-list replies that feed the tag registry.
 //
-// A reply fills a page's fields within the widgets' ranges; its raw values are kept, so that
-// writing a page that was read and left alone sends the device what it reported.
+// A reply fills a page's fields within the widgets' ranges; its raw values are kept, and so are
+// the values it reports that the pages have no field for, so that writing a page that was read
+// and left alone sends the device what it reported.
 #include "AoaView.h"
 
 #include <QCheckBox>
@@ -54,12 +55,17 @@ quint64 address(unsigned long high, unsigned long low) {
 void AoaView::on_pushButton_write_clicked() {
     const AoaForm& f = m_form;
     auto spin = [this](QSpinBox* box) { return box ? m_raw.toDevice(box, number(box->value())) : QString(); };
-    const QString bound = spin(f.spinBox_6);
+    // The bound-tag count is the anchor's KList; the page cannot change it, nor the Dlist, the
+    // rate and the filter that setcfg carries too: they go back as the anchor last reported
+    // them (before any read, the count twice and 1, 1).
+    const QString klist = spin(f.spinBox_6);
     const QString format =
         f.comboBox_8 ? m_raw.toDevice(f.comboBox_8, number(f.comboBox_8->currentIndex())) : QString();
     const QByteArray setcfg = QStringLiteral("setcfg %1 %2 %3 %4 %5 %6 %7\r\n")
-                                  .arg(bound, bound, f.lineEdit_15 ? f.lineEdit_15->text() : QString(),
-                                       spin(f.spinBox_5), QStringLiteral("1"), QStringLiteral("1"), format)
+                                  .arg(m_raw.unshown(QStringLiteral("Dlist"), klist), klist,
+                                       f.lineEdit_15 ? f.lineEdit_15->text() : QString(), spin(f.spinBox_5),
+                                       m_raw.unshown(QStringLiteral("Rate"), QStringLiteral("1")),
+                                       m_raw.unshown(QStringLiteral("Filter"), QStringLiteral("1")), format)
                                   .toLatin1();
     startBatch(
         {{"GETVER", "GETVER\r\n"},
@@ -89,13 +95,15 @@ void AoaView::on_pushButton_restore_clicked() {
 void AoaView::on_pushButton_write_4_clicked() {
     const AoaForm& f = m_form;
     auto spin = [this](QSpinBox* box) { return box ? m_raw.toDevice(box, number(box->value())) : QString(); };
+    auto check = [this](QCheckBox* box) { return m_raw.toDevice(box, bit(box)); };
     const QString alarm =
         f.doubleSpinBox_8 ? m_raw.toDevice(f.doubleSpinBox_8, voltage(f.doubleSpinBox_8->value())) : QString();
-    const QByteArray settag =
-        QStringLiteral("settag %1 %2 %3 %4 %5 %6 %7 %8\r\n")
-            .arg(spin(f.spinBox_16), spin(f.spinBox_17), spin(f.spinBox_18), bit(f.checkBox_24), alarm,
-                 bit(f.checkBox_23), QStringLiteral("31"), spin(f.spinBox_19))
-            .toLatin1();
+    // The page cannot set the UWB power: the power the tag reported goes back, 31 before any read.
+    const QString power = m_raw.toDevice(f.lineEdit_14, QStringLiteral("31"));
+    const QByteArray settag = QStringLiteral("settag %1 %2 %3 %4 %5 %6 %7 %8\r\n")
+                                  .arg(spin(f.spinBox_16), spin(f.spinBox_17), spin(f.spinBox_18),
+                                       check(f.checkBox_24), alarm, check(f.checkBox_23), power, spin(f.spinBox_19))
+                                  .toLatin1();
     // Joins whatever is still queued.
     startBatch({{"GETTAG", settag}}, f.lineEdit_12, f.progressBar_6, CmdQueue::JoinPending);
 }
@@ -206,14 +214,19 @@ ReplyUse AoaView::anchorReply(const char* command, const AoaAnchorPage& page) {
                 &dlist, &klist, &net, &ancId, &rate, &filter, &userCmd, &pdoaOffset, &rngOffset))
             return ReplyUse::Malformed;
         setSpin(page.boundTags, klist);
+        // What setcfg carries and the page has no field for goes back as it came.
+        m_raw.keepUnshown(QStringLiteral("Dlist"), number(dlist));
+        m_raw.keepUnshown(QStringLiteral("KList"), number(klist));
+        m_raw.keepUnshown(QStringLiteral("Rate"), number(rate));
+        m_raw.keepUnshown(QStringLiteral("Filter"), number(filter));
         if (page.network)
             page.network->setText(QString::number(net, 16).toUpper());
         if (page.anchorId) {
             page.anchorId->setValue(ancId > 4 ? -1 : ancId);
             m_raw.keep(page.anchorId, number(ancId));
         }
-        if (page.filterFromConfig && page.hardwareFilter)
-            page.hardwareFilter->setChecked(filter != 0);
+        if (page.filterFromConfig)
+            m_raw.setCheck(page.hardwareFilter, filter);
         if (page.format) {
             page.format->setCurrentIndex(userCmd);
             m_raw.keep(page.format, number(userCmd));
@@ -222,6 +235,7 @@ ReplyUse AoaView::anchorReply(const char* command, const AoaAnchorPage& page) {
             page.rangeCorrection->setText(correction(rngOffset));
         if (page.angleCorrection)
             page.angleCorrection->setText(correction(pdoaOffset));
+        anchorOffsetsRead(pdoaOffset, rngOffset);
         return ReplyUse::Filled;
     }
     if (replyStartsWith(command, "NewTag")) {
@@ -334,17 +348,17 @@ ReplyUse AoaView::tagReply(const char* command) {
         setSpin(f.spinBox_16, accMin);
         setSpin(f.spinBox_17, accMax);
         setSpin(f.spinBox_18, accTimes);
-        if (f.checkBox_24)
-            f.checkBox_24->setChecked(chgWork != 0);
+        m_raw.setCheck(f.checkBox_24, chgWork);
         if (f.doubleSpinBox_8) {
             f.doubleSpinBox_8->setValue(double(alarm));
             m_raw.keep(f.doubleSpinBox_8, voltage(double(alarm)));
         }
-        if (f.checkBox_23)
-            f.checkBox_23->setChecked(pa != 0);
-        // The power the tag command writes is always 31, whatever the tag reports.
-        if (f.lineEdit_14)
-            f.lineEdit_14->setText(QStringLiteral("0x1f"));
+        m_raw.setCheck(f.checkBox_23, pa);
+        // The power the tag reports, in the field's form ("0x1f"); the tag command sends it back.
+        if (f.lineEdit_14) {
+            f.lineEdit_14->setText(QStringLiteral("0x") + QString::number(power, 16));
+            m_raw.keep(f.lineEdit_14, QString::number(power));
+        }
         setSpin(f.spinBox_19, faulty);
         return ReplyUse::Filled;
     }

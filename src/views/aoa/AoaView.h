@@ -321,6 +321,8 @@ protected:
     virtual QString tagLabelText(const aoa_Tag_t& tag) const { return QString(); }
     // After a record's map step and before the status panel (the product view's calibration).
     virtual void positionShown(aoa_Tag_t* tag, quint64 key) {}
+    // A "getcfg" reply read: the anchor's phase offset (degrees) and range offset (millimetres).
+    virtual void anchorOffsetsRead(int pdoaOffset, int rngOffset) {}
 
     // A reply frame of the given kind: its text settles the queued command of its keyword and,
     // when it is one of the view's replies, is applied.

@@ -69,7 +69,10 @@ void RawValueKeeper::note(QWidget* field, bool shownAsSent, const QString& raw) 
 
 void RawValueKeeper::forget(const QWidget* field) { m_kept.remove(field); }
 
-void RawValueKeeper::clear() { m_kept.clear(); }
+void RawValueKeeper::clear() {
+    m_kept.clear();
+    m_unshown.clear();
+}
 
 bool RawValueKeeper::holds(const QWidget* field) const {
     const auto it = m_kept.constFind(field);

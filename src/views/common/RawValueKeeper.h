@@ -19,6 +19,9 @@
 // The set*() helpers show a reply's value and keep it only where the widget could not show it
 // as it came, so a device whose values all fit gets exactly the commands its widgets give.
 //
+// A value the device reports that the page has no field for (a setting the page cannot change)
+// is kept under a name instead, until the next reply replaces it; a write sends it back as it came.
+//
 // A widget that is gone has nothing kept. GUI thread only.
 #pragma once
 
@@ -66,6 +69,11 @@ public:
     // Whether a text is kept for `field` (the field is untouched since its reply).
     bool holds(const QWidget* field) const;
 
+    // A reported value that no field shows, kept under `name` (cleared by clear()), and the text
+    // a write sends for it: the kept one, else `own`.
+    void keepUnshown(const QString& name, const QString& raw) { m_unshown.insert(name, raw); }
+    QString unshown(const QString& name, const QString& own) const { return m_unshown.value(name, own); }
+
     // A reply's value shown and noted in one step. A whole number: the box clamps it to its
     // range. A real: the box clamps and rounds it; it fits when it matches at single precision,
     // the devices' own, and is kept as `raw` (exactText(value) when `raw` is empty). A switch:
@@ -94,6 +102,7 @@ private:
         QString raw;
     };
     QHash<const QWidget*, Kept> m_kept;
+    QHash<QString, QString> m_unshown;
     QSet<const QWidget*> m_watched;
     // The connections' context: they end with the keeper.
     QObject m_context;

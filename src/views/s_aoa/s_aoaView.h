@@ -34,6 +34,9 @@ public:
 
     // How many measurements a calibration run drops before it keeps as many again.
     static constexpr int CalibrationSamples = 200;
+    // How long a calibration run waits for the next usable measurement of its tag before it
+    // stops.
+    static constexpr int CalibrationStallMs = 5000;
 
     ViewForm<Ui::s_aoaView> ui{this};
 
@@ -48,6 +51,17 @@ public:
         bool calibrationStart = false;
         bool calibrationDone = false;
         quint64 calibrationTagID = 0;
+        // How closely the kept phases agree: the length of their mean on the unit circle, 0 to 1.
+        double phaseAgreement = 0.0;
+        // A run first reads the anchor's offsets (its getcfg reply), then sets them to zero to
+        // measure. Until the result is written, the anchor's earlier offsets (degrees,
+        // millimetres) are what a run that ends otherwise writes back.
+        bool readingOffsets = false;
+        int readTriesLeft = 0;
+        bool offsetsZeroed = false;
+        int earlierPdoa = 0;
+        int earlierRng = 0;
+        int stallMs = CalibrationStallMs;
     } m_calibration;
 
     // The product measures all around: the view selector, the 360° page and the 360° panel.
@@ -73,10 +87,13 @@ public slots:
     // to the tag registry and settle the queued tag commands (false).
     bool aoa_analysOldPositionData(CommunicationData_t data, hd_aoapara_t* hd_aoapara);
 
-    // Counts one measurement of the calibration tag: phase in radians, range error in metres.
+    // Counts one measurement of the calibration tag: phase in radians, range error in metres. A
+    // value that is not a finite number counts nothing.
     void aoa_phaseAndRangeCalibration(double phase, double range);
-    // Sends the two corrections (phase in radians, range in metres) and the save command.
-    void aoa_sendPhaseAndRangeCorrectionToNode(double phase, double range);
+    // Sends the two corrections (phase in radians, range in metres, each as the whole degrees
+    // and millimetres the anchor keeps) and the save command. A correction that does not fit
+    // the anchor's signed 16-bit field (or is no number) sends nothing: false.
+    bool aoa_sendPhaseAndRangeCorrectionToNode(double phase, double range);
 
     void tabBarOldUWBSettings() {}
 
@@ -102,11 +119,25 @@ protected:
     ReplyUse otherReply(const char* command, uint8_t cmd_type) override;
     QString tagLabelText(const aoa_Tag_t& tag) const override;
     void positionShown(aoa_Tag_t* tag, quint64 key) override;
+    void anchorOffsetsRead(int pdoaOffset, int rngOffset) override;
+    // A calibration run under way ends with the window: the anchor gets its earlier offsets back.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    // How a calibration run that does not write its result ends.
+    enum class CalibrationEnd { NoAnswer, Stalled, Refused, Closed };
+    bool calibrating() const { return m_calibration.readingOffsets || m_calibration.calibrationStart; }
+    void calibrationTimeout();
+    void finishCalibration();
+    // Ends the run without a result, the anchor's earlier offsets written back where they were
+    // set to zero; `why` and `detail` make the message (none when the window closes).
+    void endCalibration(CalibrationEnd why, const QString& detail = QString());
+    // "pdoaoff", "rngoff" and "save" with the offsets in whole degrees and millimetres.
+    void sendOffsets(int pdoaDeg, int rngMm);
     // Shows the pages, panels and selector of the chosen product.
     void applyProductMode();
     void oldProtocolLine(const CommunicationData_t& data);
 
     aoa::Aoa360Selection m_selection360;
+    QTimer* m_calibrationTimer = nullptr; // the offsets' read, then the wait for measurements
 };

@@ -8,12 +8,18 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "CMessageBox.h"
+#include "CmdQueue.h"
+#include "Loc_CoreLayor.h"
+#include "Loc_client.h"
+#include "SerialTool.h"
 #include "UiLanguage.h"
 #include "ui_s_aoaView.h"
 
@@ -21,20 +27,49 @@ namespace {
 
 constexpr double Pi = 3.141592653589793;
 
-// A correction as the anchor takes it: truncated to a whole 32-bit number (a value beyond that
-// range, which only a broken measurement gives, stops at its end), its low 16 bits unsigned, at
-// least four digits. A mean that lies within a thousandth of a whole number is that number: the
-// phase goes to radians and back and the range passes through single precision, so a steady 4°
-// comes back as 3.9999999999999836 and must not go out as 3.
-QString deviceWord(double value) {
+// An offset as the anchor keeps it: a whole number of its signed 16-bit field, truncated toward
+// zero, except that a value within a thousandth of a whole number is that number (the phase goes
+// to radians and back and the range passes through single precision, so a steady 4 degrees comes
+// back as 3.9999999999999836 and must not go out as 3). None when the value is no number or does
+// not fit the field: a wrapped offset would be another offset.
+std::optional<int> anchorOffset(double value) {
+    if (!std::isfinite(value))
+        return std::nullopt;
     const double nearest = std::round(value);
-    double whole = std::fabs(value - nearest) < 1e-3 ? nearest : std::trunc(value);
-    if (!std::isfinite(whole))
-        whole = 0.0;
-    whole =
-        qBound(double(std::numeric_limits<qint32>::min()), whole, double(std::numeric_limits<qint32>::max()));
-    return QStringLiteral("%1").arg(ushort(qint32(whole)), 4, 10, QChar('0'));
+    const double whole = std::fabs(value - nearest) < 1e-3 ? nearest : std::trunc(value);
+    if (whole < std::numeric_limits<qint16>::min() || whole > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return int(whole);
 }
+
+// The command word of an offset: its 16 bits unsigned, at least four digits (-5 goes out as 65531).
+QString offsetWord(int offset) {
+    return QStringLiteral("%1").arg(ushort(offset), 4, 10, QChar('0'));
+}
+
+// "pdoaoff 0012 (12°), rngoff 65336 (-200 mm)": what the anchor gets, and what it means.
+QString offsetsText(int pdoaDeg, int rngMm) {
+    return QStringLiteral("pdoaoff %1 (%2°), rngoff %3 (%4 mm)")
+        .arg(offsetWord(pdoaDeg))
+        .arg(pdoaDeg)
+        .arg(offsetWord(rngMm))
+        .arg(rngMm);
+}
+
+// The anchor reports a range in centimetres in 16 bits; at the field's end (327.67 m) it has
+// none. A range that far, or a phase at the end of its 32-bit field (the old protocol's number
+// beyond it), is no measurement of a tag standing at a known distance of at most 99.99 m.
+constexpr double kRangeLimitM = 327.67;
+constexpr double kPhaseLimitDeg = 2147483647.0;
+
+bool usableMeasurement(double pdoaDeg, double rangeM) {
+    return std::isfinite(pdoaDeg) && std::fabs(pdoaDeg) < kPhaseLimitDeg && std::isfinite(rangeM) &&
+           std::fabs(rangeM) < kRangeLimitM;
+}
+
+// The kept phases must agree enough to name a direction: their mean on the unit circle at
+// least this long (phases scattered around the whole circle come near 0).
+constexpr double kLeastPhaseAgreement = 0.1;
 
 } // namespace
 
@@ -45,11 +80,15 @@ QString deviceWord(double value) {
 void s_aoaView::on_pushButton_write_3_clicked() {
     const QString anchorId = m_raw.toDevice(ui->spinBox_14, QString::number(ui->spinBox_14->value()));
     const QString format = m_raw.toDevice(ui->comboBox_12, QString::number(ui->comboBox_12->currentIndex()));
+    const QString filter =
+        m_raw.toDevice(ui->checkBox_21, ui->checkBox_21->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    // The page has no field for the lists and the rate: they go back as the anchor last reported
+    // them (before any read, 1, 1 and 100).
     const QByteArray setcfg =
         QStringLiteral("setcfg %1 %2 %3 %4 %5 %6 %7\r\n")
-            .arg(QStringLiteral("1"), QStringLiteral("1"), ui->lineEdit_17->text(), anchorId,
-                 QStringLiteral("100"),
-                 ui->checkBox_21->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), format)
+            .arg(m_raw.unshown(QStringLiteral("Dlist"), QStringLiteral("1")),
+                 m_raw.unshown(QStringLiteral("KList"), QStringLiteral("1")), ui->lineEdit_17->text(), anchorId,
+                 m_raw.unshown(QStringLiteral("Rate"), QStringLiteral("100")), filter, format)
             .toLatin1();
     startBatch({{"GETVER", "GETVER\r\n"}, {"GETCFG", setcfg}}, ui->lineEdit_10, ui->progressBar_5);
 }
@@ -92,37 +131,105 @@ void s_aoaView::on_pushButton_restore_5_clicked() {
 // ---------------------------------------------------------------------------
 // Antenna calibration
 // ---------------------------------------------------------------------------
+//
+// A run reads the anchor's offsets, sets them to zero (the anchor measures its raw phase and
+// range only so), counts the chosen tag's measurements and writes the mean corrections at the
+// 401st. Until then the anchor's earlier offsets are kept: a run that ends without its result
+// (no measurement for a while, a result that does not fit the anchor, the window closed) writes
+// them back. A run that could not read them changes nothing.
 
 void s_aoaView::on_pushButton_calibration_clicked() {
     auto& c = m_calibration;
+    const QString name = ui->comboBox_9->currentText();
+    bool named = false;
+    const quint64 tag = name.toULongLong(&named, 16);
+    if (name.isEmpty() || !named || !m_aoa_para.tag_para.contains(tag)) {
+        // Nothing to measure: nothing is sent, a run under way goes on.
+        new CMessageBox(uiText("Prompts", " 提示"), uiText("Prompts", "没有可校准的标签,校准未开始."), nullptr);
+        return;
+    }
+    if (!m_calibrationTimer) {
+        m_calibrationTimer = new QTimer(this);
+        m_calibrationTimer->setSingleShot(true);
+        connect(m_calibrationTimer, &QTimer::timeout, this, &s_aoaView::calibrationTimeout);
+    }
     c.calibInx = 0;
     c.phaseCorection = 0.0;
     c.rangeCorection = 0.0;
+    c.phaseAgreement = 0.0;
     std::fill(std::begin(c.phaseHisCalib), std::end(c.phaseHisCalib), 0.0);
     std::fill(std::begin(c.rangeHisCalib), std::end(c.rangeHisCalib), 0.0);
     c.calibrationDistance = ui->doubleSpinBox_13->value();
-    c.calibrationStart = true;
     c.calibrationDone = false;
-    c.calibrationTagID = ui->comboBox_9->currentText().toULongLong(nullptr, 16);
-    // The anchor measures the run with its corrections at zero.
-    aoa_sendPhaseAndRangeCorrectionToNode(0.0, 0.0);
+    c.calibrationTagID = tag;
     ui->progressBar_3->setValue(0);
+    if (c.offsetsZeroed) {
+        // A run under way starts again: the anchor's offsets are zero already, and its earlier
+        // ones stay what a run that ends otherwise writes back.
+        c.calibrationStart = true;
+        aoa_sendPhaseAndRangeCorrectionToNode(0.0, 0.0);
+        m_calibrationTimer->start(c.stallMs);
+        return;
+    }
+    c.calibrationStart = false;
+    c.readingOffsets = true;
+    c.readTriesLeft = CmdQueue::kTries - 1;
+    sendNow(Cmd_Type_uwb_anccfg, "GETCFG\r\n");
+    m_calibrationTimer->start(CmdQueue::kTickMs);
+}
+
+void s_aoaView::anchorOffsetsRead(int pdoaOffset, int rngOffset) {
+    auto& c = m_calibration;
+    if (!c.readingOffsets)
+        return;
+    c.readingOffsets = false;
+    c.earlierPdoa = pdoaOffset;
+    c.earlierRng = rngOffset;
+    // The anchor measures the run with its corrections at zero.
+    c.offsetsZeroed = true;
+    c.calibrationStart = true;
+    aoa_sendPhaseAndRangeCorrectionToNode(0.0, 0.0);
+    if (m_calibrationTimer)
+        m_calibrationTimer->start(c.stallMs);
+}
+
+void s_aoaView::calibrationTimeout() {
+    auto& c = m_calibration;
+    if (c.readingOffsets) {
+        if (c.readTriesLeft > 0) {
+            --c.readTriesLeft;
+            sendNow(Cmd_Type_uwb_anccfg, "GETCFG\r\n");
+            m_calibrationTimer->start(CmdQueue::kTickMs);
+            return;
+        }
+        endCalibration(CalibrationEnd::NoAnswer);
+        return;
+    }
+    if (c.calibrationStart)
+        endCalibration(CalibrationEnd::Stalled);
 }
 
 void s_aoaView::aoa_phaseAndRangeCalibration(double phase, double range) {
     auto& c = m_calibration;
+    if (!std::isfinite(phase) || !std::isfinite(range))
+        return;
     if (c.calibInx >= CalibrationSamples && c.calibInx < 2 * CalibrationSamples) {
         c.phaseHisCalib[c.calibInx - CalibrationSamples] = phase;
         c.rangeHisCalib[c.calibInx - CalibrationSamples] = range;
         ++c.calibInx;
     } else if (c.calibInx == 2 * CalibrationSamples) {
-        double phaseSum = 0.0;
+        // The phase is an angle: its mean is the direction of the mean on the unit circle, so
+        // that +179 and -179 degrees average to 180, not to 0.
+        double sinSum = 0.0;
+        double cosSum = 0.0;
         double rangeSum = 0.0;
         for (int i = 0; i < CalibrationSamples; ++i) {
-            phaseSum += c.phaseHisCalib[i];
+            sinSum += std::sin(c.phaseHisCalib[i]);
+            cosSum += std::cos(c.phaseHisCalib[i]);
             rangeSum += c.rangeHisCalib[i];
         }
-        c.phaseCorection = phaseSum / double(CalibrationSamples);
+        c.phaseCorection = std::atan2(sinSum, cosSum);
+        c.phaseAgreement = std::hypot(sinSum, cosSum) / double(CalibrationSamples);
         c.rangeCorection = rangeSum / double(CalibrationSamples);
         c.calibrationDone = true;
     } else {
@@ -131,13 +238,105 @@ void s_aoaView::aoa_phaseAndRangeCalibration(double phase, double range) {
     }
 }
 
-void s_aoaView::aoa_sendPhaseAndRangeCorrectionToNode(double phase, double range) {
-    // Degrees and millimetres, truncated; a negative value goes out as its 16-bit complement.
-    const QString pdoa = QStringLiteral("pdoaoff %1\r\n").arg(deviceWord(phase * 180.0 / Pi));
-    const QString rng = QStringLiteral("rngoff %1\r\n").arg(deviceWord(range * 1000.0));
-    sendNow(Cmd_Type_uwb_anccfg, pdoa.toLocal8Bit());
-    sendNow(Cmd_Type_uwb_anccfg, rng.toLocal8Bit());
+bool s_aoaView::aoa_sendPhaseAndRangeCorrectionToNode(double phase, double range) {
+    const std::optional<int> pdoa = anchorOffset(phase * 180.0 / Pi);
+    const std::optional<int> rng = anchorOffset(range * 1000.0);
+    if (!pdoa || !rng)
+        return false;
+    sendOffsets(*pdoa, *rng);
+    return true;
+}
+
+void s_aoaView::sendOffsets(int pdoaDeg, int rngMm) {
+    // A negative value goes out as its 16-bit complement.
+    sendNow(Cmd_Type_uwb_anccfg, QStringLiteral("pdoaoff %1\r\n").arg(offsetWord(pdoaDeg)).toLocal8Bit());
+    sendNow(Cmd_Type_uwb_anccfg, QStringLiteral("rngoff %1\r\n").arg(offsetWord(rngMm)).toLocal8Bit());
     sendNow(Cmd_Type_uwb_anccfg, "save\r\n");
+}
+
+void s_aoaView::finishCalibration() {
+    auto& c = m_calibration;
+    c.calibrationStart = false;
+    if (m_calibrationTimer)
+        m_calibrationTimer->stop();
+    // The mean phase in (-180, 180]: a mean at -180 degrees is written as 180.
+    double phaseDeg = c.phaseCorection * 180.0 / Pi;
+    if (phaseDeg <= -180.0 + 1e-3)
+        phaseDeg += 360.0;
+    const std::optional<int> pdoa = anchorOffset(phaseDeg);
+    const std::optional<int> rng = anchorOffset(c.rangeCorection * 1000.0);
+    if (!pdoa || c.phaseAgreement < kLeastPhaseAgreement) {
+        endCalibration(CalibrationEnd::Refused,
+                       uiText("Prompts", "校准结果未写入:标签的相位测量分散在整个圆周上,得不出角度修正."));
+        return;
+    }
+    if (!rng) {
+        const double mm = c.rangeCorection * 1000.0;
+        endCalibration(CalibrationEnd::Refused,
+                       uiText("Prompts", "校准结果未写入:距离修正%1 mm超出基站可存的范围(-32768至32767 mm),"
+                                         "请检查校准距离.")
+                           .arg(std::isfinite(mm) ? QString::number(mm, 'f', 0) : QStringLiteral("?")));
+        return;
+    }
+    sendOffsets(*pdoa, *rng);
+    c.offsetsZeroed = false;
+    new CMessageBox(uiText("Prompts", " 提示"),
+                    uiText("Prompts", " 校准参数已生成,验证是否写入基站.\n   第一步:[读取所有参数]\n   "
+                                      "第二步:[保存所有参数]") +
+                        uiText("Prompts", "\n   已写入基站: %1").arg(offsetsText(*pdoa, *rng)),
+                    nullptr);
+}
+
+void s_aoaView::endCalibration(CalibrationEnd why, const QString& detail) {
+    auto& c = m_calibration;
+    const bool restore = c.offsetsZeroed;
+    const bool linkUp = [] {
+        const LocClient* client = Loc_CoreLayor::locClient();
+        return client && client->_serialtool && client->_serialtool->connectionState() == Connected;
+    }();
+    c.readingOffsets = false;
+    c.calibrationStart = false;
+    c.offsetsZeroed = false;
+    if (m_calibrationTimer)
+        m_calibrationTimer->stop();
+    ui->progressBar_3->setValue(0);
+    if (restore)
+        sendOffsets(c.earlierPdoa, c.earlierRng);
+    QString text;
+    switch (why) {
+    case CalibrationEnd::Closed:
+        return;
+    case CalibrationEnd::NoAnswer:
+        text = uiText("Prompts", "基站未应答,校准未开始,基站的校准参数未改变.");
+        break;
+    case CalibrationEnd::Stalled:
+        text = uiText("Prompts", "校准已停止:%1秒内没有收到标签的可用测量(已计%2/%3).")
+                   .arg(QString::number(c.stallMs / 1000.0))
+                   .arg(c.calibInx)
+                   .arg(2 * CalibrationSamples);
+        break;
+    case CalibrationEnd::Refused:
+        text = detail;
+        break;
+    }
+    if (restore) {
+        const QString earlier = offsetsText(c.earlierPdoa, c.earlierRng);
+        text += linkUp ? uiText("Prompts", "\n   已恢复基站原有的校准参数: %1").arg(earlier)
+                       : uiText("Prompts", "\n   串口未连接,基站原有的校准参数未能恢复: %1").arg(earlier);
+    }
+    new CMessageBox(uiText("Prompts", " 提示"), text, nullptr);
+}
+
+void s_aoaView::closeEvent(QCloseEvent* event) {
+    if (calibrating()) {
+        endCalibration(CalibrationEnd::Closed);
+        // Closing the window ends the program before its event loop would write the link's
+        // buffer out: the earlier offsets go to the port now.
+        if (LocClient* client = Loc_CoreLayor::locClient())
+            if (client->_serialtool)
+                client->_serialtool->flush();
+    }
+    AoaView::closeEvent(event);
 }
 
 void s_aoaView::positionShown(aoa_Tag_t* tag, quint64 key) {
@@ -145,19 +344,16 @@ void s_aoaView::positionShown(aoa_Tag_t* tag, quint64 key) {
         return;
     const hd_aoapara_t::hw_t& hw = tag->hd_aoapara.hw;
     auto& c = m_calibration;
-    // Only measurements the anchor took with its corrections at zero count.
+    // Only measurements the anchor took with its corrections at zero count, and only those that
+    // can be real.
     if (c.calibrationStart && !c.calibrationDone && c.calibrationTagID == key && !hw.is_rangecalibration &&
-        !hw.is_anglecalibration) {
+        !hw.is_anglecalibration && usableMeasurement(hw.pdoa_deg, double(hw.selfdata.range))) {
         aoa_phaseAndRangeCalibration(hw.pdoa_rad, double(hw.selfdata.range) - c.calibrationDistance);
         ui->progressBar_3->setValue(int(c.calibInx / double(2 * CalibrationSamples) * 100.0));
-        if (c.calibrationDone) {
-            c.calibrationStart = false;
-            aoa_sendPhaseAndRangeCorrectionToNode(c.phaseCorection, c.rangeCorection);
-            new CMessageBox(uiText("Prompts", " 提示"),
-                            uiText("Prompts", " 校准参数已生成,验证是否写入基站.\n   第一步:[读取所有参数]\n   "
-                                              "第二步:[保存所有参数]"),
-                            nullptr);
-        }
+        if (m_calibrationTimer)
+            m_calibrationTimer->start(c.stallMs);
+        if (c.calibrationDone)
+            finishCalibration();
     }
     ui->lineEdit_37->setText(QString::number(hw.cloudAngle.angle_360));
     ui->lineEdit_38->setText(QString::number(hw.cloudAngle.angle_dir));

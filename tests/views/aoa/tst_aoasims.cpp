@@ -172,6 +172,7 @@ private slots:
     void oldProtocol();
     void oldPositionLine();
     void calibrationFeed();
+    void calibrationScript();
     void offsets_data();
     void offsets();
 };
@@ -452,6 +453,41 @@ void TestAoaSims::calibrationFeed() {
         QCOMPARE(r.tag_detailpara & 0xC000u, 0u);
         QCOMPARE(int(r.tag_sn), i % 256);
     }
+}
+
+// A calibration script, one measurement per report: the phase rounded and held to the 32 bits of
+// the frame's field, the range in centimetres; the old protocol's line carries the phase as it
+// stands, past any field.
+void TestAoaSims::calibrationScript() {
+    FramedDevice<AoaAnchorSim> f;
+    QVERIFY(f.program.isOpen());
+    f.device->attach(&f.sim);
+    f.device->addTag(kJoined, true, 0x1A2B, 10.0, 2.0);
+    const QVector<AoaMeasurement> script{{2147483647.0, 3.2}, {1e12, 327.67}, {-5.6, 2.0}, {-1e12, 1.0}};
+    QVERIFY(f.device->feedScript(kJoined, script, false, 1));
+    QVERIFY(f.program.waitItems(script.size()));
+    const QList<int> phases{2147483647, 2147483647, -6, int(-2147483648LL)};
+    const QList<int> ranges{320, 32767, 200, 100};
+    for (int i = 0; i < script.size(); ++i) {
+        const QByteArray p = payloadOf(f.program.items.at(i));
+        const aoa_position_t r = aoa_position_decode(reinterpret_cast<const uint8_t*>(p.constData()), p.size());
+        QCOMPARE(int(r.tof_self.raw_degrees), phases.at(i));
+        QCOMPARE(int(r.tof_self.range), ranges.at(i));
+    }
+
+    OldDevice old;
+    QVERIFY(old.program.isOpen());
+    old.anchor.addTag(kJoined, true, 0x1A2B, 0.0, 2.0);
+    QVERIFY(old.anchor.feedScript(kJoined, {{1e308, 3.0}, {-7.25, 2.5}}));
+    QVERIFY(old.program.waitItems(2));
+    QString fault;
+    const QJsonObject first = jsonOf(old.program.items.at(0), &fault).value("TWR").toObject();
+    const QJsonObject second = jsonOf(old.program.items.at(1), &fault).value("TWR").toObject();
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(first.value("P").toDouble(), 1e308);
+    QCOMPARE(first.value("D").toInt(), 300);
+    QCOMPARE(second.value("P").toDouble(), -7.25);
+    QCOMPARE(second.value("D").toInt(), 250);
 }
 
 void TestAoaSims::offsets_data() {

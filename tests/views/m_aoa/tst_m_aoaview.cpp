@@ -208,6 +208,8 @@ private slots:
     void readChangeWriteKeepsTheDevice();
     void userEditsGoOut_data();
     void userEditsGoOut();
+    void lateReplyWrite_data();
+    void lateReplyWrite();
     void unreadableReplyFailsBatch_data();
     void unreadableReplyFailsBatch();
     void silentDeviceFailsTheBatch_data();
@@ -1128,22 +1130,22 @@ void TestM_aoaView::readChangeWriteKeepsTheDevice_data() {
     QTest::addColumn<QString>("change"); // the one field the user changes, if any
     QTest::addColumn<QList<QByteArray>>("anchorWrite");
     QTest::addColumn<QByteArray>("tagWrite");
-    const QByteArray tagKept = "settag 2000 -5 1001 1 6.25 1 31 1500\r\n";
+    const QByteArray tagKept = "settag 2000 -5 1001 2 6.25 2 16 1500\r\n";
     QTest::newRow("nothing changed") << QString()
-                                     << QList<QByteArray>{"setcfg 9 9 AB 4 1 1 7\r\n", "setfilter 1 60\r\n",
+                                     << QList<QByteArray>{"setcfg 3 9 AB 4 5 0 7\r\n", "setfilter 1 60\r\n",
                                                           "setslot 5\r\n"}
                                      << tagKept;
     QTest::newRow("anchor id changed")
         << "spinBox_5=2"
-        << QList<QByteArray>{"setcfg 9 9 AB 2 1 1 7\r\n", "setfilter 1 60\r\n", "setslot 5\r\n"} << tagKept;
+        << QList<QByteArray>{"setcfg 3 9 AB 2 5 0 7\r\n", "setfilter 1 60\r\n", "setslot 5\r\n"} << tagKept;
     QTest::newRow("format chosen") << "comboBox_8=2"
-                                   << QList<QByteArray>{"setcfg 9 9 AB 4 1 1 2\r\n", "setfilter 1 60\r\n",
+                                   << QList<QByteArray>{"setcfg 3 9 AB 4 5 0 2\r\n", "setfilter 1 60\r\n",
                                                         "setslot 5\r\n"}
                                    << tagKept;
     QTest::newRow("voltage changed") << "doubleSpinBox_8=4.2"
-                                     << QList<QByteArray>{"setcfg 9 9 AB 4 1 1 7\r\n", "setfilter 1 60\r\n",
+                                     << QList<QByteArray>{"setcfg 3 9 AB 4 5 0 7\r\n", "setfilter 1 60\r\n",
                                                           "setslot 5\r\n"}
-                                     << QByteArray("settag 2000 -5 1001 1 4.2 1 31 1500\r\n");
+                                     << QByteArray("settag 2000 -5 1001 2 4.2 2 16 1500\r\n");
 }
 
 // A device whose settings lie outside the fields' ranges (anchor ID 4, format 7, bound tags 9,
@@ -1211,12 +1213,12 @@ void TestM_aoaView::userEditsGoOut_data() {
     QTest::addColumn<QStringList>("actions");
     QTest::addColumn<QByteArray>("setcfg");
     QTest::addColumn<QByteArray>("settag");
-    const QByteArray cfgKept = "setcfg 9 9 AB 4 1 1 7\r\n";
-    const QByteArray tagKept = "settag 2000 -5 1001 1 6.25 1 31 1500\r\n";
+    const QByteArray cfgKept = "setcfg 3 9 AB 4 5 0 7\r\n";
+    const QByteArray tagKept = "settag 2000 -5 1001 2 6.25 2 16 1500\r\n";
     QTest::newRow("untouched, bare replies") << false << QStringList() << cfgKept << tagKept;
     QTest::newRow("anchor id, thresholds and voltage typed back")
         << true << QStringList{"spinBox_5:type:3", "spinBox_16:type:1000", "spinBox_17:type:-1", "doubleSpinBox_8:type:5"}
-        << QByteArray("setcfg 9 9 AB 3 1 1 7\r\n") << QByteArray("settag 1000 -1 1001 1 5 1 31 1500\r\n");
+        << QByteArray("setcfg 3 9 AB 3 5 0 7\r\n") << QByteArray("settag 1000 -1 1001 2 5 2 16 1500\r\n");
 }
 
 void TestM_aoaView::userEditsGoOut() {
@@ -1246,6 +1248,54 @@ void TestM_aoaView::userEditsGoOut() {
     QTest::mouseClick(view.ui->pushButton_write_4, Qt::LeftButton);
     QVERIFY(waitFor([&] { return view.ui->lineEdit_12->text() == QStringLiteral("操作完成"); }));
     QTEST(a.anchor->commandsStartingWith("settag").value(0), "settag");
+}
+
+void TestM_aoaView::lateReplyWrite_data() {
+    QTest::addColumn<QString>("key"); // the read's entry whose answer comes again, late
+    QTest::addColumn<QString>("reverted");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("anchor page") << "GETCFG" << "spinBox_5=0" << QByteArray("setcfg 0 1 1111 2 1 1 3\r\n");
+    QTest::newRow("tag page") << "GETTAG" << "spinBox_16=90" << QByteArray("settag 5 110 10 1 3.5 1 31 10\r\n");
+}
+
+// A module that answers every command twice, the second time a second late: the user reads a
+// page, changes fields and writes while the read's second answer is on its way. That answer puts
+// the module's values back into the fields but settles nothing: the write is sent and the module
+// gets the user's values.
+void TestM_aoaView::lateReplyWrite() {
+    QFETCH(QString, key);
+    const bool tagPage = key == QLatin1String("GETTAG");
+    AnchorLink a;
+    a.sim.duplicateAfterMs = 1000;
+    m_aoaView view;
+    QVERIFY(a.open(view, m_case->services.client));
+    QVERIFY(a.waitCommands(2));
+    QFETCH(QString, reverted);
+    QWidget* field = view.findChild<QWidget*>(reverted.section(QLatin1Char('='), 0, 0));
+    QVERIFY(testsupport::writeWhileReadAnswersLate(
+        view.commandQueue(), tagPage ? view.ui->pushButton_read_4 : view.ui->pushButton_read, key,
+        [&] {
+            if (tagPage) {
+                view.ui->spinBox_16->setValue(5);
+                view.ui->checkBox_23->setChecked(true);
+            } else {
+                view.ui->spinBox_5->setValue(2);
+                view.ui->comboBox_8->setCurrentIndex(3);
+            }
+        },
+        tagPage ? view.ui->pushButton_write_4 : view.ui->pushButton_write,
+        [&] { return contentOf(field) == reverted.section(QLatin1Char('='), 1); }, [&] { a.anchor->clearCommands(); },
+        QStringLiteral("操作完成")));
+    QFETCH(QByteArray, written);
+    QCOMPARE(testsupport::withoutRepeats(a.anchor->commands()).value(0), written);
+    const devsim::AoaAnchorSettings& held = a.anchor->settings();
+    if (tagPage) {
+        QCOMPARE(held.accMin, 5);
+        QCOMPARE(held.pa, 1);
+    } else {
+        QCOMPARE(held.ancId, 2);
+        QCOMPARE(held.userCmd, 3);
+    }
 }
 
 // A reply whose numbers do not read (not a number, not finite, beyond their type) settles its
@@ -1467,7 +1517,7 @@ void TestM_aoaView::replyParser_data() {
         << QStringList{"3|gettag acc_min:5 acc_max:200 acc_times:7 chg_work:0 alarm_battery:3.3 uwb_pa:1 "
                        "uwb_power:10 faultyRanges:3\r\n"}
         << QStringList{"spinBox_16=5",         "spinBox_17=200", "spinBox_18=7",     "checkBox_24=0",
-                       "doubleSpinBox_8=3.30", "checkBox_23=1",  "lineEdit_14=0x1f", "spinBox_19=3"};
+                       "doubleSpinBox_8=3.30", "checkBox_23=1",  "lineEdit_14=0x10", "spinBox_19=3"};
     QTest::newRow("gettag with a field missing")
         << QStringList{"3|gettag acc_min:5 acc_max:200 acc_times:7 chg_work:0 alarm_battery:3.3 uwb_pa:1 "
                        "uwb_power:10\r\n"}

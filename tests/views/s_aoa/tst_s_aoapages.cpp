@@ -26,6 +26,7 @@
 
 #include "Aoa360Sim.h"
 #include "AoaAnchorSim.h"
+#include "AoaDeviceLink.h"
 #include "AoaOldSim.h"
 #include "CMessageBox.h"
 #include "DeviceSim.h"
@@ -113,55 +114,7 @@ QString tagName(quint64 a) {
 
 using testsupport::DebugCapture;
 
-// The simulated device on the master side of a pseudo-terminal: the 120° anchor or the 360°
-// product in frames (new protocol), or the old-protocol anchor in bare lines.
-struct DeviceLink {
-    testsupport::PtyPair pty;
-    devsim::PtyLink link{pty.masterFd()};
-    std::unique_ptr<devsim::DeviceSim> sim;
-    std::unique_ptr<devsim::AoaOldSim> old;
-    devsim::AoaAnchorSim* anchor = nullptr;
-    devsim::Aoa360Sim* full = nullptr;
-
-    DeviceLink(bool newVersion, bool fullAngle) {
-        if (!newVersion) {
-            old = std::make_unique<devsim::AoaOldSim>();
-            old->serve(&link);
-            anchor = old.get();
-            return;
-        }
-        sim = std::make_unique<devsim::DeviceSim>(&link, kAnchor);
-        if (fullAngle)
-            anchor = full = sim->addRole(std::make_unique<devsim::Aoa360Sim>());
-        else
-            anchor = sim->addRole(std::make_unique<devsim::AoaAnchorSim>());
-        anchor->attach(sim.get());
-    }
-
-    // Opens the view for the product and protocol and connects the link; the first tag-list
-    // requests are awaited and forgotten.
-    bool open(s_aoaView& view, LocClient* client, const QString& product, bool newVersion) {
-        client->_serialtool->addPortName(pty.slavePath());
-        client->global_para.app_name = product;
-        client->global_para.adp_newVersion = newVersion;
-        view.showView();
-        return testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect, pty.slavePath()) &&
-               waitCommands(2);
-    }
-
-    bool waitCommands(int n, int ms = testsupport::kEventWaitMs) {
-        return waitFor([&] { return anchor->commands().size() >= n; }, ms);
-    }
-    int framesReceived() const { return sim ? sim->received().size() : 0; }
-    // The frame types of what the device received from frame `from` on.
-    QList<int> typesFrom(int from) const {
-        QList<int> types;
-        if (sim)
-            for (int i = from; i < sim->received().size(); ++i)
-                types << sim->received().at(i).type;
-        return types;
-    }
-};
+using DeviceLink = testsupport::AoaDeviceLink;
 
 } // namespace
 
@@ -190,6 +143,8 @@ private slots:
     void anchorReadChangeWriteKeepsTheDevice() { readChangeWriteKeepsTheDevice(); }
     void tagReadChangeWriteKeepsTheDevice_data() { readChangeWriteRows(Pages::TagAnd360); }
     void tagReadChangeWriteKeepsTheDevice() { readChangeWriteKeepsTheDevice(); }
+    void lateReplyWrite_data();
+    void lateReplyWrite();
     // The old protocol
     void oldProtocolLinkUpAndPositions_data();
     void oldProtocolLinkUpAndPositions();
@@ -552,6 +507,11 @@ void TestS_aoaPages::repliesFillTheirPage_data() {
                             << QStringList{"spinBox_16=5",         "spinBox_17=200", "spinBox_18=7",
                                            "checkBox_24=0",        "doubleSpinBox_8=3.30",
                                            "checkBox_23=1",        "lineEdit_14=0x1f", "spinBox_19=3"};
+    QTest::newRow("gettag, power 0x10, charging and PA 2")
+        << kLumo << true << QStringList{"checkBox_24=0"}
+        << QStringList{"3|gettag acc_min:5 acc_max:200 acc_times:7 chg_work:2 alarm_battery:3.3 uwb_pa:2 "
+                       "uwb_power:10 faultyRanges:3\r\n"}
+        << QStringList{"checkBox_24=1", "checkBox_23=1", "lineEdit_14=0x10"};
     QTest::newRow("gettype 2") << kLumo << true << QStringList() << QStringList{"3|gettype 2\r\n"}
                                << QStringList{"lineEdit_24=遥控器"};
     QTest::newRow("gettype 0") << kLumo << true << QStringList() << QStringList{"3|gettype 0\r\n"}
@@ -646,54 +606,63 @@ void TestS_aoaPages::readChangeWriteRows(Pages pages) {
     QTest::addColumn<QList<QByteArray>>("written"); // the write's commands, GETVER aside
     testsupport::TablePart<Pages> rows(pages);
     rows.part(Pages::Anchor);
+    // The anchor reports Dlist 3, KList 9, rate 5 and filter 0: setcfg carries them back.
     const QStringList newShown = {"spinBox_5=-1", "spinBox_6=4", "spinBox_7=1000", "spinBox_8=50",
                                   "comboBox_8=-1", "lineEdit_15=AB"};
     rows.newRow("new anchor, nothing changed")
         << true << "pushButton_read"
         << "lineEdit_6" << newShown << QString() << "pushButton_write"
-        << QList<QByteArray>{"setcfg 9 9 AB 7 1 1 7\r\n", "setfilter 1 80\r\n", "setslot 5000\r\n"};
+        << QList<QByteArray>{"setcfg 3 9 AB 7 5 0 7\r\n", "setfilter 1 80\r\n", "setslot 5000\r\n"};
     rows.newRow("new anchor, network changed")
         << true << "pushButton_read"
         << "lineEdit_6" << newShown << "lineEdit_15=2222"
         << "pushButton_write"
-        << QList<QByteArray>{"setcfg 9 9 2222 7 1 1 7\r\n", "setfilter 1 80\r\n", "setslot 5000\r\n"};
+        << QList<QByteArray>{"setcfg 3 9 2222 7 5 0 7\r\n", "setfilter 1 80\r\n", "setslot 5000\r\n"};
     rows.newRow("new anchor, slot changed")
         << true << "pushButton_read"
         << "lineEdit_6" << newShown << "spinBox_7=200"
         << "pushButton_write"
-        << QList<QByteArray>{"setcfg 9 9 AB 7 1 1 7\r\n", "setfilter 1 80\r\n", "setslot 200\r\n"};
-    const QStringList oldShown = {"spinBox_14=-1", "comboBox_12=-1", "lineEdit_17=AB", "checkBox_21=1"};
+        << QList<QByteArray>{"setcfg 3 9 AB 7 5 0 7\r\n", "setfilter 1 80\r\n", "setslot 200\r\n"};
+    const QStringList oldShown = {"spinBox_14=-1", "comboBox_12=-1", "lineEdit_17=AB", "checkBox_21=0"};
     rows.newRow("old anchor, nothing changed")
         << false << "pushButton_read_3"
         << "lineEdit_10" << oldShown << QString() << "pushButton_write_3"
-        << QList<QByteArray>{"setcfg 1 1 AB 7 100 1 7\r\n"};
-    rows.newRow("old anchor, filter box cleared")
+        << QList<QByteArray>{"setcfg 3 9 AB 7 5 0 7\r\n"};
+    rows.newRow("old anchor, filter box ticked")
         << false << "pushButton_read_3"
-        << "lineEdit_10" << oldShown << "checkBox_21=0"
-        << "pushButton_write_3" << QList<QByteArray>{"setcfg 1 1 AB 7 100 0 7\r\n"};
+        << "lineEdit_10" << oldShown << "checkBox_21=1"
+        << "pushButton_write_3" << QList<QByteArray>{"setcfg 3 9 AB 7 5 1 7\r\n"};
     rows.newRow("old anchor, format chosen")
         << false << "pushButton_read_3"
         << "lineEdit_10" << oldShown << "comboBox_12=2"
-        << "pushButton_write_3" << QList<QByteArray>{"setcfg 1 1 AB 7 100 1 2\r\n"};
+        << "pushButton_write_3" << QList<QByteArray>{"setcfg 3 9 AB 7 5 0 2\r\n"};
     rows.part(Pages::TagAnd360);
-    const QStringList tagShown = {"spinBox_16=1000", "spinBox_17=-1", "doubleSpinBox_8=5.00", "spinBox_19=1000"};
+    // The tag reports charging 2, PA 2 and the power 0x10: ticks and "0x10" on the page, and
+    // back as they came.
+    const QStringList tagShown = {"spinBox_16=1000", "spinBox_17=-1", "doubleSpinBox_8=5.00", "spinBox_19=1000",
+                                  "checkBox_24=1",   "checkBox_23=1", "lineEdit_14=0x10"};
     rows.newRow("tag, nothing changed") << true << "pushButton_read_4"
                                         << "lineEdit_12" << tagShown << QString() << "pushButton_write_4"
-                                        << QList<QByteArray>{"settag 2000 -5 1001 1 6.25 1 31 1500\r\n"};
+                                        << QList<QByteArray>{"settag 2000 -5 1001 2 6.25 2 16 1500\r\n"};
     rows.newRow("tag, charge box cleared")
         << true << "pushButton_read_4"
         << "lineEdit_12" << tagShown << "checkBox_24=0"
-        << "pushButton_write_4" << QList<QByteArray>{"settag 2000 -5 1001 0 6.25 1 31 1500\r\n"};
+        << "pushButton_write_4" << QList<QByteArray>{"settag 2000 -5 1001 0 6.25 2 16 1500\r\n"};
+    rows.newRow("tag, PA box cleared")
+        << true << "pushButton_read_4"
+        << "lineEdit_12" << tagShown << "checkBox_23=0"
+        << "pushButton_write_4" << QList<QByteArray>{"settag 2000 -5 1001 2 6.25 0 16 1500\r\n"};
     rows.newRow("tag, voltage changed")
         << true << "pushButton_read_4"
         << "lineEdit_12" << tagShown << "doubleSpinBox_8=4.2"
-        << "pushButton_write_4" << QList<QByteArray>{"settag 2000 -5 1001 1 4.2 1 31 1500\r\n"};
+        << "pushButton_write_4" << QList<QByteArray>{"settag 2000 -5 1001 2 4.2 2 16 1500\r\n"};
 }
 
 // A device whose settings lie outside the fields' ranges (anchor ID 7, format 7, 9 bound tags,
-// slot 5000, filter 80, thresholds 2000 and -5, voltage 6.25, 1500 failures): the read shows
-// them within the ranges, and the write afterwards gives the device back every value the user
-// left alone, whatever the field shows.
+// slot 5000, filter 80, thresholds 2000 and -5, voltage 6.25, charging and PA 2, power 0x10, 1500
+// failures) or have no field (Dlist, rate, filter): the read shows them within the ranges, and
+// the write afterwards gives the device back every value the user left alone, whatever the field
+// shows.
 void TestS_aoaPages::readChangeWriteKeepsTheDevice() {
     QFETCH(bool, newVersion);
     QFETCH(QString, tip);
@@ -723,12 +692,81 @@ void TestS_aoaPages::readChangeWriteKeepsTheDevice() {
     QTEST(sent, "written");
     if (change.isEmpty()) {
         // The device holds what it held.
-        QCOMPARE(d.anchor->settings().ancId, 7);
-        QCOMPARE(d.anchor->settings().userCmd, 7);
+        const devsim::AoaAnchorSettings& held = d.anchor->settings();
+        QCOMPARE(held.ancId, 7);
+        QCOMPARE(held.userCmd, 7);
+        QCOMPARE(held.dlist, 3);
+        QCOMPARE(held.klist, 9);
+        QCOMPARE(held.rate, 5);
+        QCOMPARE(held.filter, 0);
         if (newVersion) {
-            QCOMPARE(d.anchor->settings().slot, 5000);
-            QCOMPARE(d.anchor->settings().alarmBattery, QStringLiteral("6.25"));
+            QCOMPARE(held.slot, 5000);
+            QCOMPARE(held.alarmBattery, QStringLiteral("6.25"));
+            QCOMPARE(held.chgWork, 2);
+            QCOMPARE(held.pa, 2);
+            QCOMPARE(held.power, 0x10u);
         }
+    }
+}
+
+void TestS_aoaPages::lateReplyWrite_data() {
+    QTest::addColumn<bool>("newVersion");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("key"); // the read's entry whose answer comes again, late
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QString>("reverted"); // a field the late answer puts back: "<object>=<content>"
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("new anchor page") << true << "pushButton_read"
+                                     << "GETCFG" << QStringList{"spinBox_5=2", "lineEdit_15=2A2B"} << "spinBox_5=0"
+                                     << "pushButton_write" << QByteArray("setcfg 0 1 2A2B 2 1 1 0\r\n");
+    QTest::newRow("old anchor page") << false << "pushButton_read_3"
+                                     << "GETCFG" << QStringList{"spinBox_14=3", "comboBox_12=2"}
+                                     << "spinBox_14=0"
+                                     << "pushButton_write_3" << QByteArray("setcfg 0 1 1111 3 1 1 2\r\n");
+    QTest::newRow("tag page") << true << "pushButton_read_4"
+                              << "GETTAG" << QStringList{"spinBox_16=5", "doubleSpinBox_8=3.3"} << "spinBox_16=90"
+                              << "pushButton_write_4" << QByteArray("settag 5 110 10 1 3.3 0 31 10\r\n");
+}
+
+// A device that answers every command twice, the second time a second late: the user reads a
+// page, changes fields and writes while the read's second answer is still on its way. That
+// answer arrives before the write goes out and puts the device's values back into the fields,
+// but settles nothing: the write is sent, and the device gets the user's values.
+void TestS_aoaPages::lateReplyWrite() {
+    QFETCH(bool, newVersion);
+    QFETCH(QString, key);
+    DeviceLink d(newVersion, false);
+    if (newVersion)
+        d.sim->duplicateAfterMs = 1000;
+    else
+        d.old->duplicateAfterMs = 1000;
+    s_aoaView view;
+    QVERIFY(d.open(view, m_case->services.client, kLumo, newVersion));
+    QFETCH(QString, read);
+    QFETCH(QStringList, edits);
+    QFETCH(QString, write);
+    QFETCH(QString, reverted);
+    QWidget* field = view.findChild<QWidget*>(reverted.section(QLatin1Char('='), 0, 0));
+    QVERIFY(testsupport::writeWhileReadAnswersLate(
+        view.commandQueue(), view.findChild<QPushButton*>(read), key,
+        [&] {
+            for (const QString& f : edits)
+                setField(&view, f);
+        },
+        view.findChild<QPushButton*>(write),
+        [&] { return contentOf(field) == reverted.section(QLatin1Char('='), 1); }, [&] { d.anchor->clearCommands(); },
+        kDone));
+    QFETCH(QByteArray, written);
+    QCOMPARE(testsupport::withoutRepeats(d.anchor->commands()).value(0), written);
+    const devsim::AoaAnchorSettings& held = d.anchor->settings();
+    if (key == QLatin1String("GETTAG")) {
+        QCOMPARE(held.accMin, 5);
+        QCOMPARE(held.alarmBattery, QStringLiteral("3.3"));
+    } else {
+        QCOMPARE(held.ancId, newVersion ? 2 : 3);
+        QCOMPARE(held.net, newVersion ? QStringLiteral("2A2B") : QStringLiteral("1111"));
+        QCOMPARE(held.userCmd, newVersion ? 0 : 2);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -26,12 +27,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "Aoa360Selection.h"
 #include "AoaRecords.h"
 #include "Aoa360Sim.h"
 #include "AoaAnchorSim.h"
+#include "AoaDeviceLink.h"
 #include "AoaTagListPoll.h"
 #include "CMessageBox.h"
 #include "CmdQueue.h"
@@ -72,13 +75,6 @@ QStringList pageTitles(const QTabWidget* tabs) {
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
     return titles;
-}
-
-bool showsText(const QWidget* w, const QString& text) {
-    for (const QLabel* label : w->findChildren<QLabel*>())
-        if (label->text() == text)
-            return true;
-    return false;
 }
 
 // The table row and map items of a registered tag.
@@ -212,9 +208,72 @@ template <class Sim> struct DeviceLink {
 using AnchorLink = DeviceLink<devsim::AoaAnchorSim>;
 using FullAngleLink = DeviceLink<devsim::Aoa360Sim>;
 
+// The anchor of an antenna calibration, of either protocol, with two joined tags and the offsets
+// 7° and -120 mm from an earlier calibration; the view opened for the development board and
+// connected, the tags registered and tag A chosen for the run.
+struct CalibrationRig {
+    testsupport::AoaDeviceLink d;
+    devsim::AoaAnchorSim* anchor = d.anchor;
+    bool newVersion;
+
+    explicit CalibrationRig(bool newProtocol, bool withTags = true) : d(newProtocol, false), newVersion(newProtocol) {
+        anchor->settings().pdoaOffset = 7;
+        anchor->settings().rngOffset = -120;
+        if (withTags) {
+            anchor->addTag(kTagB, true, kShortB, 0, 1.0);
+            anchor->addTag(kTagA, true, kShortA, 0, 1.0);
+        }
+    }
+
+    bool open(s_aoaView& view, LocClient* client) {
+        if (!d.open(view, client, kBoard, newVersion))
+            return false;
+        const int tags = anchor->tags().size();
+        if (!waitFor([&] { return view.m_aoa_para.tag_para.size() == tags; }))
+            return false;
+        view.ui->comboBox_9->setCurrentIndex(view.ui->comboBox_9->findText(QStringLiteral("0123456789ABCDEF")));
+        anchor->clearCommands();
+        return true;
+    }
+
+    // Presses the button and waits until the anchor has been read and its offsets set to zero.
+    bool start(s_aoaView& view) {
+        QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
+        return waitCommands(4) && anchor->commands() == kCalibrationStart && view.m_calibration.calibrationStart;
+    }
+
+    bool feed(const QVector<devsim::AoaMeasurement>& script, bool rssi = false) {
+        QSignalSpy fed(anchor, &devsim::AoaAnchorSim::fed);
+        return anchor->feedScript(kTagA, script, rssi, 25) && fed.wait(testsupport::kEventWaitMs);
+    }
+
+    bool waitCommands(int n) { return d.waitCommands(n); }
+
+    static inline const QList<QByteArray> kCalibrationStart = {"GETCFG\r\n", "pdoaoff 0000\r\n",
+                                                               "rngoff 0000\r\n", "save\r\n"};
+};
+
+// The commands that write back the earlier offsets of the rig's anchor, and how the message
+// names them.
+const QList<QByteArray> kEarlierOffsets = {"pdoaoff 0007\r\n", "rngoff 65416\r\n", "save\r\n"};
+const QString kEarlierRestored =
+    QStringLiteral("\n   已恢复基站原有的校准参数: pdoaoff 0007 (7°), rngoff 65416 (-120 mm)");
+
+// n measurements of the tag standing still.
+QVector<devsim::AoaMeasurement> steady(int n, double phaseDeg, double rangeM) {
+    return QVector<devsim::AoaMeasurement>(n, devsim::AoaMeasurement{phaseDeg, rangeM});
+}
+
+QVector<devsim::AoaMeasurement> with(QVector<devsim::AoaMeasurement> script, int at, double phaseDeg,
+                                     double rangeM) {
+    script[at] = devsim::AoaMeasurement{phaseDeg, rangeM};
+    return script;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(PositionRecord)
+Q_DECLARE_METATYPE(QVector<devsim::AoaMeasurement>)
 
 class TestS_aoaView : public QObject {
     Q_OBJECT
@@ -243,9 +302,13 @@ private slots:
     void negativeDistanceDrawsNothing_data();
     void negativeDistanceDrawsNothing();
     // Calibration
-    void calibrationRun_data();
-    void calibrationRun();
+    void calibrationResult_data();
+    void calibrationResult();
+    void calibrationEndsWithoutResult_data();
+    void calibrationEndsWithoutResult();
     void calibrationCountsOnlyItsTag();
+    void calibrationCountsOnlyNumbers_data();
+    void calibrationCountsOnlyNumbers();
     void correctionWords_data();
     void correctionWords();
     // Firmware update of the 360° product
@@ -794,109 +857,217 @@ void TestS_aoaView::negativeDistanceDrawsNothing() {
 // Calibration
 // ---------------------------------------------------------------------------
 
-void TestS_aoaView::calibrationRun_data() {
-    QTest::addColumn<int>("phaseDeg");
-    QTest::addColumn<double>("rangeM");
-    QTest::addColumn<double>("distance");
+void TestS_aoaView::calibrationResult_data() {
+    QTest::addColumn<bool>("newVersion");
     QTest::addColumn<bool>("rssi");
-    QTest::addColumn<QByteArray>("pdoa");
-    QTest::addColumn<QByteArray>("rng");
+    QTest::addColumn<QVector<devsim::AoaMeasurement>>("script"); // its last measurement is the 401st counted
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<QList<QByteArray>>("written");
+    QTest::addColumn<int>("pdoa"); // the anchor's offsets afterwards
+    QTest::addColumn<int>("rng");
+    QTest::addColumn<QString>("message");
+    auto wrote = [](const char* pdoa, const char* rng) {
+        return QList<QByteArray>{QByteArray("pdoaoff ") + pdoa + "\r\n", QByteArray("rngoff ") + rng + "\r\n",
+                                 "save\r\n"};
+    };
+    auto result = [](const QString& written) { return kCalibrationText + "\n   已写入基站: " + written; };
     QTest::newRow("phase -5, 0.25 m short")
-        << -5 << 2.75 << 3.0 << false << QByteArray("pdoaoff 65531\r\n") << QByteArray("rngoff 65286\r\n");
+        << true << false << steady(401, -5, 2.75) << 3.0 << wrote("65531", "65286") << -5 << -250
+        << result("pdoaoff 65531 (-5°), rngoff 65286 (-250 mm)");
     QTest::newRow("phase 12, 0.25 m long, type 100")
-        << 12 << 3.25 << 3.0 << true << QByteArray("pdoaoff 0012\r\n") << QByteArray("rngoff 0250\r\n");
+        << true << true << steady(401, 12, 3.25) << 3.0 << wrote("0012", "0250") << 12 << 250
+        << result("pdoaoff 0012 (12°), rngoff 0250 (250 mm)");
     // Means that the round trip through radians and single precision puts just below a whole
     // number (3.9999999999999836 degrees, -49.99995 mm) go out as that number.
     QTest::newRow("phase 4, 5 cm short")
-        << 4 << 2.95 << 3.0 << false << QByteArray("pdoaoff 0004\r\n") << QByteArray("rngoff 65486\r\n");
-    QTest::newRow("phase 45, 5 cm short")
-        << 45 << 2.95 << 3.0 << true << QByteArray("pdoaoff 0045\r\n") << QByteArray("rngoff 65486\r\n");
-    QTest::newRow("exact") << 0 << 3.0 << 3.0 << false << QByteArray("pdoaoff 0000\r\n")
-                           << QByteArray("rngoff 0000\r\n");
-    QTest::newRow("phase -30, half a metre short at 2 m")
-        << -30 << 1.5 << 2.0 << true << QByteArray("pdoaoff 65506\r\n") << QByteArray("rngoff 65036\r\n");
-    QTest::newRow("10 m short") << 3 << 0.5 << 10.5 << false << QByteArray("pdoaoff 0003\r\n")
-                                << QByteArray("rngoff 55536\r\n");
-    QTest::newRow("300 m error: low 16 bits")
-        << -179 << 300.0 << 0.0 << false << QByteArray("pdoaoff 65357\r\n") << QByteArray("rngoff 37856\r\n");
+        << true << false << steady(401, 4, 2.95) << 3.0 << wrote("0004", "65486") << 4 << -50
+        << result("pdoaoff 0004 (4°), rngoff 65486 (-50 mm)");
+    QTest::newRow("phase 45, 5 cm short, type 100")
+        << true << true << steady(401, 45, 2.95) << 3.0 << wrote("0045", "65486") << 45 << -50
+        << result("pdoaoff 0045 (45°), rngoff 65486 (-50 mm)");
+    QTest::newRow("exact") << true << false << steady(401, 0, 3.0) << 3.0 << wrote("0000", "0000") << 0 << 0
+                           << result("pdoaoff 0000 (0°), rngoff 0000 (0 mm)");
+    QTest::newRow("phase -30, half a metre short at 2 m, type 100")
+        << true << true << steady(401, -30, 1.5) << 2.0 << wrote("65506", "65036") << -30 << -500
+        << result("pdoaoff 65506 (-30°), rngoff 65036 (-500 mm)");
+    QTest::newRow("10 m short") << true << false << steady(401, 3, 0.5) << 10.5 << wrote("0003", "55536") << 3
+                                << -10000 << result("pdoaoff 0003 (3°), rngoff 55536 (-10000 mm)");
+    // What cannot be a measurement is skipped, and the run counts on.
+    QTest::newRow("one range at the field's end among 3.20 m")
+        << true << false << with(steady(402, 0, 3.2), 250, 0, 327.67) << 3.0 << wrote("0000", "0200") << 0
+        << 200 << result("pdoaoff 0000 (0°), rngoff 0200 (200 mm)");
+    QTest::newRow("one phase at the end of its 32 bits")
+        << true << false << with(steady(402, 12, 3.25), 300, 2147483647.0, 3.25) << 3.0
+        << wrote("0012", "0250") << 12 << 250 << result("pdoaoff 0012 (12°), rngoff 0250 (250 mm)");
+    QVector<devsim::AoaMeasurement> around = steady(401, 179, 3.0);
+    for (int i = 1; i < around.size(); i += 2)
+        around[i].phaseDeg = -179;
+    QTest::newRow("phase +179 and -179 in turn")
+        << true << false << around << 3.0 << wrote("0180", "0000") << 180 << 0
+        << result("pdoaoff 0180 (180°), rngoff 0000 (0 mm)");
+    QTest::newRow("old protocol, phase -5, 0.1 m short")
+        << false << false << steady(401, -5, 2.9) << 3.0 << wrote("65531", "65436") << -5 << -100
+        << result("pdoaoff 65531 (-5°), rngoff 65436 (-100 mm)");
+    QTest::newRow("old protocol, one phase of 1e308")
+        << false << false << with(steady(402, 7, 3.0), 260, 1e308, 3.0) << 3.0 << wrote("0007", "0000") << 7 << 0
+        << result("pdoaoff 0007 (7°), rngoff 0000 (0 mm)");
+    // A result the anchor cannot hold is not written: the earlier offsets are.
+    QTest::newRow("a tag at 40 m, the distance left at 3 m")
+        << true << false << steady(401, 2, 40.0) << 3.0 << kEarlierOffsets << 7 << -120
+        << "校准结果未写入:距离修正37000 mm超出基站可存的范围(-32768至32767 mm),请检查校准距离." + kEarlierRestored;
+    QTest::newRow("300 m error") << true << false << steady(401, -179, 300.0) << 0.0 << kEarlierOffsets << 7 << -120
+                                 << "校准结果未写入:距离修正300000 mm超出基站可存的范围(-32768至32767 mm),请检查校准距离." +
+                                        kEarlierRestored;
+    QVector<devsim::AoaMeasurement> scattered = steady(401, 0, 3.0);
+    for (int i = 0; i < scattered.size(); ++i)
+        scattered[i].phaseDeg = 90.0 * (i % 4);
+    QTest::newRow("phases all around the circle")
+        << true << false << scattered << 3.0 << kEarlierOffsets << 7 << -120
+        << "校准结果未写入:标签的相位测量分散在整个圆周上,得不出角度修正." + kEarlierRestored;
 }
 
-// A run for the chosen tag: the button sends the zero corrections and "save" at once; after
+// A run for the chosen tag: the button reads the anchor's offsets and sets them to zero; after
 // 400 counted measurements nothing is sent yet; the 401st sends the mean corrections and
-// "save", fills the progress bar and shows the message; the 402nd counts nothing.
-void TestS_aoaView::calibrationRun() {
-    QFETCH(int, phaseDeg);
-    QFETCH(double, rangeM);
-    QFETCH(double, distance);
+// "save" where they fit the anchor, else the earlier offsets, and says which in its message.
+void TestS_aoaView::calibrationResult() {
+    QFETCH(bool, newVersion);
     QFETCH(bool, rssi);
-    AnchorLink a;
-    a.device->addTag(kTagB, true, kShortB, 0, 1.0);
-    a.device->addTag(kTagA, true, kShortA, 0, 1.0);
+    QFETCH(QVector<devsim::AoaMeasurement>, script);
+    QFETCH(double, distance);
+    CalibrationRig r(newVersion);
     s_aoaView view;
-    QVERIFY(a.open(view, m_case->services.client, kBoard));
-    QVERIFY(a.waitTags(view, 2));
-    QVERIFY(a.waitCommands(2));
-    view.ui->comboBox_9->setCurrentIndex(view.ui->comboBox_9->findText(QStringLiteral("0123456789ABCDEF")));
+    QVERIFY(r.open(view, m_case->services.client));
     view.ui->doubleSpinBox_13->setValue(distance);
-    a.device->clearCommands();
     const int boxes = testsupport::ViewCase::messageBoxes().size();
-    QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
-    QVERIFY(a.waitCommands(3));
-    QTest::qWait(50);
-    QCOMPARE(a.device->commands(), (QList<QByteArray>{"pdoaoff 0000\r\n", "rngoff 0000\r\n", "save\r\n"}));
+    QVERIFY(r.start(view));
+    QCOMPARE(r.anchor->settings().pdoaOffset, 0);
+    QCOMPARE(r.anchor->settings().rngOffset, 0);
     // Sent at once, not through the retrying queue.
     QVERIFY(!view.m_timer->isActive());
     QCOMPARE(view.ui->progressBar_3->value(), 0);
     QCOMPARE(view.m_calibration.calibrationTagID, kTagA);
 
-    a.device->clearCommands();
-    QSignalSpy fed(a.device, &devsim::AoaAnchorSim::fed);
-    QVERIFY(a.device->feedMeasurements(kTagA, 400, phaseDeg, rangeM, rssi, 25));
-    QVERIFY(fed.wait(testsupport::kEventWaitMs));
+    r.anchor->clearCommands();
+    QVERIFY(r.feed(script.mid(0, script.size() - 1), rssi));
     QVERIFY(waitFor([&] { return view.m_calibration.calibInx == 400; }));
     QCOMPARE(view.ui->progressBar_3->value(), 100);
-    QTest::qWait(50);
-    QVERIFY(a.device->commands().isEmpty());
+    QVERIFY(r.anchor->commands().isEmpty());
     QCOMPARE(testsupport::ViewCase::messageBoxes().size(), boxes);
 
-    QVERIFY(a.device->feedMeasurements(kTagA, 1, phaseDeg, rangeM, rssi));
-    QVERIFY(a.waitCommands(3));
-    QTest::qWait(50);
-    QFETCH(QByteArray, pdoa);
-    QFETCH(QByteArray, rng);
-    QCOMPARE(a.device->commands(), (QList<QByteArray>{pdoa, rng, "save\r\n"}));
+    QVERIFY(r.feed(script.mid(script.size() - 1), rssi));
+    QVERIFY(r.waitCommands(3));
+    QTEST(r.anchor->commands(), "written");
+    QTEST(int(r.anchor->settings().pdoaOffset), "pdoa");
+    QTEST(int(r.anchor->settings().rngOffset), "rng");
     QVERIFY(view.m_calibration.calibrationDone);
     QVERIFY(!view.m_calibration.calibrationStart);
-    QCOMPARE(view.ui->progressBar_3->value(), 100);
-    const QList<CMessageBox*> shown = testsupport::ViewCase::messageBoxes();
-    QCOMPARE(shown.size(), boxes + 1);
-    QVERIFY(showsText(shown.last(), kCalibrationText));
+    QFETCH(QString, message);
+    QCOMPARE(testsupport::ViewCase::messageTexts().mid(boxes), QStringList{message});
+    QCOMPARE(view.ui->progressBar_3->value(), message.startsWith(kCalibrationText) ? 100 : 0);
 
     // The 402nd measurement counts nothing and sends nothing.
-    a.device->clearCommands();
-    QVERIFY(a.device->feedMeasurements(kTagA, 1, phaseDeg, rangeM, rssi));
-    QVERIFY(fed.wait(testsupport::kEventWaitMs));
-    QTest::qWait(100);
+    r.anchor->clearCommands();
+    QVERIFY(r.feed(script.mid(script.size() - 1), rssi));
+    QVERIFY(waitFor([&] { return tagOf(view, kTagA)->hd_aoapara.hw.seq == uint16_t(script.size() % 256); }));
     QCOMPARE(view.m_calibration.calibInx, 400);
-    QVERIFY(a.device->commands().isEmpty());
+    QVERIFY(r.anchor->commands().isEmpty());
     QCOMPARE(testsupport::ViewCase::messageBoxes().size(), boxes + 1);
+}
+
+void TestS_aoaView::calibrationEndsWithoutResult_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QList<QByteArray>>("sent"); // after the button, or after the run's start
+    QTest::addColumn<int>("pdoa");               // the anchor's offsets afterwards
+    QTest::addColumn<int>("rng");
+    QTest::addColumn<QString>("message"); // empty: none
+    const QString stopped = QStringLiteral("校准已停止:1秒内没有收到标签的可用测量(已计150/400).");
+    QTest::newRow("the tag gone after 150") << "gone" << kEarlierOffsets << 7 << -120 << stopped + kEarlierRestored;
+    // A second press keeps the offsets the anchor had before the first.
+    QTest::newRow("pressed again at 300, then gone after 150")
+        << "again" << (QList<QByteArray>{"pdoaoff 0000\r\n", "rngoff 0000\r\n", "save\r\n"} + kEarlierOffsets) << 7
+        << -120 << stopped + kEarlierRestored;
+    QTest::newRow("the window closed at 150") << "closed" << kEarlierOffsets << 7 << -120 << QString();
+    QTest::newRow("the link closed at 150")
+        << "unplugged" << QList<QByteArray>() << 0 << 0
+        << stopped + "\n   串口未连接,基站原有的校准参数未能恢复: pdoaoff 0007 (7°), rngoff 65416 (-120 mm)";
+    QList<QByteArray> reads;
+    for (int i = 0; i < CmdQueue::kTries; ++i)
+        reads << "GETCFG\r\n";
+    QTest::newRow("an anchor that does not answer")
+        << "silent" << reads << 7 << -120 << QStringLiteral("基站未应答,校准未开始,基站的校准参数未改变.");
+    // Nothing sent: the save pressed afterwards is the first command the anchor gets.
+    QTest::newRow("no tag to measure") << "none" << QList<QByteArray>{"saver\r\n"} << 7 << -120
+                                       << QStringLiteral("没有可校准的标签,校准未开始.");
+}
+
+// A run that does not end with its result leaves the anchor the offsets it had before: written
+// back where the run had set them to zero, never erased where it had not; each end but the
+// window's says so in a message, a stopped run within its waiting time.
+void TestS_aoaView::calibrationEndsWithoutResult() {
+    QFETCH(QString, how);
+    CalibrationRig r(true, how != QLatin1String("none"));
+    s_aoaView view;
+    QVERIFY(r.open(view, m_case->services.client));
+    view.m_calibration.stallMs = 1000;
+    const int boxes = testsupport::ViewCase::messageBoxes().size();
+    if (how == QLatin1String("none")) {
+        QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
+        QTest::mouseClick(view.ui->pushButton_save, Qt::LeftButton);
+        QVERIFY(r.waitCommands(1));
+    } else if (how == QLatin1String("silent")) {
+        r.anchor->setIgnored({QStringLiteral("GETCFG")});
+        QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
+        QVERIFY(waitFor([&] { return testsupport::ViewCase::messageBoxes().size() > boxes; }));
+    } else {
+        QVERIFY(r.start(view));
+        r.anchor->clearCommands();
+        if (how == QLatin1String("again")) {
+            QVERIFY(r.feed(steady(300, 4, 2.0)));
+            QVERIFY(waitFor([&] { return view.m_calibration.calibInx == 300; }));
+            QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
+            QCOMPARE(view.m_calibration.calibInx, 0);
+            QVERIFY(r.waitCommands(3));
+        }
+        QVERIFY(r.feed(steady(150, 4, 2.0)));
+        QVERIFY(waitFor([&] { return view.m_calibration.calibInx == 150; }));
+        QCOMPARE(view.ui->progressBar_3->value(), 37);
+        if (how == QLatin1String("closed")) {
+            // Closing the last window ends the program, whose link closes before the event loop
+            // would run again.
+            view.close();
+            m_case->services.client->_serialtool->closeSerialPort();
+        } else if (how == QLatin1String("unplugged")) {
+            QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
+            QVERIFY(waitFor([&] { return view.ui->comboBox_2->isEnabled(); }));
+        }
+    }
+    QFETCH(QString, message);
+    QFETCH(QList<QByteArray>, sent);
+    if (!message.isEmpty()) {
+        QVERIFY(waitFor([&] { return testsupport::ViewCase::messageBoxes().size() > boxes; }));
+        QCOMPARE(testsupport::ViewCase::messageTexts().mid(boxes), QStringList{message});
+    }
+    QVERIFY(r.waitCommands(sent.size()));
+    QCOMPARE(r.anchor->commands(), sent);
+    QTEST(int(r.anchor->settings().pdoaOffset), "pdoa");
+    QTEST(int(r.anchor->settings().rngOffset), "rng");
+    QCOMPARE(view.ui->progressBar_3->value(), 0);
+    QVERIFY(!view.m_calibration.calibrationStart);
+    if (message.isEmpty())
+        QCOMPARE(testsupport::ViewCase::messageBoxes().size(), boxes);
 }
 
 // Only the chosen tag's measurements without either calibration flag count; a new press starts
 // the run afresh.
 void TestS_aoaView::calibrationCountsOnlyItsTag() {
-    AnchorLink a;
-    a.device->addTag(kTagA, true, kShortA, 0, 1.0);
-    a.device->addTag(kTagB, true, kShortB, 0, 1.0);
+    CalibrationRig r(true);
     s_aoaView view;
-    QVERIFY(a.open(view, m_case->services.client, kBoard));
-    QVERIFY(a.waitTags(view, 2));
-    view.ui->comboBox_9->setCurrentIndex(view.ui->comboBox_9->findText(QStringLiteral("0123456789ABCDEF")));
-    QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
+    QVERIFY(r.open(view, m_case->services.client));
+    QVERIFY(r.start(view));
 
     // Another tag's measurements.
-    QSignalSpy fed(a.device, &devsim::AoaAnchorSim::fed);
-    QVERIFY(a.device->feedMeasurements(kTagB, 50, 4, 2.0));
+    QSignalSpy fed(r.anchor, &devsim::AoaAnchorSim::fed);
+    QVERIFY(r.anchor->feedMeasurements(kTagB, 50, 4, 2.0));
     QVERIFY(fed.wait(testsupport::kEventWaitMs));
     const aoa_Tag_t* b = tagOf(view, kTagB);
     QVERIFY(waitFor([&] { return b->hd_aoapara.hw.seq == 49; }));
@@ -913,7 +1084,7 @@ void TestS_aoaView::calibrationCountsOnlyItsTag() {
         p.angles = {10, 10, 10, 10};
         p.selfAngle = 10;
         for (bool rssi : {false, true})
-            QVERIFY(a.sim.sendRaw(positionFrame(p, rssi)));
+            QVERIFY(r.d.sim->sendRaw(positionFrame(p, rssi)));
     }
     QVERIFY(waitFor(
         [&] { return tag->hd_aoapara.hw.is_anglecalibration && tag->hd_aoapara.hw.is_rangecalibration; }));
@@ -921,7 +1092,7 @@ void TestS_aoaView::calibrationCountsOnlyItsTag() {
     QCOMPARE(view.ui->progressBar_3->value(), 0);
 
     // Its plain measurements count.
-    QVERIFY(a.device->feedMeasurements(kTagA, 10, 4, 2.0));
+    QVERIFY(r.anchor->feedMeasurements(kTagA, 10, 4, 2.0));
     QVERIFY(waitFor([&] { return view.m_calibration.calibInx == 10; }));
     QCOMPARE(view.ui->progressBar_3->value(), 2);
     // The button again: a new run from the start.
@@ -931,39 +1102,77 @@ void TestS_aoaView::calibrationCountsOnlyItsTag() {
     QVERIFY(view.m_calibration.calibrationStart);
 }
 
+void TestS_aoaView::calibrationCountsOnlyNumbers_data() {
+    QTest::addColumn<double>("phase"); // radians
+    QTest::addColumn<double>("range"); // metres
+    QTest::addColumn<bool>("counted");
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("numbers") << 0.1 << -0.05 << true;
+    QTest::newRow("phase not a number") << std::nan("") << 0.1 << false;
+    QTest::newRow("infinite phase") << -inf << 0.1 << false;
+    QTest::newRow("infinite range") << 0.1 << inf << false;
+    QTest::newRow("range not a number") << 0.1 << std::nan("") << false;
+}
+
+// A measurement that is no number counts for nothing: not among the dropped ones, not among the
+// kept ones, and not as the one that ends the run.
+void TestS_aoaView::calibrationCountsOnlyNumbers() {
+    QFETCH(double, phase);
+    QFETCH(double, range);
+    QFETCH(bool, counted);
+    s_aoaView view;
+    auto& c = view.m_calibration;
+    for (int at : {0, s_aoaView::CalibrationSamples, 2 * s_aoaView::CalibrationSamples}) {
+        c.calibInx = at;
+        c.calibrationDone = false;
+        view.aoa_phaseAndRangeCalibration(phase, range);
+        const bool ended = at == 2 * s_aoaView::CalibrationSamples;
+        QCOMPARE(c.calibInx, at + (counted && !ended ? 1 : 0));
+        QCOMPARE(c.calibrationDone, counted && ended);
+        QVERIFY(std::isfinite(c.phaseCorection) && std::isfinite(c.rangeCorection));
+    }
+}
+
 void TestS_aoaView::correctionWords_data() {
     QTest::addColumn<double>("phase"); // radians
     QTest::addColumn<double>("range"); // metres
-    QTest::addColumn<QByteArray>("pdoa");
-    QTest::addColumn<QByteArray>("rng");
-    QTest::newRow("0.1 rad, 0.1234 m")
-        << 0.1 << 0.1234 << QByteArray("pdoaoff 0005\r\n") << QByteArray("rngoff 0123\r\n");
-    QTest::newRow("-0.1 rad, -0.05 m")
-        << -0.1 << -0.05 << QByteArray("pdoaoff 65531\r\n") << QByteArray("rngoff 65486\r\n");
-    // Beyond 32 bits the words stop at the ends of the 32-bit range.
-    QTest::newRow("huge positive") << 1e10 << 3e9 << QByteArray("pdoaoff 65535\r\n")
-                                   << QByteArray("rngoff 65535\r\n");
-    QTest::newRow("huge negative") << -1e10 << -3e9 << QByteArray("pdoaoff 0000\r\n")
-                                   << QByteArray("rngoff 0000\r\n");
-    QTest::newRow("not a number") << std::nan("") << std::numeric_limits<double>::infinity()
-                                  << QByteArray("pdoaoff 0000\r\n") << QByteArray("rngoff 0000\r\n");
+    QTest::addColumn<QList<QByteArray>>("sent"); // empty: nothing
+    const double degree = 3.141592653589793 / 180.0;
+    QTest::newRow("0.1 rad, 0.1234 m") << 0.1 << 0.1234
+                                       << QList<QByteArray>{"pdoaoff 0005\r\n", "rngoff 0123\r\n", "save\r\n"};
+    QTest::newRow("-0.1 rad, -0.05 m") << -0.1 << -0.05
+                                       << QList<QByteArray>{"pdoaoff 65531\r\n", "rngoff 65486\r\n", "save\r\n"};
+    // The anchor's fields are signed 16 bits: their ends fit, one beyond is refused, never
+    // wrapped.
+    QTest::newRow("the fields' upper ends") << 32767 * degree << 32.767
+                                            << QList<QByteArray>{"pdoaoff 32767\r\n", "rngoff 32767\r\n", "save\r\n"};
+    QTest::newRow("the fields' lower ends") << -32768 * degree << -32.768
+                                            << QList<QByteArray>{"pdoaoff 32768\r\n", "rngoff 32768\r\n", "save\r\n"};
+    QTest::newRow("range one millimetre beyond") << 0.0 << 32.768 << QList<QByteArray>();
+    QTest::newRow("phase one degree beyond") << -32769 * degree << 0.0 << QList<QByteArray>();
+    QTest::newRow("huge positive") << 1e10 << 3e9 << QList<QByteArray>();
+    QTest::newRow("huge negative") << -1e10 << -3e9 << QList<QByteArray>();
+    QTest::newRow("not a number") << std::nan("") << 0.0 << QList<QByteArray>();
+    QTest::newRow("infinite range") << 0.0 << std::numeric_limits<double>::infinity() << QList<QByteArray>();
 }
 
 // The correction words as the anchor receives them, for means the device path cannot give
-// exactly and for means past any range.
+// exactly and for means past its fields. The zero corrections sent afterwards show that a
+// refused pair sent nothing before them.
 void TestS_aoaView::correctionWords() {
     QFETCH(double, phase);
     QFETCH(double, range);
+    QFETCH(QList<QByteArray>, sent);
     AnchorLink a;
     s_aoaView view;
     QVERIFY(a.open(view, m_case->services.client, kBoard));
     QVERIFY(a.waitCommands(2));
     a.device->clearCommands();
-    view.aoa_sendPhaseAndRangeCorrectionToNode(phase, range);
-    QVERIFY(a.waitCommands(3));
-    QFETCH(QByteArray, pdoa);
-    QFETCH(QByteArray, rng);
-    QCOMPARE(a.device->commands(), (QList<QByteArray>{pdoa, rng, "save\r\n"}));
+    QCOMPARE(view.aoa_sendPhaseAndRangeCorrectionToNode(phase, range), !sent.isEmpty());
+    QVERIFY(view.aoa_sendPhaseAndRangeCorrectionToNode(0.0, 0.0));
+    sent << "pdoaoff 0000\r\n" << "rngoff 0000\r\n" << "save\r\n";
+    QVERIFY(a.waitCommands(sent.size()));
+    QCOMPARE(a.device->commands(), sent);
 }
 
 // ---------------------------------------------------------------------------
