@@ -8,11 +8,14 @@
 //  - another port applied during an attempt: until the link is up on that port;
 //  - an attempt left alone, from its start: until the kernel holds it no more, and until a new
 //    attempt (another local port) is under way;
-//  - forwarding turned off while connected to an engine that stopped reading: until the link is
-//    reported down.
+//  - forwarding turned off, or another port applied, while connected to an engine that reads
+//    nothing or 40 KB/s, with reports piled up for it: until the link is reported down, until the
+//    engine sees the connection end (at its pace; one that reads nothing reads all it holds from
+//    the request on), and until the link is up on the other port; and how many bytes reached the
+//    engine after the request (what waited for it, and reports made after the request).
 // Plain program, loopback only; every wait is capped (a case that never happens says so).
-// Exits 0 when each change took effect within a second, an attempt was given up within 5 s and
-// a new one followed within 10 s.
+// Exits 0 when each change took effect within a second (no byte reaching the engine after it), an
+// attempt was given up within 5 s and a new one followed within 10 s.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -25,6 +28,7 @@
 
 #include "BusyEngineHost.h"
 #include "Pthread_TcpClient.h"
+#include "SlowEngine.h"
 #include "struct_def.h"
 
 namespace {
@@ -169,35 +173,83 @@ int main(int argc, char* argv[]) {
         line("  a new attempt under way after", again, "never (150 s)");
         ok &= gaveUp >= 0 && gaveUp < kGiveUpGoalMs && again >= 0 && again < kGiveUpGoalMs + 5000;
     }
-    {
-        // An engine that accepts and then reads nothing: the reports fill its window and the
-        // worker's own buffer.
-        QTcpServer engine;
-        engine.listen(QHostAddress(QHostAddress::LocalHost), 0);
-        Link link;
-        link.apply(engine.serverPort(), true);
-        QElapsedTimer t;
-        t.start();
-        if (timeUntil([&] { return link.up && engine.hasPendingConnections(); }, 10000, t) < 0)
-            return 2;
-        QTcpSocket* peer = engine.nextPendingConnection();
-        peer->setReadBufferSize(4096);
-        CommunicationData_t report;
-        const QByteArray text(900, 'r');
-        setCommunicationData(&report, text.constData(), text.size());
-        for (int i = 0; i < 8000; ++i)
-            emit link.send(report);
-        bool stalled = false;
-        QMetaObject::invokeMethod(
-            link.worker, [&] { stalled = link.worker->m_tcp_client->bytesToWrite() > 0; },
-            Qt::BlockingQueuedConnection);
-        t.start();
-        link.apply(engine.serverPort(), false);
-        const qint64 down = timeUntil([&] { return !link.up; }, kWatchMs, t);
-        line(stalled ? "forwarding off, engine not reading: link down after"
-                     : "forwarding off (engine's window not full): link down after",
-             down, "never (watched 10 s)");
-        ok &= down >= 0 && down < kChangeGoalMs;
+    for (const int rate : {0, 40 * 1024}) {
+        for (const bool otherPort : {false, true}) {
+            // An engine that accepts and then falls behind: the reports fill its window, the
+            // system's buffers and the worker's own queue.
+            devsim::SlowEngine engine(rate);
+            QTcpServer other;
+            other.listen(QHostAddress(QHostAddress::LocalHost), 0);
+            Link link;
+            link.apply(engine.port(), true);
+            QElapsedTimer t;
+            t.start();
+            if (timeUntil([&] { return link.up && engine.connections() == 1; }, 10000, t) < 0)
+                return 2;
+            const auto report = [](int seq) {
+                CommunicationData_t r;
+                const QByteArray text = QByteArray("{\"seq\":") + QByteArray::number(seq).rightJustified(6, '0') +
+                                        ",\"pad\":\"" + QByteArray(900, 'r') + "\"}\n";
+                setCommunicationData(&r, text.constData(), text.size());
+                return r;
+            };
+            // More than the system and the worker hold: the engine holds up the writes.
+            int seq = 0;
+            const qint64 fill = devsim::SlowEngine::systemHolds() + Pthread_TcpClient::MaxPendingBytes;
+            while (qint64(seq) * report(0).len < fill)
+                emit link.send(report(seq++));
+            const int firstAfter = seq;
+            // Each time taken as it happens, from the request on.
+            qint64 down = -1, moved = -1, ended = -1;
+            QObject watch;
+            QObject::connect(
+                link.worker, &Pthread_TcpClient::ready_to_ui_TcpClientConnectState_update, &watch,
+                [&](bool s) {
+                    if (!s && down < 0)
+                        down = t.elapsed();
+                    else if (s && down >= 0 && moved < 0)
+                        moved = t.elapsed();
+                },
+                Qt::QueuedConnection);
+            QObject::connect(&engine, &devsim::SlowEngine::connectionEnded, &watch, [&] {
+                if (ended < 0)
+                    ended = t.elapsed();
+            });
+            // The engine pauses while the request is handled: what reached its side by then is
+            // all it should ever get. Then it goes on at its pace; one that reads nothing reads
+            // what it holds from then on.
+            engine.pause();
+            const qint64 reached = engine.reached(0);
+            const qint64 unread = reached - engine.received(0).size();
+            t.start();
+            link.apply(otherPort ? other.serverPort() : engine.port(), otherPort);
+            for (int i = 0; i < 200; ++i)
+                emit link.send(report(seq++));
+            QMetaObject::invokeMethod(link.worker, [] {}, Qt::BlockingQueuedConnection);
+            engine.resume();
+            if (rate == 0)
+                engine.readEverything();
+            timeUntil([&] { return down >= 0 && ended >= 0 && (!otherPort || moved >= 0); }, kWatchMs, t);
+            const QByteArray got = engine.received(0);
+            int late = 0;
+            for (int at = got.indexOf("\"seq\":"); at >= 0; at = got.indexOf("\"seq\":", at + 1))
+                late += got.mid(at + 6, 6).toInt() >= firstAfter ? 1 : 0;
+            const qint64 afterBytes = qMax<qint64>(0, got.size() - reached);
+            std::printf("engine reading %s, %s:\n", rate ? "40 KB/s" : "nothing",
+                        otherPort ? "another port applied" : "forwarding off");
+            line("  link reported down after", down, "never (watched 10 s)");
+            if (otherPort)
+                line("  link up on the other port after", moved, "never (watched 10 s)");
+            std::printf("  the engine held %lld bytes it had not read yet\n", unread);
+            line("  the engine saw the connection end after", ended, "never (watched 10 s)");
+            std::printf("  bytes that reached the engine after the request: %lld (of them reports made after it: %d)\n",
+                        afterBytes, late);
+            // The engine sees the end after what it held already: at its pace, that may take a
+            // while; nothing more may come to it.
+            const qint64 readingMs = rate > 0 ? unread * 1000 / rate : 0;
+            ok &= down >= 0 && down < kChangeGoalMs && (!otherPort || (moved >= 0 && moved < kChangeGoalMs)) &&
+                  ended >= 0 && ended < readingMs + kChangeGoalMs && afterBytes == 0;
+        }
     }
     std::printf("%s\n", ok ? "all goals met" : "GOALS MISSED");
     return ok ? 0 : 1;

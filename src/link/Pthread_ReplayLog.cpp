@@ -200,6 +200,7 @@ void Pthread_ReplayLog::ReplayLog_loopdevnt(const QString& path) {
     // included; m_replay is set for the replay only once the file has been counted.
     const auto cancelled = [&] { return m_stopEpoch.load() != epoch; };
     const auto stopped = [&] { return !m_replay || cancelled(); };
+    emit replayStarted(path);
 
     // Only a regular file: a FIFO would hold the worker in the opening, a device never ends.
     QFile file;

@@ -54,7 +54,7 @@ public:
     void setReplayPosition(int position);
 
     // GUI thread: ends the running replay at once and drops every replay request already
-    // queued behind it (closing the replay window).
+    // queued behind it (closing the replay window, choosing another log).
     void stopAll();
     // GUI thread: called before each new request, so that the request is played even after an
     // earlier stopAll() (requests queued before that stop stay dropped).
@@ -75,6 +75,9 @@ public slots:
     void ReplayLog_loopdevnt(const QString& path);
 
 signals:
+    // A replay begins with the file `path`, before any of its lines: everything emitted before
+    // (the lines of a replay it ended) has been emitted, and, queued, is handled first.
+    void replayStarted(QString path);
     void Signal_add_log_msg(QByteArray data);
     void progressChanged(int value, int max);
 

@@ -6,6 +6,38 @@
 
 #include "LineLimiter.h"
 
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+namespace {
+
+// Whether bytes written to the socket have not all reached the peer: in the socket's own
+// buffer, or sent by the system and not yet acknowledged. Where the system cannot tell, they
+// may have.
+bool unsentBytes(QTcpSocket* socket) {
+    if (socket->bytesToWrite() > 0)
+        return true;
+#ifdef TIOCOUTQ
+    int queued = 0;
+    const qintptr fd = socket->socketDescriptor();
+    if (fd >= 0 && ::ioctl(int(fd), TIOCOUTQ, &queued) == 0)
+        return queued > 0;
+#endif
+    return true;
+}
+
+// Makes the coming close of the socket drop what the system still holds to send, and tell the
+// peer so at once (a reset), instead of sending it on after the socket is gone.
+void dropOnClose(QTcpSocket* socket) {
+    const qintptr fd = socket->socketDescriptor();
+    if (fd < 0)
+        return;
+    const linger now{1, 0};
+    ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+}
+
+} // namespace
+
 Pthread_TcpClient::Pthread_TcpClient(QObject* parent) : QObject(parent) {
     qDebug() << "Tcp客户端线程/构造函数" << QThread::currentThread();
 }
@@ -80,18 +112,37 @@ void Pthread_TcpClient::TcpClient_Connect_Set(QString IP, int port, bool connect
     if (m_tcp_client == nullptr)
         return;
     if (connect) {
-        if (tcp_client_connect_state)
-            return; // the link stays as it is
         const QHostAddress address(IP);
-        if (attemptUnderWay() && address == m_attemptAddress && quint16(port) == m_attemptPort)
+        const bool sameEngine = address == m_attemptAddress && quint16(port) == m_attemptPort;
+        if (tcp_client_connect_state && sameEngine)
+            return; // the link stays as it is
+        if (attemptUnderWay() && sameEngine)
             return; // the same engine again: its attempt goes on
+        if (tcp_client_connect_state)
+            endConnection(); // another engine: this one is let go first
         startAttempt(address, quint16(port));
     } else if (attemptUnderWay()) {
         m_attemptLimit->stop();
         m_tcp_client->abort(); // no link was reported, none is reported now
     } else if (tcp_client_connect_state) {
+        endConnection();
+    }
+}
+
+void Pthread_TcpClient::endConnection() {
+    // An engine that stalls would hold an orderly close for as long as it takes to read what
+    // waits for it, and take reports meanwhile: what is not yet sent goes, and the socket closes
+    // now. The socket reports the end (disconnected) before this returns.
+    dropQueued();
+    if (unsentBytes(m_tcp_client)) {
+        dropOnClose(m_tcp_client);
+        m_tcp_client->abort();
+    } else {
         m_tcp_client->disconnectFromHost();
     }
+    // Should the close still wait for anything, it is not waited for.
+    if (m_tcp_client->state() != QAbstractSocket::UnconnectedState)
+        m_tcp_client->abort();
 }
 
 void Pthread_TcpClient::TdpClient_Send_data2TcpClinet(CommunicationData_t data) {

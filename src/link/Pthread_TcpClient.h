@@ -3,9 +3,14 @@
 //
 // The link follows the latest request: a request to disconnect ends an attempt under way at
 // once, as it ends a connection; a request for another address or port replaces the attempt
-// under way; an attempt that has not connected within ConnectTimeLimitMs is given up. A request
-// to connect while connected changes nothing, and a repeated request for the address of the
-// attempt under way lets that attempt go on.
+// under way, or ends the connection and is tried at once; an attempt that has not connected
+// within ConnectTimeLimitMs is given up. A request to connect to the engine connected, or to the
+// address of the attempt under way, lets the link or the attempt go on.
+//
+// A connection ends at once whatever the engine does: from the request on nothing more is
+// queued or written, and what still waits to be sent (in the worker's queue, the socket's
+// buffer or the system's) is dropped. A caught-up engine sees an orderly close; one that still
+// has reports coming to it, because it reads slowly or not at all, sees the connection reset.
 #pragma once
 
 #include <QByteArray>
@@ -64,6 +69,8 @@ private:
     void startAttempt(const QHostAddress& address, quint16 port);
     bool attemptUnderWay() const;
     void giveUpAttempt();
+    // Ends the connection at once (the socket reports it), dropping what was not yet sent.
+    void endConnection();
     void socketConnected();
     void socketDisconnected();
     void writeQueued();
@@ -71,7 +78,7 @@ private:
     void reportDropped(bool force);
 
     QTimer* m_attemptLimit = nullptr; // made with the socket; ends an attempt that takes too long
-    QHostAddress m_attemptAddress;    // where the attempt under way goes
+    QHostAddress m_attemptAddress;    // where the attempt under way, or the connection, goes
     quint16 m_attemptPort = 0;
     QQueue<QByteArray> m_queue; // reports waiting for room in the socket, oldest first
     qint64 m_queuedBytes = 0;

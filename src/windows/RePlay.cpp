@@ -35,22 +35,35 @@ RePlay::RePlay(QWidget* parent) : QWidget(parent), ui(new Ui::RePlay) {
 RePlay::~RePlay() { delete ui; }
 
 void RePlay::RePlay_Open(const QString& path) {
-    ui->lineEdit->setText(path);
     RePlay_SetAutoMode(true);
     Pthread_ReplayLog* w = worker();
     if (w) {
-        // The request that follows is played even if an earlier close dropped the queue.
+        // One replay at a time, the one chosen last: the one playing ends now, a request still
+        // waiting is dropped, and this one is played even after an earlier close.
+        w->stopAll();
         w->acceptRequests();
         w->m_autoPlayMode = true;
         w->m_replay = true;
     }
-    if (LocClient* client = Loc_CoreLayor::locClient())
-        client->_dbg_log2logCreate();
     if (w && !m_progressConnected) {
+        connect(w, &Pthread_ReplayLog::replayStarted, this, &RePlay::replayStarted);
         connect(w, &Pthread_ReplayLog::progressChanged, this, &RePlay::updateProgress);
         m_progressConnected = true;
     }
+    // Without a worker nothing plays; the window still names what was chosen.
+    if (!w)
+        replayStarted(path);
     show();
+}
+
+void RePlay::replayStarted(const QString& path) {
+    // Reached in the order of the worker's signals: every line of the replay this one ended has
+    // been handled, so the window and the copy log never name a file whose lines are not the
+    // ones playing.
+    ui->lineEdit->setText(path);
+    updateProgress(0, 0);
+    if (LocClient* client = Loc_CoreLayor::locClient())
+        client->_dbg_log2logCreate();
 }
 
 void RePlay::RePlay_SetAutoMode(bool automatic) {

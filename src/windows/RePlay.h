@@ -19,13 +19,16 @@ public:
     explicit RePlay(QWidget* parent = nullptr);
     ~RePlay() override;
 
-    // Arms the replay worker for path, opens a fresh replay copy log and shows the window.
-    // The caller then emits LocClient::Start_ReplayLog(path).
+    // Ends the replay playing (if any), arms the replay worker and shows the window. The caller
+    // then emits LocClient::Start_ReplayLog(path). When the worker starts the file, the window
+    // names it and a fresh replay copy log is opened.
     void RePlay_Open(const QString& path);
     void RePlay_SetAutoMode(bool automatic);
 
 public slots:
     void updateProgress(int value, int max);
+    // The worker begins the file `path`.
+    void replayStarted(const QString& path);
 
 private slots:
     void on_sliderProgress_sliderMoved(int position);

@@ -318,9 +318,12 @@ bool connectSerial(ProductView* view, const Device& d, LocClient* client) {
 }
 
 bool openUdp(ProductView* view, Device& d, LocClient* client) {
-    child<QLineEdit>(view, "lineEdit")->setText(QString::number(testsupport::freeUdpPort()));
-    QTest::mouseClick(child<QAbstractButton>(view, "pushButton_open"), Qt::LeftButton);
-    if (client->_networktool->connectionState() != Connected)
+    const quint16 port = testsupport::openOnFreeUdpPort([&](quint16 p) {
+        child<QLineEdit>(view, "lineEdit")->setText(QString::number(p));
+        QTest::mouseClick(child<QAbstractButton>(view, "pushButton_open"), Qt::LeftButton);
+        return client->_networktool->connectionState() == Connected;
+    });
+    if (port == 0)
         return false;
     d.link = std::make_unique<devsim::UdpLink>(client->_networktool->localPort());
     return static_cast<devsim::UdpLink*>(d.link.get())->isValid();
@@ -636,9 +639,11 @@ void openAndWalkTool(Tool tool, testsupport::ServicesFixture& services, Walker* 
     }
     case Tool::AssistantNetwork: {
         console->Console_openView(false);
-        child<QLineEdit>(console, "lineEdit")->setText(QString::number(testsupport::freeUdpPort()));
-        QTest::mouseClick(child<QAbstractButton>(console, "pushButton_connect"), Qt::LeftButton);
-        QCOMPARE(client->_networktool->connectionState(), Connected);
+        QVERIFY(testsupport::openOnFreeUdpPort([&](quint16 port) {
+            child<QLineEdit>(console, "lineEdit")->setText(QString::number(port));
+            QTest::mouseClick(child<QAbstractButton>(console, "pushButton_connect"), Qt::LeftButton);
+            return client->_networktool->connectionState() == Connected;
+        }));
         QCOMPARE(sender.writeDatagram("uwb", QHostAddress::LocalHost, client->_networktool->localPort()), qint64(3));
         auto* clients = child<QTreeWidget>(console, "treeWidget");
         QVERIFY(waitFor([&] { return clients->topLevelItemCount() == 1; }));

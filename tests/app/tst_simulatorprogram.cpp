@@ -277,10 +277,12 @@ void TestSimulatorProgram::openPage(PageRig* rig, ViewMaker maker, const QString
     rig->view.reset(maker());
     rig->view->showView();
     QVERIFY(testsupport::waitExposed(rig->view.get()));
-    const quint16 port = testsupport::freeUdpPort();
-    rig->child<QLineEdit>(QStringLiteral("lineEdit"))->setText(QString::number(port));
-    QTest::mouseClick(rig->child<QAbstractButton>(QStringLiteral("pushButton_open")), Qt::LeftButton);
-    QCOMPARE(client->_networktool->connectionState(), Connected);
+    const quint16 port = testsupport::openOnFreeUdpPort([&](quint16 p) {
+        rig->child<QLineEdit>(QStringLiteral("lineEdit"))->setText(QString::number(p));
+        QTest::mouseClick(rig->child<QAbstractButton>(QStringLiteral("pushButton_open")), Qt::LeftButton);
+        return client->_networktool->connectionState() == Connected;
+    });
+    QVERIFY(port != 0);
     rig->sim = std::make_unique<Simulator>(arguments << QStringLiteral("--udp") << QString::number(port));
     auto* anchors = rig->child<QTreeWidget>(QStringLiteral("treeWidget_anchTable_4"));
     QVERIFY(anchors);

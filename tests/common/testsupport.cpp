@@ -26,10 +26,59 @@
 namespace testsupport {
 
 quint16 freeUdpPort() {
+    quint16 port = 0;
+    {
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress(QHostAddress::LocalHost), 0))
+            return 0;
+        port = probe.localPort();
+    }
+    UdpPortThief::picked(port);
+    return port;
+}
+
+namespace {
+
+UdpPortThief* g_thief = nullptr;
+
+// Whether something holds the port, so that a server cannot bind it.
+bool udpPortInUse(quint16 port) {
     QUdpSocket probe;
-    if (!probe.bind(QHostAddress(QHostAddress::LocalHost), 0))
-        return 0;
-    return probe.localPort();
+    return !probe.bind(QHostAddress::Any, port, QAbstractSocket::DontShareAddress) &&
+           probe.error() == QAbstractSocket::AddressInUseError;
+}
+
+} // namespace
+
+quint16 openOnFreeUdpPort(const std::function<bool(quint16)>& open) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const quint16 port = freeUdpPort();
+        if (port == 0)
+            return 0;
+        if (open(port))
+            return port;
+        if (!udpPortInUse(port))
+            return 0; // refused for another reason: another port would not do better
+    }
+    return 0;
+}
+
+UdpPortThief::UdpPortThief(int count) : m_left(count) { g_thief = this; }
+
+UdpPortThief::~UdpPortThief() {
+    g_thief = nullptr;
+    qDeleteAll(m_sockets);
+}
+
+void UdpPortThief::picked(quint16 port) {
+    if (!g_thief || g_thief->m_left <= 0)
+        return;
+    --g_thief->m_left;
+    // As a program that wants the port for itself binds it: on every address, shared with none.
+    auto* socket = new QUdpSocket;
+    if (socket->bind(QHostAddress::Any, port, QAbstractSocket::DontShareAddress))
+        g_thief->m_taken << port;
+    g_thief->m_sockets << socket;
 }
 
 namespace {

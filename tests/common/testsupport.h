@@ -10,6 +10,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 
@@ -236,6 +237,31 @@ private:
 
 // A local UDP port that nothing listens on right now.
 quint16 freeUdpPort();
+
+// Opens a UDP server on a port that nothing else holds. `open` does what the user does (types
+// the port into the field, presses the open button) and tells whether the link is open then. A
+// port free a moment ago may be taken by another program before the server binds it, so an open
+// refused because the address is in use is tried again on another port. The port the server
+// opened on, or 0.
+quint16 openOnFreeUdpPort(const std::function<bool(quint16)>& open);
+
+// While one lives, the ports freeUdpPort() picks are taken at once by sockets of its own (the
+// first `count` picks), as another program on the machine may take them before the test binds
+// them.
+class UdpPortThief {
+public:
+    explicit UdpPortThief(int count = 1);
+    ~UdpPortThief();
+    // The ports taken so far.
+    QList<quint16> taken() const { return m_taken; }
+    // Called by freeUdpPort() with each port it picks.
+    static void picked(quint16 port);
+
+private:
+    int m_left;
+    QList<quint16> m_taken;
+    QList<QObject*> m_sockets;
+};
 
 // Sets the numeric locale to "C" and lets every debug line through (see SteppedLineClock).
 void prepareProcess();

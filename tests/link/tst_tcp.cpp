@@ -2,6 +2,7 @@
 // the way a TWR view drives it: the queued start-up call first, then queued requests.
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
@@ -9,6 +10,7 @@
 
 #include "BusyEngineHost.h"
 #include "Pthread_TcpClient.h"
+#include "SlowEngine.h"
 #include "struct_def.h"
 #include "testsupport.h"
 
@@ -70,6 +72,8 @@ private slots:
     void serverGoneAndBack();
     void addressChange();
     void stalledEngineKeepsTheNewestReports();
+    void stalledEngineLetGo_data();
+    void stalledEngineLetGo();
 
 private:
     void start(const QString& ip, int port, bool autoConnect);
@@ -396,6 +400,98 @@ void TestTcp::stalledEngineKeepsTheNewestReports() {
         int((Pthread_TcpClient::MaxPendingBytes - Pthread_TcpClient::SocketWindow) / reportSize);
     QVERIFY(seqs.size() > queued);
     QCOMPARE(seqs.mid(seqs.size() - queued).first(), total - queued); // the newest ones, none missing
+}
+
+void TestTcp::stalledEngineLetGo_data() {
+    QTest::addColumn<int>("readsPerSecond");
+    QTest::addColumn<bool>("otherPort");
+    QTest::newRow("engine reads nothing, forwarding off") << 0 << false;
+    QTest::newRow("engine reads nothing, another port") << 0 << true;
+    QTest::newRow("engine reads 40 KB/s, forwarding off") << 40 * 1024 << false;
+    QTest::newRow("engine reads 40 KB/s, another port") << 40 * 1024 << true;
+}
+
+// The engine accepts and then falls behind (an overloaded engine), with reports waiting for it
+// everywhere: in the worker's queue, the socket's buffer and the system's. The user turns
+// forwarding off, or applies another port: the link is let go at once, whatever the engine
+// does. It is reported down; the engine sees the end at its own pace, or, reading nothing, as
+// soon as it reads what it holds; nothing that was waiting and nothing sent after the request
+// reaches it. Another port is tried at once and takes only reports made after the request.
+void TestTcp::stalledEngineLetGo() {
+    QFETCH(int, readsPerSecond);
+    QFETCH(bool, otherPort);
+    devsim::SlowEngine engine(readsPerSecond);
+    QVERIFY(engine.isValid());
+    Engine other;
+    start("127.0.0.1", engine.port(), true);
+    QVERIFY(waitFor([&] { return engine.connections() == 1; }));
+    waitState(1);
+
+    const auto text = [](int seq) {
+        return QString("{\"seq\":%1,\"pad\":\"%2\"}\n").arg(seq, 6, 10, QChar('0')).arg(QString(960, 'p')).toUtf8();
+    };
+    // Reports until the engine holds up the writes: more than the system and the worker hold.
+    // The worker's line for each of them stays out of the test's output.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    int seq = 0;
+    const qint64 fill = devsim::SlowEngine::systemHolds() + Pthread_TcpClient::MaxPendingBytes;
+    while (qint64(seq) * text(0).size() < fill)
+        emit ready_to_tcpSever_send_data2TcpClinet(report(text(seq++)));
+    QVERIFY(devsim::SlowEngine::writesWaiting(m_worker->m_tcp_client));
+
+    // The engine pauses while the request is handled: what reached its side by then is all it
+    // may ever get.
+    engine.pause();
+    const qint64 reached = engine.reached(0);
+    const int firstAfter = seq;
+    if (otherPort)
+        emit ready_to_TcpClient_Connect_Set("127.0.0.1", other.server.serverPort(), true);
+    else
+        emit ready_to_TcpClient_Connect_Set(QString(), 0, false);
+    for (int i = 0; i < 200; ++i)
+        emit ready_to_tcpSever_send_data2TcpClinet(report(text(seq++)));
+    handled();
+    engine.resume();
+    waitState(2);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_states.at(1), false);
+
+    if (otherPort) {
+        QTcpSocket* peer = other.waitConnection();
+        QVERIFY(peer);
+        waitState(3);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_states, (QList<bool>{true, false, true}));
+        emit ready_to_tcpSever_send_data2TcpClinet(report("moved"));
+        QByteArray got;
+        QVERIFY(waitFor([&] {
+            got += peer->readAll();
+            return got.endsWith("moved");
+        }));
+        // Nothing of what waited for the old engine: only reports made after the request, which
+        // the worker took once the new link was up.
+        for (int at = got.indexOf("\"seq\":"); at >= 0; at = got.indexOf("\"seq\":", at + 1))
+            QVERIFY2(got.mid(at + 6, 6).toInt() >= firstAfter, got.mid(at, 13).constData());
+    }
+
+    // The old engine sees the end: reading at its pace, or once it reads what it holds. What
+    // waited for it was dropped, and nothing sent after the request came.
+    if (readsPerSecond == 0)
+        engine.readEverything();
+    QVERIFY(waitFor([&] { return engine.ended(0); }));
+    const QByteArray received = engine.received(0);
+    QVERIFY2(received.size() <= reached, qPrintable(QString("%1 bytes came after the request, to the %2 the engine had")
+                                                         .arg(received.size() - reached).arg(reached)));
+    int highest = -1;
+    for (int at = received.indexOf("\"seq\":"); at >= 0; at = received.indexOf("\"seq\":", at + 1))
+        highest = qMax(highest, received.mid(at + 6, 6).toInt());
+    QVERIFY2(highest < firstAfter, qPrintable(QString("report %1 reached the engine; the request came after %2")
+                                                   .arg(highest).arg(firstAfter - 1)));
+    QCOMPARE(engine.connections(), 1);
+    QCOMPARE(m_states.size(), otherPort ? 3 : 2);
 }
 
 UWB_TEST_MAIN(TestTcp)

@@ -155,9 +155,11 @@ void TestConsole::openSerial() {
 
 quint16 TestConsole::openUdp() {
     m_console->Console_openView(false);
-    child<QLineEdit>("lineEdit")->setText(QString::number(testsupport::freeUdpPort()));
-    QTest::mouseClick(child<QPushButton>("pushButton_connect"), Qt::LeftButton);
-    return m_network->localPort();
+    return testsupport::openOnFreeUdpPort([this](quint16 port) {
+        child<QLineEdit>("lineEdit")->setText(QString::number(port));
+        QTest::mouseClick(child<QPushButton>("pushButton_connect"), Qt::LeftButton);
+        return m_network->connectionState() == Connected;
+    });
 }
 
 QStringList TestConsole::paragraphs() const {

@@ -1,8 +1,11 @@
 // Log replay: the worker on its own thread replays frame logs written by the debug log
 // functions, with their timing; lines past the length bound are skipped; the control window
-// switches modes, seeks and stops; only regular files are replayed, a file without end stops
-// when asked, and a log that grows while it is played ends at the lines it had.
+// switches modes, seeks and stops; a log chosen while another plays replaces it; only regular
+// files are replayed, a file without end stops when asked, and a log that grows while it is
+// played ends at the lines it had.
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,25 +20,20 @@
 #include "Loc_client.h"
 #include "Pthread_ReplayLog.h"
 #include "RePlay.h"
+#include "ReplayClock.h"
 #include "testsupport.h"
 
+using testsupport::ReplayClock;
 using testsupport::waitFor;
 
 namespace {
 
 const QDateTime kStart(QDate(2024, 5, 1), QTime(14, 3, 7, 125));
 
-// The frame log's data text: two lower-case digits and a blank per byte.
-QByteArray dataText(const QByteArray& bytes) {
-    QByteArray out;
-    for (const char c : bytes)
-        out += QByteArray(1, c).toHex() + ' ';
-    return out;
-}
+using testsupport::logDataText;
 
 QByteArray logLine(const QDateTime& t, const QByteArray& bytes, const char* end = "\n") {
-    return "打印时间:" + t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toUtf8() + ",data:" + dataText(bytes) +
-           end;
+    return testsupport::replayLogLine(t, bytes, end);
 }
 
 QByteArray frameOf(int size, int seed) {
@@ -51,6 +49,13 @@ QByteArray lineOfSize(qint64 size, const char* end = "\n") {
     return head + QByteArray(int(size - head.size()), ' ') + end;
 }
 
+// A file without end as far as the replay can tell: 1 TB without a line end, sparse. False where
+// the file system cannot hold it.
+bool makeEndlessFile(const QString& name) {
+    QFile endless(name);
+    return endless.open(QIODevice::WriteOnly) && endless.resize(qint64(1) << 40);
+}
+
 // Counts the debug lines that tell of a skipped line, on whatever thread they are written.
 std::atomic<int> g_skipNotes{0};
 QtMessageHandler g_previousHandler = nullptr;
@@ -63,31 +68,6 @@ void countSkipNotes(QtMsgType type, const QMessageLogContext& context, const QSt
 
 struct Arrival {
     QByteArray bytes;
-};
-
-// The replay's clock, moved on by the test: it reads the time the test set, plus a nanosecond
-// for every look the worker took (its time never stands still), whatever the machine's clock
-// does meanwhile. Shared with the worker, which may look once more after a failed case.
-class ReplayClock {
-public:
-    explicit ReplayClock(Pthread_ReplayLog* worker) {
-        worker->clockNs = [state = m_state] { return state->setNs.load() + ++state->looks; };
-    }
-    // From now on the clock reads `ms` (more than it read before).
-    void setMs(qint64 ms) { m_state->setNs = ms * 1000000; }
-    // Waits until the worker has looked at the clock twice more: what it made of the time read
-    // at the first look, a line sent included, has happened by the second.
-    bool looked() const {
-        const qint64 from = m_state->looks;
-        return testsupport::waitFor([&] { return m_state->looks >= from + 2; });
-    }
-
-private:
-    struct State {
-        std::atomic<qint64> setNs{0};
-        std::atomic<qint64> looks{0};
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 // Counts the lines as the worker sends them, on its own thread: the GUI thread may see them late.
@@ -137,8 +117,8 @@ private slots:
     void overlongLinesSkipped();
     void stopDuringLongGapEndsAtOnce();
     void closeAndReopenQuickly();
-    void closeCancelsQueuedReplays();
-    void secondReplayWaitsForTheFirst();
+    void newChoiceReplacesThePlayingReplay();
+    void newChoiceWhileCounting();
     void manualModeAndSeek();
     void modeFollowsTheField();
     void specialFilesNotReplayed_data();
@@ -213,7 +193,7 @@ void TestReplay::replaysWhatTheLogWrote() {
     for (int i = 0; i < offsets.size(); ++i) {
         frames << frameOf(sizes[i], i);
         now = kStart.addMSecs(offsets[i]);
-        m_client->_dbg_printfQT("data:%s", dataText(frames.last()).constData());
+        m_client->_dbg_printfQT("data:%s", logDataText(frames.last()).constData());
     }
     const QStringList logs = QDir(QStringLiteral("Logs")).entryList({QStringLiteral("QtDebug_twr*")});
     QCOMPARE(logs.size(), 1);
@@ -338,42 +318,94 @@ void TestReplay::closeAndReopenQuickly() {
     QVERIFY(waitFor([&] { return m_arrivals.size() == 1; }));
     QTest::mouseClick(child<QPushButton>("pushButton_close_2"), Qt::LeftButton);
     open(QStringLiteral("b.log"));
-    QCOMPARE(child<QLineEdit>("lineEdit")->text(), QStringLiteral("b.log"));
     QVERIFY(waitFor([&] { return m_arrivals.size() == 2; }));
+    QCOMPARE(child<QLineEdit>("lineEdit")->text(), QStringLiteral("b.log"));
     clock.setMs(3000);
     QVERIFY(waitFor([&] { return m_arrivals.size() == 3; }));
     QVERIFY(waitFor([&] { return !worker()->isFeeding(); }));
     QCOMPARE(bytesReceived(), (QList<QByteArray>{"a", "b", "B"}));
 }
 
-// A replay requested while another runs waits in the queue; closing the window drops it too,
-// rather than letting it play with its window hidden.
-void TestReplay::closeCancelsQueuedReplays() {
-    writeFile(QStringLiteral("a.log"), logLine(kStart, "a") + logLine(kStart.addSecs(3600), "A"));
-    writeFile(QStringLiteral("b.log"), logLine(kStart, "b"));
-    writeFile(QStringLiteral("c.log"), logLine(kStart, "c"));
+// The user chooses log B while A plays, with lines of A sent and not yet handled: A ends at once
+// and B plays from its start. What was sent of A is handled first, while the window names A and
+// into A's copy log; then the window names B, and B's lines go into a copy log of B's own. Each
+// handled line is written to the copy log on the GUI thread, as the DEO view writes its lines.
+void TestReplay::newChoiceReplacesThePlayingReplay() {
+    QByteArray a, b;
+    for (int i = 0; i < 300; ++i)
+        a += logLine(kStart.addMSecs(100 * i), QByteArray("A") + QByteArray::number(i));
+    for (int i = 0; i < 50; ++i)
+        b += logLine(kStart, QByteArray("B") + QByteArray::number(i));
+    writeFile(QStringLiteral("a.log"), a);
+    writeFile(QStringLiteral("b.log"), b);
+    LocClient::setClock([] { return kStart; });
+    QVERIFY(QDir().mkpath(QStringLiteral("Logs")));
+    QStringList named;
+    connect(worker(), &Pthread_ReplayLog::Signal_add_log_msg, m_window,
+            [this, &named](QByteArray d) {
+                named << child<QLineEdit>("lineEdit")->text();
+                m_client->_dbg_log2logPrintf("%s", d.constData());
+            },
+            Qt::QueuedConnection);
+
+    ReplayClock clock(worker());
+    SentLines sent(worker());
     open(QStringLiteral("a.log"));
     QVERIFY(waitFor([&] { return m_arrivals.size() == 1; }));
+    QCOMPARE(child<QLineEdit>("lineEdit")->text(), QStringLiteral("a.log"));
+    // Three more lines of A go out; the GUI thread has not handled them when B is chosen.
+    clock.setMs(301);
+    QElapsedTimer sending;
+    sending.start();
+    while (sent.count < 4 && sending.elapsed() < testsupport::kEventWaitMs)
+        QThread::yieldCurrentThread();
+    QCOMPARE(sent.count.load(), 4);
     open(QStringLiteral("b.log"));
-    QCOMPARE(child<QLineEdit>("lineEdit")->text(), QStringLiteral("b.log"));
-    QTest::qWait(100);
-    QCOMPARE(m_arrivals.size(), 1); // a still runs, b waits
-    QTest::mouseClick(child<QPushButton>("pushButton_close"), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return !worker()->isFeeding(); }));
-    QCOMPARE(bytesReceived(), QList<QByteArray>{"a"});
+    // Past the time of A's next line: a replay of A going on would send it now.
+    clock.setMs(450);
+    QVERIFY(waitFor([&] { return m_arrivals.size() > 4; }));
+    QCOMPARE(m_arrivals[4].bytes, QByteArray("B0"));
+    QVERIFY(waitFor([&] { return m_arrivals.size() == 54 && !worker()->isFeeding(); }));
 
-    open(QStringLiteral("c.log"));
-    QVERIFY(waitFor([&] { return m_arrivals.size() == 2; }));
-    QCOMPARE(bytesReceived(), (QList<QByteArray>{"a", "c"}));
+    QList<QByteArray> expected;
+    QStringList expectedNames;
+    for (int i = 0; i < 4; ++i)
+        expected << QByteArray("A") + QByteArray::number(i);
+    for (int i = 0; i < 50; ++i)
+        expected << QByteArray("B") + QByteArray::number(i);
+    QCOMPARE(bytesReceived(), expected);
+    for (int i = 0; i < expected.size(); ++i)
+        expectedNames << (i < 4 ? QStringLiteral("a.log") : QStringLiteral("b.log"));
+    QCOMPARE(named, expectedNames);
+    QCOMPARE(child<QLineEdit>("lineEdit")->text(), QStringLiteral("b.log"));
+    QCOMPARE(child<QLabel>("labelProgress")->text(), QStringLiteral("50/50"));
+
+    // One copy log for each replay, each with its own replay's lines.
+    const QStringList copies = QDir(QStringLiteral("Logs")).entryList({QStringLiteral("log2log*")}, QDir::Files, QDir::Name);
+    QCOMPARE(copies, (QStringList{"log2log(2024-05-01 14.03).log", "log2log(2024-05-01 14.03)_2.log"}));
+    const auto linesOf = [](const QString& name) {
+        QList<QByteArray> data;
+        for (const QByteArray& line : testsupport::fileContent(QStringLiteral("Logs/") + name).split('\n'))
+            if (!line.isEmpty())
+                data << line.mid(line.indexOf(',') + 1);
+        return data;
+    };
+    QCOMPARE(linesOf(copies[0]), expected.mid(0, 4));
+    QCOMPARE(linesOf(copies[1]), expected.mid(4));
 }
 
-void TestReplay::secondReplayWaitsForTheFirst() {
-    writeFile(QStringLiteral("a.log"), logLine(kStart, "a") + logLine(kStart.addMSecs(200), "A"));
+// Another log chosen while the one chosen before is still being counted (a file as large as a
+// disk): the counting ends and the new choice plays.
+void TestReplay::newChoiceWhileCounting() {
+    if (!makeEndlessFile(QStringLiteral("endless.log")))
+        QSKIP("the file system cannot hold a sparse file of 1 TB");
     writeFile(QStringLiteral("b.log"), logLine(kStart, "b"));
-    open(QStringLiteral("a.log"));
+    open(QStringLiteral("endless.log"));
+    QVERIFY(waitFor([&] { return child<QLineEdit>("lineEdit")->text() == QLatin1String("endless.log"); }));
     open(QStringLiteral("b.log"));
-    QVERIFY(waitFor([&] { return m_arrivals.size() == 3; }));
-    QCOMPARE(bytesReceived(), (QList<QByteArray>{"a", "A", "b"}));
+    QVERIFY(waitFor([&] { return m_progress == qMakePair(1, 1) && m_arrivals.size() == 1; }));
+    QCOMPARE(bytesReceived(), QList<QByteArray>{"b"});
+    QCOMPARE(child<QLineEdit>("lineEdit")->text(), QStringLiteral("b.log"));
 }
 
 // Manual mode holds the replay; a seek sends the chosen line at once; automatic mode then goes
@@ -468,11 +500,8 @@ void TestReplay::specialFilesNotReplayed() {
 // A file without end as far as the worker can tell (1 TB without a line end, sparse): the
 // window's Exit ends its counting at once, and the next replay plays.
 void TestReplay::endlessFileStoppedByExit() {
-    QFile endless(QStringLiteral("endless.log"));
-    QVERIFY(endless.open(QIODevice::WriteOnly));
-    if (!endless.resize(qint64(1) << 40))
+    if (!makeEndlessFile(QStringLiteral("endless.log")))
         QSKIP("the file system cannot hold a sparse file of 1 TB");
-    endless.close();
     open(QStringLiteral("endless.log"));
     QVERIFY(waitFor([&] { return worker()->isFeeding(); }));
     QTest::mouseClick(child<QPushButton>("pushButton_close"), Qt::LeftButton);

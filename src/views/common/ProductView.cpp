@@ -171,9 +171,13 @@ void ProductView::menuBarSettings() {
     connect(m_menuBar, &Menu::ready_to_createLog, this, &ProductView::log_create, Qt::UniqueConnection);
     if (m_family.has(OwnTranslator))
         connect(m_menuBar, &Menu::ready_to_changeLanguage, this, &ProductView::language_change, Qt::UniqueConnection);
-    if (client && client->t_ReplayLog)
+    if (client && client->t_ReplayLog) {
+        const auto queued = Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection);
         connect(client->t_ReplayLog, &Pthread_ReplayLog::Signal_add_log_msg, this, &ProductView::replay_readData,
-                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+                queued);
+        // Queued like the lines: the lines of an earlier replay are decoded before it.
+        connect(client->t_ReplayLog, &Pthread_ReplayLog::replayStarted, this, &ProductView::replay_started, queued);
+    }
     linkSettings(appName);
 }
 
@@ -301,15 +305,23 @@ void ProductView::restoreContent(const QHash<QWidget*, QString>& before) {
     }
 }
 
-void ProductView::serial_readData(QByteArray data) {
+void ProductView::feedInput(viewsupport::RxState& rx, const QByteArray& data, const QString& client) {
     const bool newFrames = m_newVersion || m_family.has(NewProtocolDecoder);
-    viewsupport::feedBytes(m_rx, data, newFrames, m_family.decoder,
-                           [this](const CommunicationData_t& frame) { routeFrame(frame, QString()); });
+    viewsupport::feedBytes(rx, data, newFrames, m_family.decoder,
+                           [this, &client](const CommunicationData_t& frame) { routeFrame(frame, client); });
 }
+
+void ProductView::serial_readData(QByteArray data) { feedInput(m_rx, data, QString()); }
 
 void ProductView::replay_readData(QByteArray data) {
     const Upgrade::ReplayedInput replayed;
-    serial_readData(data);
+    feedInput(m_replayRx, data, QString());
+}
+
+void ProductView::replay_started() {
+    // A frame an earlier replay left unfinished (a log cut inside a line) does not swallow the
+    // first frame of this one.
+    m_replayRx = viewsupport::RxState();
 }
 
 void ProductView::feedDatagram(const QString& client, const QByteArray& data) {
@@ -328,9 +340,7 @@ void ProductView::feedDatagram(const QString& client, const QByteArray& data) {
         connect(tool, &NetworkTool::clientDropped, this, &ProductView::forgetUdpSender, Qt::UniqueConnection);
     }
     const std::shared_ptr<viewsupport::RxState> held = state;
-    const bool newFrames = m_newVersion || m_family.has(NewProtocolDecoder);
-    viewsupport::feedBytes(*held, data, newFrames, m_family.decoder,
-                           [this, &client](const CommunicationData_t& frame) { routeFrame(frame, client); });
+    feedInput(*held, data, client);
 }
 
 void ProductView::forgetUdpSender(const QString& client) { m_udpRx.remove(client); }

@@ -182,9 +182,14 @@ protected:
     QTranslator m_tran;
 
 private:
-    // Bytes from the replay worker: the same decoder state as live bytes, but marked as
-    // replayed so that nothing answers them.
+    // Bytes from the replay worker: decoded in a state of their own, apart from the live bytes
+    // they arrive between, and marked as replayed so that nothing answers them.
     void replay_readData(QByteArray data);
+    // A replay starts: its bytes begin in a fresh decoder state.
+    void replay_started();
+    // Feeds one input's bytes, in that input's own decoder state, to the family's decoder; each
+    // frame is routed with the client given (empty for the serial link and the replay).
+    void feedInput(viewsupport::RxState& rx, const QByteArray& data, const QString& client);
     // The UDP link dropped the sender: its decoder state goes.
     void forgetUdpSender(const QString& client);
     // Tells the user, once a run for each file, which of the view's settings files and of the
@@ -201,8 +206,12 @@ private:
     LinkPanel* m_linkPanel = nullptr;
     QStringList m_serialProducts;
     QStringList m_settingsFiles;
-    // Decoder state shared by live and replayed bytes.
+    // Decoder state of the live serial bytes.
     viewsupport::RxState m_rx;
+    // Decoder state of the replayed bytes, fresh at the start of every replay. Replayed lines
+    // arrive between live chunks, also in the middle of a live frame; in one shared state each
+    // would be taken as the continuation of the other and both frames lost.
+    viewsupport::RxState m_replayRx;
     // One decoder state per UDP sender, so that frames and lines of different senders never mix;
     // only for the senders in the UDP link's client table, and dropped with them. Shared with the
     // feeding of a datagram, so a frame's handler that closes the server leaves it in one piece

@@ -41,7 +41,8 @@ void reportInvalidFrame(const CommunicationData_t& data, bool newVersion, int fr
 // Title bar text, button set and the window it moves.
 void setupTitle(Title* title, QWidget* view, const QString& text);
 
-// Decoder state of one receive slot; live and replayed bytes share it.
+// Decoder state of one input (the serial link, the replay, one UDP sender): inputs whose bytes
+// interleave never share one.
 struct RxState {
     Rx_Uart_Flag_t flag;
     char buf[COMMUNICATION_DATA_SIZE] = {};

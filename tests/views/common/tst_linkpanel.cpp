@@ -237,11 +237,12 @@ void TestLinkPanel::udpRowOpensAndClosesTheServer() {
     QVERIFY(m_w.networkFrame->isVisible());
     QSignalSpy shown(m_panel, &LinkPanel::networkStateShown);
 
-    const quint16 port = testsupport::freeUdpPort();
+    const quint16 port = testsupport::openOnFreeUdpPort([&](quint16 p) {
+        m_w.udpPort->setText(QString::number(p));
+        QTest::mouseClick(m_w.udpOpen, Qt::LeftButton);
+        return udp->connectionState() == Connected;
+    });
     QVERIFY(port != 0);
-    m_w.udpPort->setText(QString::number(port));
-    QTest::mouseClick(m_w.udpOpen, Qt::LeftButton);
-    QVERIFY(waitFor([&] { return udp->connectionState() == Connected; }));
     QCOMPARE(udp->localPort(), port);
     QVERIFY(showsIcon(m_w.udpOpen, ":/pic/stop.png"));
     QVERIFY(!m_w.udpPort->isEnabled());
@@ -284,9 +285,11 @@ void TestLinkPanel::refusedSenderShownInTheView() {
 
     // Opening the server starts an empty table, and closing it forgets the refusals: the line
     // names the link again either way.
-    m_w.udpPort->setText(QString::number(testsupport::freeUdpPort()));
-    m_panel->toggleUdp();
-    QCOMPARE(udp->connectionState(), Connected);
+    QVERIFY(testsupport::openOnFreeUdpPort([&](quint16 port) {
+        m_w.udpPort->setText(QString::number(port));
+        m_panel->toggleUdp();
+        return udp->connectionState() == Connected;
+    }));
     QCOMPARE(m_w.linkKind->text(), QStringLiteral("网络通信"));
     QCOMPARE(m_w.linkKind->toolTip(), QString());
     emit udp->clientRefused(QStringLiteral("10.1.2.3"), 4096);

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -14,9 +15,13 @@
 #include "Loc_client.h"
 #include "PositionStreamer.h"
 #include "ProductView.h"
+#include "Pthread_ReplayLog.h"
+#include "ReplayClock.h"
 #include "SerialTool.h"
 #include "ServicesFixture.h"
 #include "testsupport.h"
+
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,8 +67,8 @@ protected:
 // A kit view with a serial row whose buttons it binds to its own slots, as a form does.
 class LinkedView : public ProductView {
 public:
-    LinkedView()
-        : ProductView({QStringLiteral(" kit"), "twr", ProcessTwr_readData, 0, QString()}, nullptr),
+    explicit LinkedView(viewsupport::FrameDecoder decoder = ProcessTwr_readData, int traits = 0)
+        : ProductView({QStringLiteral(" kit"), "twr", decoder, traits, QString()}, nullptr),
           ports(new QComboBox(this)), connectButton(new QPushButton(this)) {
         setUpThinWindow();
         setSerialProducts({QStringLiteral("kit product")});
@@ -77,18 +82,41 @@ public:
     QPushButton* connectButton;
 };
 
+// A linked view that keeps every frame or line its decoder cut, quietly.
+class RecordingView : public LinkedView {
+public:
+    using LinkedView::LinkedView;
+    QList<QByteArray> frames;
+
+protected:
+    void analysFrame(const CommunicationData_t& data, const QString&) override {
+        frames << QByteArray(data.buf, data.len);
+    }
+};
+
 // A linked view shown, its port list on a pseudo-terminal's port, not yet connected.
-struct PtyView {
-    PtyView() {
+template <typename View = LinkedView> struct PtyView {
+    template <typename... Args> explicit PtyView(bool newProtocol = true, Args... args) {
         services.client->_serialtool->addPortName(pty.slavePath());
         services.client->global_para.app_name = QStringLiteral("kit product");
-        view.showView();
-        view.ports->setCurrentIndex(view.ports->findText(pty.slavePath()));
+        services.client->global_para.adp_newVersion = newProtocol;
+        view = std::make_unique<View>(args...);
+        view->showView();
+        view->ports->setCurrentIndex(view->ports->findText(pty.slavePath()));
     }
     testsupport::ServicesFixture services;
     testsupport::PtyPair pty;
-    LinkedView view;
+    std::unique_ptr<View> view;
 };
+
+// What one input of a family's decoder sends: new-protocol frames from a device address of its
+// own, or old-protocol lines with a prefix of their own; each unit numbered.
+QByteArray inputUnit(bool newProtocol, char input, int n) {
+    const QByteArray text = input + QByteArray::number(n).rightJustified(5, '0');
+    if (!newProtocol)
+        return devsim::oldLine(text);
+    return devsim::deviceFrame(Cmd_Type_uwb_position, input == 'L' ? 0x1111 : 0x2222, text.repeated(6));
+}
 
 } // namespace
 
@@ -102,6 +130,9 @@ private slots:
     void invalidFrameLineStaysInsideTheFrame();
     void queueExistsBeforeOpening();
     void linkStateReachesThePanelOnce();
+    void liveAndReplayedInterleaved_data();
+    void liveAndReplayedInterleaved();
+    void replayStartsWithAFreshDecoder();
     void perFrameLinesBounded_data();
     void perFrameLinesBounded();
     void unwritableSettingsTold_data();
@@ -184,9 +215,9 @@ void TestProductView::queueExistsBeforeOpening() {
 // A view whose form binds the link buttons by name passes the link's states to its panel; the
 // panel shows and announces each state once.
 void TestProductView::linkStateReachesThePanelOnce() {
-    PtyView rig;
+    PtyView<> rig;
     QVERIFY(rig.pty.isValid());
-    LinkedView& view = rig.view;
+    LinkedView& view = *rig.view;
     QSignalSpy shown(view.panel(), &LinkPanel::serialStateShown);
     view.on_pushButton_connect_clicked();
     QCOMPARE(rig.services.client->_serialtool->connectionState(), Connected);
@@ -196,6 +227,113 @@ void TestProductView::linkStateReachesThePanelOnce() {
     QCOMPARE(shown.count(), 2);
     QCOMPARE(shown.last().at(0).value<ConnectionState>(), Disconnected);
     QVERIFY(view.ports->isEnabled());
+}
+
+void TestProductView::liveAndReplayedInterleaved_data() {
+    QTest::addColumn<int>("decoder"); // index into kDecoders
+    QTest::addColumn<bool>("newProtocol");
+    QTest::newRow("TWR frames") << 0 << true;
+    QTest::newRow("TWR old-protocol lines") << 0 << false;
+    QTest::newRow("AOA old-protocol lines") << 1 << false;
+    QTest::newRow("DEO and ZARA frames") << 2 << true;
+}
+
+// A device streams on the serial link while a log replays into the same view, and every live
+// frame is cut in three by two replayed ones. Each input is decoded in a state of its own: every
+// frame of both reaches the view whole, in the order it completed.
+void TestProductView::liveAndReplayedInterleaved() {
+    static const viewsupport::FrameDecoder kDecoders[] = {ProcessTwr_readData, ProcessAOA_readData,
+                                                          ProcessDEO_readData};
+    QFETCH(int, decoder);
+    QFETCH(bool, newProtocol);
+    testsupport::TempWorkDir dir;
+    PtyView<RecordingView> rig(newProtocol, kDecoders[decoder], int(ProductView::ProtocolFromSettings));
+    QVERIFY(rig.pty.isValid());
+    RecordingView& view = *rig.view;
+    LocClient* client = rig.services.client;
+    view.on_pushButton_connect_clicked();
+    QCOMPARE(client->_serialtool->connectionState(), Connected);
+    // The view takes every chunk and every replayed line before these counters see it.
+    int serialBytes = 0;
+    connect(client->_serialtool, &SerialTool::ready_to_readData, this,
+            [&](const QByteArray& bytes) { serialBytes += bytes.size(); });
+    Pthread_ReplayLog* worker = client->t_ReplayLog;
+    int replayedLines = 0;
+    connect(worker, &Pthread_ReplayLog::Signal_add_log_msg, this, [&] { ++replayedLines; }, Qt::QueuedConnection);
+
+    // The log's first line, which goes out as the replay starts, carries nothing; replayed unit k
+    // is logged k + 1 ms after it, and goes out once the replay's clock reads k + 1 ms.
+    const int live = 300;
+    const QDateTime start(QDate(2024, 5, 1), QTime(14, 3, 7, 125));
+    QByteArray log = "打印时间:" + start.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toUtf8() + ",start\n";
+    for (int k = 0; k < 2 * live; ++k)
+        log += testsupport::replayLogLine(start.addMSecs(k + 1), inputUnit(newProtocol, 'R', k));
+    writeFile(QStringLiteral("replayed.log"), log);
+    testsupport::ReplayClock clock(worker);
+    emit client->Start_ReplayLog(QStringLiteral("replayed.log"));
+    QVERIFY(testsupport::waitFor([&] { return replayedLines == 1; }));
+
+    QList<QByteArray> expected;
+    int written = 0;
+    for (int i = 0; i < live; ++i) {
+        const QByteArray unit = inputUnit(newProtocol, 'L', i);
+        const int third = unit.size() / 3;
+        for (int part = 0; part < 3; ++part) {
+            const QByteArray piece = unit.mid(part * third, part == 2 ? -1 : third);
+            QVERIFY(rig.pty.write(piece));
+            written += piece.size();
+            QVERIFY(testsupport::waitFor([&] { return serialBytes == written; }));
+            if (part == 2)
+                break;
+            const int k = 2 * i + part;
+            clock.setMs(k + 1);
+            QVERIFY(testsupport::waitFor([&] { return replayedLines == k + 2; }));
+            expected << inputUnit(newProtocol, 'R', k);
+        }
+        expected << unit;
+    }
+    QSet<QByteArray> liveUnits;
+    for (int i = 0; i < live; ++i)
+        liveUnits << inputUnit(newProtocol, 'L', i);
+    int liveGot = 0, replayedGot = 0;
+    for (const QByteArray& f : view.frames) {
+        liveGot += liveUnits.contains(f) ? 1 : 0;
+        replayedGot += expected.contains(f) && !liveUnits.contains(f) ? 1 : 0;
+    }
+    QVERIFY2(liveGot == live && replayedGot == 2 * live,
+             qPrintable(QStringLiteral("%1 of %2 live and %3 of %4 replayed frames reached the view whole, %5 broken")
+                            .arg(liveGot).arg(live).arg(replayedGot).arg(2 * live)
+                            .arg(view.frames.size() - liveGot - replayedGot)));
+    QCOMPARE(view.frames, expected);
+    QVERIFY(testsupport::waitFor([&] { return !worker->isFeeding(); }));
+    view.on_pushButton_connect_clicked();
+}
+
+// A log cut inside a frame leaves that frame unfinished at its end: the next replay starts
+// afresh, and its first frame is not taken as the rest of it.
+void TestProductView::replayStartsWithAFreshDecoder() {
+    testsupport::TempWorkDir dir;
+    testsupport::ServicesFixture services;
+    RecordingView view;
+    view.showView();
+    const QDateTime start(QDate(2024, 5, 1), QTime(14, 3, 7, 125));
+    const QByteArray cut = inputUnit(true, 'R', 0);
+    writeFile(QStringLiteral("cut.log"), testsupport::replayLogLine(start, cut.left(cut.size() / 2)));
+    QByteArray whole;
+    QList<QByteArray> frames;
+    for (int k = 1; k <= 3; ++k) {
+        frames << inputUnit(true, 'R', k);
+        whole += testsupport::replayLogLine(start, frames.last());
+    }
+    writeFile(QStringLiteral("whole.log"), whole);
+    Pthread_ReplayLog* worker = services.client->t_ReplayLog;
+    int lines = 0;
+    connect(worker, &Pthread_ReplayLog::Signal_add_log_msg, this, [&] { ++lines; }, Qt::QueuedConnection);
+    emit services.client->Start_ReplayLog(QStringLiteral("cut.log"));
+    QVERIFY(testsupport::waitFor([&] { return lines == 1; }));
+    emit services.client->Start_ReplayLog(QStringLiteral("whole.log"));
+    QVERIFY(testsupport::waitFor([&] { return lines == 4 && !worker->isFeeding(); }));
+    QCOMPARE(view.frames, frames);
 }
 
 void TestProductView::perFrameLinesBounded_data() {
@@ -214,10 +352,10 @@ void TestProductView::perFrameLinesBounded_data() {
 void TestProductView::perFrameLinesBounded() {
     QFETCH(QByteArray, frame);
     QFETCH(QString, line);
-    PtyView rig;
+    PtyView<> rig;
     QVERIFY(rig.pty.isValid());
     testsupport::PtyPair& pty = rig.pty;
-    rig.view.on_pushButton_connect_clicked();
+    rig.view->on_pushButton_connect_clicked();
     QCOMPARE(rig.services.client->_serialtool->connectionState(), Connected);
     // The view takes every chunk before this counter sees it.
     int received = 0;
@@ -248,7 +386,7 @@ void TestProductView::perFrameLinesBounded() {
     QCOMPARE(written[10], line.trimmed() + QStringLiteral(": 30 more such lines left out within a second (at most 10 a "
                                                           "second are written)"));
     QVERIFY2(written[11].startsWith(line), qPrintable(written[11]));
-    rig.view.on_pushButton_connect_clicked();
+    rig.view->on_pushButton_connect_clicked();
 }
 
 void TestProductView::unwritableSettingsTold_data() {

@@ -31,6 +31,12 @@ private slots:
         QFETCH(bool, otherPort);
         Checks::engineApplyDuringAttempt(otherPort);
     }
+    void engineLetGoWhenStalled_data() { Checks::engineLetGoWhenStalled_data(); }
+    void engineLetGoWhenStalled() {
+        QFETCH(int, readsPerSecond);
+        QFETCH(bool, otherPort);
+        Checks::engineLetGoWhenStalled(readsPerSecond, otherPort);
+    }
     void engineAttemptRetriedByTheTimer() { Checks::engineAttemptRetriedByTheTimer(); }
     void page3DOpensWithStoredLook() { Checks::page3DOpensWithStoredLook(); }
     void page3DApply() { Checks::page3DApply(); }

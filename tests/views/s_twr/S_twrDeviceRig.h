@@ -218,9 +218,11 @@ public:
         } else {
             client->global_para.app_name = QString::fromUtf8(kVarn);
             view.showView();
-            view.ui->lineEdit->setText(QString::number(testsupport::freeUdpPort()));
-            QTest::mouseClick(view.ui->pushButton_open, Qt::LeftButton);
-            QCOMPARE(client->_networktool->connectionState(), Connected);
+            QVERIFY(testsupport::openOnFreeUdpPort([&](quint16 port) {
+                view.ui->lineEdit->setText(QString::number(port));
+                QTest::mouseClick(view.ui->pushButton_open, Qt::LeftButton);
+                return client->_networktool->connectionState() == Connected;
+            }));
             auto* udp = new devsim::UdpLink(client->_networktool->localPort());
             m_deviceLink.reset(udp);
             QVERIFY(udp->isValid());

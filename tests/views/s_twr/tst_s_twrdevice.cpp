@@ -54,26 +54,39 @@ void TestS_twrDevice::readAllRows(Link link) {
     QTest::addColumn<Link>("link");
     QTest::addColumn<Page>("page");
     QTest::addColumn<bool>("crlf");
+    QTest::addColumn<bool>("portTaken");
     // Replies end in CR LF; a device that sends them bare fills the pages alike.
     for (Page page : {Page::Old, Page::Anchor, Page::Tag}) {
         const char* l = link == Link::Pty ? "pty" : "udp";
         const char* p = page == Page::Old ? "old page" : (page == Page::Anchor ? "anchor page" : "tag page");
         QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(l), QLatin1String(p))))
-            << link << page << true;
+            << link << page << true << false;
         if (link == Link::Pty && page == Page::Tag)
             QTest::newRow(
                 qPrintable(QStringLiteral("%1, %2, bare replies").arg(QLatin1String(l), QLatin1String(p))))
-                << link << page << false;
+                << link << page << false << false;
     }
+    // Another program takes the free port the rig picked before the view binds it: the rig opens
+    // the view's server on another one.
+    if (link == Link::Udp)
+        QTest::newRow("udp, anchor page, the port picked taken") << link << Page::Anchor << true << true;
 }
 
 void TestS_twrDevice::readAll() {
     QFETCH(Link, link);
     QFETCH(Page, page);
     QFETCH(bool, crlf);
+    QFETCH(bool, portTaken);
     const TwrDeviceSettings device = fittingDevice(page);
+    std::unique_ptr<testsupport::UdpPortThief> thief;
+    if (portTaken)
+        thief = std::make_unique<testsupport::UdpPortThief>();
     Rig rig(m_case->services, link, page, device);
     QVERIFY(rig.ready);
+    if (portTaken) {
+        QCOMPARE(thief->taken().size(), 1);
+        QVERIFY(m_case->services.client->_networktool->localPort() != thief->taken().first());
+    }
     rig.device->replyCrLf = crlf;
     QVERIFY(rig.batch(namesOf(page).read));
     QCOMPARE(rig.device->commands(), readCommands(page));

@@ -455,11 +455,11 @@ void TestS_twrView::udpLinkAnchorListAndChoice() {
     QVERIFY(view.ui->Serial_frame->isHidden());
     QVERIFY(!view.ui->Network_frame->isHidden());
     QCOMPARE(view.ui->lineEdit_30->text(), QStringLiteral("网络通信"));
-    const quint16 free = testsupport::freeUdpPort();
-    QVERIFY(free != 0);
-    view.ui->lineEdit->setText(QString::number(free));
-    QTest::mouseClick(view.ui->pushButton_open, Qt::LeftButton);
-    QCOMPARE(client->_networktool->connectionState(), Connected);
+    QVERIFY(testsupport::openOnFreeUdpPort([&](quint16 port) {
+        view.ui->lineEdit->setText(QString::number(port));
+        QTest::mouseClick(view.ui->pushButton_open, Qt::LeftButton);
+        return client->_networktool->connectionState() == Connected;
+    }));
     QVERIFY(!view.ui->lineEdit->isEnabled());
 
     QUdpSocket anchor;

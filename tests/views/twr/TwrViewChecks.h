@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
 #include <QWindow>
@@ -54,6 +55,7 @@
 #include "PictureFiles.h"
 #include "PictureReader.h"
 #include "ServicesFixture.h"
+#include "SlowEngine.h"
 #include "TwrConfigFiles.h"
 #include "TwrConsolePage.h"
 #include "TwrDisplay.h"
@@ -1350,6 +1352,16 @@ public:
         QCOMPARE(host.attempts().size(), 1);
     }
 
+    // The user applies the engine group with another port, or with forwarding unticked.
+    static void applyEngineChange(View& view, bool otherPort, quint16 port) {
+        closeMessages();
+        if (otherPort)
+            view.ui->lineEdit_thirdPort->setText(QString::number(port));
+        else
+            view.ui->checkBox_9->setChecked(false);
+        view.ui->pushButton_thirdTcp->click();
+    }
+
     // The engine's host lets connections wait (a full backlog): the attempt made as the view opens
     // is under way when the user applies the engine group. Unticked, the attempt ends at once and
     // nothing connects when the host accepts later; another port is tried at once and the link
@@ -1371,12 +1383,7 @@ public:
         const third_connect_t& link = view.m_twr_para.base_para.third_connect;
         QCOMPARE(shownLinkState(view.ui->label_32), QStringLiteral("disconnected"));
 
-        closeMessages();
-        if (otherPort)
-            view.ui->lineEdit_thirdPort->setText(QString::number(other.port()));
-        else
-            view.ui->checkBox_9->setChecked(false);
-        view.ui->pushButton_thirdTcp->click();
+        applyEngineChange(view, otherPort, other.port());
         QCOMPARE(messageTexts(), QStringList{QStringLiteral("第三方参数导入成功!!!!")});
         engineHandled(view);
         QCOMPARE(host.attempts(), QList<quint16>()); // nothing of the attempt is left to connect
@@ -1393,6 +1400,85 @@ public:
         QCOMPARE(host.connections().first()->peerPort(), probe.localPort());
         QCOMPARE(link.state, otherPort);
         QCOMPARE(shownLinkState(view.ui->label_32), otherPort ? QStringLiteral("connected") : QStringLiteral("disconnected"));
+        closeMessages();
+    }
+
+    // The engine accepts and then falls behind, reading nothing or slowly (an overloaded engine),
+    // with the view's reports piled up for it. The user unticks forwarding, or applies another
+    // port: the link is let go at once, whatever the engine does. The page shows it down, and up
+    // again on the other port, which gets the connection at once. The old engine sees the end at
+    // its own pace, or, reading nothing, as soon as it reads what it holds; what waited for it is
+    // dropped, and no report made after the apply reaches it.
+    static void engineLetGoWhenStalled_data() {
+        QTest::addColumn<int>("readsPerSecond");
+        QTest::addColumn<bool>("otherPort");
+        QTest::newRow("engine reads nothing, forwarding unticked") << 0 << false;
+        QTest::newRow("engine reads nothing, another port") << 0 << true;
+        QTest::newRow("engine reads 40 KB/s, forwarding unticked") << 40 * 1024 << false;
+        QTest::newRow("engine reads 40 KB/s, another port") << 40 * 1024 << true;
+    }
+
+    static void engineLetGoWhenStalled(int readsPerSecond, bool otherPort) {
+        devsim::SlowEngine engine(readsPerSecond);
+        QVERIFY(engine.isValid());
+        Engine other;
+        QVERIFY(other.listen());
+        View view;
+        third_connect_t& link = view.m_twr_para.base_para.third_connect;
+        link = {QStringLiteral("127.0.0.1"), engine.port(), true, false};
+        view.showView();
+        QVERIFY(waitFor([&] { return link.state && engine.connections() == 1; }));
+        Pthread_TcpClient* worker = EngineWorker<View>::of(view);
+        // Queued behind the view's own handler of the worker's state: what the page shows then.
+        QObject watcher;
+        QStringList shown;
+        QObject::connect(
+            worker, &Pthread_TcpClient::ready_to_ui_TcpClientConnectState_update, &watcher,
+            [&] { shown << shownLinkState(view.ui->label_32); }, Qt::QueuedConnection);
+
+        // Reports until the engine holds up the writes: more than the system and the worker hold.
+        // The worker's line for each of them stays out of the test's output.
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        const qint64 fill = devsim::SlowEngine::systemHolds() + Pthread_TcpClient::MaxPendingBytes;
+        const qint64 reportSize = twrJsonReport(positionRecord(7, 0, 1.5, 2.25, 0), QStringLiteral("rpt"),
+                                                QStringLiteral("update"), QDateTime::currentDateTime())
+                                      .size();
+        for (int seq = 0; seq * reportSize < fill; ++seq)
+            view.twr_fillJsonData(positionRecord(7, seq % 60000, 1.5, 2.25, 0), QStringLiteral("rpt"),
+                                  QStringLiteral("update"));
+        QVERIFY(devsim::SlowEngine::writesWaiting(worker->m_tcp_client));
+
+        // The engine pauses while the apply is handled: what reached its side by then is all it
+        // may ever get.
+        engine.pause();
+        const qint64 reached = engine.reached(0);
+        applyEngineChange(view, otherPort, other.port());
+        // Made after the apply, while the page may still show the link up.
+        const int afterTag = 4321;
+        for (int i = 0; i < 20; ++i)
+            view.twr_fillJsonData(positionRecord(afterTag, i, 0, 0, 0), QStringLiteral("rpt"), QStringLiteral("update"));
+        engineHandled(view);
+        engine.resume();
+        if (otherPort) {
+            QVERIFY(waitFor([&] { return shown.size() == 2; }));
+            QCOMPARE(shown, (QStringList{"disconnected", "connected"}));
+            QCOMPARE(other.connections(), 1);
+            QVERIFY(link.state);
+        } else {
+            QVERIFY(waitFor([&] { return shown.size() == 1; }));
+            QCOMPARE(shown, QStringList{"disconnected"});
+            QVERIFY(!link.state);
+        }
+
+        // The old engine sees the end: reading at its pace, or once it reads what it holds. What
+        // waited for it was dropped, and nothing made after the apply came.
+        if (readsPerSecond == 0)
+            engine.readEverything();
+        QVERIFY(waitFor([&] { return engine.ended(0); }));
+        QVERIFY(!engine.received(0).contains(QByteArray("\"tagID\": ") + QByteArray::number(afterTag)));
+        QVERIFY(engine.received(0).size() <= reached);
+        QCOMPARE(engine.connections(), 1);
         closeMessages();
     }
 
@@ -1435,12 +1521,11 @@ public:
 
     // No engine yet: the view asks for it every 5 s while auto-connect is on, saying so.
     static void reconnectAsksEveryFiveSeconds() {
-        quint16 port = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress(QHostAddress::LocalHost)));
-            port = probe.serverPort();
-        }
+        // A port held, not listening, for the whole check: nobody else can listen there, and
+        // every attempt is refused.
+        QTcpSocket held;
+        QVERIFY(held.bind(QHostAddress(QHostAddress::LocalHost), 0, QAbstractSocket::DontShareAddress));
+        const quint16 port = held.localPort();
         View view;
         view.m_twr_para.base_para.third_connect = {QStringLiteral("127.0.0.1"), port, true, false};
         QSignalSpy asked(&view, &View::ready_to_TcpClient_Connect_Set);
