@@ -284,6 +284,18 @@ bool passedIn(QProcess& run, const char* function, QByteArray* output) {
     return passed;
 }
 
+// Whether a run of these tests of its own in which `call` fails (see failingCall) passed the test
+// function `name` (of the row `row`, where given) with the call refused; in `output` what it said,
+// or where it failed, its failures.
+bool passedWithCallRefused(const QByteArray& call, const QString& name, const QString& row, QByteArray* output) {
+    QProcess run;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("UWB_TEST_FAILING_CALL"), QString::fromLatin1(call));
+    startRunOfItsOwn(run, {row.isEmpty() ? name : name + QLatin1Char(':') + row}, environment);
+    const QString function = QStringLiteral("%1(%2)").arg(name, row);
+    return passedIn(run, function.toLatin1().constData(), output) && output->contains(call + " refused");
+}
+
 // The user and group the reader of a program run as root runs as.
 std::pair<uid_t, gid_t> unprivilegedIds() {
     const passwd* nobody = ::getpwnam("nobody");
@@ -1194,13 +1206,10 @@ private slots:
     void readerDescriptorsWithoutCloseRange() {
         if (closeRangeTakenAway())
             QSKIP("this is the run without close_range");
-        QProcess run;
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("UWB_TEST_FAILING_CALL"), QStringLiteral("close_range"));
-        startRunOfItsOwn(run, {QStringLiteral("readerDescriptors:descriptors")}, environment);
         QByteArray output;
-        QVERIFY2(passedIn(run, "readerDescriptors(descriptors)", &output), output.constData());
-        QVERIFY2(output.contains("close_range refused"), output.constData());
+        QVERIFY2(passedWithCallRefused("close_range", QStringLiteral("readerDescriptors"),
+                                       QStringLiteral("descriptors"), &output),
+                 output.constData());
     }
 
     // A program run as root, or one that holds capabilities, starts its reader without them: an
@@ -1283,13 +1292,9 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("the reader gives up root's privileges: run the tests as root to see it");
         if (failingCall() != "setresuid") {
-            QProcess run;
-            QProcessEnvironment environment;
-            environment.insert(QStringLiteral("UWB_TEST_FAILING_CALL"), QStringLiteral("setresuid"));
-            startRunOfItsOwn(run, {QStringLiteral("privilegesKept")}, environment);
             QByteArray output;
-            QVERIFY2(passedIn(run, "privilegesKept()", &output), output.constData());
-            QVERIFY2(output.contains("setresuid refused"), output.constData());
+            QVERIFY2(passedWithCallRefused("setresuid", QStringLiteral("privilegesKept"), QString(), &output),
+                     output.constData());
             return;
         }
         QVERIFY(writeFile(QStringLiteral("plan.png"), encoded(pattern(120, 80), "PNG")));
@@ -1349,15 +1354,10 @@ private slots:
             QSKIP("the reader of a program run as root is another user's: run the tests as root to see it");
         const bool inTheRun = failingCall() == "memfd_create";
         if (noRunnableMemfd && !inTheRun) {
-            const QString row = QLatin1String(QTest::currentDataTag());
-            QProcess run;
-            QProcessEnvironment environment;
-            environment.insert(QStringLiteral("UWB_TEST_FAILING_CALL"), QStringLiteral("memfd_create"));
-            startRunOfItsOwn(run, {QStringLiteral("readerOutOfReach:") + row}, environment);
             QByteArray output;
-            QVERIFY2(passedIn(run, qPrintable(QStringLiteral("readerOutOfReach(%1)").arg(row)), &output),
+            QVERIFY2(passedWithCallRefused("memfd_create", QStringLiteral("readerOutOfReach"),
+                                           QLatin1String(QTest::currentDataTag()), &output),
                      output.constData());
-            QVERIFY2(output.contains("memfd_create refused"), output.constData());
             return;
         }
         if (noRunnableMemfd != inTheRun)
