@@ -287,7 +287,8 @@ bool passedIn(QProcess& run, const char* function, QByteArray* output) {
 // Whether a run of these tests of its own in which `call` fails (see failingCall) passed the test
 // function `name` (of the row `row`, where given) with the call refused; in `output` what it said,
 // or where it failed, its failures.
-bool passedWithCallRefused(const QByteArray& call, const QString& name, const QString& row, QByteArray* output) {
+bool passedWithCallRefused(const QByteArray& call, const QString& name, const QString& row,
+                           QByteArray* output) {
     QProcess run;
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("UWB_TEST_FAILING_CALL"), QString::fromLatin1(call));
@@ -335,7 +336,8 @@ QStringList othersWaysIn(int pid) {
             ::syscall(SYS_setresuid, uid, uid, uid) == 0) {
             errors[0] = outcome(::syscall(SYS_ptrace, PTRACE_SEIZE, pid, 0, 0));
             const long pidfd = ::syscall(SYS_pidfd_open, pid, 0);
-            errors[1] = pidfd < 0 ? -1 : outcome(::syscall(SYS_pidfd_getfd, pidfd, picturereader::PictureFd, 0));
+            errors[1] =
+                pidfd < 0 ? -1 : outcome(::syscall(SYS_pidfd_getfd, pidfd, picturereader::PictureFd, 0));
             errors[2] = outcome(::open(memory.constData(), O_RDONLY));
             errors[3] = outcome(::open(descriptor.constData(), O_RDONLY));
         }
@@ -351,10 +353,9 @@ QStringList othersWaysIn(int pid) {
     const char* names[] = {"ptrace", "pidfd_getfd", "mem", "fd"};
     for (int way = 0; got && way < 4; ++way)
         ways << QStringLiteral("%1: %2").arg(
-                    QLatin1String(names[way]),
-                    QLatin1String(errors[way] == 0  ? "done"
-                                  : errors[way] < 0 ? "not tried"
-                                                    : ::strerrorname_np(errors[way])));
+            QLatin1String(names[way]), QLatin1String(errors[way] == 0  ? "done"
+                                                     : errors[way] < 0 ? "not tried"
+                                                                       : ::strerrorname_np(errors[way])));
     return ways;
 }
 
@@ -378,7 +379,8 @@ public:
         }
         ::close(channel[1]);
         int error = -1;
-        m_attached = m_pid > 0 && ::read(channel[0], &error, sizeof error) == ssize_t(sizeof error) && error == 0;
+        m_attached =
+            m_pid > 0 && ::read(channel[0], &error, sizeof error) == ssize_t(sizeof error) && error == 0;
         ::close(channel[0]);
     }
     ~Tracer() { letGo(); }
@@ -417,8 +419,9 @@ void startRunAsOrdinaryUser(QProcess& run, const QStringList& functions, QProces
     // No display of root's for another user.
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     startRunOfItsOwn(run, functions, environment,
-                     {QStringLiteral("setpriv"), "--reuid=" + user, "--regid=" + user, QStringLiteral("--clear-groups"),
-                      "--inh-caps=" + capabilities, "--ambient-caps=" + capabilities});
+                     {QStringLiteral("setpriv"), "--reuid=" + user, "--regid=" + user,
+                      QStringLiteral("--clear-groups"), "--inh-caps=" + capabilities,
+                      "--ambient-caps=" + capabilities});
 }
 
 } // namespace
@@ -1280,7 +1283,8 @@ private slots:
             QVERIFY2(status.value(set) == "0000000000000000", set);
         // Emptied where the program may (with CAP_SETPCAP, as root has it).
         const bool mayEmpty = !ordinaryUser || capabilities.contains(QLatin1String("setpcap"));
-        QCOMPARE(status.value("CapBnd"), mayEmpty ? QByteArray("0000000000000000") : statusOf(::getpid()).value("CapBnd"));
+        QCOMPARE(status.value("CapBnd"),
+                 mayEmpty ? QByteArray("0000000000000000") : statusOf(::getpid()).value("CapBnd"));
         QCOMPARE(status.value("NoNewPrivs"), QByteArray("1"));
         QCOMPARE(descriptors.st_uid, uid_t(0));
     }
@@ -1366,7 +1370,8 @@ private slots:
         const QString program = QDir::current().absoluteFilePath(QStringLiteral("reader"));
         QVERIFY(QFile::copy(QStringLiteral(UWB_TEST_READER), program));
         struct stat built {};
-        QCOMPARE(::stat(QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/uwb-picreader"))
+        QCOMPARE(::stat(QFile::encodeName(QCoreApplication::applicationDirPath() +
+                                          QStringLiteral("/uwb-picreader"))
                             .constData(),
                         &built),
                  0);
@@ -1425,7 +1430,8 @@ private slots:
         QVERIFY2(used < 0.1 + onTheClock / 4,
                  qPrintable(QStringLiteral("%1 s of the processor in %2 s").arg(used).arg(onTheClock)));
         QVERIFY(first.pictureNull());
-        QVERIFY2(!lines.startingWith(QStringLiteral("the picture reader has ended but a tracer holds it")).isEmpty(),
+        QVERIFY2(!lines.startingWith(QStringLiteral("the picture reader has ended but a tracer holds it"))
+                      .isEmpty(),
                  qPrintable(lines.all()));
         QVERIFY(second.ended(endLimit(120)));
         QCOMPARE(second.status(), PictureStatus::Unreadable);
@@ -1600,7 +1606,8 @@ private slots:
     void readerEndsWithTheProgram_data() {
         QTest::addColumn<QString>("capabilities"); // an ordinary user's program's; empty: this test's user
         QTest::newRow("the program as it runs") << QString();
-        QTest::newRow("an ordinary user's program that may take any user") << QStringLiteral("+setuid,+setgid");
+        QTest::newRow("an ordinary user's program that may take any user")
+            << QStringLiteral("+setuid,+setgid");
     }
     void readerEndsWithTheProgram() {
         QFETCH(QString, capabilities);
