@@ -1325,13 +1325,16 @@ private slots:
     }
     void readerStartsFromAnyBuild() {
         QFETCH(int, mode);
+        const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/uwb-picreader");
+        if (!QFileInfo(built).isReadable())
+            QSKIP("the reader beside this program is another user's, which only its owner may read");
         const QString bin = QDir::current().absoluteFilePath(QStringLiteral("private/bin"));
         const QString copy = bin + QStringLiteral("/uwb-picreader");
         QVERIFY(QDir().mkpath(bin));
         QVERIFY(QFile::setPermissions(QStringLiteral("private"), QFileDevice::ReadOwner |
                                                                      QFileDevice::WriteOwner |
                                                                      QFileDevice::ExeOwner));
-        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/uwb-picreader"), copy));
+        QVERIFY(QFile::copy(built, copy));
         QCOMPARE(::chmod(QFile::encodeName(copy).constData(), mode_t(mode)), 0);
         QVERIFY(QDir::setCurrent(QStringLiteral("private")));
         QVERIFY(writeFile(QStringLiteral("plan.png"), encoded(pattern(120, 80), "PNG")));
