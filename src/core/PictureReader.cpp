@@ -25,6 +25,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -48,6 +49,9 @@ constexpr quint64 kClonePidfd = 0x1000;
 #ifndef P_PIDFD
 #define P_PIDFD 3
 #endif
+#ifndef MFD_EXEC
+#define MFD_EXEC 0x0010U
+#endif
 
 QMutex g_mutex;
 regularfile::ReadBudgets g_budgets;
@@ -58,6 +62,10 @@ struct Running {
     const std::atomic<bool>* cancel = nullptr;
     int pidfd = -1;
 } g_running;
+
+// Readers whose turn was given up while they could not be reaped (a tracer held them after they
+// ended): the descriptors they are reaped through once they are let go.
+std::vector<int> g_unreaped;
 
 // The readings waiting for their turn, in the order they came, and whether a reader runs.
 std::deque<quint64> g_waiting;
@@ -133,6 +141,56 @@ QByteArray readerProgram() {
         QFile::encodeName(QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() +
                           QStringLiteral("/uwb-picreader"));
     return beside;
+}
+
+// A copy of the reader program that any user may run and none may read: a memfd of mode 0111,
+// sealed. A process whose program its user may not read is made non-dumpable by the kernel from
+// its exec on, before the program's first instruction, so no other process of the reader's user
+// ever traces it, reads its memory or takes its descriptors (the picture, the memfd); and it runs
+// whatever mode its file was built with (under umask 077, 0700: the unprivileged user could not
+// run that). The descriptor, or -1 with the reason in errno where the program may not read its
+// reader or the system lets no memfd run (vm.memfd_noexec = 2).
+int runnableCopy(const QByteArray& program) {
+    const Closed file{::open(program.constData(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0)
+        return -1;
+    int copy = ::memfd_create("uwb-picreader", MFD_CLOEXEC | MFD_ALLOW_SEALING | MFD_EXEC);
+    // Kernels before 6.3 know no MFD_EXEC: there every memfd may run.
+    if (copy < 0 && errno == EINVAL)
+        copy = ::memfd_create("uwb-picreader", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (copy < 0)
+        return -1;
+    Closed made{copy};
+    for (;;) {
+        const ssize_t sent = ::sendfile(copy, file.fd, nullptr, size_t(1) << 30);
+        if (sent == 0)
+            break;
+        if (sent < 0 && errno != EINTR)
+            return -1;
+    }
+    if (::fchmod(copy, 0111) != 0 ||
+        ::fcntl(copy, F_ADD_SEALS, F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE) != 0)
+        return -1;
+    made.fd = -1;
+    return copy;
+}
+
+// Reaps the readers given up unreaped that have been let go since, and forgets them.
+void reapLeftReaders() {
+    QMutexLocker lock(&g_mutex);
+    const auto gone = [](int pidfd) {
+        siginfo_t info{};
+        int waited = 0;
+        while ((waited = ::waitid(idtype_t(P_PIDFD), id_t(pidfd), &info, WEXITED | WNOHANG)) != 0 &&
+               errno == EINTR) {
+        }
+        // Still held; or reaped now, or by someone else.
+        if (waited == 0 && info.si_pid == 0)
+            return false;
+        ::close(pidfd);
+        return true;
+    };
+    g_unreaped.erase(std::remove_if(g_unreaped.begin(), g_unreaped.end(), gone), g_unreaped.end());
 }
 
 // The reader's environment, nothing of this program's but where Qt's plugins are (as this program
@@ -217,8 +275,10 @@ bool permits(const Capabilities& caps, int capability) {
 
 // What the program holds that the reader gives up before it starts.
 struct Privileges {
-    // Runs as root (any of its users), or may take any user: the reader takes the unprivileged
-    // user and group, and no other groups.
+    // Runs as root (any of its user ids 0): the reader takes the unprivileged user and group, and
+    // no other groups. A program of another user keeps that user for its reader, whatever
+    // capabilities it holds (CAP_SETUID among them): a reader of another user could be beyond its
+    // signals (without CAP_KILL), neither killed past its budgets nor at the program's end.
     bool changeUser = false;
     uid_t uid = 0;
     gid_t gid = 0;
@@ -228,10 +288,7 @@ struct Privileges {
 // the system has none.
 bool readerPrivileges(Privileges* p) {
     uid_t real = 0, effective = 0, saved = 0;
-    Capabilities caps{};
-    p->changeUser = ::getresuid(&real, &effective, &saved) != 0 || real == 0 || effective == 0 ||
-                    saved == 0 || !capabilitiesOf(&caps) || permits(caps, CAP_SETUID) ||
-                    permits(caps, CAP_SETGID);
+    p->changeUser = ::getresuid(&real, &effective, &saved) != 0 || real == 0 || effective == 0 || saved == 0;
     return !p->changeUser || unprivilegedIds(&p->uid, &p->gid);
 }
 
@@ -393,8 +450,8 @@ bool givePrivilegesUp(const Privileges& p) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != s.parent)
         ::_exit(ExitNotStarted);
-    // Started from the descriptor opened by the program: the reader's user may be unable to
-    // reach the program's folder by its path.
+    // Started from the descriptor the program made (its copy, see runnableCopy, else its file):
+    // the reader's user may be unable to reach the program's folder by its path.
     ::syscall(SYS_execveat, ProgramFd, "", s.argv, s.envp, AT_EMPTY_PATH);
     notStarted(StartedFd, Step::Exec);
 }
@@ -492,9 +549,18 @@ int exitCodeFor(PictureStatus status) {
 QImage readInChild(QFile& file, const QString& path, PictureStatus& status, const std::atomic<bool>* cancel) {
     status = PictureStatus::Unreadable;
     const regularfile::ReadBudgets budgets = regularfile::readBudgets();
+    reapLeftReaders();
     const QByteArray program = readerProgram();
-    const Closed programFd{
-        ::access(program.constData(), X_OK) == 0 ? ::open(program.constData(), O_PATH | O_CLOEXEC) : -1};
+    const bool found = ::access(program.constData(), X_OK) == 0;
+    Closed programFd{found ? runnableCopy(program) : -1};
+    if (found && programFd.fd < 0) {
+        // Its file, then, which the build makes readable by none but its owner (mode 0711).
+        const int error = errno;
+        programFd.fd = ::open(program.constData(), O_PATH | O_CLOEXEC);
+        if (programFd.fd >= 0)
+            qDebug() << "the picture reader runs from its file, as no copy of it can be made to run:"
+                     << std::strerror(error);
+    }
     if (programFd.fd < 0) {
         qDebug() << "the picture reader cannot be found, picture not read:" << program << path;
         return QImage();
@@ -570,7 +636,7 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
                  << std::strerror(makeError);
         return QImage();
     }
-    const Closed closePidfd{pidfd};
+    Closed closePidfd{pidfd};
     {
         QMutexLocker lock(&g_mutex);
         g_running = {cancel, pidfd};
@@ -597,6 +663,12 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
     };
     Stop stop = Stop::None;
     bool reapedElsewhere = false;
+    // Its descriptor says it has ended, and yet it is not to be reaped: a tracer holds it (a
+    // traced process that ends is the tracer's to wait for first), and no signal ends it. It is
+    // waited for within the budgets as any reader, sleeping between looks, and past the one on
+    // the clock (or cancelled) its turn is given up: `heldElsewhere`.
+    bool endedUnreaped = false;
+    bool heldElsewhere = false;
     for (;;) {
         siginfo_t info{};
         if (::waitid(idtype_t(P_PIDFD), id_t(pidfd), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
@@ -616,13 +688,20 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
                 stop = Stop::Unwatched;
             else if (deadline.hasExpired())
                 stop = Stop::Clock;
-            else if (startSaid && notStarted.error == 0 && residentBytes(closeProc.fd) > budgets.memoryBytes)
+            else if (!endedUnreaped && startSaid && notStarted.error == 0 &&
+                     residentBytes(closeProc.fd) > budgets.memoryBytes)
                 stop = Stop::Memory;
             if (stop != Stop::None)
                 killReader(pidfd);
         }
-        pollfd watched[2] = {{pidfd, POLLIN, 0}, {started[0], POLLIN, 0}};
+        if (endedUnreaped && (stop == Stop::Cancelled || stop == Stop::Unwatched || deadline.hasExpired())) {
+            heldElsewhere = true;
+            break;
+        }
+        // Once it has ended, its descriptor stays ready: the looks go on without it.
+        pollfd watched[2] = {{endedUnreaped ? -1 : pidfd, POLLIN, 0}, {started[0], POLLIN, 0}};
         ::poll(watched, startSaid ? 1 : 2, kLookMs);
+        endedUnreaped = endedUnreaped || (watched[0].revents & (POLLIN | POLLHUP));
     }
     lookAtStart();
     // Whatever it started goes with it: its id, and so its group's, is not free while it is not
@@ -634,10 +713,16 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
     {
         QMutexLocker lock(&g_mutex);
         g_running = {};
+        // Reaped through its descriptor as a later reading starts, once it is let go.
+        if (heldElsewhere) {
+            g_unreaped.push_back(pidfd);
+            closePidfd.fd = -1;
+        }
     }
     siginfo_t ended{};
     rusage usage{};
-    while (!reapedElsewhere && ::syscall(SYS_waitid, P_PIDFD, pidfd, &ended, WEXITED, &usage) != 0)
+    while (!reapedElsewhere && !heldElsewhere &&
+           ::syscall(SYS_waitid, P_PIDFD, pidfd, &ended, WEXITED, &usage) != 0)
         reapedElsewhere = errno != EINTR;
     turn.release();
 
@@ -645,13 +730,18 @@ QImage readInChild(QFile& file, const QString& path, PictureStatus& status, cons
         qDebug() << "the picture reader was reaped elsewhere, picture not read:" << path;
         return QImage();
     }
-    if (stop == Stop::None)
+    if (heldElsewhere)
+        qDebug() << "the picture reader has ended but a tracer holds it, so it cannot be reaped: its turn "
+                    "is given up and it is reaped once it is let go, picture not read:"
+                 << path;
+    else if (stop == Stop::None)
         repeatLines(memfd);
     if (stop == Stop::Cancelled || (cancel && cancel->load())) {
         qDebug() << "picture reading stopped:" << path;
         return QImage();
     }
-    if (stop == Stop::Unwatched)
+    // How it ended is not known until it is reaped.
+    if (stop == Stop::Unwatched || (heldElsewhere && stop == Stop::None))
         return QImage();
     const bool signalled = ended.si_code == CLD_KILLED || ended.si_code == CLD_DUMPED;
     const double cpuUsed = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +

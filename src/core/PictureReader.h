@@ -16,10 +16,12 @@
 // own that is killed with it, without new privileges, with a minimal environment and only its
 // picture and memfd descriptors (besides /dev/null as its standard ones), and under a system-call
 // filter that it installs before it decodes (see src/picreader/Confinement.h). It holds nothing of
-// the program's privileges, given up before it starts: where the program runs as root (or may
-// take any user), it runs as an unprivileged user and group (nobody, nogroup) without other
-// groups; it has no capability in any set. It is started from a descriptor of its program and in
-// the root folder, so that a program in a folder only root may enter starts it all the same.
+// the program's privileges, given up before it starts: where the program runs as root, it runs
+// as an unprivileged user and group (nobody, nogroup) without other groups, else as the program's
+// own user; it has no capability in any set. It is started from a copy of its program that no
+// user may read (so the kernel keeps every other process out of it from its exec on) and in the
+// root folder, so that a program in a folder only root may enter starts it all the same. A reader
+// that ends but cannot be reaped (a tracer holds it) holds its turn no longer than its budget.
 //
 // The picture comes back through a memfd made here (see PictureHandoff.h): the reader writes the
 // picture into it and the program maps the pixels as the picture, without a copy and without

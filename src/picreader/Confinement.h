@@ -18,8 +18,9 @@ namespace picturereader {
 // Keeps other processes of the reader's user out of it: none may trace it, read its memory or open
 // its descriptors (the picture, which its user may be unable to open by its path) through /proc,
 // and no core file of it is left for its user. The reader of a program run as root runs as an
-// unprivileged user that other programs may run as too. Called as the reader starts, and again by
-// confine().
+// unprivileged user that other programs may run as too. The program starts it so from its exec on
+// (from a copy of it its user may not read); this keeps it so where it runs from a file its user
+// may read. Called as the reader starts, and again by confine().
 void keepOthersOut();
 
 // Loads the image plugins and installs the filter; whether it is installed (why not in `why`).

@@ -10,6 +10,7 @@
 #include <exception>
 #include <cstdlib>
 #include <new>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "Confinement.h"
@@ -76,6 +77,9 @@ void keep(QtMsgType, const QMessageLogContext&, const QString& text) {
 
 int main(int argc, char** argv) {
     keepOthersOut();
+    // Named as its program in the process list: it runs from a copy of it, which the system
+    // names otherwise (the copy's descriptor or "memfd:…").
+    ::prctl(PR_SET_NAME, "uwb-picreader", 0, 0, 0);
     std::set_new_handler([] { ::_exit(ExitTooMuchMemory); });
 #if !defined(UWB_NO_ALLOCATION_WATCH)
     // Qt throws std::bad_alloc itself where its containers get no memory.

@@ -18,6 +18,7 @@
 #include <seccomp.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -225,11 +226,13 @@ int idIn(const QString& name) {
 }
 
 // The system call that fails in this run of the tests (and in the readers it starts), where it
-// is a run of its own made for that: close_range (see readerDescriptors) or setresuid (see
-// privilegesKept).
+// is a run of its own made for that: close_range (see readerDescriptors), setresuid (see
+// privilegesKept) or memfd_create for a memfd that may run (see readerOutOfReach).
 QByteArray failingCall() {
     return qgetenv("UWB_TEST_FAILING_CALL");
 }
+// The flag of memfd_create that asks for a memfd that may run (kernels from 6.3 on).
+constexpr scmp_datum_t kMemfdExec = 0x0010;
 bool closeRangeTakenAway() {
     return failingCall() == "close_range";
 }
@@ -281,6 +284,19 @@ bool passedIn(QProcess& run, const char* function, QByteArray* output) {
     return passed;
 }
 
+// Whether a run of these tests of its own in which `call` fails (see failingCall) passed the test
+// function `name` (of the row `row`, where given) with the call refused; in `output` what it said,
+// or where it failed, its failures.
+bool passedWithCallRefused(const QByteArray& call, const QString& name, const QString& row,
+                           QByteArray* output) {
+    QProcess run;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("UWB_TEST_FAILING_CALL"), QString::fromLatin1(call));
+    startRunOfItsOwn(run, {row.isEmpty() ? name : name + QLatin1Char(':') + row}, environment);
+    const QString function = QStringLiteral("%1(%2)").arg(name, row);
+    return passedIn(run, function.toLatin1().constData(), output) && output->contains(call + " refused");
+}
+
 // The user and group the reader of a program run as root runs as.
 std::pair<uid_t, gid_t> unprivilegedIds() {
     const passwd* nobody = ::getpwnam("nobody");
@@ -300,6 +316,114 @@ QMap<QByteArray, QByteArray> statusOf(int pid) {
     return fields;
 }
 
+// What a process of the unprivileged user (its ids alone, no capability) gets of the process
+// `pid`, each way in tried once: tracing it, taking its picture's descriptor, reading its memory,
+// opening that descriptor through /proc; for each "done" or the error's name.
+QStringList othersWaysIn(int pid) {
+    const auto [uid, gid] = unprivilegedIds();
+    const QByteArray proc = "/proc/" + QByteArray::number(pid);
+    const QByteArray memory = proc + "/mem";
+    const QByteArray descriptor = proc + "/fd/" + QByteArray::number(picturereader::PictureFd);
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return {};
+    int errors[4] = {-1, -1, -1, -1};
+    const pid_t other = ::fork();
+    if (other == 0) {
+        // Only system calls: this process has threads.
+        const auto outcome = [](long result) { return result >= 0 ? 0 : errno; };
+        if (::syscall(SYS_setgroups, 0, nullptr) == 0 && ::syscall(SYS_setresgid, gid, gid, gid) == 0 &&
+            ::syscall(SYS_setresuid, uid, uid, uid) == 0) {
+            errors[0] = outcome(::syscall(SYS_ptrace, PTRACE_SEIZE, pid, 0, 0));
+            const long pidfd = ::syscall(SYS_pidfd_open, pid, 0);
+            errors[1] =
+                pidfd < 0 ? -1 : outcome(::syscall(SYS_pidfd_getfd, pidfd, picturereader::PictureFd, 0));
+            errors[2] = outcome(::open(memory.constData(), O_RDONLY));
+            errors[3] = outcome(::open(descriptor.constData(), O_RDONLY));
+        }
+        const bool told = ::write(channel[1], errors, sizeof errors) == ssize_t(sizeof errors);
+        ::_exit(told ? 0 : 1);
+    }
+    ::close(channel[1]);
+    const bool got = other > 0 && ::read(channel[0], errors, sizeof errors) == ssize_t(sizeof errors);
+    ::close(channel[0]);
+    if (other > 0)
+        ::waitpid(other, nullptr, 0);
+    QStringList ways;
+    const char* names[] = {"ptrace", "pidfd_getfd", "mem", "fd"};
+    for (int way = 0; got && way < 4; ++way)
+        ways << QStringLiteral("%1: %2").arg(
+            QLatin1String(names[way]), QLatin1String(errors[way] == 0  ? "done"
+                                                     : errors[way] < 0 ? "not tried"
+                                                                       : ::strerrorname_np(errors[way])));
+    return ways;
+}
+
+// A process of this test's user (root, who may trace any process) that traces `pid` and never
+// waits for it: once `pid` ends, it is the tracer's to reap first, and no one else's until the
+// tracer lets it go, as it does when it ends.
+class Tracer {
+public:
+    explicit Tracer(int pid) {
+        int channel[2];
+        if (::pipe2(channel, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int error = ::syscall(SYS_ptrace, PTRACE_SEIZE, pid, 0, 0) == 0 ? 0 : errno;
+            if (::write(channel[1], &error, sizeof error) != ssize_t(sizeof error))
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(channel[1]);
+        int error = -1;
+        m_attached =
+            m_pid > 0 && ::read(channel[0], &error, sizeof error) == ssize_t(sizeof error) && error == 0;
+        ::close(channel[0]);
+    }
+    ~Tracer() { letGo(); }
+    Tracer(const Tracer&) = delete;
+    Tracer& operator=(const Tracer&) = delete;
+    bool attached() const { return m_attached; }
+    // Ends the tracer, which lets go of what it traced.
+    void letGo() {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_attached = false;
+};
+
+// The processor time this process has taken (all its threads), in seconds.
+double processorSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A run of these tests of its own (see startRunOfItsOwn) as an ordinary user holding
+// `capabilities`, given them through the ambient set as a service manager gives them. The user's
+// id needs no entry of the system's.
+void startRunAsOrdinaryUser(QProcess& run, const QStringList& functions, QProcessEnvironment environment,
+                            const QString& capabilities) {
+    const QString user = QStringLiteral("4242");
+    environment.insert(QStringLiteral("UWB_TEST_CAPABLE_USER"), QStringLiteral("1"));
+    // No display of root's for another user.
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    startRunOfItsOwn(run, functions, environment,
+                     {QStringLiteral("setpriv"), "--reuid=" + user, "--regid=" + user,
+                      QStringLiteral("--clear-groups"), "--inh-caps=" + capabilities,
+                      "--ambient-caps=" + capabilities});
+}
+
 } // namespace
 
 class TestReadPicture : public QObject {
@@ -313,11 +437,16 @@ private slots:
         // The call fails here and in the readers started, as where the system refuses it:
         // close_range as on kernels that do not have it, setresuid as in a container that keeps
         // root from changing its user.
-        const int error = call == "close_range" ? ENOSYS : EPERM;
+        // memfd_create only for a memfd that may run, as a system that lets none run
+        // (vm.memfd_noexec = 2) refuses it.
+        const bool runnableMemfd = call == "memfd_create";
+        const int error = call == "close_range" ? ENOSYS : runnableMemfd ? EACCES : EPERM;
+        const int number = seccomp_syscall_resolve_name(call.constData());
         scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
         QVERIFY(filter &&
-                seccomp_rule_add(filter, SCMP_ACT_ERRNO(error),
-                                 seccomp_syscall_resolve_name(call.constData()), 0) == 0 &&
+                (runnableMemfd ? seccomp_rule_add(filter, SCMP_ACT_ERRNO(error), number, 1,
+                                                  SCMP_A1(SCMP_CMP_MASKED_EQ, kMemfdExec, kMemfdExec))
+                               : seccomp_rule_add(filter, SCMP_ACT_ERRNO(error), number, 0)) == 0 &&
                 seccomp_load(filter) == 0);
         seccomp_release(filter);
         QVERIFY(g_heldFromTheStart);
@@ -1080,50 +1209,40 @@ private slots:
     void readerDescriptorsWithoutCloseRange() {
         if (closeRangeTakenAway())
             QSKIP("this is the run without close_range");
-        QProcess run;
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("UWB_TEST_FAILING_CALL"), QStringLiteral("close_range"));
-        startRunOfItsOwn(run, {QStringLiteral("readerDescriptors:descriptors")}, environment);
         QByteArray output;
-        QVERIFY2(passedIn(run, "readerDescriptors(descriptors)", &output), output.constData());
-        QVERIFY2(output.contains("close_range refused"), output.constData());
+        QVERIFY2(passedWithCallRefused("close_range", QStringLiteral("readerDescriptors"),
+                                       QStringLiteral("descriptors"), &output),
+                 output.constData());
     }
 
     // A program run as root, or one that holds capabilities, starts its reader without them: an
-    // unprivileged user (nobody, nogroup) where the program may change its user, no other
-    // groups, no capability in any set, the bounding and ambient ones included; and it confines
-    // itself as the reader does, its files in /proc root's (so no other process of its user may
-    // trace it or open its descriptors). The program of an ordinary user holding capabilities (given
-    // them through the ambient set, as a service manager gives them) is a run of these tests of
-    // its own, as another user.
+    // unprivileged user (nobody, nogroup) where the program runs as root, else the program's own
+    // user (one that may take any user, CAP_SETUID, but not signal another's processes, CAP_KILL,
+    // could otherwise neither stop its reader nor end it), no other groups, no capability in any
+    // set, the bounding and ambient ones included; and it confines itself as the reader does, its
+    // files in /proc root's (so no other process of its user may trace it or open its
+    // descriptors), and it ends as its reading is cancelled. The program of an ordinary user
+    // holding capabilities is a run of these tests of its own, as another user.
     void readerPrivileges_data() {
-        QTest::addColumn<bool>("ordinaryUser");
-        QTest::newRow("the program run as root") << false;
-        QTest::newRow("the program of an ordinary user holding capabilities") << true;
+        QTest::addColumn<QString>("capabilities"); // an ordinary user's program's; empty: run as root
+        QTest::newRow("the program run as root") << QString();
+        QTest::newRow("the program of an ordinary user holding capabilities")
+            << QStringLiteral("+setpcap,+dac_read_search");
+        QTest::newRow("the program of an ordinary user that may take any user")
+            << QStringLiteral("+setuid,+setgid");
     }
     void readerPrivileges() {
-        QFETCH(bool, ordinaryUser);
+        QFETCH(QString, capabilities);
+        const bool ordinaryUser = !capabilities.isEmpty();
         const bool runAsTheUser = qEnvironmentVariableIsSet("UWB_TEST_CAPABLE_USER");
         if (::geteuid() != 0 && !runAsTheUser)
             QSKIP("the reader gives up what the program holds: run the tests as root to see it");
         if (ordinaryUser && !runAsTheUser) {
-            // An ordinary user's id (the run needs no entry of the system's for it).
-            const QString user = QStringLiteral("4242");
-            const QString capabilities = QStringLiteral("+setpcap,+dac_read_search");
+            const QString row = QLatin1String(QTest::currentDataTag());
             QProcess run;
-            QProcessEnvironment environment;
-            environment.insert(QStringLiteral("UWB_TEST_CAPABLE_USER"), QStringLiteral("1"));
-            // No display of root's for another user.
-            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            startRunOfItsOwn(run,
-                             {QStringLiteral("readerPrivileges:") + QLatin1String(QTest::currentDataTag())},
-                             environment,
-                             {QStringLiteral("setpriv"), "--reuid=" + user, "--regid=" + user,
-                              QStringLiteral("--clear-groups"), "--inh-caps=" + capabilities,
-                              "--ambient-caps=" + capabilities});
+            startRunAsOrdinaryUser(run, {QStringLiteral("readerPrivileges:") + row}, {}, capabilities);
             QByteArray output;
-            QVERIFY2(passedIn(run, "readerPrivileges(the program of an ordinary user holding capabilities)",
-                              &output),
+            QVERIFY2(passedIn(run, qPrintable(QStringLiteral("readerPrivileges(%1)").arg(row)), &output),
                      output.constData());
             return;
         }
@@ -1152,15 +1271,20 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(QStringLiteral("/proc/%1/fd").arg(pid)).constData(), &descriptors),
                  0);
         reading.cancel();
-        QVERIFY(reading.ended(endLimit(120)));
-        // Where the program holds capabilities but may not change its user, its own user.
+        QVERIFY(reading.ended(testsupport::kEventWaitMs));
+        QVERIFY(testsupport::killedOrGone(pid));
+        // Where the program is not root, its own user.
         const auto [uid, gid] = ordinaryUser ? std::make_pair(::getuid(), ::getgid()) : unprivilegedIds();
         const QByteArray user = QByteArray::number(uid), group = QByteArray::number(gid);
         QCOMPARE(status.value("Uid"), user + ' ' + user + ' ' + user + ' ' + user);
         QCOMPARE(status.value("Gid"), group + ' ' + group + ' ' + group + ' ' + group);
         QCOMPARE(status.value("Groups"), QByteArray());
-        for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"})
+        for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"})
             QVERIFY2(status.value(set) == "0000000000000000", set);
+        // Emptied where the program may (with CAP_SETPCAP, as root has it).
+        const bool mayEmpty = !ordinaryUser || capabilities.contains(QLatin1String("setpcap"));
+        QCOMPARE(status.value("CapBnd"),
+                 mayEmpty ? QByteArray("0000000000000000") : statusOf(::getpid()).value("CapBnd"));
         QCOMPARE(status.value("NoNewPrivs"), QByteArray("1"));
         QCOMPARE(descriptors.st_uid, uid_t(0));
     }
@@ -1172,13 +1296,9 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("the reader gives up root's privileges: run the tests as root to see it");
         if (failingCall() != "setresuid") {
-            QProcess run;
-            QProcessEnvironment environment;
-            environment.insert(QStringLiteral("UWB_TEST_FAILING_CALL"), QStringLiteral("setresuid"));
-            startRunOfItsOwn(run, {QStringLiteral("privilegesKept")}, environment);
             QByteArray output;
-            QVERIFY2(passedIn(run, "privilegesKept()", &output), output.constData());
-            QVERIFY2(output.contains("setresuid refused"), output.constData());
+            QVERIFY2(passedWithCallRefused("setresuid", QStringLiteral("privilegesKept"), QString(), &output),
+                     output.constData());
             return;
         }
         QVERIFY(writeFile(QStringLiteral("plan.png"), encoded(pattern(120, 80), "PNG")));
@@ -1192,22 +1312,138 @@ private slots:
             qPrintable(lines.all()));
     }
 
-    // The reader starts wherever the program lies and stands: the program's folder and its
-    // working folder in a folder only the program's user may enter (the README's commands build
-    // under /root), where the reader's user may not. The reader here is a copy of the real one.
-    void readerInAPrivateFolder() {
+    // The reader starts wherever the program lies and stands, whatever mode its build gave its
+    // file: the program's folder and its working folder in a folder only the program's user may
+    // enter (the README's commands build under /root), where the reader's user may not, and a
+    // file of mode 0700 or 0750 (a build under umask 077 or 027), which the reader's user may not
+    // run. The reader here is a copy of the real one.
+    void readerStartsFromAnyBuild_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("0755, built under umask 022") << 0755;
+        QTest::newRow("0750, built under umask 027") << 0750;
+        QTest::newRow("0700, built under umask 077") << 0700;
+    }
+    void readerStartsFromAnyBuild() {
+        QFETCH(int, mode);
+        const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/uwb-picreader");
+        if (!QFileInfo(built).isReadable())
+            QSKIP("the reader beside this program is another user's, which only its owner may read");
         const QString bin = QDir::current().absoluteFilePath(QStringLiteral("private/bin"));
         const QString copy = bin + QStringLiteral("/uwb-picreader");
         QVERIFY(QDir().mkpath(bin));
         QVERIFY(QFile::setPermissions(QStringLiteral("private"), QFileDevice::ReadOwner |
                                                                      QFileDevice::WriteOwner |
                                                                      QFileDevice::ExeOwner));
-        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/uwb-picreader"), copy));
+        QVERIFY(QFile::copy(built, copy));
+        QCOMPARE(::chmod(QFile::encodeName(copy).constData(), mode_t(mode)), 0);
         QVERIFY(QDir::setCurrent(QStringLiteral("private")));
         QVERIFY(writeFile(QStringLiteral("plan.png"), encoded(pattern(120, 80), "PNG")));
         picturereader::useReaderForTests(copy);
         const auto beside = qScopeGuard([] { picturereader::useReaderForTests(QString()); });
         readAs(QStringLiteral("plan.png"), PictureStatus::Ok, QSize(120, 80));
+    }
+
+    // No other process of the reader's user can reach into it at any moment, from its exec on:
+    // it is started from a copy that no user may read, which makes the kernel start it
+    // non-dumpable (the test reader never makes itself so, as the real one does once it runs).
+    // As soon as its id can be known, a process of the unprivileged user may not trace it, take
+    // its descriptors (the picture, which that user may be unable to open by its path), or read
+    // its memory. Again in a run of these tests where no memfd may run (vm.memfd_noexec = 2):
+    // the reader then runs from its file, which the build leaves readable by its owner alone.
+    void readerOutOfReach_data() {
+        QTest::addColumn<bool>("noRunnableMemfd");
+        QTest::newRow("started from its copy") << false;
+        QTest::newRow("started from its file, where no memfd may run") << true;
+    }
+    void readerOutOfReach() {
+        QFETCH(bool, noRunnableMemfd);
+        if (::geteuid() != 0)
+            QSKIP("the reader of a program run as root is another user's: run the tests as root to see it");
+        const bool inTheRun = failingCall() == "memfd_create";
+        if (noRunnableMemfd && !inTheRun) {
+            QByteArray output;
+            QVERIFY2(passedWithCallRefused("memfd_create", QStringLiteral("readerOutOfReach"),
+                                           QLatin1String(QTest::currentDataTag()), &output),
+                     output.constData());
+            return;
+        }
+        if (noRunnableMemfd != inTheRun)
+            QSKIP("this is the run where no memfd may run");
+        // The test reader, as the build leaves the picture reader beside this program.
+        const QString program = QDir::current().absoluteFilePath(QStringLiteral("reader"));
+        QVERIFY(QFile::copy(QStringLiteral(UWB_TEST_READER), program));
+        struct stat built {};
+        QCOMPARE(::stat(QFile::encodeName(QCoreApplication::applicationDirPath() +
+                                          QStringLiteral("/uwb-picreader"))
+                            .constData(),
+                        &built),
+                 0);
+        QCOMPARE(::chmod(QFile::encodeName(program).constData(), built.st_mode & 07777), 0);
+        TestReader reader;
+        picturereader::useReaderForTests(program);
+        SaidLines lines;
+        Reading reading(QStringLiteral("plan"), "say-dumpable\ntell reader.pid\nwait go\nexit 10");
+        const int pid = idIn(QStringLiteral("reader.pid"));
+        QVERIFY(pid > 0);
+        const QStringList ways = othersWaysIn(pid);
+        QVERIFY(writeFile(QStringLiteral("go"), ""));
+        QVERIFY(reading.ended(endLimit(120)));
+        QCOMPARE(lines.startingWith(QStringLiteral("dumpable")), QStringList{QStringLiteral("dumpable 0")});
+        QCOMPARE(ways, (QStringList{QStringLiteral("ptrace: EPERM"), QStringLiteral("pidfd_getfd: EPERM"),
+                                    QStringLiteral("mem: EACCES"), QStringLiteral("fd: EACCES")}));
+        QCOMPARE(!lines.startingWith(QStringLiteral("the picture reader runs from its file")).isEmpty(),
+                 noRunnableMemfd);
+    }
+
+    // A reader that has ended but cannot be reaped (a tracer holds it; with the reader out of its
+    // own user's reach, only root's can): its reading waits for it within the budgets as for any
+    // reader, sleeping (the processor time the program takes meanwhile is a small part of the
+    // time on the clock), and gives its turn up once the budget on the clock has run out, or at
+    // once where it is cancelled, so that the reading waiting for its turn goes on; a debug line
+    // says what becomes of it. Once the tracer lets it go, the next reading reaps it.
+    void unreapedReader_data() {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("ended, held past the budget") << false;
+        QTest::newRow("its reading cancelled") << true;
+    }
+    void unreapedReader() {
+        QFETCH(bool, cancelled);
+        if (::geteuid() != 0)
+            QSKIP("only root may trace the reader: run the tests as root to see it");
+        const int wallSeconds = cancelled ? 120 : 6;
+        TestReader reader(1024, 60, wallSeconds);
+        SaidLines lines;
+        Reading first(QStringLiteral("first"), "tell first.pid\nsleep");
+        const int pid = idIn(QStringLiteral("first.pid"));
+        QVERIFY(pid > 0);
+        Tracer tracer(pid);
+        QVERIFY(tracer.attached());
+        Reading second(QStringLiteral("second"), "exit 10");
+        QVERIFY(testsupport::waitFor([] { return picturereader::readingsWaiting() == 1; }));
+        const double before = processorSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        if (cancelled)
+            first.cancel();
+        else
+            QCOMPARE(::kill(pid, SIGKILL), 0);
+        QVERIFY(first.ended(cancelled ? testsupport::kEventWaitMs : endLimit(wallSeconds)));
+        const double used = processorSeconds() - before;
+        const double onTheClock = clock.elapsed() / 1000.0;
+        QVERIFY2(used < 0.1 + onTheClock / 4,
+                 qPrintable(QStringLiteral("%1 s of the processor in %2 s").arg(used).arg(onTheClock)));
+        QVERIFY(first.pictureNull());
+        QVERIFY2(!lines.startingWith(QStringLiteral("the picture reader has ended but a tracer holds it"))
+                      .isEmpty(),
+                 qPrintable(lines.all()));
+        QVERIFY(second.ended(endLimit(120)));
+        QCOMPARE(second.status(), PictureStatus::Unreadable);
+        const QString proc = QStringLiteral("/proc/%1").arg(pid);
+        QVERIFY(QFileInfo::exists(proc));
+        tracer.letGo();
+        Reading third(QStringLiteral("third"), "exit 10");
+        QVERIFY(third.ended(endLimit(120)));
+        QVERIFY(!QFileInfo::exists(proc));
     }
 
     // Past a budget, by any reader, whatever it does with its signals: the reader is killed and
@@ -1367,9 +1603,17 @@ private slots:
     }
 
     // The program killed outright while its reader runs, so that nothing of its own ends the
-    // reading: the reader goes with it. The program is a run of these tests of its own that
-    // starts a reading and waits for it.
+    // reading: the reader goes with it, also that of an ordinary user's program that may take any
+    // user but not signal another's processes. The program is a run of these tests of its own
+    // that starts a reading and waits for it.
+    void readerEndsWithTheProgram_data() {
+        QTest::addColumn<QString>("capabilities"); // an ordinary user's program's; empty: this test's user
+        QTest::newRow("the program as it runs") << QString();
+        QTest::newRow("an ordinary user's program that may take any user")
+            << QStringLiteral("+setuid,+setgid");
+    }
     void readerEndsWithTheProgram() {
+        QFETCH(QString, capabilities);
         const QByteArray toTell = qgetenv("UWB_TEST_KILLED_WHILE_READING");
         if (!toTell.isEmpty()) {
             TestReader testReader;
@@ -1378,11 +1622,18 @@ private slots:
             QVERIFY(reading.ended(endLimit(120))); // killed long before
             return;
         }
+        if (!capabilities.isEmpty() && ::geteuid() != 0)
+            QSKIP("only root may start a program as another user: run the tests as root to see it");
         const QString told = QDir::current().absoluteFilePath(QStringLiteral("reader.pid"));
+        const QStringList functions{QStringLiteral("readerEndsWithTheProgram:") +
+                                    QLatin1String(QTest::currentDataTag())};
         QProcess run;
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("UWB_TEST_KILLED_WHILE_READING"), told);
-        startRunOfItsOwn(run, {QStringLiteral("readerEndsWithTheProgram")}, environment);
+        if (capabilities.isEmpty())
+            startRunOfItsOwn(run, functions, environment);
+        else
+            startRunAsOrdinaryUser(run, functions, environment, capabilities);
         QVERIFY(run.waitForStarted(testsupport::kEventWaitMs));
         const int reader = idIn(told);
         if (reader <= 0)

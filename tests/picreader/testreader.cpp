@@ -20,6 +20,8 @@
 //   say-environment  says each variable of its environment
 //   say-process      says its group, whether it may gain privileges, its working folder
 //   say-limits       says its limits of processor time, address space and core files
+//   say-dumpable     says whether it is dumpable ("dumpable 0" or "dumpable 1")
+//   wait FILE        waits until FILE is there (a test's go-ahead)
 //   exit CODE        ends with CODE (the end of the file: 10, not read)
 #include <QDir>
 #include <QFile>
@@ -28,11 +30,13 @@
 
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <map>
 #include <type_traits>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -262,6 +266,12 @@ int main() {
                 g_said << QStringLiteral("limit %1 %2 %3")
                               .arg(QLatin1String(name), number(limit.rlim_cur), number(limit.rlim_max));
             }
+        } else if (command == "say-dumpable") {
+            g_said << QStringLiteral("dumpable %1").arg(::prctl(PR_GET_DUMPABLE));
+        } else if (command == "wait") {
+            const timespec look{0, 1000000};
+            while (!QFileInfo::exists(inFolder(argument)))
+                ::nanosleep(&look, nullptr);
         } else if (command == "exit") {
             end(argument.toInt());
         }
