@@ -852,9 +852,10 @@ public:
         QVERIFY(map->m_floorplan_pixmap.isNull());
         PaintWatch painted(map);
         held.release(plan);
-        QTRY_VERIFY_WITH_TIMEOUT(painted.withPlan, testsupport::pictureReadWaitMs());
+        waitForPlans();
         QCOMPARE(view.m_floorplan_pixmap.size(), QSize(120, 80));
         QCOMPARE(map->m_floorplan_pixmap.size(), QSize(120, 80));
+        UWB_TRY_VERIFY(painted.withPlan);
         QCOMPARE(held.onGuiThread(), QStringList());
         QCOMPARE(messageTexts(), QStringList());
 
@@ -906,9 +907,12 @@ public:
             view.ui->pushButton_map->click();
 
         answerFileDialog(second, [&] { view.ui->toolButton_map->click(); });
-        QTRY_COMPARE_WITH_TIMEOUT(view.ui->label_map->text(), QStringLiteral("second.png"),
-                                  testsupport::pictureReadWaitMs());
+        // Its reading ends with the label, or with a warning.
+        QTRY_VERIFY_WITH_TIMEOUT(view.ui->label_map->text() == QLatin1String("second.png") ||
+                                     !messageTexts().isEmpty(),
+                                 testsupport::pictureReadWaitMs());
         QCOMPARE(messageTexts(), QStringList());
+        QCOMPARE(view.ui->label_map->text(), QStringLiteral("second.png"));
         QVERIFY(view.ui->graphicsView->m_floorplan_pixmap.isNull());
         view.ui->pushButton_map->click();
         waitForPlans();
