@@ -335,6 +335,12 @@ enum class Sharing {
     OwnOfOtherGroup,  // the saver's own, of a group the saver is not in
     StickyGiver,      // another's in a sticky folder, the saver able to give files away but not
                       // to act as any file's owner
+    OwnerActor,       // another's, the saver able to act as any file's owner but not to give
+                      // files away
+    PassedOnOther,    // the saver's own, of a group the saver is not in, in a folder that passes
+                      // another group on
+    OfFolderGroup,    // the saver's own, of a group the saver is not in, in a folder of that group
+                      // that does not pass it on
 };
 
 // A user of no user list, for a member of the group of the user tests act as.
@@ -1701,6 +1707,15 @@ private slots:
         // The new file got the owner, but the rename was refused.
         QTest::newRow("another's file in a sticky folder, the saver able to give files away")
             << int(Sharing::StickyGiver);
+        // Acting as any file's owner gives no file away: a new file would be the saver's.
+        QTest::newRow("another's file, the saver able to act as any file's owner")
+            << int(Sharing::OwnerActor);
+        // A new file would take the folder's group, not the file's.
+        QTest::newRow("the saver's own file of a group the saver is not in, its folder passing on another")
+            << int(Sharing::PassedOnOther);
+        // A folder of the file's group that does not pass it on gives a new file the saver's group.
+        QTest::newRow("the saver's own file of a group the saver is not in, in a folder of that group")
+            << int(Sharing::OfFolderGroup);
     }
     // A save whose new file could not be given the file's owner and group is written into the
     // file itself: its owner, group, permissions, access list, inode and other names stay, nothing
@@ -1710,10 +1725,13 @@ private slots:
         const Sharing how = Sharing(sharing);
         if (::geteuid() != 0)
             QSKIP("only root may set up the files of other users");
-        const uid_t owner = how == Sharing::AnyFileWriter     ? 0
-                            : how == Sharing::OwnOfOtherGroup ? kUser
-                                                              : kAnotherUser;
-        const gid_t group = how == Sharing::StickyGroup || how == Sharing::OwnOfOtherGroup ? kTeam : owner;
+        const bool own = how == Sharing::OwnOfOtherGroup || how == Sharing::PassedOnOther ||
+                         how == Sharing::OfFolderGroup;
+        const uid_t owner = how == Sharing::AnyFileWriter ? 0 : own ? kUser : kAnotherUser;
+        const gid_t group = how == Sharing::StickyGroup || own ? kTeam : owner;
+        const gid_t folderGroup = how == Sharing::StickyGroup || how == Sharing::OfFolderGroup ? kTeam
+                                  : how == Sharing::PassedOnOther                              ? kAnotherUser
+                                                                                               : owner;
         const QString folder = QStringLiteral("shared");
         const QString path = folder + QStringLiteral("/BasePara_Config.xml");
         const QString otherName = folder + QStringLiteral("/kept.xml");
@@ -1723,7 +1741,7 @@ private slots:
         QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(otherName).constData()), 0);
         QCOMPARE(::chmod(".", 0755), 0);
         QVERIFY(changeOwner(path, owner, group));
-        QVERIFY(changeOwner(folder, owner, how == Sharing::StickyGroup ? kTeam : owner));
+        QVERIFY(changeOwner(folder, owner, folderGroup));
         bool lists = true;
         switch (how) {
         case Sharing::AccessList:
@@ -1746,6 +1764,17 @@ private slots:
             QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
             QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
             break;
+        case Sharing::OwnerActor:
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+            break;
+        case Sharing::PassedOnOther:
+        case Sharing::OfFolderGroup:
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(),
+                             how == Sharing::PassedOnOther ? 02775 : 0775),
+                     0);
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+            break;
         }
         if (!lists) {
             QVERIFY2(errno == ENOTSUP, std::strerror(errno));
@@ -1762,6 +1791,8 @@ private slots:
                 QSKIP("cannot keep the capability to override permissions");
             if (how == Sharing::StickyGiver && !raiseCapability(CAP_CHOWN))
                 QSKIP("cannot keep the capability to give files away");
+            if (how == Sharing::OwnerActor && !raiseCapability(CAP_FOWNER))
+                QSKIP("cannot keep the capability to act as any file's owner");
             QCOMPARE(saveAccess(path), SaveAccess::Allowed);
             SaveProblem problem = SaveProblem::WriteFailed;
             QVERIFY(saveFileAtomically(path, fresh, &problem));
@@ -1832,6 +1863,58 @@ private slots:
         QCOMPARE(statOf(path).st_uid, kAnotherUser);
         QCOMPARE(statOf(path).st_ino, before.st_ino);
         QCOMPARE(filesIn(QStringLiteral("config")), QStringList{"BasePara_Config.xml"});
+    }
+
+    void replacedByANewFile_data() {
+        QTest::addColumn<bool>("root");        // else the saver is the ordinary user, owner of the file
+        QTest::addColumn<bool>("inGroup");     // the saver is in the file's group besides its own
+        QTest::addColumn<int>("folderMode");   // of the folder, another user's for root, else the saver's
+        QTest::addColumn<bool>("folderGroup"); // the folder is of the file's group
+        // Only its own group was counted: the save was written into the file, a picture refused.
+        QTest::newRow("the saver's own file of a group the saver is in besides its own")
+            << false << true << 0755 << false;
+        QTest::newRow("the saver's own file of a group that its folder passes on")
+            << false << false << 02775 << true;
+        // Root may replace any file of a sticky folder.
+        QTest::newRow("root, another's file in another's sticky folder") << true << false << 01777 << false;
+    }
+    // Where a new file can be given the file's owner and group and put in its place, a save makes
+    // one, so that a picture (which is never written into a file) is saved as well; the file keeps
+    // its owner, group and permissions.
+    void replacedByANewFile() {
+        QFETCH(bool, root);
+        QFETCH(bool, inGroup);
+        QFETCH(int, folderMode);
+        QFETCH(bool, folderGroup);
+        if (::geteuid() != 0)
+            QSKIP("only root may set up the files of other users");
+        const uid_t owner = root ? kAnotherUser : kUser;
+        const gid_t group = root ? kAnotherUser : kTeam;
+        const QString folder = QStringLiteral("shared");
+        const QString path = folder + QStringLiteral("/curve.png");
+        writeFile(path, QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(3000, 'o'));
+        QCOMPARE(::chmod(".", 0755), 0);
+        QVERIFY(changeOwner(path, owner, group));
+        QVERIFY(changeOwner(folder, owner, folderGroup ? group : owner));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+        const QByteArray picture = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(5000, 'p');
+        SaveProblem problem = SaveProblem::WriteFailed;
+        bool saved = false;
+        {
+            testsupport::OrdinaryUser saver(!root, inGroup ? QList<unsigned>{kTeam} : QList<unsigned>{});
+            if (!saver.isValid())
+                QSKIP(qPrintable(saver.why()));
+            saved = saveFileAtomically(path, picture, &problem);
+        }
+        QCOMPARE(problem, SaveProblem::None);
+        QVERIFY(saved);
+        QCOMPARE(testsupport::fileContent(path), picture);
+        const struct stat after = statOf(path);
+        QCOMPARE(after.st_uid, owner);
+        QCOMPARE(after.st_gid, group);
+        QCOMPARE(after.st_mode & 07777, mode_t(0664));
+        QCOMPARE(filesIn(folder), QStringList{"curve.png"});
     }
 
     // Another's file that does not read, which a save would write into: it cannot be kept aside

@@ -306,6 +306,11 @@ private slots:
         QByteArray holed = record;
         holed.replace(30, 8, QByteArray(8, '\0'));
         QTest::newRow("a record missing a piece") << old + '\n' + holed << old;
+        // Whole base64 all the same: other settings under the record's digest (pages of an older
+        // record where a power cut lost this one's) are not the settings saved.
+        QByteArray other = record;
+        other.replace(fresh.toBase64(), twoAnchors('2').toBase64());
+        QTest::newRow("a record whose settings its digest does not match") << old + '\n' + other << old;
         QTest::newRow("a whole record, then records cut short")
             << mixed + '\n' + record + '\n' + boundedxml::savingRecord(old).left(40) + "\n\n" +
                    boundedxml::savingRecord(old).left(20)

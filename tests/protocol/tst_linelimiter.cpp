@@ -73,6 +73,7 @@ private slots:
 
     void boundsEachSecond_data();
     void boundsEachSecond();
+    void countWrittenAsTheSecondEnds_data();
     void countWrittenAsTheSecondEnds();
     void categoryLines();
     void streamLines();
@@ -114,17 +115,41 @@ void TestLineLimiter::boundsEachSecond() {
     QCOMPARE(summary(g_messages), written);
 }
 
+void TestLineLimiter::countWrittenAsTheSecondEnds_data() {
+    QTest::addColumn<bool>("early"); // the timer comes while the second still runs by the clock
+    QTest::newRow("the second over as the timer comes") << false;
+    // A timer that comes a little early by the limiters' clock (here: a clock not yet stepped) set
+    // none again: the count waited for the next line of its kind.
+    QTest::newRow("the timer early") << true;
+}
+
 // With an event loop the count of a burst comes without a further line, once its second is over.
 void TestLineLimiter::countWrittenAsTheSecondEnds() {
+    QFETCH(bool, early);
+    // Timers of a thread come in the order they are due: once the test's own, set after the
+    // limiter's and due later, has come, the limiter's has too.
+    const auto timersCome = [] {
+        QTimer later;
+        later.setSingleShot(true);
+        later.setTimerType(Qt::PreciseTimer);
+        QSignalSpy came(&later, &QTimer::timeout);
+        later.start(10);
+        return came.wait(testsupport::kEventWaitMs);
+    };
     SteppedLineClock clock;
     LineLimiter lines(kKind);
     for (int i = 0; i < 10; ++i)
         QVERIFY(lines.admit());
     SteppedLineClock::step(999);
+    QVERIFY(!lines.admit()); // the timer set for 1 ms on, when the second ends
     QVERIFY(!lines.admit());
-    QVERIFY(!lines.admit());
+    if (early) {
+        QVERIFY(timersCome());
+        QVERIFY(g_messages.isEmpty());
+    }
     SteppedLineClock::step(1);
-    UWB_TRY_COMPARE(g_messages.size(), 1);
+    QVERIFY(timersCome());
+    QCOMPARE(g_messages.size(), 1);
     QCOMPARE(countIn(g_messages[0].text), qint64(2));
 }
 

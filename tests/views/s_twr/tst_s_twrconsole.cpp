@@ -51,6 +51,11 @@ private slots:
         QFETCH(QString, then);
         Checks::choiceGoesBeforeStoredPlan(picture, then);
     }
+    void choiceAfterStoredPlanRead_data() { Checks::choiceAfterStoredPlanRead_data(); }
+    void choiceAfterStoredPlanRead() {
+        QFETCH(bool, picture);
+        Checks::choiceAfterStoredPlanRead(picture);
+    }
     void planShownAsRead_data() { Checks::planShownAsRead_data(); }
     void planShownAsRead() {
         QFETCH(QString, how);

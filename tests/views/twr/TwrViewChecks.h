@@ -854,9 +854,10 @@ public:
         QVERIFY(map->m_floorplan_pixmap.isNull());
         PaintWatch painted(map);
         held.release(plan);
-        QTRY_VERIFY_WITH_TIMEOUT(painted.withPlan, testsupport::pictureReadWaitMs());
+        waitForPlans();
         QCOMPARE(view.m_floorplan_pixmap.size(), QSize(120, 80));
         QCOMPARE(map->m_floorplan_pixmap.size(), QSize(120, 80));
+        UWB_TRY_VERIFY(painted.withPlan);
         QCOMPARE(held.onGuiThread(), QStringList());
         QCOMPARE(messageTexts(), QStringList());
 
@@ -908,9 +909,12 @@ public:
             view.ui->pushButton_map->click();
 
         answerFileDialog(second, [&] { view.ui->toolButton_map->click(); });
-        QTRY_COMPARE_WITH_TIMEOUT(view.ui->label_map->text(), QStringLiteral("second.png"),
-                                  testsupport::pictureReadWaitMs());
+        // Its reading ends with the label, or with a warning.
+        QTRY_VERIFY_WITH_TIMEOUT(view.ui->label_map->text() == QLatin1String("second.png") ||
+                                     !messageTexts().isEmpty(),
+                                 testsupport::pictureReadWaitMs());
         QCOMPARE(messageTexts(), QStringList());
+        QCOMPARE(view.ui->label_map->text(), QStringLiteral("second.png"));
         QVERIFY(view.ui->graphicsView->m_floorplan_pixmap.isNull());
         view.ui->pushButton_map->click();
         waitForPlans();
@@ -1079,6 +1083,9 @@ public:
         GraphicsView* map = view.ui->graphicsView;
 
         answerFileDialog(chosen, [&] { view.ui->toolButton_map->click(); });
+        // The stored plan's reader goes as the choice comes. Checked at once: a choice that waited
+        // for it would wait for its budget of days.
+        QVERIFY(testsupport::killedOrGone(storedReader));
         if (whileRead)
             UWB_TRY_VERIFY(held.began(chosen));
         if (then == QLatin1String("apply while read"))
@@ -1086,24 +1093,24 @@ public:
         if (then == QLatin1String("cancel"))
             answerFileDialog(QString(), [&] { view.ui->toolButton_map->click(); });
         held.release(chosen);
+        // The choice's reading ends, and the stored plan's again where nothing replaced it: what
+        // shows then is all there is to see.
+        waitForPlans();
         const QStringList prompt{QStringLiteral("地图参数导入成功!!!!")};
-        const int waitMs = testsupport::pictureReadWaitMs();
         if (then == QLatin1String("apply while read")) {
-            QTRY_COMPARE_WITH_TIMEOUT(map->m_floorplan_pixmap.size(), QSize(60, 40), waitMs);
+            QCOMPARE(map->m_floorplan_pixmap.size(), QSize(60, 40));
             QCOMPARE(messageTexts(), prompt);
         } else if (picture) {
-            if (then == QLatin1String("apply"))
-                QTRY_COMPARE_WITH_TIMEOUT(view.ui->label_map->text(), QStringLiteral("chosen.png"), waitMs);
-            QTRY_COMPARE_WITH_TIMEOUT(map->m_floorplan_pixmap.size(), QSize(120, 80), waitMs);
+            QCOMPARE(view.ui->label_map->text(),
+                     then == QLatin1String("apply") ? QStringLiteral("chosen.png") : QString());
+            QCOMPARE(map->m_floorplan_pixmap.size(), QSize(120, 80));
             QCOMPARE(messageTexts(), QStringList());
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(messageTexts().size(), 1, waitMs);
+            QCOMPARE(messageTexts().size(), 1);
             QVERIFY2(messageTexts().first().contains(QStringLiteral("无法加载地图")), qPrintable(messageTexts().first()));
-            QTRY_COMPARE_WITH_TIMEOUT(map->m_floorplan_pixmap.size(), QSize(120, 80), waitMs);
+            QCOMPARE(map->m_floorplan_pixmap.size(), QSize(120, 80));
             QCOMPARE(view.ui->label_map->text(), QStringLiteral("stored.png"));
         }
-        // The stored plan's reader went as the choice came.
-        QVERIFY(testsupport::killedOrGone(storedReader));
         if (then == QLatin1String("apply")) {
             view.ui->pushButton_map->click();
             QCOMPARE(map->m_floorplan_pixmap.size(), QSize(60, 40));
@@ -1114,6 +1121,38 @@ public:
         QCOMPARE(held.started().count(chosen), 1);
         QCOMPARE(held.started().count(stored), then == QLatin1String("apply while read") ? 1 : 2);
         QCOMPARE(view.m_twr_para.base_para.map.path, then.startsWith(QLatin1String("apply")) ? chosen : stored);
+        closeMessages();
+    }
+
+    static void choiceAfterStoredPlanRead_data() {
+        QTest::addColumn<bool>("picture"); // the chosen file holds a picture
+        QTest::newRow("a picture chosen") << true;
+        QTest::newRow("no picture chosen") << false;
+    }
+    // The stored plan is on the map, its reading over, when the user chooses a plan and does not
+    // apply it: the choice is read and said, and the map keeps the plan as it was read. It was
+    // read again after the choice, taking the reader's turn and showing whatever the file held
+    // by then.
+    static void choiceAfterStoredPlanRead(bool picture) {
+        const QString stored =
+            writePicture(QDir::current().absoluteFilePath(QStringLiteral("stored.png")), 120, 80);
+        const QString chosen = writeChosenFile(picture);
+        QVERIFY(!chosen.isEmpty());
+        writeStoredPlan(stored);
+        testsupport::HeldPictures held; // holds nothing: notes the readings
+        View view;
+        view.showView();
+        waitForPlans();
+        GraphicsView* map = view.ui->graphicsView;
+        QCOMPARE(map->m_floorplan_pixmap.size(), QSize(120, 80));
+        QVERIFY(!writePicture(stored, 30, 20).isEmpty());
+        answerFileDialog(chosen, [&] { view.ui->toolButton_map->click(); });
+        waitForPlans();
+        QCOMPARE(view.ui->label_map->text(),
+                 picture ? QStringLiteral("chosen.png") : QStringLiteral("stored.png"));
+        QCOMPARE(messageTexts().size(), picture ? 0 : 1);
+        QCOMPARE(held.started().count(stored), 1);
+        QCOMPARE(map->m_floorplan_pixmap.size(), QSize(120, 80));
         closeMessages();
     }
 
