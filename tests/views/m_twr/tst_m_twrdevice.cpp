@@ -98,6 +98,25 @@ TwrModuleSettings oddModule() {
     return s;
 }
 
+// A module none of whose settings that the page writes is the page's start value, its reals with
+// seven significant digits.
+TwrModuleSettings offDefaultModule() {
+    TwrModuleSettings s;
+    s.role = 1;
+    s.id = 4321;
+    s.net = "5A3C";
+    s.count = 37;
+    s.antDelay = 3111;
+    s.pa = 1;
+    s.power = 87;
+    s.filter = 1;
+    s.q = 0.1234567;
+    s.r = 12.34567;
+    s.posEnable = 1;
+    s.dimen = 1;
+    return s;
+}
+
 const QList<QByteArray> kReadCommands = lines({"GETALG", "GETHW", "GETMPARA", "GETTWR", "GETVER"});
 
 // The view opened for the module product, with a simulated module on its serial port.
@@ -173,6 +192,10 @@ private slots:
     void readChangeWrite();
     void userEditsGoOut_data();
     void userEditsGoOut();
+    void everyArgumentWrittenBack_data();
+    void everyArgumentWrittenBack();
+    void repliesInOtherCaseFail_data();
+    void repliesInOtherCaseFail();
     void silentModule_data();
     void silentModule();
     void unreadableReplyFailsBatch_data();
@@ -389,13 +412,68 @@ void TestM_twrDevice::readChangeWrite() {
 
     setByUser(&rig.view, field, value);
     QVERIFY(rig.batch("pushButton_write"));
-    QStringList expected = before.fields();
-    const QString name = setting.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
-    for (QString& f : expected)
-        if (f.startsWith(name))
-            f = setting;
-    QCOMPARE(rig.module->settings.fields(), expected);
+    QCOMPARE(rig.module->settings.fields(), twrdevice::withSetting(before.fields(), setting));
     QCOMPARE(rig.tip(), completed);
+}
+
+// A module none of whose written settings is the page's start value, its reals with seven
+// significant digits: read, then written back untouched, it gets its own values back and stays
+// exactly as it was; then one field edited by the user reaches it exactly.
+void TestM_twrDevice::everyArgumentWrittenBack_data() {
+    QTest::addColumn<QString>("edit");    // a user's action (testsupport::userEdit)
+    QTest::addColumn<QString>("setting"); // the module setting it changes, name=value
+    QTest::newRow("filter Q") << "doubleSpinBox_20:type:7.125"
+                              << "q=7.125";
+    QTest::newRow("power") << "spinBox_14:type:99"
+                           << "power=99";
+    QTest::newRow("dimension not set") << "comboBox_11:choose:2"
+                                       << "dimen=2";
+    QTest::newRow("network") << "lineEdit_16:type:7E7E"
+                             << "net=7E7E";
+}
+
+void TestM_twrDevice::everyArgumentWrittenBack() {
+    QFETCH(QString, edit);
+    QFETCH(QString, setting);
+    const TwrModuleSettings before = offDefaultModule();
+    Rig rig(*m_services, before);
+    QVERIFY(rig.ready);
+    QVERIFY(rig.batch("pushButton_read"));
+    QCOMPARE(rig.tip(), QStringLiteral("操作完成"));
+
+    rig.module->clearCommands();
+    QVERIFY(rig.batch("pushButton_write"));
+    QCOMPARE(rig.module->commands(),
+             lines({"setalg 1 0.1234567 12.34567 1 1", "sethw 3111 1 87", "settwr 1 4321 5A3C 37"}));
+    QCOMPARE(rig.module->settings.fields(), before.fields());
+    QCOMPARE(rig.tip(), QStringLiteral("操作完成"));
+
+    QVERIFY(testsupport::userEdits(&rig.view, {edit}));
+    QVERIFY(rig.batch("pushButton_write"));
+    QCOMPARE(rig.module->settings.fields(), twrdevice::withSetting(before.fields(), setting));
+    QCOMPARE(rig.tip(), QStringLiteral("操作完成"));
+}
+
+// A module that begins its replies with the word in upper case ("GETTWR 1 4321 ..."): each reply
+// answers its command, which is not sent again, but the page reads none of them, keeps what it
+// showed, and the batch fails.
+void TestM_twrDevice::repliesInOtherCaseFail_data() {
+    QTest::addColumn<QByteArray>("button");
+    QTest::newRow("read") << QByteArray("pushButton_read");
+    QTest::newRow("write") << QByteArray("pushButton_write");
+}
+
+void TestM_twrDevice::repliesInOtherCaseFail() {
+    QFETCH(QByteArray, button);
+    Rig rig(*m_services, offDefaultModule());
+    QVERIFY(rig.ready);
+    rig.module->upperCaseReplyWord = true;
+    const QStringList shownBefore = shownAll(&rig.view, kFields);
+    QVERIFY(rig.batch(button.constData()));
+    QCOMPARE(testsupport::withoutRepeats(rig.module->commands()), rig.module->commands());
+    QCOMPARE(shownAll(&rig.view, kFields), shownBefore);
+    QCOMPARE(rig.tip(), QStringLiteral("操作失败"));
+    QCOMPARE(rig.bar(), 100);
 }
 
 // After a read of a module whose values the page cannot show, the user's edits go out as the page

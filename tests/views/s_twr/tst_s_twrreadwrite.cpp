@@ -27,6 +27,10 @@ private slots:
     void readChangeWriteOverUdp() { readChangeWrite(); }
     void userEditsGoOut_data();
     void userEditsGoOut();
+    void everyArgumentWrittenBack_data();
+    void everyArgumentWrittenBack();
+    void repliesInOtherCaseFail_data();
+    void repliesInOtherCaseFail();
     void writeWhileReadAnswersLate_data();
     void writeWhileReadAnswersLate();
 
@@ -112,13 +116,102 @@ void TestS_twrReadWrite::readChangeWrite() {
     // One field changed: only its setting changes.
     setByUser(&rig.view, field, value);
     QVERIFY(rig.batch(namesOf(page).write));
-    QStringList expected = before.fields();
-    const QString name = setting.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
-    for (QString& f : expected)
-        if (f.startsWith(name))
-            f = setting;
-    QCOMPARE(rig.device->settings.fields(), expected);
+    QCOMPARE(rig.device->settings.fields(), twrdevice::withSetting(before.fields(), setting));
     QCOMPARE(rig.tip(page), completed);
+}
+
+// A device none of whose written settings is what the page writes before a read, the settings
+// no field shows among them (the new pages' channel, the device's own solving and its power)
+// and reals with seven significant digits: read, then written back untouched, it gets its own
+// values back as it reported them and stays exactly as it was; then one field edited by the user
+// reaches it exactly, also a real with more digits than six.
+void TestS_twrReadWrite::everyArgumentWrittenBack_data() {
+    QTest::addColumn<Link>("link");
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QList<QByteArray>>("written"); // the untouched write, as the device got it
+    QTest::addColumn<QString>("edit");              // a user's action (testsupport::userEdit)
+    QTest::addColumn<QString>("setting");           // the device setting it changes, name=value
+    const QList<QByteArray> anchor =
+        lines({"setcfg 42 1 0 1 2A5C", "setdev 23 16511 1 1.234567 12.34567 -1234.567 3.141593 1 1 1 20"});
+    const QList<QByteArray> tag = anchor + lines({"settag 85 130 25 0 3.123457"});
+    const QList<QByteArray> old =
+        lines({"setcfg 42 2 1 1", "setdev 23 16511 1 1.234567 12.34567 -1234.567 3.141593 1 2"});
+    QTest::newRow("pty, anchor page, calibration a")
+        << Link::Pty << Page::Anchor << anchor << "doubleSpinBox_30:type:2345.678"
+        << "paraA=2345.67798";
+    QTest::newRow("pty, tag page, calibration b")
+        << Link::Pty << Page::Tag << tag << "doubleSpinBox_17:type:-4321.125"
+        << "paraB=-4321.125";
+    QTest::newRow("pty, old page, calibration a")
+        << Link::Pty << Page::Old << old << "doubleSpinBox_6:type:9876.543"
+        << "paraA=9876.54297";
+    QTest::newRow("udp, anchor page, the channel's item chosen")
+        << Link::Udp << Page::Anchor << anchor << "comboBox_19:choose:0"
+        << "channel=1";
+    QTest::newRow("udp, tag page, still count") << Link::Udp << Page::Tag << tag << "spinBox_13:type:30"
+                                                << "accTimes=30";
+}
+
+void TestS_twrReadWrite::everyArgumentWrittenBack() {
+    QFETCH(Link, link);
+    QFETCH(Page, page);
+    QFETCH(QList<QByteArray>, written);
+    QFETCH(QString, edit);
+    QFETCH(QString, setting);
+    const TwrDeviceSettings before = offDefaults(page);
+    Rig rig(m_case->services, link, page, before);
+    QVERIFY(rig.ready);
+    QVERIFY(rig.batch(namesOf(page).read));
+    QCOMPARE(rig.tip(page), QStringLiteral("操作完成"));
+
+    rig.device->clearCommands();
+    QVERIFY(rig.batch(namesOf(page).write));
+    QCOMPARE(rig.device->commands(), written);
+    QCOMPARE(rig.device->settings.fields(), before.fields());
+    QCOMPARE(rig.tip(page), QStringLiteral("操作完成"));
+
+    QVERIFY(testsupport::userEdits(&rig.view, {edit}));
+    QVERIFY(rig.batch(namesOf(page).write));
+    QCOMPARE(rig.device->settings.fields(), twrdevice::withSetting(before.fields(), setting));
+    QCOMPARE(rig.tip(page), QStringLiteral("操作完成"));
+}
+
+// A device that begins its replies with the word in upper case ("GETCFG ID:42, ..."): each reply
+// answers its command, which is not sent again, but no page reads it, so the page keeps what it
+// showed and the batch, read or write, fails.
+void TestS_twrReadWrite::repliesInOtherCaseFail_data() {
+    QTest::addColumn<Link>("link");
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<bool>("write");
+    const QList<QPair<Link, Page>> pages = {{Link::Pty, Page::Anchor},
+                                            {Link::Pty, Page::Tag},
+                                            {Link::Pty, Page::Old},
+                                            {Link::Udp, Page::Anchor},
+                                            {Link::Udp, Page::Tag}};
+    for (const auto& lp : pages)
+        for (bool write : {false, true}) {
+            const char* p = lp.second == Page::Old ? "old page"
+                                                   : (lp.second == Page::Anchor ? "anchor page" : "tag page");
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
+                                         .arg(QLatin1String(lp.first == Link::Pty ? "pty" : "udp"),
+                                              QLatin1String(p), QLatin1String(write ? "write" : "read"))))
+                << lp.first << lp.second << write;
+        }
+}
+
+void TestS_twrReadWrite::repliesInOtherCaseFail() {
+    QFETCH(Link, link);
+    QFETCH(Page, page);
+    QFETCH(bool, write);
+    Rig rig(m_case->services, link, page, offDefaults(page));
+    QVERIFY(rig.ready);
+    rig.device->upperCaseReplyWord = true;
+    const QStringList shownBefore = shownAll(&rig.view, namesOf(page).fields);
+    QVERIFY(rig.batch(write ? namesOf(page).write : namesOf(page).read));
+    QCOMPARE(testsupport::withoutRepeats(rig.device->commands()), rig.device->commands());
+    QCOMPARE(shownAll(&rig.view, namesOf(page).fields), shownBefore);
+    QCOMPARE(rig.tip(page), QStringLiteral("操作失败"));
+    QCOMPARE(rig.bar(page), 100);
 }
 
 // After a read of a device whose values the page cannot show, the user's edits go out as the page

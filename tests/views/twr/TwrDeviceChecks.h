@@ -65,6 +65,15 @@ inline void setByUser(QWidget* view, const QString& name, const QString& value) 
         edit->setText(value);
 }
 
+// A device's "name=value" settings with one of them changed to `setting` ("name=value").
+inline QStringList withSetting(QStringList fields, const QString& setting) {
+    const QString name = setting.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
+    for (QString& f : fields)
+        if (f.startsWith(name))
+            f = setting;
+    return fields;
+}
+
 // Command lines as they go over the link, each ended by CR LF.
 inline QList<QByteArray> lines(const QList<const char*>& texts) {
     QList<QByteArray> out;
