@@ -98,25 +98,6 @@ TwrModuleSettings oddModule() {
     return s;
 }
 
-// A module none of whose settings that the page writes is the page's start value, its reals with
-// seven significant digits.
-TwrModuleSettings offDefaultModule() {
-    TwrModuleSettings s;
-    s.role = 1;
-    s.id = 4321;
-    s.net = "5A3C";
-    s.count = 37;
-    s.antDelay = 3111;
-    s.pa = 1;
-    s.power = 87;
-    s.filter = 1;
-    s.q = 0.1234567;
-    s.r = 12.34567;
-    s.posEnable = 1;
-    s.dimen = 1;
-    return s;
-}
-
 const QList<QByteArray> kReadCommands = lines({"GETALG", "GETHW", "GETMPARA", "GETTWR", "GETVER"});
 
 // The view opened for the module product, with a simulated module on its serial port.
@@ -194,7 +175,6 @@ private slots:
     void userEditsGoOut();
     void everyArgumentWrittenBack_data();
     void everyArgumentWrittenBack();
-    void repliesInOtherCaseFail_data();
     void repliesInOtherCaseFail();
     void silentModule_data();
     void silentModule();
@@ -416,9 +396,10 @@ void TestM_twrDevice::readChangeWrite() {
     QCOMPARE(rig.tip(), completed);
 }
 
-// A module none of whose written settings is the page's start value, its reals with seven
-// significant digits: read, then written back untouched, it gets its own values back and stays
-// exactly as it was; then one field edited by the user reaches it exactly.
+// A module set up by the very commands the page is to write back untouched: none of its written
+// settings is the page's start value, its reals with seven significant digits. Read, then written
+// back untouched, it gets those commands again and stays exactly as it was; then one field edited
+// by the user reaches it exactly.
 void TestM_twrDevice::everyArgumentWrittenBack_data() {
     QTest::addColumn<QString>("edit");    // a user's action (testsupport::userEdit)
     QTest::addColumn<QString>("setting"); // the module setting it changes, name=value
@@ -435,7 +416,9 @@ void TestM_twrDevice::everyArgumentWrittenBack_data() {
 void TestM_twrDevice::everyArgumentWrittenBack() {
     QFETCH(QString, edit);
     QFETCH(QString, setting);
-    const TwrModuleSettings before = offDefaultModule();
+    const QList<QByteArray> written =
+        lines({"setalg 1 0.1234567 12.34567 1 1", "sethw 3111 1 87", "settwr 1 4321 5A3C 37"});
+    const TwrModuleSettings before = twrdevice::settingsAfter<TwrModuleRole>(written);
     Rig rig(*m_services, before);
     QVERIFY(rig.ready);
     QVERIFY(rig.batch("pushButton_read"));
@@ -443,8 +426,7 @@ void TestM_twrDevice::everyArgumentWrittenBack() {
 
     rig.module->clearCommands();
     QVERIFY(rig.batch("pushButton_write"));
-    QCOMPARE(rig.module->commands(),
-             lines({"setalg 1 0.1234567 12.34567 1 1", "sethw 3111 1 87", "settwr 1 4321 5A3C 37"}));
+    QCOMPARE(rig.module->commands(), written);
     QCOMPARE(rig.module->settings.fields(), before.fields());
     QCOMPARE(rig.tip(), QStringLiteral("操作完成"));
 
@@ -452,28 +434,6 @@ void TestM_twrDevice::everyArgumentWrittenBack() {
     QVERIFY(rig.batch("pushButton_write"));
     QCOMPARE(rig.module->settings.fields(), twrdevice::withSetting(before.fields(), setting));
     QCOMPARE(rig.tip(), QStringLiteral("操作完成"));
-}
-
-// A module that begins its replies with the word in upper case ("GETTWR 1 4321 ..."): each reply
-// answers its command, which is not sent again, but the page reads none of them, keeps what it
-// showed, and the batch fails.
-void TestM_twrDevice::repliesInOtherCaseFail_data() {
-    QTest::addColumn<QByteArray>("button");
-    QTest::newRow("read") << QByteArray("pushButton_read");
-    QTest::newRow("write") << QByteArray("pushButton_write");
-}
-
-void TestM_twrDevice::repliesInOtherCaseFail() {
-    QFETCH(QByteArray, button);
-    Rig rig(*m_services, offDefaultModule());
-    QVERIFY(rig.ready);
-    rig.module->upperCaseReplyWord = true;
-    const QStringList shownBefore = shownAll(&rig.view, kFields);
-    QVERIFY(rig.batch(button.constData()));
-    QCOMPARE(testsupport::withoutRepeats(rig.module->commands()), rig.module->commands());
-    QCOMPARE(shownAll(&rig.view, kFields), shownBefore);
-    QCOMPARE(rig.tip(), QStringLiteral("操作失败"));
-    QCOMPARE(rig.bar(), 100);
 }
 
 // After a read of a module whose values the page cannot show, the user's edits go out as the page
@@ -511,6 +471,24 @@ void TestM_twrDevice::userEditsGoOut() {
     rig.module->clearCommands();
     QVERIFY(rig.batch("pushButton_write"));
     QCOMPARE(rig.module->commands(), written);
+}
+
+// A module that begins its replies with the word in upper case ("GETTWR 0 42 2222 20"): each
+// reply answers its command, which is not sent again, but the page reads none of them, so it keeps
+// what it showed, and the read fails, and so does a write.
+void TestM_twrDevice::repliesInOtherCaseFail() {
+    Rig rig(*m_services, fittingModule());
+    QVERIFY(rig.ready);
+    rig.module->upperCaseReplyWord = true;
+    const QStringList shownBefore = shownAll(&rig.view, kFields);
+    for (const char* button : {"pushButton_read", "pushButton_write"}) {
+        rig.module->clearCommands();
+        QVERIFY(rig.batch(button));
+        QCOMPARE(testsupport::withoutRepeats(rig.module->commands()), rig.module->commands());
+        QCOMPARE(shownAll(&rig.view, kFields), shownBefore);
+        QCOMPARE(rig.tip(), QStringLiteral("操作失败"));
+        QCOMPARE(rig.bar(), 100);
+    }
 }
 
 // A module that answers nothing: five sends of each command in key order, then failure at 100 %.

@@ -145,7 +145,7 @@ inline TwrDeviceSettings fittingDevice(Page page) {
 // A device with values that the widgets cannot show as they are: beyond a spin box's range,
 // with more decimals than a field has, codes without an item, switches other than 0 and 1.
 // Its channel, own solving and power on the new pages are what those pages write before any
-// read (offDefaults() has others).
+// read.
 inline TwrDeviceSettings oddDevice(Page page) {
     TwrDeviceSettings s;
     s.software = "V3.6";
@@ -171,37 +171,6 @@ inline TwrDeviceSettings oddDevice(Page page) {
     s.accTimes = 5000;
     s.chgWork = 2;
     s.alarmBattery = 120.25f;
-    return s;
-}
-
-// A device none of whose settings that a page writes is what the page writes before any read
-// (the fields' start values and the fixed arguments of the new pages: channel 1, the device's
-// own solving off, power 31), its reals with seven significant digits.
-inline TwrDeviceSettings offDefaults(Page page) {
-    TwrDeviceSettings s;
-    s.software = "V4.0.2";
-    s.hardware = "HW-K3";
-    s.id = 42;
-    s.role = page == Page::Old ? 2 : 1;
-    s.channel = page == Page::Old ? 1 : 0;
-    s.rate = 1;
-    s.net = 0x2A5C;
-    s.cap = 23;
-    s.antDelay = 16511;
-    s.kalmanEnable = 1;
-    s.kalmanQ = 1.234567f;
-    s.kalmanR = 12.34567f;
-    s.paraA = -1234.567f;
-    s.paraB = 3.141593f;
-    s.posEnable = 1;
-    s.posDimen = page == Page::Old ? 2 : 1;
-    s.pa = 1;
-    s.power = 20;
-    s.accMin = 85;
-    s.accMax = 130;
-    s.accTimes = 25;
-    s.chgWork = 0;
-    s.alarmBattery = 3.123457f;
     return s;
 }
 

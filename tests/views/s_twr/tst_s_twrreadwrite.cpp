@@ -120,15 +120,52 @@ void TestS_twrReadWrite::readChangeWrite() {
     QCOMPARE(rig.tip(page), completed);
 }
 
-// A device none of whose written settings is what the page writes before a read, the settings
-// no field shows among them (the new pages' channel, the device's own solving and its power)
-// and reals with seven significant digits: read, then written back untouched, it gets its own
-// values back as it reported them and stays exactly as it was; then one field edited by the user
-// reaches it exactly, also a real with more digits than six.
+// After a read of a device whose values the page cannot show, the user's edits go out as the page
+// shows them, also an edit that ends on the value shown; fields left alone carry the device's own.
+void TestS_twrReadWrite::userEditsGoOut_data() {
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QList<QByteArray>>("written");
+    // The odd device shows id 99, role "未设置", rate and channel unchanged, 99, 65535, ticked,
+    // 0.004, 99.990, 10000.000, -0.250 (fits) and, on the old page, ticked and no dimension.
+    // Written back untouched, the odd device stays as it was (readChangeWrite); here every field
+    // the user edits goes out as shown.
+    QTest::newRow("anchor page: typed back, chosen as shown, clicked off and on")
+        << Page::Anchor
+        << QStringList{"spinBox_23:type:99",         "comboBox_15:choose:0", "comboBox_20:choose:2",
+                       "checkBox_23:click:2",        "checkBox_24:click:2",  "doubleSpinBox_31:type:0.004",
+                       "doubleSpinBox_30:type:10000"}
+        << QList<QByteArray>{"setcfg 99 2 1 0 AB\r\n",
+                             "setdev 150 70000 1 0.004 150.5 10000 -0.25 0 0 1 31\r\n"};
+    QTest::newRow("old page: channel and dimension chosen, capacity typed back")
+        << Page::Old << QStringList{"comboBox_5:choose:0", "comboBox_16:choose:1", "spinBox_6:type:99"}
+        << QList<QByteArray>{"setcfg 150 7 0 9\r\n",
+                             "setdev 99 70000 5 0.0036 150.5 12345.678 -0.25 3 1\r\n"};
+}
+
+void TestS_twrReadWrite::userEditsGoOut() {
+    QFETCH(Page, page);
+    QFETCH(QStringList, actions);
+    QFETCH(QList<QByteArray>, written);
+    Rig rig(m_case->services, Link::Pty, page, oddDevice(page));
+    QVERIFY(rig.ready);
+    QVERIFY(rig.batch(namesOf(page).read));
+    QCOMPARE(rig.tip(page), QStringLiteral("操作完成"));
+    QVERIFY(testsupport::userEdits(&rig.view, actions));
+    rig.device->clearCommands();
+    QVERIFY(rig.batch(namesOf(page).write));
+    QCOMPARE(testsupport::withoutRepeats(rig.device->commands()), written);
+}
+
+// A device set up by the very commands the page is to write back untouched: none of its written
+// settings is what the page writes before a read, the settings no field shows among them (the
+// new pages' channel, the device's own solving and its power), its reals with seven significant
+// digits. Read, then written back untouched, it gets those commands again and stays exactly as it
+// was; then one field edited by the user reaches it exactly, also a real with more than six digits.
 void TestS_twrReadWrite::everyArgumentWrittenBack_data() {
     QTest::addColumn<Link>("link");
     QTest::addColumn<Page>("page");
-    QTest::addColumn<QList<QByteArray>>("written"); // the untouched write, as the device got it
+    QTest::addColumn<QList<QByteArray>>("written"); // the device's settings, and the untouched write
     QTest::addColumn<QString>("edit");              // a user's action (testsupport::userEdit)
     QTest::addColumn<QString>("setting");           // the device setting it changes, name=value
     const QList<QByteArray> anchor =
@@ -158,7 +195,7 @@ void TestS_twrReadWrite::everyArgumentWrittenBack() {
     QFETCH(QList<QByteArray>, written);
     QFETCH(QString, edit);
     QFETCH(QString, setting);
-    const TwrDeviceSettings before = offDefaults(page);
+    const TwrDeviceSettings before = twrdevice::settingsAfter<TwrDeviceRole>(written, page != Page::Old);
     Rig rig(m_case->services, link, page, before);
     QVERIFY(rig.ready);
     QVERIFY(rig.batch(namesOf(page).read));
@@ -176,76 +213,30 @@ void TestS_twrReadWrite::everyArgumentWrittenBack() {
     QCOMPARE(rig.tip(page), QStringLiteral("操作完成"));
 }
 
-// A device that begins its replies with the word in upper case ("GETCFG ID:42, ..."): each reply
-// answers its command, which is not sent again, but no page reads it, so the page keeps what it
-// showed and the batch, read or write, fails.
+// A device that begins its replies with the word in upper case ("GETCFG ID:7, ..."): each reply
+// answers its command, which is not sent again, but the page reads none of them, so it keeps what
+// it showed, and the read fails, and so does a write.
 void TestS_twrReadWrite::repliesInOtherCaseFail_data() {
     QTest::addColumn<Link>("link");
     QTest::addColumn<Page>("page");
-    QTest::addColumn<bool>("write");
-    const QList<QPair<Link, Page>> pages = {{Link::Pty, Page::Anchor},
-                                            {Link::Pty, Page::Tag},
-                                            {Link::Pty, Page::Old},
-                                            {Link::Udp, Page::Anchor},
-                                            {Link::Udp, Page::Tag}};
-    for (const auto& lp : pages)
-        for (bool write : {false, true}) {
-            const char* p = lp.second == Page::Old ? "old page"
-                                                   : (lp.second == Page::Anchor ? "anchor page" : "tag page");
-            QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
-                                         .arg(QLatin1String(lp.first == Link::Pty ? "pty" : "udp"),
-                                              QLatin1String(p), QLatin1String(write ? "write" : "read"))))
-                << lp.first << lp.second << write;
-        }
+    addLinkPageRows();
 }
 
 void TestS_twrReadWrite::repliesInOtherCaseFail() {
     QFETCH(Link, link);
     QFETCH(Page, page);
-    QFETCH(bool, write);
-    Rig rig(m_case->services, link, page, offDefaults(page));
+    Rig rig(m_case->services, link, page, fittingDevice(page));
     QVERIFY(rig.ready);
     rig.device->upperCaseReplyWord = true;
     const QStringList shownBefore = shownAll(&rig.view, namesOf(page).fields);
-    QVERIFY(rig.batch(write ? namesOf(page).write : namesOf(page).read));
-    QCOMPARE(testsupport::withoutRepeats(rig.device->commands()), rig.device->commands());
-    QCOMPARE(shownAll(&rig.view, namesOf(page).fields), shownBefore);
-    QCOMPARE(rig.tip(page), QStringLiteral("操作失败"));
-    QCOMPARE(rig.bar(page), 100);
-}
-
-// After a read of a device whose values the page cannot show, the user's edits go out as the page
-// shows them, also an edit that ends on the value shown; fields left alone carry the device's own.
-void TestS_twrReadWrite::userEditsGoOut_data() {
-    QTest::addColumn<Page>("page");
-    QTest::addColumn<QStringList>("actions");
-    QTest::addColumn<QList<QByteArray>>("written");
-    // The odd device shows id 99, role "未设置", rate and channel unchanged, 99, 65535, ticked,
-    // 0.004, 99.990, 10000.000, -0.250 (fits) and, on the old page, ticked and no dimension.
-    // Written back untouched, the odd device stays as it was (readChangeWrite); here every field
-    // the user edits goes out as shown.
-    QTest::newRow("anchor page: typed back, chosen as shown, clicked off and on")
-        << Page::Anchor
-        << QStringList{"spinBox_23:type:99", "comboBox_15:choose:0", "comboBox_20:choose:2", "checkBox_23:click:2",
-                       "checkBox_24:click:2", "doubleSpinBox_31:type:0.004", "doubleSpinBox_30:type:10000"}
-        << QList<QByteArray>{"setcfg 99 2 1 0 AB\r\n", "setdev 150 70000 1 0.004 150.5 10000 -0.25 0 0 1 31\r\n"};
-    QTest::newRow("old page: channel and dimension chosen, capacity typed back")
-        << Page::Old << QStringList{"comboBox_5:choose:0", "comboBox_16:choose:1", "spinBox_6:type:99"}
-        << QList<QByteArray>{"setcfg 150 7 0 9\r\n", "setdev 99 70000 5 0.0036 150.5 12345.678 -0.25 3 1\r\n"};
-}
-
-void TestS_twrReadWrite::userEditsGoOut() {
-    QFETCH(Page, page);
-    QFETCH(QStringList, actions);
-    QFETCH(QList<QByteArray>, written);
-    Rig rig(m_case->services, Link::Pty, page, oddDevice(page));
-    QVERIFY(rig.ready);
-    QVERIFY(rig.batch(namesOf(page).read));
-    QCOMPARE(rig.tip(page), QStringLiteral("操作完成"));
-    QVERIFY(testsupport::userEdits(&rig.view, actions));
-    rig.device->clearCommands();
-    QVERIFY(rig.batch(namesOf(page).write));
-    QCOMPARE(testsupport::withoutRepeats(rig.device->commands()), written);
+    for (const QString& button : {namesOf(page).read, namesOf(page).write}) {
+        rig.device->clearCommands();
+        QVERIFY(rig.batch(button));
+        QCOMPARE(testsupport::withoutRepeats(rig.device->commands()), rig.device->commands());
+        QCOMPARE(shownAll(&rig.view, namesOf(page).fields), shownBefore);
+        QCOMPARE(rig.tip(page), QStringLiteral("操作失败"));
+        QCOMPARE(rig.bar(page), 100);
+    }
 }
 
 // The anchor page read once, then Read again, and while the device's answer to its GETCFG is still

@@ -74,6 +74,15 @@ inline QStringList withSetting(QStringList fields, const QString& setting) {
     return fields;
 }
 
+// The settings of a simulated device of that role once it has taken these commands: a device set
+// up by its own write commands.
+template <typename Role> auto settingsAfter(const QList<QByteArray>& commands, bool newProtocol = true) {
+    Role device;
+    for (const QByteArray& c : commands)
+        device.reply(c, newProtocol);
+    return device.settings;
+}
+
 // Command lines as they go over the link, each ended by CR LF.
 inline QList<QByteArray> lines(const QList<const char*>& texts) {
     QList<QByteArray> out;
