@@ -68,9 +68,12 @@ QByteArray TextCommandRole::reply(const QByteArray& command, bool newProtocol) {
     const QList<QByteArray> words = command.simplified().split(' ');
     const QByteArray word = words.value(0).toUpper();
     const auto it = replyOverride.constFind(word);
-    if (it != replyOverride.constEnd())
-        return it.value();
-    return answer(word, words.mid(1), newProtocol);
+    QByteArray text = it != replyOverride.constEnd() ? it.value() : answer(word, words.mid(1), newProtocol);
+    if (upperCaseReplyWord) {
+        const int end = text.contains(' ') ? text.indexOf(' ') : text.size();
+        text = text.left(end).toUpper() + text.mid(end);
+    }
+    return text;
 }
 
 // --- TwrDeviceRole -------------------------------------------------------------------------------

@@ -31,6 +31,9 @@ public:
     uint8_t replyType = Cmd_Type_uwb_anccfg;
     // Answers nothing at all.
     bool silent = false;
+    // Writes the word each answer begins with in upper case ("GETCFG ID:7, ..."): firmware whose
+    // answers the program recognises but whose pages read only the lower-case word.
+    bool upperCaseReplyWord = false;
     // Called with every command received (as sent), before it is answered.
     std::function<void(const QByteArray&)> onCommand;
 

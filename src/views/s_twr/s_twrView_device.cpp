@@ -4,8 +4,10 @@
 //
 // Codes and list items are mapped by position, never by the items' texts, which follow the
 // interface language. What a device reports and a field cannot show (a number beyond a spin
-// box's range, more decimals than it has, a code without an item) is kept; writing the page
-// sends it back unchanged while the user leaves that field alone.
+// box's range, more decimals than it has, a code without an item, the channel of the new pages,
+// whose one item leaves it to the module) is kept; writing the page sends it back unchanged while
+// the user leaves that field alone. What the new pages write and show no field for (the device's
+// own solving and its UWB power) goes back as the device last reported it.
 #include "s_twrView.h"
 
 #include <QCheckBox>
@@ -15,6 +17,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSpinBox>
+
+#include <initializer_list>
 
 #include "CmdQueue.h"
 #include "LineLimiter.h"
@@ -32,10 +36,13 @@ LineLimiter& kalmanLines() {
 
 // The fields that the anchor page and the tag page share, and the tag page's own.
 struct NewPage {
+    // Names what the page's device reports and no field shows.
+    const char* device;
     QLineEdit* software;
     QLineEdit* hardware;
     QSpinBox* id;
     QComboBox* role;
+    QComboBox* channel;
     QComboBox* rate;
     QLineEdit* net;
     QSpinBox* cap;
@@ -56,17 +63,45 @@ struct NewPage {
 };
 
 NewPage anchorPage(Ui::s_twrView* ui) {
-    return NewPage{ui->lineEdit_27,      ui->lineEdit_28,      ui->spinBox_23,       ui->comboBox_20,
-                   ui->comboBox_15,      ui->lineEdit_31,      ui->spinBox_25,       ui->spinBox_24,
-                   ui->checkBox_23,      ui->doubleSpinBox_31, ui->doubleSpinBox_29, ui->doubleSpinBox_30,
-                   ui->doubleSpinBox_28, ui->checkBox_24,      ui->lineEdit_29,      ui->progressBar_5};
+    return NewPage{"anchor",
+                   ui->lineEdit_27,
+                   ui->lineEdit_28,
+                   ui->spinBox_23,
+                   ui->comboBox_20,
+                   ui->comboBox_19,
+                   ui->comboBox_15,
+                   ui->lineEdit_31,
+                   ui->spinBox_25,
+                   ui->spinBox_24,
+                   ui->checkBox_23,
+                   ui->doubleSpinBox_31,
+                   ui->doubleSpinBox_29,
+                   ui->doubleSpinBox_30,
+                   ui->doubleSpinBox_28,
+                   ui->checkBox_24,
+                   ui->lineEdit_29,
+                   ui->progressBar_5};
 }
 
 NewPage tagPage(Ui::s_twrView* ui) {
-    NewPage p{ui->lineEdit_4,        ui->lineEdit_5,        ui->spinBox_7,         ui->comboBox_10,
-              ui->comboBox_9,        ui->lineEdit_16,       ui->spinBox_10,        ui->spinBox_9,
-              ui->checkBox_13,       ui->doubleSpinBox_20,  ui->doubleSpinBox_19,  ui->doubleSpinBox_18,
-              ui->doubleSpinBox_17,  ui->checkBox_17,       ui->lineEdit_15,       ui->progressBar_3};
+    NewPage p{"tag",
+              ui->lineEdit_4,
+              ui->lineEdit_5,
+              ui->spinBox_7,
+              ui->comboBox_10,
+              ui->comboBox_11,
+              ui->comboBox_9,
+              ui->lineEdit_16,
+              ui->spinBox_10,
+              ui->spinBox_9,
+              ui->checkBox_13,
+              ui->doubleSpinBox_20,
+              ui->doubleSpinBox_19,
+              ui->doubleSpinBox_18,
+              ui->doubleSpinBox_17,
+              ui->checkBox_17,
+              ui->lineEdit_15,
+              ui->progressBar_3};
     p.accMin = ui->spinBox_11;
     p.accMax = ui->spinBox_12;
     p.accTimes = ui->spinBox_13;
@@ -104,6 +139,22 @@ QByteArray firstItemIsZero(const QComboBox* combo) { return combo->currentIndex(
 // A device real (single precision, as the replies' %f reads it) into a double field.
 void setRealOf(RawValueKeeper& values, QDoubleSpinBox* box, float value) {
     values.setDoubleSpin(box, double(value), RawValueKeeper::exactText(value));
+}
+
+// The name under which a new page keeps a setting of its device that no field shows.
+QString unshownName(const NewPage& p, const char* setting) {
+    return QLatin1String(p.device) + QLatin1Char(' ') + QLatin1String(setting);
+}
+
+// What a page makes of a reply that begins with none of its words as it spells them: one of its
+// replies that it cannot read when it begins with one of them in another letter case ("GETCFG"),
+// else none of its replies.
+ReplyUse replyOfOtherCase(const char* command, std::initializer_list<const char*> words) {
+    const QByteArray upper = upperAscii(QByteArray(command));
+    for (const char* word : words)
+        if (upper.startsWith(upperAscii(QByteArray(word))))
+            return ReplyUse::Malformed;
+    return ReplyUse::Ignored;
 }
 
 } // namespace
@@ -168,6 +219,9 @@ ReplyUse s_twrView::parseReply(const char* command, bool anch_cmd) {
         setRealOf(m_replyValues, p.a, a);
         setRealOf(m_replyValues, p.b, b);
         m_replyValues.setCheck(p.pa, pa);
+        m_replyValues.keepUnshown(unshownName(p, "pos_enable"), twrNumArg(posEnable));
+        m_replyValues.keepUnshown(unshownName(p, "pos_dimen"), twrNumArg(posDimen));
+        m_replyValues.keepUnshown(unshownName(p, "power"), twrNumArg(power));
         return ReplyUse::Filled;
     }
     if (replyStartsWith(command, "getcfg")) {
@@ -179,6 +233,8 @@ ReplyUse s_twrView::parseReply(const char* command, bool anch_cmd) {
         if (!scanExactly(command, 5, "getcfg ID:%d, Role:%d, CH:%d, Rate:%d, Net:%04X", &id, &role, &ch, &rate, &net))
             return ReplyUse::Malformed;
         m_replyValues.setSpin(p.id, id);
+        // The channel list's one item leaves the channel to the module: it shows none.
+        m_replyValues.keep(p.channel, twrNumArg(ch));
         p.role->setCurrentIndex(roleIndex(role));
         m_replyValues.note(p.role, roleIndex(role) == role, twrNumArg(role));
         selectTwoItemCode(p.rate, rate);
@@ -199,7 +255,9 @@ ReplyUse s_twrView::parseReply(const char* command, bool anch_cmd) {
         setRealOf(m_replyValues, p.alarm, alarm);
         return ReplyUse::Filled;
     }
-    return ReplyUse::Ignored;
+    if (anch_cmd)
+        return replyOfOtherCase(command, {"getver", "getdev", "getcfg"});
+    return replyOfOtherCase(command, {"getver", "getdev", "getcfg", "gettag"});
 }
 
 ReplyUse s_twrView::parseOldReply(const char* command) {
@@ -256,26 +314,32 @@ ReplyUse s_twrView::parseOldReply(const char* command) {
         m_replyValues.setSpin(ui->spinBox_5, id);
         return ReplyUse::Filled;
     }
-    return ReplyUse::Ignored;
+    return replyOfOtherCase(command, {"getver", "getcoord", "getdev", "getcfg"});
 }
 
 // --- Buttons ---------------------------------------------------------------------------------
 
 namespace {
 
-// The configuration and device commands of a new-protocol page. The channel is the module's
-// choice ("信道2#5(模块决定)", sent as 1); the device's own solving stays off and its power at
-// 0x1f, as the page shows.
+// The configuration and device commands of a new-protocol page. Before a read, and once the user
+// has chosen the channel's one item, the channel is the module's choice ("信道2#5(模块决定)",
+// sent as 1); before a read the device's own solving is off and its power 0x1f, as the page shows.
 QVector<CmdQueue::Command> newPageWrite(const NewPage& p, const RawValueKeeper& v) {
-    const QByteArray setcfg = "setcfg " + twrKeptArg(v, p.id, twrNumArg(p.id->value())) + ' ' +
-                              twrKeptArg(v, p.role, twrNumArg(p.role->currentIndex())) + " 1 " + twrKeptArg(v, p.rate, firstItemIsZero(p.rate)) +
-                              ' ' + twrTextArg(p.net->text()) + "\r\n";
-    const QByteArray setdev = "setdev " + twrKeptArg(v, p.cap, twrNumArg(p.cap->value())) + ' ' +
-                              twrKeptArg(v, p.delay, twrNumArg(p.delay->value())) + ' ' +
-                              twrKeptArg(v, p.kalman, twrBoolArg(p.kalman->isChecked())) + ' ' + twrKeptArg(v, p.q, twrRealArg(p.q)) +
-                              ' ' + twrKeptArg(v, p.r, twrRealArg(p.r)) + ' ' + twrKeptArg(v, p.a, twrRealArg(p.a)) + ' ' +
-                              twrKeptArg(v, p.b, twrRealArg(p.b)) + " 0 0 " + twrKeptArg(v, p.pa, twrBoolArg(p.pa->isChecked())) +
-                              " 31\r\n";
+    auto unshown = [&](const char* setting, const char* own) {
+        return v.unshown(unshownName(p, setting), QString::fromLatin1(own)).toLatin1();
+    };
+    const QByteArray setcfg =
+        "setcfg " + twrKeptArg(v, p.id, twrNumArg(p.id->value())) + ' ' +
+        twrKeptArg(v, p.role, twrNumArg(p.role->currentIndex())) + ' ' + twrKeptArg(v, p.channel, "1") + ' ' +
+        twrKeptArg(v, p.rate, firstItemIsZero(p.rate)) + ' ' + twrTextArg(p.net->text()) + "\r\n";
+    const QByteArray setdev =
+        "setdev " + twrKeptArg(v, p.cap, twrNumArg(p.cap->value())) + ' ' +
+        twrKeptArg(v, p.delay, twrNumArg(p.delay->value())) + ' ' +
+        twrKeptArg(v, p.kalman, twrBoolArg(p.kalman->isChecked())) + ' ' +
+        twrKeptArg(v, p.q, twrRealArg(p.q)) + ' ' + twrKeptArg(v, p.r, twrRealArg(p.r)) + ' ' +
+        twrKeptArg(v, p.a, twrRealArg(p.a)) + ' ' + twrKeptArg(v, p.b, twrRealArg(p.b)) + ' ' +
+        unshown("pos_enable", "0") + ' ' + unshown("pos_dimen", "0") + ' ' +
+        twrKeptArg(v, p.pa, twrBoolArg(p.pa->isChecked())) + ' ' + unshown("power", "31") + "\r\n";
     return {twrCommand("GETCFG", setcfg), twrCommand("GETDEV", setdev)};
 }
 

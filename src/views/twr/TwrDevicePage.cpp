@@ -40,9 +40,10 @@ CmdQueue::Command twrCommand(const char* key, const QByteArray& text) {
 }
 
 QByteArray twrRealArg(const QDoubleSpinBox* box) {
-    // The value as shown, whatever the locale writes for a decimal point.
+    // The value as shown, whatever the locale writes for a decimal point; all its digits, also
+    // past the sixth (a calibration coefficient of 1234.567).
     const double shown = QString::number(box->value(), 'f', box->decimals()).toDouble();
-    return RawValueKeeper::realText(shown).toLatin1();
+    return RawValueKeeper::exactText(shown).toLatin1();
 }
 
 QByteArray twrBoolArg(bool checked) { return checked ? QByteArrayLiteral("1") : QByteArrayLiteral("0"); }

@@ -57,7 +57,8 @@ CmdQueue::Command twrReadCommand(const char* key);
 CmdQueue::Command twrCommand(const char* key, const QByteArray& text);
 
 // A real field as the device commands carry it: the text the field shows read back as a
-// number, in the general format with at most six significant digits ("0.018", "1", "-12.5").
+// number, in the shortest general format that gives that number again ("0.018", "1", "-12.5",
+// "1234.567").
 QByteArray twrRealArg(const QDoubleSpinBox* box);
 // A switch as the device commands carry it: "1" when checked, else "0".
 QByteArray twrBoolArg(bool checked);

@@ -173,6 +173,9 @@ private slots:
     void readChangeWrite();
     void userEditsGoOut_data();
     void userEditsGoOut();
+    void everyArgumentWrittenBack_data();
+    void everyArgumentWrittenBack();
+    void repliesInOtherCaseFail();
     void silentModule_data();
     void silentModule();
     void unreadableReplyFailsBatch_data();
@@ -389,13 +392,48 @@ void TestM_twrDevice::readChangeWrite() {
 
     setByUser(&rig.view, field, value);
     QVERIFY(rig.batch("pushButton_write"));
-    QStringList expected = before.fields();
-    const QString name = setting.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
-    for (QString& f : expected)
-        if (f.startsWith(name))
-            f = setting;
-    QCOMPARE(rig.module->settings.fields(), expected);
+    QCOMPARE(rig.module->settings.fields(), twrdevice::withSetting(before.fields(), setting));
     QCOMPARE(rig.tip(), completed);
+}
+
+// A module set up by the very commands the page is to write back untouched: none of its written
+// settings is the page's start value, its reals with seven significant digits. Read, then written
+// back untouched, it gets those commands again and stays exactly as it was; then one field edited
+// by the user reaches it exactly.
+void TestM_twrDevice::everyArgumentWrittenBack_data() {
+    QTest::addColumn<QString>("edit");    // a user's action (testsupport::userEdit)
+    QTest::addColumn<QString>("setting"); // the module setting it changes, name=value
+    QTest::newRow("filter Q") << "doubleSpinBox_20:type:7.125"
+                              << "q=7.125";
+    QTest::newRow("power") << "spinBox_14:type:99"
+                           << "power=99";
+    QTest::newRow("dimension not set") << "comboBox_11:choose:2"
+                                       << "dimen=2";
+    QTest::newRow("network") << "lineEdit_16:type:7E7E"
+                             << "net=7E7E";
+}
+
+void TestM_twrDevice::everyArgumentWrittenBack() {
+    QFETCH(QString, edit);
+    QFETCH(QString, setting);
+    const QList<QByteArray> written =
+        lines({"setalg 1 0.1234567 12.34567 1 1", "sethw 3111 1 87", "settwr 1 4321 5A3C 37"});
+    const TwrModuleSettings before = twrdevice::settingsAfter<TwrModuleRole>(written);
+    Rig rig(*m_services, before);
+    QVERIFY(rig.ready);
+    QVERIFY(rig.batch("pushButton_read"));
+    QCOMPARE(rig.tip(), QStringLiteral("操作完成"));
+
+    rig.module->clearCommands();
+    QVERIFY(rig.batch("pushButton_write"));
+    QCOMPARE(rig.module->commands(), written);
+    QCOMPARE(rig.module->settings.fields(), before.fields());
+    QCOMPARE(rig.tip(), QStringLiteral("操作完成"));
+
+    QVERIFY(testsupport::userEdits(&rig.view, {edit}));
+    QVERIFY(rig.batch("pushButton_write"));
+    QCOMPARE(rig.module->settings.fields(), twrdevice::withSetting(before.fields(), setting));
+    QCOMPARE(rig.tip(), QStringLiteral("操作完成"));
 }
 
 // After a read of a module whose values the page cannot show, the user's edits go out as the page
@@ -433,6 +471,24 @@ void TestM_twrDevice::userEditsGoOut() {
     rig.module->clearCommands();
     QVERIFY(rig.batch("pushButton_write"));
     QCOMPARE(rig.module->commands(), written);
+}
+
+// A module that begins its replies with the word in upper case ("GETTWR 0 42 2222 20"): each
+// reply answers its command, which is not sent again, but the page reads none of them, so it keeps
+// what it showed, and the read fails, and so does a write.
+void TestM_twrDevice::repliesInOtherCaseFail() {
+    Rig rig(*m_services, fittingModule());
+    QVERIFY(rig.ready);
+    rig.module->upperCaseReplyWord = true;
+    const QStringList shownBefore = shownAll(&rig.view, kFields);
+    for (const char* button : {"pushButton_read", "pushButton_write"}) {
+        rig.module->clearCommands();
+        QVERIFY(rig.batch(button));
+        QCOMPARE(testsupport::withoutRepeats(rig.module->commands()), rig.module->commands());
+        QCOMPARE(shownAll(&rig.view, kFields), shownBefore);
+        QCOMPARE(rig.tip(), QStringLiteral("操作失败"));
+        QCOMPARE(rig.bar(), 100);
+    }
 }
 
 // A module that answers nothing: five sends of each command in key order, then failure at 100 %.

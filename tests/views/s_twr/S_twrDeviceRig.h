@@ -144,8 +144,8 @@ inline TwrDeviceSettings fittingDevice(Page page) {
 
 // A device with values that the widgets cannot show as they are: beyond a spin box's range,
 // with more decimals than a field has, codes without an item, switches other than 0 and 1.
-// The new pages always write the channel as 1, the device's own solving off and its power
-// at 31, so such a device holds those already.
+// Its channel, own solving and power on the new pages are what those pages write before any
+// read.
 inline TwrDeviceSettings oddDevice(Page page) {
     TwrDeviceSettings s;
     s.software = "V3.6";

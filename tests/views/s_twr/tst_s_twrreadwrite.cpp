@@ -27,6 +27,10 @@ private slots:
     void readChangeWriteOverUdp() { readChangeWrite(); }
     void userEditsGoOut_data();
     void userEditsGoOut();
+    void everyArgumentWrittenBack_data();
+    void everyArgumentWrittenBack();
+    void repliesInOtherCaseFail_data();
+    void repliesInOtherCaseFail();
     void writeWhileReadAnswersLate_data();
     void writeWhileReadAnswersLate();
 
@@ -112,12 +116,7 @@ void TestS_twrReadWrite::readChangeWrite() {
     // One field changed: only its setting changes.
     setByUser(&rig.view, field, value);
     QVERIFY(rig.batch(namesOf(page).write));
-    QStringList expected = before.fields();
-    const QString name = setting.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
-    for (QString& f : expected)
-        if (f.startsWith(name))
-            f = setting;
-    QCOMPARE(rig.device->settings.fields(), expected);
+    QCOMPARE(rig.device->settings.fields(), twrdevice::withSetting(before.fields(), setting));
     QCOMPARE(rig.tip(page), completed);
 }
 
@@ -133,12 +132,15 @@ void TestS_twrReadWrite::userEditsGoOut_data() {
     // the user edits goes out as shown.
     QTest::newRow("anchor page: typed back, chosen as shown, clicked off and on")
         << Page::Anchor
-        << QStringList{"spinBox_23:type:99", "comboBox_15:choose:0", "comboBox_20:choose:2", "checkBox_23:click:2",
-                       "checkBox_24:click:2", "doubleSpinBox_31:type:0.004", "doubleSpinBox_30:type:10000"}
-        << QList<QByteArray>{"setcfg 99 2 1 0 AB\r\n", "setdev 150 70000 1 0.004 150.5 10000 -0.25 0 0 1 31\r\n"};
+        << QStringList{"spinBox_23:type:99",         "comboBox_15:choose:0", "comboBox_20:choose:2",
+                       "checkBox_23:click:2",        "checkBox_24:click:2",  "doubleSpinBox_31:type:0.004",
+                       "doubleSpinBox_30:type:10000"}
+        << QList<QByteArray>{"setcfg 99 2 1 0 AB\r\n",
+                             "setdev 150 70000 1 0.004 150.5 10000 -0.25 0 0 1 31\r\n"};
     QTest::newRow("old page: channel and dimension chosen, capacity typed back")
         << Page::Old << QStringList{"comboBox_5:choose:0", "comboBox_16:choose:1", "spinBox_6:type:99"}
-        << QList<QByteArray>{"setcfg 150 7 0 9\r\n", "setdev 99 70000 5 0.0036 150.5 12345.678 -0.25 3 1\r\n"};
+        << QList<QByteArray>{"setcfg 150 7 0 9\r\n",
+                             "setdev 99 70000 5 0.0036 150.5 12345.678 -0.25 3 1\r\n"};
 }
 
 void TestS_twrReadWrite::userEditsGoOut() {
@@ -153,6 +155,88 @@ void TestS_twrReadWrite::userEditsGoOut() {
     rig.device->clearCommands();
     QVERIFY(rig.batch(namesOf(page).write));
     QCOMPARE(testsupport::withoutRepeats(rig.device->commands()), written);
+}
+
+// A device set up by the very commands the page is to write back untouched: none of its written
+// settings is what the page writes before a read, the settings no field shows among them (the
+// new pages' channel, the device's own solving and its power), its reals with seven significant
+// digits. Read, then written back untouched, it gets those commands again and stays exactly as it
+// was; then one field edited by the user reaches it exactly, also a real with more than six digits.
+void TestS_twrReadWrite::everyArgumentWrittenBack_data() {
+    QTest::addColumn<Link>("link");
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QList<QByteArray>>("written"); // the device's settings, and the untouched write
+    QTest::addColumn<QString>("edit");              // a user's action (testsupport::userEdit)
+    QTest::addColumn<QString>("setting");           // the device setting it changes, name=value
+    const QList<QByteArray> anchor =
+        lines({"setcfg 42 1 0 1 2A5C", "setdev 23 16511 1 1.234567 12.34567 -1234.567 3.141593 1 1 1 20"});
+    const QList<QByteArray> tag = anchor + lines({"settag 85 130 25 0 3.123457"});
+    const QList<QByteArray> old =
+        lines({"setcfg 42 2 1 1", "setdev 23 16511 1 1.234567 12.34567 -1234.567 3.141593 1 2"});
+    QTest::newRow("pty, anchor page, calibration a")
+        << Link::Pty << Page::Anchor << anchor << "doubleSpinBox_30:type:2345.678"
+        << "paraA=2345.67798";
+    QTest::newRow("pty, tag page, calibration b")
+        << Link::Pty << Page::Tag << tag << "doubleSpinBox_17:type:-4321.125"
+        << "paraB=-4321.125";
+    QTest::newRow("pty, old page, calibration a")
+        << Link::Pty << Page::Old << old << "doubleSpinBox_6:type:9876.543"
+        << "paraA=9876.54297";
+    QTest::newRow("udp, anchor page, the channel's item chosen")
+        << Link::Udp << Page::Anchor << anchor << "comboBox_19:choose:0"
+        << "channel=1";
+    QTest::newRow("udp, tag page, still count") << Link::Udp << Page::Tag << tag << "spinBox_13:type:30"
+                                                << "accTimes=30";
+}
+
+void TestS_twrReadWrite::everyArgumentWrittenBack() {
+    QFETCH(Link, link);
+    QFETCH(Page, page);
+    QFETCH(QList<QByteArray>, written);
+    QFETCH(QString, edit);
+    QFETCH(QString, setting);
+    const TwrDeviceSettings before = twrdevice::settingsAfter<TwrDeviceRole>(written, page != Page::Old);
+    Rig rig(m_case->services, link, page, before);
+    QVERIFY(rig.ready);
+    QVERIFY(rig.batch(namesOf(page).read));
+    QCOMPARE(rig.tip(page), QStringLiteral("操作完成"));
+
+    rig.device->clearCommands();
+    QVERIFY(rig.batch(namesOf(page).write));
+    QCOMPARE(rig.device->commands(), written);
+    QCOMPARE(rig.device->settings.fields(), before.fields());
+    QCOMPARE(rig.tip(page), QStringLiteral("操作完成"));
+
+    QVERIFY(testsupport::userEdits(&rig.view, {edit}));
+    QVERIFY(rig.batch(namesOf(page).write));
+    QCOMPARE(rig.device->settings.fields(), twrdevice::withSetting(before.fields(), setting));
+    QCOMPARE(rig.tip(page), QStringLiteral("操作完成"));
+}
+
+// A device that begins its replies with the word in upper case ("GETCFG ID:7, ..."): each reply
+// answers its command, which is not sent again, but the page reads none of them, so it keeps what
+// it showed, and the read fails, and so does a write.
+void TestS_twrReadWrite::repliesInOtherCaseFail_data() {
+    QTest::addColumn<Link>("link");
+    QTest::addColumn<Page>("page");
+    addLinkPageRows();
+}
+
+void TestS_twrReadWrite::repliesInOtherCaseFail() {
+    QFETCH(Link, link);
+    QFETCH(Page, page);
+    Rig rig(m_case->services, link, page, fittingDevice(page));
+    QVERIFY(rig.ready);
+    rig.device->upperCaseReplyWord = true;
+    const QStringList shownBefore = shownAll(&rig.view, namesOf(page).fields);
+    for (const QString& button : {namesOf(page).read, namesOf(page).write}) {
+        rig.device->clearCommands();
+        QVERIFY(rig.batch(button));
+        QCOMPARE(testsupport::withoutRepeats(rig.device->commands()), rig.device->commands());
+        QCOMPARE(shownAll(&rig.view, namesOf(page).fields), shownBefore);
+        QCOMPARE(rig.tip(page), QStringLiteral("操作失败"));
+        QCOMPARE(rig.bar(page), 100);
+    }
 }
 
 // The anchor page read once, then Read again, and while the device's answer to its GETCFG is still

@@ -65,6 +65,24 @@ inline void setByUser(QWidget* view, const QString& name, const QString& value) 
         edit->setText(value);
 }
 
+// A device's "name=value" settings with one of them changed to `setting` ("name=value").
+inline QStringList withSetting(QStringList fields, const QString& setting) {
+    const QString name = setting.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
+    for (QString& f : fields)
+        if (f.startsWith(name))
+            f = setting;
+    return fields;
+}
+
+// The settings of a simulated device of that role once it has taken these commands: a device set
+// up by its own write commands.
+template <typename Role> auto settingsAfter(const QList<QByteArray>& commands, bool newProtocol = true) {
+    Role device;
+    for (const QByteArray& c : commands)
+        device.reply(c, newProtocol);
+    return device.settings;
+}
+
 // Command lines as they go over the link, each ended by CR LF.
 inline QList<QByteArray> lines(const QList<const char*>& texts) {
     QList<QByteArray> out;
