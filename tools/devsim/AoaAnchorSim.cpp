@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <tuple>
 
 #include "SimProgram.h"
 
@@ -60,6 +61,23 @@ AoaAnchorSettings AoaAnchorSettings::beyondTheFields(int ancId, int slot, int fi
     s.rate = 5;
     s.filter = 0;
     return s;
+}
+
+QList<QByteArray> AoaAnchorSettings::offTheDefaults() {
+    return {"setcfg 3 9 00AB 7 5 0 7", "setslot 5000", "setfilter 2 80",
+            "settag 2000 -5 1001 2 3.123457 2 16 1500"};
+}
+
+bool AoaAnchorSettings::operator==(const AoaAnchorSettings& o) const {
+    const auto all = [](const AoaAnchorSettings& s) {
+        bool ok = false;
+        const uint net = s.net.toUInt(&ok, 16);
+        return std::make_tuple(ok ? qint64(net) : -1, s.dlist, s.klist, s.ancId, s.rate, s.filter, s.userCmd,
+                               s.pdoaOffset, s.rngOffset, s.slot, s.filterOn, s.filterCoefficient, s.software,
+                               s.hardware, s.accMin, s.accMax, s.accTimes, s.chgWork, s.alarmBattery, s.pa,
+                               s.power, s.faultyRanges, s.tagType, s.tagId);
+    };
+    return all(*this) == all(o);
 }
 
 AoaAnchorSim::AoaAnchorSim(QObject* parent) : QObject(parent) {}

@@ -97,6 +97,16 @@ struct AoaAnchorSettings {
     // 0x10, 1500 failures, with the given anchor ID, slot and filter coefficient; and those the
     // pages have no field for: Dlist 3, rate 5, filter 0.
     static AoaAnchorSettings beyondTheFields(int ancId, int slot, int filterCoefficient);
+
+    // The set commands that put an anchor off the pages' defaults in every value a write
+    // carries: Dlist 3, bound tags 9, network 00AB, anchor ID 7, rate 5, filter 0, format 7,
+    // slot 5000, hardware filter 2 with coefficient 80, thresholds 2000 and -5, 1001 still
+    // readings, charging and PA 2, the alarm voltage 3.123457, power 16 and 1500 failures.
+    static QList<QByteArray> offTheDefaults();
+
+    // Alike in every setting; the network by its value, as getcfg reports it ("00AB" is "AB").
+    bool operator==(const AoaAnchorSettings& o) const;
+    bool operator!=(const AoaAnchorSettings& o) const { return !(*this == o); }
 };
 
 class AoaAnchorSim : public QObject, public Role {

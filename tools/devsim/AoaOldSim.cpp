@@ -43,8 +43,13 @@ void AoaOldSim::onBytes(const QByteArray& bytes) {
     for (const QByteArray& command : m_lines.feed(bytes)) {
         if (!takeCommand(command))
             continue;
-        for (const auto& reply : answer(command))
-            sendHeld(m_link, this, reply.second, replyDelayMs, duplicateAfterMs);
+        // An override takes the place of the first answer.
+        bool first = true;
+        for (const auto& reply : answer(command)) {
+            sendHeld(m_link, this, first ? finishReply(command, reply.second) : reply.second, replyDelayMs,
+                     duplicateAfterMs);
+            first = false;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "DeoDeviceSim.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace devsim {
 
@@ -32,13 +33,23 @@ bool toDouble(const QByteArray& word, double* out) {
 
 } // namespace
 
+bool DeoSettings::operator==(const DeoSettings& o) const {
+    const auto all = [](const DeoSettings& s) {
+        return std::tie(s.software, s.hardware, s.id, s.role, s.cap, s.net, s.pa, s.power, s.alarmType,
+                        s.ancAlarm, s.ancWarning, s.tagAlarm, s.tagWarning, s.warningEnable, s.vanishTime,
+                        s.antennaDelay, s.accMin, s.accMax, s.accTimes, s.chargeWork, s.alarmBattery, s.beep,
+                        s.sleepWithAnchor, s.sleepWithoutAnchor, s.tagType);
+    };
+    return all(*this) == all(o);
+}
+
 QByteArray deoReply(const QByteArray& keyword, const DeoSettings& s) {
     QByteArray r;
     if (keyword == "GETVER")
         r = "getver software:" + s.software + ",hardware:" + s.hardware;
     else if (keyword == "GETCFG")
         r = "getcfg id:" + n(s.id) + " role:" + n(s.role) + " cap:" + n(s.cap) + " net:" + QByteArray::number(s.net, 16) +
-            " pa:" + n(s.pa) + " rssi:" + QByteArray::number(s.rssi, 16);
+            " pa:" + n(s.pa) + " rssi:" + QByteArray::number(s.power, 16);
     else if (keyword == "GETALARM")
         r = "getalarm type:" + n(s.alarmType) + " anc_alarmdist:" + m6(s.ancAlarm) + " anc_warningdist:" +
             m6(s.ancWarning) + " tag_alarmdist:" + m6(s.tagAlarm) + " tag_warningdist:" + m6(s.tagWarning) +
@@ -145,6 +156,12 @@ bool DeoDeviceRole::take(const QByteArray& keyword, const QList<QByteArray>& arg
     if (ok)
         m_settings = s;
     return ok;
+}
+
+bool DeoDeviceRole::apply(const QByteArray& command) {
+    const QList<QByteArray> words = command.simplified().split(' ');
+    const QByteArray keyword = words.value(0).toUpper();
+    return keyword.startsWith("SET") && take(keyword, words.mid(1));
 }
 
 bool DeoDeviceRole::onFrame(DeviceSim& sim, const ParsedFrame& frame) {

@@ -4,14 +4,14 @@
 //
 // Commands and replies are text lines ending in CR LF:
 //   GETVER                 -> getver software:<sw>,hardware:<hw>
-//   GETCFG                 -> getcfg id:<id> role:<role> cap:<cap> net:<hex> pa:<pa> rssi:<hex>
+//   GETCFG                 -> getcfg id:<id> role:<role> cap:<cap> net:<hex> pa:<pa> rssi:<power, hex>
 //   GETALARM               -> getalarm type:<t> anc_alarmdist:<m> anc_warningdist:<m> tag_alarmdist:<m>
 //                             tag_warningdist:<m> warning_enable:<e> vanish_time:<s>
 //   GETANTD                -> getAntD ant:<delay>
 //   GETTAG                 -> gettag acc_min:<n> acc_max:<n> acc_times:<n> chg_work:<0|1>
 //                             alarm_battery:<V> beep:<0|1> haveanc_sleep:<ms> noneanc_sleep:<ms>
 //   GETTYPE                -> gettype <type>
-//   setcfg id role cap net pa power, setalarm type a b c d enable vanish, setAntD delay,
+//   setcfg id role cap net pa power(hex), setalarm type a b c d enable vanish, setAntD delay,
 //   settag acc_min acc_max acc_times chg_work battery beep with_anchor without_anchor
 //                          -> the settings are taken, then answered as the matching GET reads them
 //   save                   -> save ok
@@ -42,8 +42,7 @@ struct DeoSettings {
     int cap = 50;
     uint32_t net = 0x1111;
     int pa = 1;
-    int power = 0x1f;
-    uint32_t rssi = 0;
+    int power = 0x1f; // the transmit power setcfg sets, reported as the getcfg reply's "rssi"
     int alarmType = 1;
     double ancAlarm = 3.0;
     double ancWarning = 5.0;
@@ -61,6 +60,9 @@ struct DeoSettings {
     int sleepWithAnchor = 1500;
     int sleepWithoutAnchor = 5000;
     int tagType = 1;
+
+    bool operator==(const DeoSettings& o) const;
+    bool operator!=(const DeoSettings& o) const { return !(*this == o); }
 };
 
 // The reply line (with CR LF) a device holding `s` sends to a command keyword (upper case:
@@ -98,6 +100,9 @@ public:
     Kind kind() const { return m_kind; }
     void setKind(Kind kind) { m_kind = kind; }
     DeoSettings& settings() { return m_settings; }
+    // Takes a set command ("setAntD 17000") as if the program had sent it, without answering;
+    // false when it is none or its values do not all read.
+    bool apply(const QByteArray& command);
     // Keywords (upper case, e.g. "GETTAG") the device leaves unanswered; `all` answers nothing.
     void setUnanswered(const QSet<QByteArray>& keywords) { m_unanswered = keywords; }
     void setSilent(bool all) { m_silent = all; }

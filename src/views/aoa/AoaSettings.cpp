@@ -67,13 +67,13 @@ void AoaView::on_pushButton_write_clicked() {
                                        m_raw.unshown(QStringLiteral("Rate"), QStringLiteral("1")),
                                        m_raw.unshown(QStringLiteral("Filter"), QStringLiteral("1")), format)
                                   .toLatin1();
-    startBatch(
-        {{"GETVER", "GETVER\r\n"},
-         {"GETCFG", setcfg},
-         {"GETSLOT", QStringLiteral("setslot %1\r\n").arg(spin(f.spinBox_7)).toLatin1()},
-         {"GETFILTER",
-          QStringLiteral("setfilter %1 %2\r\n").arg(bit(f.checkBox_19), spin(f.spinBox_8)).toLatin1()}},
-        f.lineEdit_6, f.progressBar_2);
+    startBatch({{"GETVER", "GETVER\r\n"},
+                {"GETCFG", setcfg},
+                {"GETSLOT", QStringLiteral("setslot %1\r\n").arg(spin(f.spinBox_7)).toLatin1()},
+                {"GETFILTER", QStringLiteral("setfilter %1 %2\r\n")
+                                  .arg(m_raw.toDevice(f.checkBox_19, bit(f.checkBox_19)), spin(f.spinBox_8))
+                                  .toLatin1()}},
+               f.lineEdit_6, f.progressBar_2);
 }
 
 void AoaView::on_pushButton_read_clicked() {
@@ -309,11 +309,12 @@ ReplyUse AoaView::anchorReply(const char* command, const AoaAnchorPage& page) {
         if (!scanExactly(command, 2, "getfilter %d %d", &on, &coefficient))
             return ReplyUse::Malformed;
         setSpin(page.filterCoefficient, coefficient);
-        if (page.hardwareFilter)
-            page.hardwareFilter->setChecked(on != 0);
+        // A switch value other than 0 and 1 goes back as it came.
+        m_raw.setCheck(page.hardwareFilter, on);
         return ReplyUse::Filled;
     }
-    return ReplyUse::Ignored;
+    return wordInAnotherCase(command, {"getver", "getcfg", "NewTag", "DList", "KList", "TagAdded",
+                                       "TagDeleted", "getslot", "getfilter"});
 }
 
 ReplyUse AoaView::tagReply(const char* command) {
@@ -349,10 +350,9 @@ ReplyUse AoaView::tagReply(const char* command) {
         setSpin(f.spinBox_17, accMax);
         setSpin(f.spinBox_18, accTimes);
         m_raw.setCheck(f.checkBox_24, chgWork);
-        if (f.doubleSpinBox_8) {
-            f.doubleSpinBox_8->setValue(double(alarm));
-            m_raw.keep(f.doubleSpinBox_8, voltage(double(alarm)));
-        }
+        // The tag keeps the voltage at single precision: a value the field rounds goes back as the
+        // shortest text of that very number.
+        m_raw.setDoubleSpin(f.doubleSpinBox_8, double(alarm), RawValueKeeper::exactText(alarm));
         m_raw.setCheck(f.checkBox_23, pa);
         // The power the tag reports, in the field's form ("0x1f"); the tag command sends it back.
         if (f.lineEdit_14) {
@@ -372,5 +372,5 @@ ReplyUse AoaView::tagReply(const char* command) {
                                                : uiText("DeviceCells", "遥控器"));
         return ReplyUse::Filled;
     }
-    return ReplyUse::Ignored;
+    return wordInAnotherCase(command, {"getver", "getid", "gettag", "gettype"});
 }

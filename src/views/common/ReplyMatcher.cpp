@@ -238,6 +238,15 @@ QByteArray upperAscii(const QByteArray& reply) {
     return upper;
 }
 
+namespace {
+
+// Whether the reply begins with `word` in any letter case.
+bool startsWithAnyCase(const char* reply, const char* word) {
+    return reply && word && upperAscii(QByteArray(reply)).startsWith(upperAscii(QByteArray(word)));
+}
+
+} // namespace
+
 QByteArray trimReplyEnd(const QByteArray& reply) {
     int n = reply.size();
     while (n > 0 && (reply[n - 1] == '\r' || reply[n - 1] == '\n' || reply[n - 1] == ' ' || reply[n - 1] == '\t'))
@@ -313,9 +322,15 @@ ReplyUse applyReplyRows(const char* reply, const ReplyRow* rows, int count, int*
         }
     }
     // One of the rows' replies in a form no row can read (wrong field count, upper case).
-    const QByteArray upper = upperAscii(QByteArray(reply));
     for (int i = 0; i < count; ++i)
-        if (rows[i].prefix && upper.startsWith(upperAscii(QByteArray(rows[i].prefix))))
+        if (startsWithAnyCase(reply, rows[i].prefix))
+            return ReplyUse::Malformed;
+    return ReplyUse::Ignored;
+}
+
+ReplyUse wordInAnotherCase(const char* reply, std::initializer_list<const char*> words) {
+    for (const char* word : words)
+        if (startsWithAnyCase(reply, word) && !replyStartsWith(reply, word))
             return ReplyUse::Malformed;
     return ReplyUse::Ignored;
 }

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 // How a reply went into a page: not one of the page's replies, used, or one of the page's replies
@@ -52,6 +53,10 @@ std::optional<qint64> replyInteger(const QString& field, qint64 min, qint64 max)
 std::optional<int> replyInt(const QString& field);
 std::optional<uint> replyUInt(const QString& field);
 std::optional<double> replyReal(const QString& field);
+
+// Malformed when the reply begins with one of `words` in another letter case only: a reply of the
+// page that its case-sensitive reading cannot take; Ignored otherwise.
+ReplyUse wordInAnotherCase(const char* reply, std::initializer_list<const char*> words);
 
 // One kind of blank-separated reply: its leading word, its number of fields (the word
 // included) and what it does with the fields. `apply` reads every field before it changes

@@ -235,8 +235,10 @@ AoaAnchorPage s_aoaView::anchorReplyPage() const {
 }
 
 ReplyUse s_aoaView::otherReply(const char* command, uint8_t cmd_type) {
-    if (cmd_type != Cmd_Type_cloud_cfg || !replyStartsWith(command, "em_getver"))
+    if (cmd_type != Cmd_Type_cloud_cfg)
         return ReplyUse::Ignored;
+    if (!replyStartsWith(command, "em_getver"))
+        return wordInAnotherCase(command, {"em_getver"});
     applyVersions(command, ui->lineEdit_35, ui->lineEdit_36);
     return ReplyUse::Filled;
 }

@@ -169,10 +169,14 @@ ReplyUse applyReply(ReplyKind kind, const char* command, const PageFields& p, Ra
                          &pa, &rssi))
             return ReplyUse::Malformed;
         raw.setSpin(p.id, id);
+        // The page shows the role and the power but sets neither: both go back as the device
+        // reported them, the power (its "rssi") in hexadecimal as it came.
         p.role->setCurrentIndex(role == -1 ? 0 : (role == 1 ? 2 : 1));
+        raw.keep(p.role, QString::number(role));
         raw.setComboText(p.capacity, QString::number(cap));
         p.network->setText(QString::number(net, 16).toUpper());
         p.power->setValue(33.5);
+        raw.keep(p.power, QString::number(rssi, 16));
         raw.setCheck(p.pa, pa);
         return ReplyUse::Filled;
     }
@@ -184,15 +188,15 @@ ReplyUse applyReply(ReplyKind kind, const char* command, const PageFields& p, Ra
                          "warning_enable:%d vanish_time:%d",
                          &type, &ancAlarm, &ancWarning, &tagAlarm, &tagWarning, &warningEnable, &vanish))
             return ReplyUse::Malformed;
-        raw.setDoubleSpin(p.ancAlarm, ancAlarm, distanceText(ancAlarm));
-        raw.setDoubleSpin(p.ancWarning, ancWarning, distanceText(ancWarning));
+        raw.setDoubleSpin(p.ancAlarm, ancAlarm, RawValueKeeper::exactText(ancAlarm));
+        raw.setDoubleSpin(p.ancWarning, ancWarning, RawValueKeeper::exactText(ancWarning));
         // Behind a field that does not show it (one the user cannot edit), the device's text
         // stays kept until the next reply, so a write sends back what the device last reported.
         const auto tagDistance = [&](QDoubleSpinBox* box, float metres) {
             if (p.tagDistancesShown)
-                raw.setDoubleSpin(box, metres, distanceText(metres));
+                raw.setDoubleSpin(box, metres, RawValueKeeper::exactText(metres));
             else
-                raw.keep(box, distanceText(metres));
+                raw.keep(box, RawValueKeeper::exactText(metres));
         };
         tagDistance(p.tagAlarm, tagAlarm);
         tagDistance(p.tagWarning, tagWarning);
@@ -209,7 +213,12 @@ ReplyUse applyReply(ReplyKind kind, const char* command, const PageFields& p, Ra
                          "haveanc_sleep:%d noneanc_sleep:%d",
                          &accMin, &accMax, &accTimes, &chargeWork, &battery, &beep, &withAnchor, &withoutAnchor))
             return ReplyUse::Malformed;
-        raw.setDoubleSpin(p.batteryAlarm, battery, voltageText(battery));
+        // The page has no fields for the motion sensor's thresholds: they go back as the tag
+        // reported them.
+        raw.keepUnshown(QStringLiteral("acc_min"), QString::number(accMin));
+        raw.keepUnshown(QStringLiteral("acc_max"), QString::number(accMax));
+        raw.keepUnshown(QStringLiteral("acc_times"), QString::number(accTimes));
+        raw.setDoubleSpin(p.batteryAlarm, battery, RawValueKeeper::exactText(battery));
         raw.setCheck(p.chargeWork, chargeWork);
         raw.setCheck(p.vibrate, beep);
         raw.setSpin(p.sleepWithoutAnchor, withoutAnchor);
@@ -253,6 +262,11 @@ ReplyUse processReply(const char* command, const ReplyPrefix (&rows)[N], const P
     for (const ReplyPrefix& row : rows) {
         if (replyStartsWith(command, row.prefix))
             return applyReply(row.kind, command, page, raw);
+    }
+    // One of the page's replies with its word in another letter case: the page cannot read it.
+    for (const ReplyPrefix& row : rows) {
+        if (wordInAnotherCase(command, {row.prefix}) == ReplyUse::Malformed)
+            return ReplyUse::Malformed;
     }
     return ReplyUse::Ignored;
 }
@@ -331,14 +345,16 @@ QString comboText(const RawValueKeeper& raw, const QComboBox* box) {
     return raw.toDevice(box, box ? box->currentText() : QString());
 }
 
-// "setcfg <id> <role> <capacity> <network> <pa> 1f": 31 is the transmit power every page sends.
+// "setcfg <id> <role> <capacity> <network> <pa> <power>": the role and the power as the device
+// reported them; before any read the page's role and the power 31 ("1f").
 QString setcfgText(const RawValueKeeper& raw, const PageFields& p, int role) {
     // The capacity read as a decimal number, 0 when it is none.
     const int capacity = comboText(raw, p.capacity).toInt();
     // One pass over the pattern: a typed network text holding "%1" stays as it is.
     return QStringLiteral("setcfg %1 %2 %3 %4 %5 %6\r\n")
-        .arg(spinText(raw, p.id), QString::number(role), QString::number(capacity), p.network->text(),
-             checkText(raw, p.pa), QStringLiteral("%1").arg(31, 2, 16, QLatin1Char('0')));
+        .arg(spinText(raw, p.id), raw.toDevice(p.role, QString::number(role)), QString::number(capacity),
+             p.network->text(), checkText(raw, p.pa),
+             raw.toDevice(p.power, QStringLiteral("%1").arg(31, 2, 16, QLatin1Char('0'))));
 }
 
 // The tag page's tag distances go out as the tag reported them, 0 while none was read (what its
@@ -355,10 +371,13 @@ QString setAntDText(const RawValueKeeper& raw, const PageFields& p) {
     return QStringLiteral("setAntD %1\r\n").arg(spinText(raw, p.antennaDelay));
 }
 
-// acc_min 90, acc_max 110 and acc_times 10 are fixed.
+// acc_min, acc_max and acc_times as the tag reported them; 90, 110 and 10 before any read.
 QString settagText(const RawValueKeeper& raw, const PageFields& p) {
-    return QStringLiteral("settag 90 110 10 %1 %2 %3 %4 %5\r\n")
-        .arg(checkText(raw, p.chargeWork), doubleSpinText(raw, p.batteryAlarm, voltageText), checkText(raw, p.vibrate),
+    return QStringLiteral("settag %1 %2 %3 %4 %5 %6 %7 %8\r\n")
+        .arg(raw.unshown(QStringLiteral("acc_min"), QStringLiteral("90")),
+             raw.unshown(QStringLiteral("acc_max"), QStringLiteral("110")),
+             raw.unshown(QStringLiteral("acc_times"), QStringLiteral("10")), checkText(raw, p.chargeWork),
+             doubleSpinText(raw, p.batteryAlarm, voltageText), checkText(raw, p.vibrate),
              spinText(raw, p.sleepWithAnchor), spinText(raw, p.sleepWithoutAnchor));
 }
 

@@ -672,6 +672,58 @@ public:
         QCOMPARE(sent, (QList<QByteArray>{setAntD, setcfg}));
     }
 
+    // Read a device off the page's defaults in every value a write carries (the role the page only
+    // shows, "not set" written as -1, included), then write: with nothing edited the device ends
+    // exactly as it was; with one edit it takes that value and keeps every other.
+    void writeBackExactly_data() {
+        QTest::addColumn<QStringList>("edit");
+        QTest::addColumn<QByteArrayList>("after"); // id role cap net pa rssi antDelay
+        const QByteArrayList held = {"150000", "-1", "50", "ab12", "2", "200", "17000"};
+        QTest::newRow("nothing edited") << QStringList() << held;
+        QByteArrayList power = held;
+        power[5] = "99";
+        QTest::newRow("power typed") << QStringList{"spinBox_40:type:99"} << power;
+    }
+    void writeBackExactly() {
+        QFETCH(QStringList, edit);
+        QFETCH(QByteArrayList, after);
+        Rig rig;
+        QVERIFY(rig.open(m_v, client()));
+        const QList<QByteArray> sent =
+            readEditWrite(rig, {"150000", "-1", "50", "ab12", "2", "200", "17000"}, edit);
+        const devsim::ZaraSettings& s = rig.device->settings;
+        QCOMPARE((QByteArrayList{s.id, s.role, s.cap, s.net, s.pa, s.rssi, s.antDelay}), after);
+        QCOMPARE(sent.size(), 2);
+    }
+
+    // A reply that settles a command of the batch but whose word comes in another letter case than
+    // the page reads: the batch fails and the field keeps what it showed.
+    void otherLetterCaseFailsTheBatch_data() {
+        QTest::addColumn<QByteArray>("word");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("field"); // what keeps its text
+        QTest::newRow("GETCFG in capitals")
+            << QByteArray("GETCFG") << QByteArray("GETCFG 5 1 20 AB12 1 30") << "spinBox_40";
+        QTest::newRow("getantd") << QByteArray("GETANTD") << QByteArray("getantd 17000") << "spinBox_25";
+        QTest::newRow("GETVER") << QByteArray("GETVER") << QByteArray("GETVER V9 H9") << "lineEdit_29";
+        QTest::newRow("GetMpara") << QByteArray("GETMPARA") << QByteArray("GetMpara x 2024") << "lineEdit_34";
+    }
+    void otherLetterCaseFailsTheBatch() {
+        QFETCH(QByteArray, word);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, field);
+        Rig rig;
+        rig.device->replyOverride.insert(word, reply);
+        QVERIFY(rig.open(m_v, client()));
+        ZaraView& v = *rig.view;
+        QWidget* w = v.findChild<QWidget*>(field);
+        QVERIFY(w);
+        const QString kept = w->property("text").toString();
+        QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_read")), Qt::LeftButton);
+        QVERIFY(rig.waitBatchDone(QStringLiteral("操作失败")));
+        QCOMPARE(w->property("text").toString(), kept);
+    }
+
     // A reply with a numeric field that is no number, or does not fit, fills nothing and fails the
     // batch; a write afterwards sends what the page showed before, nothing of the garbled reply.
     void garbledReply_data() {

@@ -210,6 +210,8 @@ private slots:
     void userEditsGoOut();
     void lateReplyWrite_data();
     void lateReplyWrite();
+    void writeBackExactly_data();
+    void writeBackExactly();
     void unreadableReplyFailsBatch_data();
     void unreadableReplyFailsBatch();
     void silentDeviceFailsTheBatch_data();
@@ -1298,8 +1300,49 @@ void TestM_aoaView::lateReplyWrite() {
     }
 }
 
-// A reply whose numbers do not read (not a number, not finite, beyond their type) settles its
-// command but fills nothing and fails the batch; a write afterwards sends the page as it was.
+// Both pages read from an anchor off their defaults (values beyond the fields, values no field
+// shows, a hardware filter switch of 2, an alarm voltage of seven significant digits), then
+// written: with nothing edited the anchor ends exactly as it was; with one edit it takes that
+// value and keeps every other.
+void TestM_aoaView::writeBackExactly_data() {
+    QTest::addColumn<bool>("tagPage");
+    QTest::addColumn<QStringList>("edit");
+    QTest::addColumn<QByteArray>("effect"); // the set command the edit amounts to
+    QTest::newRow("anchor page, nothing edited") << false << QStringList() << QByteArray();
+    QTest::newRow("anchor page, anchor ID typed")
+        << false << QStringList{"spinBox_5:type:2"} << QByteArray("setcfg 3 9 00AB 2 5 0 7");
+    QTest::newRow("tag page, nothing edited") << true << QStringList() << QByteArray();
+    QTest::newRow("tag page, failures typed")
+        << true << QStringList{"spinBox_19:type:7"} << QByteArray("settag 2000 -5 1001 2 3.123457 2 16 7");
+}
+
+void TestM_aoaView::writeBackExactly() {
+    QFETCH(bool, tagPage);
+    QFETCH(QStringList, edit);
+    QFETCH(QByteArray, effect);
+    AnchorLink a;
+    for (const QByteArray& command : devsim::AoaAnchorSettings::offTheDefaults())
+        a.anchor->answer(command);
+    devsim::AoaAnchorSim expected;
+    expected.settings() = a.anchor->settings();
+    expected.answer(effect);
+    m_aoaView view;
+    QVERIFY(a.openQuiet(view, m_case->services.client));
+    QLineEdit* tip = tagPage ? view.ui->lineEdit_12 : view.ui->lineEdit_6;
+    QTest::mouseClick(tagPage ? view.ui->pushButton_read_4 : view.ui->pushButton_read, Qt::LeftButton);
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QVERIFY(testsupport::userEdits(&view, edit));
+    tip->clear();
+    a.anchor->clearCommands();
+    QTest::mouseClick(tagPage ? view.ui->pushButton_write_4 : view.ui->pushButton_write, Qt::LeftButton);
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(tip->text(), QStringLiteral("操作完成"));
+    QVERIFY2(a.anchor->settings() == expected.settings(), a.anchor->commands().join("|").constData());
+}
+
+// A reply whose numbers do not read (not a number, not finite, beyond their type), or whose word
+// comes in another letter case than the page reads, settles its command but fills nothing and
+// fails the batch; a write afterwards sends the page as it was.
 void TestM_aoaView::unreadableReplyFailsBatch_data() {
     QTest::addColumn<QString>("word");
     QTest::addColumn<QByteArray>("reply");
@@ -1313,6 +1356,18 @@ void TestM_aoaView::unreadableReplyFailsBatch_data() {
         << "GETCFG"
         << QByteArray("getcfg Dlist:0 KList:2 Net:00AB AncID:2x Rate:0 Filter:1 UserCmd:1 pdoaOffset:0 rngOffset:0")
         << QByteArray("setcfg 1 1 1111 -1 1 1 0\r\n");
+    QTest::newRow("anchor: GETCFG in capitals")
+        << "GETCFG"
+        << QByteArray(
+               "GETCFG DLIST:0 KLIST:2 NET:00AB ANCID:2 RATE:0 FILTER:1 USERCMD:1 PDOAOFFSET:0 RNGOFFSET:0")
+        << QByteArray("setcfg 1 1 1111 -1 1 1 0\r\n");
+    QTest::newRow("anchor: GETFILTER in capitals")
+        << "GETFILTER" << QByteArray("GETFILTER 2 1") << QByteArray("setfilter 1 30\r\n");
+    QTest::newRow("tag: Gettag")
+        << "GETTAG"
+        << QByteArray("Gettag acc_min:50 acc_max:150 acc_times:5 chg_work:0 alarm_battery:3.123457 uwb_pa:1 "
+                      "uwb_power:1F faultyRanges:3")
+        << QByteArray("settag 90 110 10 1 3.5 0 31 10\r\n");
 }
 
 void TestM_aoaView::unreadableReplyFailsBatch() {

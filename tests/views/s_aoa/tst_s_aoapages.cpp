@@ -37,6 +37,7 @@
 #include "SerialTool.h"
 #include "FormChecks.h"
 #include "ServicesFixture.h"
+#include "UserEdits.h"
 #include "s_aoaView.h"
 #include "testsupport.h"
 #include "ui_s_aoaView.h"
@@ -112,6 +113,23 @@ QString tagName(quint64 a) {
     return QStringLiteral("%1").arg(a, 16, 16, QLatin1Char('0')).toUpper();
 }
 
+// A settings page by the name the rows give it: its protocol, its buttons' suffix, its tip line.
+struct AoaPage {
+    bool newVersion;
+    QString suffix;
+    QString tip;
+};
+
+AoaPage aoaPage(const QString& name) {
+    if (name == QLatin1String("old anchor"))
+        return {false, QStringLiteral("_3"), QStringLiteral("lineEdit_10")};
+    if (name == QLatin1String("tag"))
+        return {true, QStringLiteral("_4"), QStringLiteral("lineEdit_12")};
+    if (name == QLatin1String("360"))
+        return {true, QStringLiteral("_5"), QStringLiteral("lineEdit_40")};
+    return {true, QString(), QStringLiteral("lineEdit_6")};
+}
+
 using testsupport::DebugCapture;
 
 using DeviceLink = testsupport::AoaDeviceLink;
@@ -143,6 +161,10 @@ private slots:
     void anchorReadChangeWriteKeepsTheDevice() { readChangeWriteKeepsTheDevice(); }
     void tagReadChangeWriteKeepsTheDevice_data() { readChangeWriteRows(Pages::TagAnd360); }
     void tagReadChangeWriteKeepsTheDevice() { readChangeWriteKeepsTheDevice(); }
+    void writeBackExactly_data();
+    void writeBackExactly();
+    void otherLetterCaseFailsTheBatch_data();
+    void otherLetterCaseFailsTheBatch();
     void lateReplyWrite_data();
     void lateReplyWrite();
     // The old protocol
@@ -707,6 +729,111 @@ void TestS_aoaPages::readChangeWriteKeepsTheDevice() {
             QCOMPARE(held.power, 0x10u);
         }
     }
+}
+
+// Every page that writes, read from a device off its defaults (values beyond the fields, values no
+// field shows, a hardware filter switch of 2, an alarm voltage of seven significant digits), then
+// written: with nothing edited the device ends exactly as it was; with one edit it takes that
+// value and keeps every other.
+void TestS_aoaPages::writeBackExactly_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QStringList>("edit");
+    QTest::addColumn<QByteArray>("effect"); // the set command the edit amounts to
+    QTest::newRow("new anchor, nothing edited") << "new anchor" << kLumo << QStringList() << QByteArray();
+    QTest::newRow("new anchor, slot typed")
+        << "new anchor" << kBoard << QStringList{"spinBox_7:type:200"} << QByteArray("setslot 200");
+    QTest::newRow("old anchor, nothing edited") << "old anchor" << kLumo << QStringList() << QByteArray();
+    QTest::newRow("old anchor, format chosen") << "old anchor" << kLumo << QStringList{"comboBox_12:choose:2"}
+                                               << QByteArray("setcfg 3 9 00AB 7 5 0 2");
+    QTest::newRow("tag, nothing edited") << "tag" << kLumo << QStringList() << QByteArray();
+    QTest::newRow("tag, voltage typed") << "tag" << kLumo << QStringList{"doubleSpinBox_8:type:4.2"}
+                                        << QByteArray("settag 2000 -5 1001 2 4.2 2 16 1500");
+    QTest::newRow("tag of the 360° product, nothing edited")
+        << "tag" << kFenra << QStringList() << QByteArray();
+}
+
+void TestS_aoaPages::writeBackExactly() {
+    QFETCH(QString, page);
+    QFETCH(QString, product);
+    QFETCH(QStringList, edit);
+    QFETCH(QByteArray, effect);
+    const AoaPage p = aoaPage(page);
+    DeviceLink d(p.newVersion, product == kFenra);
+    QVERIFY(d.pty.isValid());
+    for (const QByteArray& command : devsim::AoaAnchorSettings::offTheDefaults())
+        d.anchor->answer(command);
+    devsim::AoaAnchorSim expected;
+    expected.settings() = d.anchor->settings();
+    expected.answer(effect);
+    s_aoaView view;
+    QVERIFY(d.open(view, m_case->services.client, product, p.newVersion));
+    auto* tipLine = view.findChild<QLineEdit*>(p.tip);
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("pushButton_read") + p.suffix),
+                      Qt::LeftButton);
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), kDone));
+    QVERIFY(testsupport::userEdits(&view, edit));
+    tipLine->clear();
+    d.anchor->clearCommands();
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("pushButton_write") + p.suffix),
+                      Qt::LeftButton);
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), kDone));
+    QCOMPARE(tipLine->text(), kDone);
+    QVERIFY2(d.anchor->settings() == expected.settings(), d.anchor->commands().join("|").constData());
+}
+
+// A reply that settles a command of the batch but whose word comes in another letter case than
+// the page reads: the batch fails and the field keeps what it showed.
+void TestS_aoaPages::otherLetterCaseFailsTheBatch_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("field"); // "<object>=<what it keeps>"
+    QTest::newRow("new anchor, GETCFG in capitals")
+        << "new anchor" << kLumo << QByteArray("GETCFG")
+        << QByteArray(
+               "GETCFG DLIST:0 KLIST:2 NET:00AB ANCID:2 RATE:1 FILTER:1 USERCMD:1 PDOAOFFSET:0 RNGOFFSET:0")
+        << "spinBox_5=-1";
+    QTest::newRow("new anchor, Getfilter")
+        << "new anchor" << kLumo << QByteArray("GETFILTER") << QByteArray("Getfilter 2 1") << "spinBox_8=30";
+    QTest::newRow("new anchor, GETSLOT")
+        << "new anchor" << kBoard << QByteArray("GETSLOT") << QByteArray("GETSLOT 55") << "spinBox_7=20";
+    QTest::newRow("old anchor, GETCFG in capitals")
+        << "old anchor" << kLumo << QByteArray("GETCFG")
+        << QByteArray(
+               "GETCFG DLIST:0 KLIST:2 NET:00AB ANCID:2 RATE:1 FILTER:1 USERCMD:1 PDOAOFFSET:0 RNGOFFSET:0")
+        << "lineEdit_17=1111";
+    QTest::newRow("tag, GETTAG in capitals")
+        << "tag" << kLumo << QByteArray("GETTAG")
+        << QByteArray(
+               "GETTAG ACC_MIN:5 ACC_MAX:200 ACC_TIMES:7 CHG_WORK:0 ALARM_BATTERY:3.3 UWB_PA:1 UWB_POWER:1F "
+               "FAULTYRANGES:3")
+        << "spinBox_16=90";
+    QTest::newRow("tag, GetId") << "tag" << kLumo << QByteArray("GETID")
+                                << QByteArray("GetId 0011223344556677") << "lineEdit_25=";
+    QTest::newRow("360, EM_GETVER in capitals")
+        << "360" << kFenra << QByteArray("EM_GETVER") << QByteArray("EM_GETVER SOFTWARE:V9,HARDWARE:H9")
+        << "lineEdit_35=";
+}
+
+void TestS_aoaPages::otherLetterCaseFailsTheBatch() {
+    QFETCH(QString, page);
+    QFETCH(QString, product);
+    QFETCH(QByteArray, word);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, field);
+    const AoaPage p = aoaPage(page);
+    DeviceLink d(p.newVersion, product == kFenra);
+    QVERIFY(d.pty.isValid());
+    d.anchor->replyOverride.insert(word, reply);
+    s_aoaView view;
+    QVERIFY(d.open(view, m_case->services.client, product, p.newVersion));
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("pushButton_read") + p.suffix),
+                      Qt::LeftButton);
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作失败")));
+    QCOMPARE(view.findChild<QLineEdit*>(p.tip)->text(), QStringLiteral("操作失败"));
+    checkFields(&view, {field});
 }
 
 void TestS_aoaPages::lateReplyWrite_data() {

@@ -38,6 +38,10 @@ private slots:
     void readAll() { suite.readAll(); }
     void userEditsGoOut_data() { suite.userEditsGoOut_data(); }
     void userEditsGoOut() { suite.userEditsGoOut(); }
+    void writeBackExactly_data() { suite.writeBackExactly_data(); }
+    void writeBackExactly() { suite.writeBackExactly(); }
+    void otherLetterCaseFailsTheBatch_data() { suite.otherLetterCaseFailsTheBatch_data(); }
+    void otherLetterCaseFailsTheBatch() { suite.otherLetterCaseFailsTheBatch(); }
     void garbledReply_data() { suite.garbledReply_data(); }
     void garbledReply() { suite.garbledReply(); }
     void writeAllBytes() { suite.writeAllBytes(); }

@@ -155,6 +155,31 @@ devsim::DeoSettings beyondTheFields() {
     return s;
 }
 
+// A settings page by the name the rows give it ("anchor", "tag", "high-rate"): the product that
+// shows it, its buttons' suffix and its tip line.
+struct DeoPage {
+    const char* product;
+    QString suffix;
+    QString tip;
+};
+
+DeoPage deoPage(const QString& name) {
+    if (name == QLatin1String("tag"))
+        return {kVarn, QStringLiteral("_4"), QStringLiteral("lineEdit_12")};
+    if (name == QLatin1String("high-rate"))
+        return {kHigh, QStringLiteral("_6"), QStringLiteral("lineEdit_31")};
+    return {kBoard, QString(), QStringLiteral("lineEdit_6")};
+}
+
+// The set commands that put a device off the pages' defaults in every value a write carries,
+// those without a field (role, power, the motion thresholds) included, its distances and voltage
+// with seven significant digits; the role as given.
+QList<QByteArray> offTheDefaults(int role) {
+    return {"setcfg 17 " + QByteArray::number(role) + " 25 2a5 0 13",
+            "setalarm 0 12.34568 3.333333 3.123457 45.67891 0 777", "setAntD 17000",
+            "settag 50 150 5 0 3.123457 0 1234 4321"};
+}
+
 // Frame-log lines of the view's debug logs, for replay.
 QString onlyFile(const QString& pattern) {
     const QStringList files = QDir(QStringLiteral("Logs")).entryList({pattern}, QDir::Files);
@@ -219,6 +244,10 @@ private slots:
     void userEditsGoOut();
     void unreadableReplyFailsBatch_data();
     void unreadableReplyFailsBatch();
+    void writeBackExactly_data();
+    void writeBackExactly();
+    void otherLetterCaseFailsTheBatch_data();
+    void otherLetterCaseFailsTheBatch();
     void unansweredCommandFailsBatch();
     void writeWhileAnAnswerIsOnItsWay_data();
     void writeWhileAnAnswerIsOnItsWay();
@@ -1345,6 +1374,130 @@ void TestT_deoView::unreadableReplyFailsBatch() {
     QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
     QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作完成"));
     QVERIFY2(rig.device->commands().contains(written), rig.device->commands().join(' ').constData());
+}
+
+// Every page read from a device off its defaults, then written: with nothing edited the device
+// ends exactly as it was (its role, power and motion thresholds, which no field sets, and its
+// decimals included); with one edit it takes that value and keeps every other. A tag on the
+// high-rate page, which takes every device's replies, stays a tag.
+void TestT_deoView::writeBackExactly_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QStringList>("edit");
+    QTest::addColumn<QByteArray>("effect"); // the set command the edit amounts to
+    const int anchor = devsim::DeoDeviceRole::Anchor;
+    const int tag = devsim::DeoDeviceRole::Tag;
+    QTest::newRow("anchor page, role not set, nothing edited")
+        << "anchor" << anchor << -1 << QStringList() << QByteArray();
+    QTest::newRow("anchor page, warning distance typed")
+        << "anchor" << anchor << -1 << QStringList{"doubleSpinBox_20:type:4.5"}
+        << QByteArray("setalarm 0 12.34568 4.5 3.123457 45.67891 0 777");
+    QTest::newRow("tag page, nothing edited") << "tag" << tag << 0 << QStringList() << QByteArray();
+    QTest::newRow("tag page, role 2, battery alarm typed")
+        << "tag" << tag << 2 << QStringList{"doubleSpinBox_8:type:3.3"}
+        << QByteArray("settag 50 150 5 0 3.3 0 1234 4321");
+    QTest::newRow("high-rate page, a tag, nothing edited")
+        << "high-rate" << tag << 0 << QStringList() << QByteArray();
+    QTest::newRow("high-rate page, an anchor, antenna delay typed")
+        << "high-rate" << anchor << 1 << QStringList{"spinBox_25:type:3500"} << QByteArray("setAntD 3500");
+}
+
+void TestT_deoView::writeBackExactly() {
+    QFETCH(QString, page);
+    QFETCH(int, kind);
+    QFETCH(int, role);
+    QFETCH(QStringList, edit);
+    QFETCH(QByteArray, effect);
+    const DeoPage p = deoPage(page);
+    DeoRig rig{devsim::DeoDeviceRole::Kind(kind)};
+    QVERIFY(rig.isValid());
+    for (const QByteArray& command : offTheDefaults(role))
+        QVERIFY(rig.device->apply(command));
+    devsim::DeoDeviceRole expected;
+    expected.settings() = rig.device->settings();
+    QVERIFY(effect.isEmpty() || expected.apply(effect));
+    t_deoView view;
+    openConnected(view, rig, p.product);
+    auto* tipLine = view.findChild<QLineEdit*>(p.tip);
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("pushButton_read") + p.suffix),
+                      Qt::LeftButton);
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QVERIFY(testsupport::userEdits(&view, edit));
+    tipLine->clear();
+    rig.device->clearCommands();
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("pushButton_write") + p.suffix),
+                      Qt::LeftButton);
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    QCOMPARE(tipLine->text(), QStringLiteral("操作完成"));
+    QVERIFY2(rig.device->settings() == expected.settings(), rig.device->commands().join().constData());
+    if (page == QLatin1String("high-rate")) {
+        // The page shows what the device answered to the write: still its own role.
+        QCOMPARE(view.ui->comboBox_14->currentText(),
+                 role == 1 ? QStringLiteral("基站") : QStringLiteral("标签"));
+    }
+}
+
+// A reply that settles a command of the batch but whose word comes in another letter case than
+// the page reads: the batch fails and the field keeps what it showed.
+void TestT_deoView::otherLetterCaseFailsTheBatch_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("field"); // "<object>=<value it keeps>"
+    const int anchor = devsim::DeoDeviceRole::Anchor;
+    const int tag = devsim::DeoDeviceRole::Tag;
+    QTest::newRow("anchor page, GETCFG in capitals")
+        << "anchor" << anchor << QByteArray("GETCFG")
+        << QByteArray("GETCFG ID:7 ROLE:1 CAP:25 NET:2A5 PA:0 RSSI:1F") << "spinBox_7=-1";
+    QTest::newRow("anchor page, getantd") << "anchor" << anchor << QByteArray("GETANTD")
+                                          << QByteArray("getantd ant:17000") << "spinBox_9=16336";
+    QTest::newRow("anchor page, Getalarm")
+        << "anchor" << anchor << QByteArray("GETALARM")
+        << QByteArray("Getalarm type:0 anc_alarmdist:1 anc_warningdist:2 tag_alarmdist:1 tag_warningdist:2 "
+                      "warning_enable:0 vanish_time:7")
+        << "spinBox_10=1000";
+    QTest::newRow("anchor page, GETVER") << "anchor" << anchor << QByteArray("GETVER")
+                                         << QByteArray("GETVER SOFTWARE:V9,HARDWARE:H9") << "lineEdit_2=";
+    QTest::newRow("tag page, GETTAG in capitals")
+        << "tag" << tag << QByteArray("GETTAG")
+        << QByteArray("GETTAG ACC_MIN:50 ACC_MAX:150 ACC_TIMES:5 CHG_WORK:0 ALARM_BATTERY:3.1 BEEP:0 "
+                      "HAVEANC_SLEEP:1 NONEANC_SLEEP:2")
+        << "spinBox_21=5000";
+    QTest::newRow("tag page, getCfg")
+        << "tag" << tag << QByteArray("GETCFG")
+        << QByteArray("getCfg id:7 role:0 cap:25 net:2a5 pa:0 rssi:1f") << "spinBox_8=-1";
+    QTest::newRow("tag page, GETTYPE")
+        << "tag" << tag << QByteArray("GETTYPE") << QByteArray("GETTYPE 2") << "lineEdit_24=";
+    QTest::newRow("high-rate page, GETCFG in capitals")
+        << "high-rate" << tag << QByteArray("GETCFG")
+        << QByteArray("GETCFG ID:7, ROLE:0 CAP:20 NET:2A5 PA:0 RSSI:1F") << "spinBox_18=-1";
+    QTest::newRow("high-rate page, getantd") << "high-rate" << anchor << QByteArray("GETANTD")
+                                             << QByteArray("getantd ant:17000") << "spinBox_25=3454";
+}
+
+void TestT_deoView::otherLetterCaseFailsTheBatch() {
+    QFETCH(QString, page);
+    QFETCH(int, kind);
+    QFETCH(QByteArray, word);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, field);
+    const DeoPage p = deoPage(page);
+    DeoRig rig{devsim::DeoDeviceRole::Kind(kind)};
+    QVERIFY(rig.isValid());
+    rig.device->replyOverride.insert(word, reply);
+    t_deoView view;
+    openConnected(view, rig, p.product);
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("pushButton_read") + p.suffix),
+                      Qt::LeftButton);
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作失败")));
+    QCOMPARE(view.findChild<QLineEdit*>(p.tip)->text(), QStringLiteral("操作失败"));
+    // Answered, not sent again and again.
+    QVERIFY(rig.device->commands().count(word + "\r\n") < CmdQueue::kTries);
+    QWidget* w = view.findChild<QWidget*>(field.section(QLatin1Char('='), 0, 0));
+    QVERIFY(w);
+    QCOMPARE(valueOf(w).toString(), field.section(QLatin1Char('='), 1));
 }
 
 // A command the device never answers is sent five times and fails the batch, which still runs
