@@ -146,17 +146,6 @@ QString unshownName(const NewPage& p, const char* setting) {
     return QLatin1String(p.device) + QLatin1Char(' ') + QLatin1String(setting);
 }
 
-// What a page makes of a reply that begins with none of its words as it spells them: one of its
-// replies that it cannot read when it begins with one of them in another letter case ("GETCFG"),
-// else none of its replies.
-ReplyUse replyOfOtherCase(const char* command, std::initializer_list<const char*> words) {
-    const QByteArray upper = upperAscii(QByteArray(command));
-    for (const char* word : words)
-        if (upper.startsWith(upperAscii(QByteArray(word))))
-            return ReplyUse::Malformed;
-    return ReplyUse::Ignored;
-}
-
 } // namespace
 
 // --- Page set-up -----------------------------------------------------------------------------
@@ -256,8 +245,8 @@ ReplyUse s_twrView::parseReply(const char* command, bool anch_cmd) {
         return ReplyUse::Filled;
     }
     if (anch_cmd)
-        return replyOfOtherCase(command, {"getver", "getdev", "getcfg"});
-    return replyOfOtherCase(command, {"getver", "getdev", "getcfg", "gettag"});
+        return wordInAnotherCase(command, {"getver", "getdev", "getcfg"});
+    return wordInAnotherCase(command, {"getver", "getdev", "getcfg", "gettag"});
 }
 
 ReplyUse s_twrView::parseOldReply(const char* command) {
@@ -314,7 +303,7 @@ ReplyUse s_twrView::parseOldReply(const char* command) {
         m_replyValues.setSpin(ui->spinBox_5, id);
         return ReplyUse::Filled;
     }
-    return replyOfOtherCase(command, {"getver", "getcoord", "getdev", "getcfg"});
+    return wordInAnotherCase(command, {"getver", "getcoord", "getdev", "getcfg"});
 }
 
 // --- Buttons ---------------------------------------------------------------------------------
