@@ -256,6 +256,10 @@ void Pthread_ReplayLog::ReplayLog_loopdevnt(const QString& path) {
     qint64 reference = 0;
     m_currentLine = 0;
     m_heldNs = 0;
+    // A hold begun while the file was counted holds from here.
+    for (qint64 since = m_heldSinceNs; since >= 0 && since < startNs;)
+        if (m_heldSinceNs.compare_exchange_weak(since, startNs))
+            break;
     m_replay = true;
     bool manualPass = false; // the last pass was in manual mode
     bool resuming = false;   // automatic reading has just resumed

@@ -328,11 +328,13 @@ void Upgrade::showNotes() {
     }
     if (pending)
         ui->label_pending->setText(
-            uiText("Upgrade", "进行中的升级继续使用\"%1\", 新加载的固件从下次启动升级时使用").arg(pending->name));
+            uiText("Upgrade", "进行中的升级继续使用\"%1\", 新加载的固件从下次启动升级时使用")
+                .arg(pending->name));
     ui->label_pending->setVisible(pending != nullptr);
     if (m_turnedAway)
         ui->label_full->setText(
-            uiText("Upgrade", "已有%1台设备在升级, 新设备的升级请求未应答, 请稍后再启动升级").arg(MaxUpdates));
+            uiText("Upgrade", "已有%1台设备在升级, 新设备的升级请求未应答, 请稍后再启动升级")
+                .arg(MaxUpdates));
     ui->label_full->setVisible(m_turnedAway);
     fitHeight();
 }

@@ -25,7 +25,7 @@
 // asking is never dropped, whatever arrives meanwhile.
 //
 // The bar shows how far the update under way has come: 0 at a start and at every information
-// request, then the share of the image's packets (a shorter last packet counts as one) up to the
+// request answered, then the share of the image's packets (a shorter last packet counts as one) up to the
 // one just served, 100 only once the last one was served or the device reports its success; 0
 // again at the device's failure report.
 #pragma once
@@ -152,10 +152,10 @@ private:
     struct Update {
         QByteArray image;
         QString name;
-        uint16_t check = 0;   // of image, as the information answer carries it
-        quint64 starts = 0;   // presses of the start button before it began
+        uint16_t check = 0;    // of image, as the information answer carries it
+        quint64 starts = 0;    // presses of the start button before it began
         quint64 lastHeard = 0; // order of hearing among the updates
-        qint64 heardMs = 0;   // on clockMs
+        qint64 heardMs = 0;    // on clockMs
     };
     // True when a request of this frame type may be handled at all.
     bool gateOpen(int cmd_type) const;

@@ -537,8 +537,9 @@ void TestReplay::leavingManualModeKeepsThePace() {
     for (const auto& line : resumed)
         times += QStringLiteral(" %1@%2").arg(line.first).arg(line.second);
     QVERIFY2(resumed.size() >= 8, qPrintable(times));
-    QVERIFY2(resumed[0].first == firstLine && qAbs(resumed[0].second - (backMs + firstDelayMs)) <= stepMs,
-             qPrintable(QStringLiteral("first line out after the switch back at %1 ms:").arg(backMs) + times));
+    QVERIFY2(
+        resumed[0].first == firstLine && qAbs(resumed[0].second - (backMs + firstDelayMs)) <= stepMs,
+        qPrintable(QStringLiteral("first line out after the switch back at %1 ms:").arg(backMs) + times));
     for (int i = 1; i < resumed.size(); ++i)
         QVERIFY2(resumed[i].first == resumed[i - 1].first + 1 &&
                      qAbs(resumed[i].second - resumed[i - 1].second - spacingMs) <= stepMs,

@@ -84,16 +84,15 @@ private:
     // Puts a device on a fresh pseudo-terminal that the program opens as its serial port, or on
     // UDP to the program's UDP link (then the UDP product with that device chosen).
     bool attach(SimDevice& device, bool udp, FirmwareOptions options);
+    // Shows the window with `bin` loaded, on an update clock that stands still: no update goes
+    // quiet, however slow the machine. The options of a device that asks again as devices do (each
+    // second, for a minute) and holds before its fourth piece.
+    FirmwareOptions prepareUdpUpdates(const QByteArray& bin);
     // Puts a device on UDP from an address of its own, 127.0.0.<10 + index>, as the device
-    // kDevice + index; it starts its update by itself (begin()).
-    bool attachUdpAt(SimDevice& device, int index, const FirmwareOptions& options);
+    // kDevice + index, and starts its update as the device does by itself.
+    bool startUdpAt(SimDevice& device, int index, const FirmwareOptions& options);
     // Waits until every device has ended its update; the failures, one line each.
     QStringList failuresOf(const std::vector<SimDevice>& devices, const QByteArray& bin);
-    // The updates' idleness timed by a clock that stands still: no update goes quiet, however
-    // slow the machine.
-    void stopUpdateClock() {
-        m_upgrade->clockMs = [] { return qint64(1000); };
-    }
     bool turnedAwayNoteShown() {
         const auto* note = child<QLabel>("label_full");
         return note && note->isVisible();
@@ -186,7 +185,18 @@ bool TestDevsimUpdate::attach(SimDevice& device, bool udp, FirmwareOptions optio
     return true;
 }
 
-bool TestDevsimUpdate::attachUdpAt(SimDevice& device, int index, const FirmwareOptions& options) {
+FirmwareOptions TestDevsimUpdate::prepareUdpUpdates(const QByteArray& bin) {
+    m_upgrade->show();
+    loadAndChoose(bin, DEVTYPE_UWB);
+    m_upgrade->clockMs = [] { return qint64(1000); };
+    FirmwareOptions options;
+    options.retryMs = 1000;
+    options.maxTries = 60;
+    options.holdBeforeSn = 4;
+    return options;
+}
+
+bool TestDevsimUpdate::startUdpAt(SimDevice& device, int index, const FirmwareOptions& options) {
     if (m_client->_networktool->connectionState() != Connected)
         m_client->_networktool->openNetworkPort(0);
     auto* link = new UdpLink(QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + index)),
@@ -196,6 +206,7 @@ bool TestDevsimUpdate::attachUdpAt(SimDevice& device, int index, const FirmwareO
         return false;
     device.sim.reset(new DeviceSim(link, kDevice + quint64(index)));
     device.update = device.sim->addRole(std::make_unique<FirmwareUpdateRole>(options));
+    device.update->begin(*device.sim);
     return true;
 }
 
@@ -211,7 +222,10 @@ QStringList TestDevsimUpdate::failuresOf(const std::vector<SimDevice>& devices, 
     for (size_t i = 0; i < devices.size(); ++i) {
         const FirmwareUpdateRole* update = devices[i].update;
         if (!update->matches(bin))
-            failures << QStringLiteral("device %1: state %2, %3").arg(i).arg(update->state()).arg(update->failure());
+            failures << QStringLiteral("device %1: state %2, %3")
+                            .arg(i)
+                            .arg(update->state())
+                            .arg(update->failure());
     }
     return failures;
 }
@@ -505,13 +519,15 @@ void TestDevsimUpdate::secondImageMidUpdate() {
         return answers;
     };
     if (askedAgain) {
-        QVERIFY(device.sim->sendFrame(Cmd_Type_uwb_Firmware_update, QByteArray(1, char(FirmwareUpdateRole::InfoCmd))));
+        QVERIFY(device.sim->sendFrame(Cmd_Type_uwb_Firmware_update,
+                                      QByteArray(1, char(FirmwareUpdateRole::InfoCmd))));
         QVERIFY(waitFor([&] { return infoAnswers().size() == 2; }));
     }
     device.update->resume();
     QVERIFY(waitFor([&] { return device.update->state() >= FirmwareUpdateRole::Succeeded; }, testsupport::kLongEventWaitMs));
     QVERIFY2(device.update->state() == FirmwareUpdateRole::Succeeded, qPrintable(device.update->failure()));
-    QVERIFY2(device.update->matches(first), device.update->image() == mixture ? "the device assembled a mixture" : "");
+    QVERIFY2(device.update->matches(first),
+             device.update->image() == mixture ? "the device assembled a mixture" : "");
     if (askedAgain)
         QCOMPARE(infoAnswers().last(), infoAnswers().first());
     QVERIFY(waitFor([&] { return bar()->value() == 100; }));
@@ -565,23 +581,13 @@ void TestDevsimUpdate::manyUdpDevices_data() {
 void TestDevsimUpdate::manyUdpDevices() {
     QFETCH(int, devices);
     const QByteArray bin = randomImage(2000, 8);
-    m_upgrade->show();
-    loadAndChoose(bin, DEVTYPE_UWB);
-    stopUpdateClock();
-    // As a device retries: each second, for a minute.
-    FirmwareOptions held;
-    held.retryMs = 1000;
-    held.maxTries = 60;
-    held.holdBeforeSn = 4;
+    const FirmwareOptions held = prepareUdpUpdates(bin);
     FirmwareOptions newcomer = held;
     newcomer.holdBeforeSn = 0;
 
     std::vector<SimDevice> sims(static_cast<size_t>(devices));
-    for (int i = 0; i < devices; ++i) {
-        QVERIFY(attachUdpAt(sims[size_t(i)], i, i < Upgrade::MaxUpdates ? held : newcomer));
-        if (i < Upgrade::MaxUpdates)
-            sims[size_t(i)].update->begin(*sims[size_t(i)].sim);
-    }
+    for (int i = 0; i < Upgrade::MaxUpdates; ++i)
+        QVERIFY(startUdpAt(sims[size_t(i)], i, held));
     const auto heldCount = [&] {
         return std::count_if(sims.begin(), sims.begin() + Upgrade::MaxUpdates,
                              [](const SimDevice& d) { return d.update->isHeld(); });
@@ -591,7 +597,7 @@ void TestDevsimUpdate::manyUdpDevices() {
 
     const int newcomers = devices - Upgrade::MaxUpdates;
     for (int i = Upgrade::MaxUpdates; i < devices; ++i)
-        sims[size_t(i)].update->begin(*sims[size_t(i)].sim);
+        QVERIFY(startUdpAt(sims[size_t(i)], i, newcomer));
     // Until the held updates go on, a newcomer either got its description or was turned away.
     const auto described = [&] {
         return int(std::count_if(sims.begin() + Upgrade::MaxUpdates, sims.end(),
@@ -607,9 +613,9 @@ void TestDevsimUpdate::manyUdpDevices() {
     for (int i = 0; i < Upgrade::MaxUpdates; ++i)
         sims[size_t(i)].update->resume();
     const QStringList failures = failuresOf(sims, bin);
-    QVERIFY2(failures.isEmpty(), qPrintable(QString::number(failures.size()) + QStringLiteral(" of ") +
-                                            QString::number(devices) + QStringLiteral(" failed: ") +
-                                            failures.join(QStringLiteral("; "))));
+    QVERIFY2(failures.isEmpty(),
+             qPrintable(QString::number(failures.size()) + QStringLiteral(" of ") + QString::number(devices) +
+                        QStringLiteral(" failed: ") + failures.join(QStringLiteral("; "))));
     QCOMPARE(describedWhileFull, 0);
     QCOMPARE(told, newcomers > 0);
     // The last newcomer's place made the note go.
@@ -622,19 +628,12 @@ void TestDevsimUpdate::manyUdpDevices() {
 // others are turned away, and the window says so); both updates go on to their end.
 void TestDevsimUpdate::descriptionFloodFromOneSender() {
     const QByteArray bin = randomImage(2000, 9);
-    m_upgrade->show();
-    loadAndChoose(bin, DEVTYPE_UWB);
-    stopUpdateClock();
-    FirmwareOptions options;
-    options.retryMs = 1000;
-    options.maxTries = 60;
-    options.holdBeforeSn = 4;
+    const FirmwareOptions held = prepareUdpUpdates(bin);
     std::vector<SimDevice> sims(2);
-    for (int i = 0; i < 2; ++i) {
-        QVERIFY(attachUdpAt(sims[size_t(i)], i, options));
-        sims[size_t(i)].update->begin(*sims[size_t(i)].sim);
-    }
-    QVERIFY(waitFor([&] { return sims[0].update->isHeld() && sims[1].update->isHeld(); }, testsupport::kLongEventWaitMs));
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(startUdpAt(sims[size_t(i)], i, held));
+    QVERIFY(waitFor([&] { return sims[0].update->isHeld() && sims[1].update->isHeld(); },
+                    testsupport::kLongEventWaitMs));
 
     const int named = 100;
     UdpLink flood(QHostAddress(QStringLiteral("127.0.0.200")), m_client->_networktool->localPort(),
@@ -642,9 +641,11 @@ void TestDevsimUpdate::descriptionFloodFromOneSender() {
     QVERIFY(flood.isValid());
     FrameReader reader;
     int answers = 0;
-    connect(&flood, &DeviceLink::received, &flood, [&](QByteArray bytes) { answers += reader.feed(bytes).size(); });
+    connect(&flood, &DeviceLink::received, &flood,
+            [&](QByteArray bytes) { answers += reader.feed(bytes).size(); });
     for (int i = 0; i < named; ++i)
-        QVERIFY(flood.send(deviceFrame(Cmd_Type_uwb_Firmware_update, 0xf00000 + quint64(i), QByteArray(1, 3))));
+        QVERIFY(
+            flood.send(deviceFrame(Cmd_Type_uwb_Firmware_update, 0xf00000 + quint64(i), QByteArray(1, 3))));
     const int freePlaces = Upgrade::MaxUpdates - 2;
     QVERIFY(waitFor([&] { return answers == named || (answers == freePlaces && turnedAwayNoteShown()); }));
     const int answered = answers;

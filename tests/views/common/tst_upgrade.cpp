@@ -644,7 +644,8 @@ void TestUpgrade::pressStart(bool network) {
     m_console->m_clinet = m_udpKey;
     QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
     m_console->m_clinet.clear();
-    const QList<ParsedFrame> sent = network ? udpFrames(testsupport::kEventWaitMs) : serialFrames(1, testsupport::kEventWaitMs);
+    const QList<ParsedFrame> sent =
+        network ? udpFrames(testsupport::kEventWaitMs) : serialFrames(1, testsupport::kEventWaitMs);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0].payload, hex("01"));
 }
@@ -656,7 +657,7 @@ void TestUpgrade::pressStart(bool network) {
 // began first but keeps asking) is given up for it, and only that one.
 void TestUpgrade::updateTableOrder_data() {
     QTest::addColumn<qint64>("askedAt"); // when the newcomer asks, in ms from the descriptions
-    QTest::addColumn<int>("dropped");    // the device whose update makes room; -1: the newcomer is turned away
+    QTest::addColumn<int>("dropped"); // the device whose update makes room; -1: the newcomer is turned away
     QTest::newRow("none idle yet") << Upgrade::IdleUpdateMs - 1 << -1;
     QTest::newRow("one idle") << Upgrade::IdleUpdateMs << 1;
     QTest::newRow("all idle") << Upgrade::IdleUpdateMs + 100 << 1;
@@ -686,16 +687,18 @@ void TestUpgrade::updateTableOrder() {
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^升级设备已满, 不应答新设备 ")));
     QCOMPARE(ask(true, newcomer, "03", dropped >= 0), dropped < 0 ? QByteArray() : described(image));
     QCOMPARE(bar->value(), dropped < 0 ? 7 : 0);
-    QCOMPARE(fullNote(), dropped < 0 ? QStringLiteral("已有64台设备在升级, 新设备的升级请求未应答, 请稍后再启动升级") : QString());
+    QCOMPARE(fullNote(), dropped < 0
+                             ? QStringLiteral("已有64台设备在升级, 新设备的升级请求未应答, 请稍后再启动升级")
+                             : QString());
 
     // Each device's next packet: answered while its update is followed.
     for (const quint64 device : {kDevice, kDevice + 1, kDevice + 2, kDevice + 63, newcomer}) {
         const bool droppedOne = dropped >= 0 && device == kDevice + quint64(dropped);
         const bool followed = device == newcomer ? dropped >= 0 : !droppedOne;
-        QCOMPARE(ask(true, device, "0402c8", followed), followed ? hex("0402c8") + image.mid(200, 200) : QByteArray());
+        QCOMPARE(ask(true, device, "0402c8", followed),
+                 followed ? hex("0402c8") + image.mid(200, 200) : QByteArray());
     }
 }
-
 
 // Once an update is over (the window closed, or the device reported its end), a newly loaded
 // image starts from 0 and is served only to a device that asks for its description: the packets
