@@ -530,8 +530,8 @@ void TestDevsimUpdate::secondImageMidUpdate() {
              device.update->image() == mixture ? "the device assembled a mixture" : "");
     if (askedAgain)
         QCOMPARE(infoAnswers().last(), infoAnswers().first());
-    QVERIFY(waitFor([&] { return bar()->value() == 100; }));
-    QVERIFY(!note->isVisible());
+    // The note goes with the device's success report, which may come after the last piece.
+    QVERIFY(waitFor([&] { return bar()->value() == 100 && !note->isVisible(); }));
 
     // The next start serves the image loaded meanwhile.
     pressStart();
