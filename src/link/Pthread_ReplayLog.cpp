@@ -142,9 +142,23 @@ Pthread_ReplayLog::Pthread_ReplayLog(QObject* parent) : QObject(parent) {
 void Pthread_ReplayLog::setReplayPosition(int position) {
     if (position < 0 || position >= m_totalLines)
         return;
+    // The clock goes again from the sought line.
+    m_heldSinceNs = -1;
     m_currentLine = position;
     m_autoPlayMode = false;
     m_manualSeek = true;
+}
+
+void Pthread_ReplayLog::setAutoPlayMode(bool automatic) {
+    if (automatic) {
+        // Handed over before the mode: the worker that sees automatic mode sees the held time too.
+        const qint64 since = m_heldSinceNs.exchange(-1);
+        if (since >= 0)
+            m_heldNs += clockNs() - since;
+    } else if (m_autoPlayMode && m_heldSinceNs < 0) {
+        m_heldSinceNs = clockNs();
+    }
+    m_autoPlayMode = automatic;
 }
 
 void Pthread_ReplayLog::stopAll() {
@@ -237,11 +251,18 @@ void Pthread_ReplayLog::ReplayLog_loopdevnt(const QString& path) {
     in.rewind();
     emit progressChanged(0, int(total));
 
-    qint64 startNs = clockNs(); // of the replay, or of the last seek
+    qint64 startNs = clockNs(); // of the replay, or of the last seek, moved on by the time held
     bool haveReference = false;
     qint64 reference = 0;
     m_currentLine = 0;
+    m_heldNs = 0;
+    // A hold begun while the file was counted holds from here.
+    for (qint64 since = m_heldSinceNs; since >= 0 && since < startNs;)
+        if (m_heldSinceNs.compare_exchange_weak(since, startNs))
+            break;
     m_replay = true;
+    bool manualPass = false; // the last pass was in manual mode
+    bool resuming = false;   // automatic reading has just resumed
 
     // The line read in automatic mode and not yet sent: it waits for its time.
     bool pending = false;
@@ -275,6 +296,10 @@ void Pthread_ReplayLog::ReplayLog_loopdevnt(const QString& path) {
 
     while ((pending || !in.atEnd()) && !stopped()) {
         if (m_autoPlayMode) {
+            // Read after the mode: the time manual mode held the clock is not counted.
+            startNs += m_heldNs.exchange(0);
+            resuming = resuming || manualPass;
+            manualPass = false;
             if (!pending) {
                 const LineReader::Result result = in.next(&raw);
                 ++lineNumber;
@@ -289,19 +314,31 @@ void Pthread_ReplayLog::ReplayLog_loopdevnt(const QString& path) {
                 pending = true;
             }
             // Due once the time since the start exceeds the line's offset.
-            const qint64 remainNs = pendingDueMs * 1000000 - (clockNs() - startNs);
+            qint64 remainNs = pendingDueMs * 1000000 - (clockNs() - startNs);
+            if (remainNs < 0 && resuming) {
+                // Overdue as automatic reading resumes (a seek long before): this line goes out
+                // now, and the next ones keep their logged distance from it.
+                startNs -= remainNs + 1;
+                remainNs = -1;
+            }
+            resuming = false;
             if (remainNs < 0) {
+                // A switch to manual mode meanwhile holds the line, as it holds the clock.
+                if (!m_autoPlayMode)
+                    continue;
                 emit Signal_add_log_msg(pendingBytes);
                 pending = false;
             } else {
                 sleepNs(std::min<qint64>(remainNs + 1, qint64(ControlStepMs) * 1000000));
             }
         } else if (m_manualSeek.exchange(false)) {
+            manualPass = true;
             pending = false;
             const qint64 target = m_currentLine.load();
             in.rewind();
             in.skip(target);
             startNs = clockNs();
+            m_heldNs = 0;
             if (in.atEnd())
                 continue;
             const LineReader::Result result = in.next(&raw);
@@ -316,6 +353,7 @@ void Pthread_ReplayLog::ReplayLog_loopdevnt(const QString& path) {
             emit Signal_add_log_msg(lineBytes(line));
         } else {
             // Manual mode with nothing to do: sleep until the window changes something.
+            manualPass = true;
             sleepNs(qint64(ControlStepMs) * 1000000);
         }
     }

@@ -6,6 +6,12 @@
 // (or the last seek) exceeds its distance from the first line; in manual mode the replay
 // window seeks to a line, which goes out at once.
 //
+// Manual mode holds the replay's clock: the time from the switch to manual mode until the switch
+// back is not counted, so automatic reading goes on where it stood, the line it waited for after
+// what it still had to wait. A seek sends its line and sets the clock going again from that line;
+// when automatic reading resumes long after it, the next line goes out at once and the ones after
+// it at their logged spacing from it: lines never pour out for the time the replay stood.
+//
 // Lines are read with a bound on their length, so that no file (a log without line ends, a
 // file that is no log at all) makes the worker hold more than a bounded piece of it. Only a
 // regular file is replayed, and only as much of it as it held when the replay began: the lines
@@ -52,6 +58,8 @@ public:
 
     // GUI thread: seek to a line (0 <= position < m_totalLines), switching to manual reading.
     void setReplayPosition(int position);
+    // GUI thread: switches between automatic and manual reading; manual reading holds the clock.
+    void setAutoPlayMode(bool automatic);
 
     // GUI thread: ends the running replay at once and drops every replay request already
     // queued behind it (closing the replay window, choosing another log).
@@ -89,6 +97,10 @@ private:
     std::atomic<qint64> m_markersPosted{0}; // GUI thread: numbers handed out by acceptRequests()
     std::atomic<qint64> m_cancelBelow{0};   // requests under a marker below this are dropped
     std::atomic<qint64> m_currentMarker{0}; // worker thread: the last marker dequeued
+    // The clock held by manual mode: since when (on clockNs, -1 while it runs), and the held time
+    // that automatic reading has not yet taken into its pace.
+    std::atomic<qint64> m_heldSinceNs{-1};
+    std::atomic<qint64> m_heldNs{0};
     // Replays started and not yet drained on the GUI thread; shared with the queued call that
     // counts a replay out, which may run after the worker is gone.
     std::shared_ptr<std::atomic<int>> m_feeding = std::make_shared<std::atomic<int>>(0);

@@ -1,6 +1,8 @@
 #include "RePlay.h"
 #include "ui_RePlay.h"
 
+#include <QCloseEvent>
+
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "Pthread_ReplayLog.h"
@@ -42,7 +44,7 @@ void RePlay::RePlay_Open(const QString& path) {
         // waiting is dropped, and this one is played even after an earlier close.
         w->stopAll();
         w->acceptRequests();
-        w->m_autoPlayMode = true;
+        w->setAutoPlayMode(true);
         w->m_replay = true;
     }
     if (w && !m_progressConnected) {
@@ -88,20 +90,29 @@ void RePlay::on_pushButton_mode_clicked() {
     // The choice follows the text in the field, which the user can edit.
     RePlay_SetAutoMode(ui->lineEdit_2->text() != autoText());
     if (Pthread_ReplayLog* w = worker())
-        w->m_autoPlayMode = m_autoPlayMode;
+        w->setAutoPlayMode(m_autoPlayMode);
 }
 
-void RePlay::on_pushButton_close_clicked() {
+void RePlay::stopReplay() {
     if (Pthread_ReplayLog* w = worker()) {
         // Stops the running replay now and drops the ones queued behind it, which would
         // otherwise play with this window hidden.
         w->stopAll();
         w->m_totalLines = 0;
         w->m_currentLine = 0;
-        w->m_autoPlayMode = true;
+        w->setAutoPlayMode(true);
         w->m_manualSeek = false;
     }
-    close();
 }
+
+void RePlay::closeEvent(QCloseEvent* event) {
+    // Whatever closes the window: a replay hidden from the user could no longer be stopped. A
+    // window never shown (each menu bar's own, closed as it is made) has no replay to stop.
+    if (isVisible())
+        stopReplay();
+    QWidget::closeEvent(event);
+}
+
+void RePlay::on_pushButton_close_clicked() { close(); }
 
 void RePlay::on_pushButton_close_2_clicked() { on_pushButton_close_clicked(); }

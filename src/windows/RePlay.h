@@ -2,11 +2,14 @@
 // and manual reading, a slider to seek in manual mode, and the stop buttons.
 //
 // It drives the one replay worker of LocClient through the worker's control fields; the
-// worker reports back only through progressChanged.
+// worker reports back only through progressChanged. Closing the shown window, by its buttons,
+// by the window system or by close(), ends the replay: none plays on unseen.
 #pragma once
 
 #include <QString>
 #include <QWidget>
+
+class QCloseEvent;
 
 namespace Ui {
 class RePlay;
@@ -30,6 +33,9 @@ public slots:
     // The worker begins the file `path`.
     void replayStarted(const QString& path);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private slots:
     void on_sliderProgress_sliderMoved(int position);
     void on_pushButton_mode_clicked();
@@ -37,6 +43,9 @@ private slots:
     void on_pushButton_close_2_clicked();
 
 private:
+    // Ends the running replay and drops the ones queued behind it.
+    void stopReplay();
+
     Ui::RePlay* ui;
     bool m_progressConnected = false;
     bool m_autoPlayMode = true;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <chrono>
 #include <cstring>
 
 #include "CMessageBox.h"
@@ -55,6 +56,11 @@ std::function<QString(QWidget*, const QString&, const QString&)> Upgrade::s_open
     };
 
 Upgrade::Upgrade(QWidget* parent) : QWidget(parent), ui(new Ui::Upgrade) {
+    clockMs = [] {
+        return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count());
+    };
     ui->setupUi(this);
     m_formHeight = height();
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -177,7 +183,7 @@ void Upgrade::on_toolButton_clicked() {
     // and keeps its progress.
     if (m_updates.isEmpty())
         ui->progressBar->setValue(0);
-    showPendingImage();
+    showNotes();
 }
 
 void Upgrade::on_pushButton_clicked() {
@@ -194,8 +200,10 @@ void Upgrade::on_pushButton_clicked() {
     const new_standard_msg_t msg = App_Module_format_build(Cmd_Type_e(frameTypeOf(m_firmware_dev)),
                                                            Cmd_Direct_S_Report, destination, payload, 1);
     const int n = App_Module_format_conver_uint8(msg, out);
-    // The device starts over: nothing of this update has been served yet.
+    // The device starts over: nothing of this update has been served yet. Its information
+    // request begins a new update, with the image loaded now.
     ui->progressBar->setValue(0);
+    ++m_starts;
     console->Console_sendData(out, n);
 }
 
@@ -212,8 +220,9 @@ void Upgrade::on_pushButton_close_clicked() {
     // gets none until it asks for the information again, so an image loaded later never fills
     // the rest of one.
     m_updates.clear();
+    m_turnedAway = false;
     ui->progressBar->setValue(0);
-    showPendingImage();
+    showNotes();
 }
 
 void Upgrade::on_comboBox_currentIndexChanged(int index) {
@@ -262,42 +271,76 @@ Upgrade::Update* Upgrade::updateOf(const QString& requester) {
             qDebug() << "设备未请求固件信息, 不应答升级包";
         return nullptr;
     }
-    it->lastHeard = ++m_heard;
+    heard(*it);
     return &it.value();
 }
 
-Upgrade::Update& Upgrade::beginUpdate(const QString& requester) {
-    if (!m_updates.contains(requester) && m_updates.size() >= MaxUpdates) {
-        auto oldest = m_updates.begin();
-        for (auto it = m_updates.begin(); it != m_updates.end(); ++it)
-            if (it->lastHeard < oldest->lastHeard)
-                oldest = it;
-        m_updates.erase(oldest);
+void Upgrade::heard(Update& update) {
+    update.lastHeard = ++m_heard;
+    update.heardMs = clockMs();
+}
+
+Upgrade::Update* Upgrade::describedUpdate(const QString& requester) {
+    auto it = m_updates.find(requester);
+    if (it != m_updates.end() && it->starts == m_starts) {
+        // Asked again within its update: the same description, and the packets that follow
+        // still come from the image the first answer described.
+        heard(*it);
+        return &it.value();
+    }
+    if (it == m_updates.end() && m_updates.size() >= MaxUpdates) {
+        // Only an update that has gone quiet gives its place up, the one heard from longest ago:
+        // a device that keeps asking is never left without answers in the middle of its image.
+        auto idlest = m_updates.begin();
+        for (auto u = m_updates.begin(); u != m_updates.end(); ++u)
+            if (u->lastHeard < idlest->lastHeard)
+                idlest = u;
+        if (clockMs() - idlest->heardMs < IdleUpdateMs) {
+            static LineLimiter full("升级设备已满, 不应答新设备");
+            if (full.admit())
+                qDebug() << "升级设备已满, 不应答新设备" << requester << "同时升级最多" << MaxUpdates;
+            m_turnedAway = true;
+            return nullptr;
+        }
+        static LineLimiter gaveUp("空闲的升级让出位置");
+        if (gaveUp.admit())
+            qDebug() << "空闲的升级让出位置" << idlest.key() << "给" << requester;
+        m_updates.erase(idlest);
     }
     Update& update = m_updates[requester];
     update.image = m_firmware.DataAllArray;
     update.name = m_firmwarename;
-    update.lastHeard = ++m_heard;
-    return update;
+    update.check = m_firmware.firmware_check;
+    update.starts = m_starts;
+    heard(update);
+    m_turnedAway = false;
+    return &update;
 }
 
-void Upgrade::showPendingImage() {
+void Upgrade::showNotes() {
+    const Update* pending = nullptr;
     for (const Update& update : qAsConst(m_updates)) {
         // (Usually the very bytes loaded: then they are not compared.)
-        if (update.image.isSharedWith(m_firmware.DataAllArray) || update.image == m_firmware.DataAllArray)
-            continue;
-        ui->label_pending->setText(
-            uiText("Upgrade", "进行中的升级继续使用\"%1\", 新加载的固件从下次启动升级时使用").arg(update.name));
-        ui->label_pending->show();
-        fitHeight();
-        return;
+        if (!update.image.isSharedWith(m_firmware.DataAllArray) && update.image != m_firmware.DataAllArray) {
+            pending = &update;
+            break;
+        }
     }
-    ui->label_pending->hide();
+    if (pending)
+        ui->label_pending->setText(
+            uiText("Upgrade", "进行中的升级继续使用\"%1\", 新加载的固件从下次启动升级时使用")
+                .arg(pending->name));
+    ui->label_pending->setVisible(pending != nullptr);
+    if (m_turnedAway)
+        ui->label_full->setText(
+            uiText("Upgrade", "已有%1台设备在升级, 新设备的升级请求未应答, 请稍后再启动升级")
+                .arg(MaxUpdates));
+    ui->label_full->setVisible(m_turnedAway);
     fitHeight();
 }
 
 void Upgrade::fitHeight() {
-    // The note wraps: the window grows to show it whole, and gives the room back without it.
+    // The notes wrap: the window grows to show them whole, and gives the room back without them.
     layout()->activate();
     const int needed = qMax(m_formHeight, layout()->totalHeightForWidth(width()));
     if (height() != needed)
@@ -337,13 +380,18 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
     }
     case Firmware_UpdataInfoReq: {
         static LineLimiter info("请求固件升级版本号");
-        // The device starts an update: from now on its packets come from the image described here.
-        beginUpdate(requester);
+        // The device starts an update, or asks again within its own: its packets come from the
+        // image described here.
+        const Update* update = describedUpdate(requester);
+        if (!update) {
+            showNotes();
+            break;
+        }
         ui->progressBar->setValue(0);
-        showPendingImage();
-        const bool judge = m_firmware.firmware_len != 0;
-        QByteArray payload = u8(Firmware_UpdataInfoReq) + u8(judge ? 1 : 0) +
-                             u16(judge ? m_firmware.firmware_check : 0) + u32(judge ? m_firmware.firmware_len : 0);
+        showNotes();
+        const bool judge = !update->image.isEmpty();
+        QByteArray payload = u8(Firmware_UpdataInfoReq) + u8(judge ? 1 : 0) + u16(judge ? update->check : 0) +
+                             u32(judge ? uint32_t(update->image.size()) : 0);
         sendAnswer(responder, destination, client, cmd_type, payload);
         if (serial) {
             m_deivce_check = 0;
@@ -411,7 +459,7 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
     case Firmware_UpdataSucces: {
         // The update is over either way: its image is served no more.
         m_updates.remove(requester);
-        showPendingImage();
+        showNotes();
         ui->progressBar->setValue(100);
         static LineLimiter succeeded("设备升级成功");
         if (succeeded.admit())
@@ -420,7 +468,7 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
     }
     case Firmware_UpdataFault: {
         m_updates.remove(requester);
-        showPendingImage();
+        showNotes();
         ui->progressBar->setValue(0);
         static LineLimiter failed("设备升级失败");
         if (failed.admit())

@@ -10,15 +10,22 @@
 // 1, a length the answer record can carry and a piece that lies inside the image. Anything
 // else is dropped with a debug line (the device asks again for what it really needs).
 //
-// An update serves one image: the one its information answer described. Each device's packets
-// come from that image until the device asks for the information again (a new start), so an
-// image loaded meanwhile is used from the next start on and never mixed into the update under
-// way; the window says so while it is the case. Packet requests of a device with no update under
-// way (no information request answered yet, or since then the window was closed or the device
-// reported its success or failure) get no answer.
+// An update serves one image: the one its information answer described. It runs from that answer
+// until the device reports its success or failure, the window is closed or the start button is
+// pressed again. Within it every answer comes from its image, a repeated information request's
+// too (a late duplicate of the first, a device that checks again), so an image loaded meanwhile
+// is never mixed into it; the window says so while it is the case. An information request after
+// the update ended, or after a press of the start button, begins a new update with the image
+// loaded then. Packet requests of a device with no update under way get no answer.
+//
+// Updates are followed per device, up to MaxUpdates at once. A device that asks for the
+// information while every place is taken is turned away (no answer; the window says so, and the
+// device's next try may find a place), unless the update heard from longest ago has been idle
+// for IdleUpdateMs: that one is given up for the newcomer. So an update whose device keeps
+// asking is never dropped, whatever arrives meanwhile.
 //
 // The bar shows how far the update under way has come: 0 at a start and at every information
-// request, then the share of the image's packets (a shorter last packet counts as one) up to the
+// request answered, then the share of the image's packets (a shorter last packet counts as one) up to the
 // one just served, 100 only once the last one was served or the device reports its success; 0
 // again at the device's failure report.
 #pragma once
@@ -117,9 +124,15 @@ public:
 
     // The running XOR of the large packets answered since the last information request.
     uint8_t deviceCheck() const { return m_deivce_check; }
-    // Updates followed at once (one per device on the UDP link, one for the serial link); the
-    // longest unheard of is forgotten beyond that.
+    // Updates followed at once (one per device on the UDP link, one for the serial link).
     static constexpr int MaxUpdates = 64;
+    // How long an update's device has asked for nothing before its place may go to another
+    // device. A device asks again within a second or two when an answer is lost, so one silent
+    // this long has stopped (switched off, given up, or ended without a report).
+    static constexpr qint64 IdleUpdateMs = 10000;
+    // Milliseconds on a monotonic clock: what an update's idleness is timed by (the system's
+    // steady clock unless a test sets its own).
+    std::function<qint64()> clockMs;
     // Frame type of a device kind (0 for the invalid kind).
     static int frameTypeOf(dev_type_e kind);
 
@@ -134,11 +147,15 @@ private slots:
 
 private:
     enum class Responder { Serial, Network };
-    // One device's update: the image its information answer described.
+    // One device's update: the image its information answer described, and when it was last
+    // heard of.
     struct Update {
         QByteArray image;
         QString name;
-        quint64 lastHeard = 0;
+        uint16_t check = 0;    // of image, as the information answer carries it
+        quint64 starts = 0;    // presses of the start button before it began
+        quint64 lastHeard = 0; // order of hearing among the updates
+        qint64 heardMs = 0;    // on clockMs
     };
     // True when a request of this frame type may be handled at all.
     bool gateOpen(int cmd_type) const;
@@ -153,10 +170,14 @@ private:
     // The update a packet request belongs to, or null (with a debug line) when its device has not
     // had the information answer.
     Update* updateOf(const QString& requester);
-    // A new update of the requester, serving the image loaded now.
-    Update& beginUpdate(const QString& requester);
-    // Shows the note on the image an update under way keeps serving, or hides it.
-    void showPendingImage();
+    // The update an information request of the requester is answered from: its own update under
+    // way, or a new one serving the image loaded now; null (with a debug line) when every place
+    // is taken by an update that is not idle.
+    Update* describedUpdate(const QString& requester);
+    void heard(Update& update);
+    // Shows the notes on the image an update under way keeps serving and on a device turned
+    // away, or hides them.
+    void showNotes();
     void fitHeight();
     void showProgress(int sn, int packetSize, qint64 imageLen);
     static QString sizeText(quint32 bytes);
@@ -171,6 +192,8 @@ private:
     uint8_t m_deivce_check = 0;
     // Updates under way by requester: empty for the serial link, client and address for the UDP link.
     QHash<QString, Update> m_updates;
-    int m_formHeight = 0; // the form's own height, without the note
+    int m_formHeight = 0; // the form's own height, without the notes
     quint64 m_heard = 0;
+    quint64 m_starts = 0;      // presses of the start button that sent a reset request
+    bool m_turnedAway = false; // a device was turned away since an update last began
 };

@@ -21,6 +21,8 @@ public:
     }
     // From now on the clock reads `ms` (more than it read before).
     void setMs(qint64 ms) { m_state->setNs = ms * 1000000; }
+    // The time last set, in whole milliseconds: what the clock reads now, from any thread.
+    qint64 ms() const { return m_state->setNs / 1000000; }
     // Waits until the worker has looked at the clock twice more: what it made of the time read
     // at the first look, a line sent included, has happened by the second.
     bool looked() const {

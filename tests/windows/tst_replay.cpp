@@ -4,7 +4,9 @@
 // files are replayed, a file without end stops when asked, and a log that grows while it is
 // played ends at the lines it had.
 #include <QDir>
+#include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QThread>
 #include <QFile>
 #include <QLabel>
@@ -120,6 +122,10 @@ private slots:
     void newChoiceReplacesThePlayingReplay();
     void newChoiceWhileCounting();
     void manualModeAndSeek();
+    void leavingManualModeKeepsThePace_data();
+    void leavingManualModeKeepsThePace();
+    void closingTheWindowStopsTheReplay_data();
+    void closingTheWindowStopsTheReplay();
     void modeFollowsTheField();
     void specialFilesNotReplayed_data();
     void specialFilesNotReplayed();
@@ -462,6 +468,120 @@ void TestReplay::manualModeAndSeek() {
     QCOMPARE(bytesReceived(),
              (QList<QByteArray>{QByteArray(1, 0), "\x05", "\x06", "\x07", "\x08", "\x09"}));
     QVERIFY(waitFor([&] { return m_progress == qMakePair(9, 10); }));
+}
+
+// Lines every 100 ms; the user switches to manual mode at 250 ms, with line 3 waiting for its time,
+// and back to automatic 3 s later. Each line's time on the replay's clock as it goes out: the
+// replay goes on where it stood, line 3 50 ms after the switch back (what it still had to wait),
+// and the lines after it at the log's spacing, not all at once. After a seek to line 5 at the
+// switch to manual mode, line 6 is overdue as the replay resumes: it goes out at once, the
+// lines after it at the log's spacing.
+void TestReplay::leavingManualModeKeepsThePace_data() {
+    QTest::addColumn<int>("seekTo"); // -1: none
+    QTest::addColumn<int>("firstLine");
+    QTest::addColumn<qint64>("firstDelayMs"); // after the switch back
+    QTest::newRow("manual mode, no seek") << -1 << 3 << qint64(50);
+    QTest::newRow("seek, then 3 s in manual mode") << 5 << 6 << qint64(0);
+}
+
+void TestReplay::leavingManualModeKeepsThePace() {
+    QFETCH(int, seekTo);
+    QFETCH(int, firstLine);
+    QFETCH(qint64, firstDelayMs);
+    const int lines = 100;
+    const int spacingMs = 100;
+    QByteArray content;
+    for (int i = 0; i < lines; ++i)
+        content += logLine(kStart.addMSecs(spacingMs * i), QByteArray(1, char(i)));
+    writeFile(QStringLiteral("paced.log"), content);
+    ReplayClock clock(worker());
+    SentLines sent(worker());
+    // Each line as it goes out, with the time the replay's clock reads then.
+    QMutex outMutex;
+    QList<QPair<int, qint64>> out;
+    QObject context;
+    connect(worker(), &Pthread_ReplayLog::Signal_add_log_msg, &context,
+            [&](QByteArray bytes) {
+                QMutexLocker lock(&outMutex);
+                out << qMakePair(int(uint8_t(bytes.at(0))), clock.ms());
+            },
+            Qt::DirectConnection);
+    open(QStringLiteral("paced.log"));
+    QVERIFY(waitFor([&] { return sent.count == 1; }));
+    const QString early = dueAt(clock, sent, 200, 2, 3, 50);
+    QVERIFY2(early.isEmpty(), qPrintable(early));
+
+    QTest::mouseClick(child<QPushButton>("pushButton_mode"), Qt::LeftButton);
+    QCOMPARE(worker()->m_autoPlayMode.load(), false);
+    if (seekTo >= 0) {
+        worker()->setReplayPosition(seekTo);
+        QVERIFY(waitFor([&] { return sent.count == 4; }));
+    }
+    const qint64 backMs = 3250;
+    clock.setMs(backMs);
+    QTest::mouseClick(child<QPushButton>("pushButton_mode"), Qt::LeftButton);
+    QCOMPARE(worker()->m_autoPlayMode.load(), true);
+    // The clock moved on in steps of 10 ms, each looked at before the next.
+    const qint64 stepMs = 10;
+    for (qint64 t = backMs; t <= backMs + 1000; t += stepMs) {
+        clock.setMs(t);
+        QVERIFY(clock.looked());
+    }
+
+    QMutexLocker lock(&outMutex);
+    QList<QPair<int, qint64>> resumed;
+    for (const auto& line : out)
+        if (line.first >= firstLine)
+            resumed << line;
+    QString times;
+    for (const auto& line : resumed)
+        times += QStringLiteral(" %1@%2").arg(line.first).arg(line.second);
+    QVERIFY2(resumed.size() >= 8, qPrintable(times));
+    QVERIFY2(
+        resumed[0].first == firstLine && qAbs(resumed[0].second - (backMs + firstDelayMs)) <= stepMs,
+        qPrintable(QStringLiteral("first line out after the switch back at %1 ms:").arg(backMs) + times));
+    for (int i = 1; i < resumed.size(); ++i)
+        QVERIFY2(resumed[i].first == resumed[i - 1].first + 1 &&
+                     qAbs(resumed[i].second - resumed[i - 1].second - spacingMs) <= stepMs,
+                 qPrintable(QStringLiteral("spacing of the log %1 ms:").arg(spacingMs) + times));
+}
+
+// However the shown window is closed, the replay ends with it, as with its buttons: lines every
+// 100 ms, the window closed after the first, the replay's clock then 3 s on.
+void TestReplay::closingTheWindowStopsTheReplay_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("close()") << "close";
+    QTest::newRow("the window system's close (Alt+F4)") << "system";
+    QTest::newRow("Exit") << "pushButton_close";
+    QTest::newRow("the strip's close button") << "pushButton_close_2";
+}
+
+void TestReplay::closingTheWindowStopsTheReplay() {
+    QFETCH(QString, how);
+    QByteArray content;
+    for (int i = 0; i < 100; ++i)
+        content += logLine(kStart.addMSecs(100 * i), QByteArray(1, char(i)));
+    writeFile(QStringLiteral("shown.log"), content);
+    ReplayClock clock(worker());
+    SentLines sent(worker());
+    open(QStringLiteral("shown.log"));
+    QVERIFY(waitFor([&] { return m_arrivals.size() == 1; }));
+    QVERIFY(testsupport::waitExposed(m_window));
+
+    if (how == QLatin1String("close")) {
+        m_window->close();
+    } else if (how == QLatin1String("system")) {
+        // What the platform hands the window when the window manager closes it.
+        QCloseEvent event;
+        QCoreApplication::sendEvent(m_window->windowHandle(), &event);
+    } else {
+        QTest::mouseClick(m_window->findChild<QPushButton*>(how), Qt::LeftButton);
+    }
+    QVERIFY(!m_window->isVisible());
+    clock.setMs(3000);
+    QVERIFY(waitFor([&] { return !worker()->isFeeding() || sent.count >= 31; }));
+    QCOMPARE(sent.count.load(), 1);
+    QCOMPARE(worker()->m_replay.load(), false);
 }
 
 // The mode button decides by the text in the field, which the user can edit.

@@ -326,14 +326,8 @@ bool FirmwareUpdateRole::onFrame(DeviceSim& sim, const ParsedFrame& frame) {
     if (cmd == ResetCmd && frame.direct == Cmd_Direct_S_Report) {
         ++m_resets;
         m_resetDestination = frame.dst;
-        if (m_opt.silent)
-            return true;
-        m_held = false;
-        // A reset restarts the update from the beginning, whatever state it was in.
-        m_image.clear();
-        m_failure.clear();
-        m_state = WaitingInfo;
-        requestInfo();
+        if (!m_opt.silent)
+            begin(sim);
         return true;
     }
     if (frame.direct != Cmd_Direct_S_Resp)
@@ -346,6 +340,16 @@ bool FirmwareUpdateRole::onFrame(DeviceSim& sim, const ParsedFrame& frame) {
         onPacket(frame.payload);
     // Anything else (a late duplicate, an answer to nothing) is ignored, as a device would.
     return true;
+}
+
+void FirmwareUpdateRole::begin(DeviceSim& sim) {
+    m_sim = &sim;
+    m_held = false;
+    // A start restarts the update from the beginning, whatever state it was in.
+    m_image.clear();
+    m_failure.clear();
+    m_state = WaitingInfo;
+    requestInfo();
 }
 
 void FirmwareUpdateRole::requestInfo() {

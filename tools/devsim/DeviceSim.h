@@ -252,6 +252,9 @@ public:
     bool isHeld() const { return m_held; }
     // Goes on from where it was held.
     void resume();
+    // Starts the update as the program's reset request does, without one: a device started on
+    // its own (by its button, or by a reset that reached it some other way).
+    void begin(DeviceSim& sim);
     void setSilent(bool silent) { m_opt.silent = silent; }
 
 signals:

@@ -1327,6 +1327,11 @@
         <source>进行中的升级继续使用&quot;%1&quot;, 新加载的固件从下次启动升级时使用</source>
         <translation>进行中的升级继续使用&quot;%1&quot;, 新加载的固件从下次启动升级时使用</translation>
     </message>
+    <message>
+        <location line="+2"/>
+        <source>已有%1台设备在升级, 新设备的升级请求未应答, 请稍后再启动升级</source>
+        <translation>已有%1台设备在升级, 新设备的升级请求未应答, 请稍后再启动升级</translation>
+    </message>
 </context>
 <context>
     <name>WidgetPlot2D</name>

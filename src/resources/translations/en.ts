@@ -1327,6 +1327,11 @@ gyro Z</translation>
         <source>进行中的升级继续使用&quot;%1&quot;, 新加载的固件从下次启动升级时使用</source>
         <translation>The update under way keeps using &quot;%1&quot;; the image loaded now is used from the next start</translation>
     </message>
+    <message>
+        <location line="+2"/>
+        <source>已有%1台设备在升级, 新设备的升级请求未应答, 请稍后再启动升级</source>
+        <translation>%1 devices are already updating; a new device&apos;s update request was not answered; start it again later</translation>
+    </message>
 </context>
 <context>
     <name>WidgetPlot2D</name>

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "Console.h"
@@ -74,12 +75,28 @@ private slots:
     void secondImageMidUpdate_data();
     void secondImageMidUpdate();
     void hangUpMidUpdateThenAnotherPort();
+    void manyUdpDevices_data();
+    void manyUdpDevices();
+    void descriptionFloodFromOneSender();
 
 private:
     void loadAndChoose(const QByteArray& image, dev_type_e kind);
     // Puts a device on a fresh pseudo-terminal that the program opens as its serial port, or on
     // UDP to the program's UDP link (then the UDP product with that device chosen).
     bool attach(SimDevice& device, bool udp, FirmwareOptions options);
+    // Shows the window with `bin` loaded, on an update clock that stands still: no update goes
+    // quiet, however slow the machine. The options of a device that asks again as devices do (each
+    // second, for a minute) and holds before its fourth piece.
+    FirmwareOptions prepareUdpUpdates(const QByteArray& bin);
+    // Puts a device on UDP from an address of its own, 127.0.0.<10 + index>, as the device
+    // kDevice + index, and starts its update as the device does by itself.
+    bool startUdpAt(SimDevice& device, int index, const FirmwareOptions& options);
+    // Waits until every device has ended its update; the failures, one line each.
+    QStringList failuresOf(const std::vector<SimDevice>& devices, const QByteArray& bin);
+    bool turnedAwayNoteShown() {
+        const auto* note = child<QLabel>("label_full");
+        return note && note->isVisible();
+    }
     void pressStart() { QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton); }
     QProgressBar* bar() { return child<QProgressBar>("progressBar"); }
     template <typename W> W* child(const char* name) { return m_upgrade->findChild<W*>(QLatin1String(name)); }
@@ -166,6 +183,51 @@ bool TestDevsimUpdate::attach(SimDevice& device, bool udp, FirmwareOptions optio
     m_client->global_para.app_name = QStringLiteral("TWR系列:Varn系列(消费级产品)");
     m_console->m_addr64 = kDevice;
     return true;
+}
+
+FirmwareOptions TestDevsimUpdate::prepareUdpUpdates(const QByteArray& bin) {
+    m_upgrade->show();
+    loadAndChoose(bin, DEVTYPE_UWB);
+    m_upgrade->clockMs = [] { return qint64(1000); };
+    FirmwareOptions options;
+    options.retryMs = 1000;
+    options.maxTries = 60;
+    options.holdBeforeSn = 4;
+    return options;
+}
+
+bool TestDevsimUpdate::startUdpAt(SimDevice& device, int index, const FirmwareOptions& options) {
+    if (m_client->_networktool->connectionState() != Connected)
+        m_client->_networktool->openNetworkPort(0);
+    auto* link = new UdpLink(QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + index)),
+                             m_client->_networktool->localPort(), QHostAddress(QHostAddress::LocalHost));
+    device.link.reset(link);
+    if (!link->isValid())
+        return false;
+    device.sim.reset(new DeviceSim(link, kDevice + quint64(index)));
+    device.update = device.sim->addRole(std::make_unique<FirmwareUpdateRole>(options));
+    device.update->begin(*device.sim);
+    return true;
+}
+
+QStringList TestDevsimUpdate::failuresOf(const std::vector<SimDevice>& devices, const QByteArray& bin) {
+    waitFor(
+        [&] {
+            return std::all_of(devices.begin(), devices.end(), [](const SimDevice& d) {
+                return d.update->state() >= FirmwareUpdateRole::Succeeded;
+            });
+        },
+        testsupport::kLongEventWaitMs);
+    QStringList failures;
+    for (size_t i = 0; i < devices.size(); ++i) {
+        const FirmwareUpdateRole* update = devices[i].update;
+        if (!update->matches(bin))
+            failures << QStringLiteral("device %1: state %2, %3")
+                            .arg(i)
+                            .arg(update->state())
+                            .arg(update->failure());
+    }
+    return failures;
 }
 
 void TestDevsimUpdate::loadAndChoose(const QByteArray& image, dev_type_e kind) {
@@ -403,17 +465,25 @@ void TestDevsimUpdate::stopBeforeTheLastPacket() {
 // An image loaded while the device fetches packets (after 50 of 100) is not mixed into the update:
 // the device assembles the first image whole, and the next start serves the new one. Where the
 // second halves of the two images have the same check, a mixture would pass the device's check.
+// So too when the device's description request comes again after the load (a late duplicate of
+// the datagram, a device that checks again): it is answered as before, from the update's image.
 void TestDevsimUpdate::secondImageMidUpdate_data() {
     QTest::addColumn<bool>("udp");
     QTest::addColumn<bool>("mixturePasses");
-    QTest::newRow("serial") << false << false;
-    QTest::newRow("serial, a mixture would pass the check") << false << true;
-    QTest::newRow("UDP, a mixture would pass the check") << true << true;
+    QTest::addColumn<bool>("askedAgain"); // the device's description request comes again after the load
+    QTest::newRow("serial") << false << false << false;
+    QTest::newRow("serial, a mixture would pass the check") << false << true << false;
+    QTest::newRow("UDP, a mixture would pass the check") << true << true << false;
+    QTest::newRow("serial, asked again") << false << false << true;
+    QTest::newRow("serial, asked again, a mixture would pass the check") << false << true << true;
+    QTest::newRow("UDP, asked again") << true << false << true;
+    QTest::newRow("UDP, asked again, a mixture would pass the check") << true << true << true;
 }
 
 void TestDevsimUpdate::secondImageMidUpdate() {
     QFETCH(bool, udp);
     QFETCH(bool, mixturePasses);
+    QFETCH(bool, askedAgain);
     const int half = 50 * 200;
     const QByteArray first = randomImage(100 * 200, 4);
     QByteArray second = randomImage(100 * 200, 5);
@@ -440,12 +510,28 @@ void TestDevsimUpdate::secondImageMidUpdate() {
     QVERIFY(note->isVisible());
     QCOMPARE(note->text(), QStringLiteral("进行中的升级继续使用\"image.bin\", 新加载的固件从下次启动升级时使用"));
     QCOMPARE(bar()->value(), 50);
+    // The device takes no notice of the answer to a request it did not wait for.
+    const auto infoAnswers = [&] {
+        QList<QByteArray> answers;
+        for (const ParsedFrame& f : device.sim->received())
+            if (f.direct == Cmd_Direct_S_Resp && f.payload.startsWith(char(FirmwareUpdateRole::InfoCmd)))
+                answers << f.payload;
+        return answers;
+    };
+    if (askedAgain) {
+        QVERIFY(device.sim->sendFrame(Cmd_Type_uwb_Firmware_update,
+                                      QByteArray(1, char(FirmwareUpdateRole::InfoCmd))));
+        QVERIFY(waitFor([&] { return infoAnswers().size() == 2; }));
+    }
     device.update->resume();
     QVERIFY(waitFor([&] { return device.update->state() >= FirmwareUpdateRole::Succeeded; }, testsupport::kLongEventWaitMs));
     QVERIFY2(device.update->state() == FirmwareUpdateRole::Succeeded, qPrintable(device.update->failure()));
-    QVERIFY(device.update->matches(first));
-    QVERIFY(waitFor([&] { return bar()->value() == 100; }));
-    QVERIFY(!note->isVisible());
+    QVERIFY2(device.update->matches(first),
+             device.update->image() == mixture ? "the device assembled a mixture" : "");
+    if (askedAgain)
+        QCOMPARE(infoAnswers().last(), infoAnswers().first());
+    // The note goes with the device's success report, which may come after the last piece.
+    QVERIFY(waitFor([&] { return bar()->value() == 100 && !note->isVisible(); }));
 
     // The next start serves the image loaded meanwhile.
     pressStart();
@@ -478,6 +564,99 @@ void TestDevsimUpdate::hangUpMidUpdateThenAnotherPort() {
     QVERIFY(waitFor([&] { return other.update->state() >= FirmwareUpdateRole::Succeeded; }, testsupport::kLongEventWaitMs));
     QVERIFY2(other.update->matches(image), qPrintable(other.update->failure()));
     QCOMPARE(other.update->retries(), 0);
+    QVERIFY(waitFor([&] { return bar()->value() == 100; }));
+}
+
+// More devices than updates are followed at once, each on UDP from an address of its own: the
+// first 64 hold mid-update (their places taken, none idle), then the others ask. They are turned
+// away, and the window says so, until an update has ended; no update under way is dropped, and
+// every device ends with the image whole.
+void TestDevsimUpdate::manyUdpDevices_data() {
+    QTest::addColumn<int>("devices");
+    QTest::newRow("64, every place taken") << 64;
+    QTest::newRow("65") << 65;
+    QTest::newRow("70") << 70;
+}
+
+void TestDevsimUpdate::manyUdpDevices() {
+    QFETCH(int, devices);
+    const QByteArray bin = randomImage(2000, 8);
+    const FirmwareOptions held = prepareUdpUpdates(bin);
+    FirmwareOptions newcomer = held;
+    newcomer.holdBeforeSn = 0;
+
+    std::vector<SimDevice> sims(static_cast<size_t>(devices));
+    for (int i = 0; i < Upgrade::MaxUpdates; ++i)
+        QVERIFY(startUdpAt(sims[size_t(i)], i, held));
+    const auto heldCount = [&] {
+        return std::count_if(sims.begin(), sims.begin() + Upgrade::MaxUpdates,
+                             [](const SimDevice& d) { return d.update->isHeld(); });
+    };
+    QVERIFY2(waitFor([&] { return heldCount() == Upgrade::MaxUpdates; }, testsupport::kLongEventWaitMs),
+             qPrintable(QStringLiteral("%1 held").arg(heldCount())));
+
+    const int newcomers = devices - Upgrade::MaxUpdates;
+    for (int i = Upgrade::MaxUpdates; i < devices; ++i)
+        QVERIFY(startUdpAt(sims[size_t(i)], i, newcomer));
+    // Until the held updates go on, a newcomer either got its description or was turned away.
+    const auto described = [&] {
+        return int(std::count_if(sims.begin() + Upgrade::MaxUpdates, sims.end(),
+                                 [](const SimDevice& d) { return !d.update->image().isEmpty(); }));
+    };
+    QVERIFY(waitFor([&] { return described() == newcomers || (newcomers > 0 && turnedAwayNoteShown()); }));
+    const int describedWhileFull = described();
+    const bool told = turnedAwayNoteShown();
+    if (told)
+        QCOMPARE(child<QLabel>("label_full")->text(),
+                 QStringLiteral("已有64台设备在升级, 新设备的升级请求未应答, 请稍后再启动升级"));
+
+    for (int i = 0; i < Upgrade::MaxUpdates; ++i)
+        sims[size_t(i)].update->resume();
+    const QStringList failures = failuresOf(sims, bin);
+    QVERIFY2(failures.isEmpty(),
+             qPrintable(QString::number(failures.size()) + QStringLiteral(" of ") + QString::number(devices) +
+                        QStringLiteral(" failed: ") + failures.join(QStringLiteral("; "))));
+    QCOMPARE(describedWhileFull, 0);
+    QCOMPARE(told, newcomers > 0);
+    // The last newcomer's place made the note go.
+    QVERIFY(!turnedAwayNoteShown());
+    QVERIFY(waitFor([&] { return bar()->value() == 100; }));
+}
+
+// One sender names many device addresses in description requests (a device gone wrong, a forged
+// stream) while two updates are under way: the requests take the free places and no more (the
+// others are turned away, and the window says so); both updates go on to their end.
+void TestDevsimUpdate::descriptionFloodFromOneSender() {
+    const QByteArray bin = randomImage(2000, 9);
+    const FirmwareOptions held = prepareUdpUpdates(bin);
+    std::vector<SimDevice> sims(2);
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(startUdpAt(sims[size_t(i)], i, held));
+    QVERIFY(waitFor([&] { return sims[0].update->isHeld() && sims[1].update->isHeld(); },
+                    testsupport::kLongEventWaitMs));
+
+    const int named = 100;
+    UdpLink flood(QHostAddress(QStringLiteral("127.0.0.200")), m_client->_networktool->localPort(),
+                  QHostAddress(QHostAddress::LocalHost));
+    QVERIFY(flood.isValid());
+    FrameReader reader;
+    int answers = 0;
+    connect(&flood, &DeviceLink::received, &flood,
+            [&](QByteArray bytes) { answers += reader.feed(bytes).size(); });
+    for (int i = 0; i < named; ++i)
+        QVERIFY(
+            flood.send(deviceFrame(Cmd_Type_uwb_Firmware_update, 0xf00000 + quint64(i), QByteArray(1, 3))));
+    const int freePlaces = Upgrade::MaxUpdates - 2;
+    QVERIFY(waitFor([&] { return answers == named || (answers == freePlaces && turnedAwayNoteShown()); }));
+    const int answered = answers;
+    const bool told = turnedAwayNoteShown();
+
+    sims[0].update->resume();
+    sims[1].update->resume();
+    const QStringList failures = failuresOf(sims, bin);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+    QCOMPARE(answered, freePlaces);
+    QVERIFY(told);
     QVERIFY(waitFor([&] { return bar()->value() == 100; }));
 }
 

@@ -98,6 +98,8 @@ private slots:
     void imageLoadedMidUpdate();
     void updateEndedThenAnotherImage_data();
     void updateEndedThenAnotherImage();
+    void updateTableOrder_data();
+    void updateTableOrder();
     void reportsMoveTheBar();
     void gateDropsSilently_data();
     void gateDropsSilently();
@@ -124,8 +126,15 @@ private:
     // One request of `device` (the serial responder's when network is false) and the payload of
     // its answer; empty when none came (waited for briefly where none is expected).
     QByteArray ask(bool network, quint64 device, const char* request, bool answered = true);
+    // The start button, and its reset request taken off the link.
+    void pressStart(bool network);
     bool pendingNoteShown() const {
         return m_upgrade->findChild<QLabel*>(QStringLiteral("label_pending"))->isVisible();
+    }
+    // The note on a device turned away, when shown.
+    QString fullNote() const {
+        const auto* note = m_upgrade->findChild<QLabel*>(QStringLiteral("label_full"));
+        return note && note->isVisible() ? note->text() : QString();
     }
     template <typename W> W* child(const char* name) { return m_upgrade->findChild<W*>(QLatin1String(name)); }
 
@@ -616,11 +625,79 @@ void TestUpgrade::imageLoadedMidUpdate() {
         QVERIFY(pendingNoteShown());
     }
 
-    // The device starts over: from now on it gets the new image.
+    // The device asks for the description again within its update (a late duplicate of its
+    // request, a device that checks again): the same description, and its packets still come from
+    // its own image.
+    QCOMPARE(ask(network, kDevice, "03"), described(first));
+    QCOMPARE(pendingNoteShown(), !sameBytes);
+    QCOMPARE(ask(network, kDevice, "0403c8"), hex("0403c8") + first.mid(400, 200));
+
+    // The start button starts it over: from its next description on it gets the new image.
+    pressStart(network);
     QCOMPARE(ask(network, kDevice, "03"), described(second));
     QCOMPARE(bar->value(), 0);
     QVERIFY(!pendingNoteShown());
     QCOMPARE(ask(network, kDevice, "0402c8"), hex("0402c8") + second.mid(200, 200));
+}
+
+void TestUpgrade::pressStart(bool network) {
+    m_console->m_clinet = m_udpKey;
+    QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
+    m_console->m_clinet.clear();
+    const QList<ParsedFrame> sent =
+        network ? udpFrames(testsupport::kEventWaitMs) : serialFrames(1, testsupport::kEventWaitMs);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].payload, hex("01"));
+}
+
+// Every place taken (64 devices described, all at the same time), then every device but device 1
+// asks for a packet 100 ms later, and a new device asks for the description. Until an update has
+// been idle for the idle time the newcomer is turned away, with a debug line and a note in the
+// window, and the bar stays; from then on the update heard from longest ago (device 1; device 0
+// began first but keeps asking) is given up for it, and only that one.
+void TestUpgrade::updateTableOrder_data() {
+    QTest::addColumn<qint64>("askedAt"); // when the newcomer asks, in ms from the descriptions
+    QTest::addColumn<int>("dropped"); // the device whose update makes room; -1: the newcomer is turned away
+    QTest::newRow("none idle yet") << Upgrade::IdleUpdateMs - 1 << -1;
+    QTest::newRow("one idle") << Upgrade::IdleUpdateMs << 1;
+    QTest::newRow("all idle") << Upgrade::IdleUpdateMs + 100 << 1;
+}
+
+void TestUpgrade::updateTableOrder() {
+    QFETCH(qint64, askedAt);
+    QFETCH(int, dropped);
+    qint64 now = 0;
+    m_upgrade->clockMs = [&now] { return now; };
+    const QByteArray image = makeImage(1000, 0x5a);
+    m_upgrade->show();
+    load(image);
+    useSerial(false);
+    for (int i = 0; i < Upgrade::MaxUpdates; ++i)
+        QCOMPARE(ask(true, kDevice + i, "03"), described(image));
+    now = 100;
+    for (int i = 0; i < Upgrade::MaxUpdates; ++i)
+        if (i != 1)
+            QCOMPARE(ask(true, kDevice + i, "0401c8"), hex("0401c8") + image.left(200));
+
+    auto* bar = child<QProgressBar>("progressBar");
+    bar->setValue(7);
+    now = askedAt;
+    const quint64 newcomer = kDevice + 1000;
+    if (dropped < 0)
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^升级设备已满, 不应答新设备 ")));
+    QCOMPARE(ask(true, newcomer, "03", dropped >= 0), dropped < 0 ? QByteArray() : described(image));
+    QCOMPARE(bar->value(), dropped < 0 ? 7 : 0);
+    QCOMPARE(fullNote(), dropped < 0
+                             ? QStringLiteral("已有64台设备在升级, 新设备的升级请求未应答, 请稍后再启动升级")
+                             : QString());
+
+    // Each device's next packet: answered while its update is followed.
+    for (const quint64 device : {kDevice, kDevice + 1, kDevice + 2, kDevice + 63, newcomer}) {
+        const bool droppedOne = dropped >= 0 && device == kDevice + quint64(dropped);
+        const bool followed = device == newcomer ? dropped >= 0 : !droppedOne;
+        QCOMPARE(ask(true, device, "0402c8", followed),
+                 followed ? hex("0402c8") + image.mid(200, 200) : QByteArray());
+    }
 }
 
 // Once an update is over (the window closed, or the device reported its end), a newly loaded
