@@ -413,12 +413,14 @@ private:
 // from its first system call, before it has done anything of its own, on through its exec) at
 // each of its system calls, and there tries every way in that a process of the user `uid` and
 // group `gid` holding no capability has: tracing it, taking a descriptor of it (its first: the
-// system asks the same of each), opening that descriptor and its memory through /proc. After the exec, only the first
-// `stopsAfterExec` calls. The watching thread's own calls go on untouched, through the watch.
-// Only system calls while it watches: the watched thread may hold any lock when it is stopped.
+// system asks the same of each), opening that descriptor and its memory through /proc. After the
+// exec, only at the first `stopsAfterExec` calls. The watching thread's own calls go on
+// untouched, through the watch. Only system calls while it watches: the watched thread may hold
+// any lock when it is stopped.
 class ReachProbe {
 public:
-    ReachProbe(uid_t uid, gid_t gid, int stopsAfterExec) : m_uid(uid), m_gid(gid), m_limitAfter(stopsAfterExec) {
+    ReachProbe(uid_t uid, gid_t gid, int stopsAfterExec)
+        : m_uid(uid), m_gid(gid), m_limitAfter(stopsAfterExec) {
         if (::pipe2(m_stopChannel, O_CLOEXEC) == 0)
             m_supervisor = std::thread([this] { supervise(); });
     }
@@ -470,7 +472,8 @@ public:
                          .arg(m_ways[i].stop)
                          .arg(m_ways[i].call)
                          .arg(QLatin1String(m_ways[i].afterExec ? "after" : "before"))
-                         .arg(QLatin1String(m_ways[i].error == 0 ? "done" : ::strerrorname_np(m_ways[i].error)));
+                         .arg(QLatin1String(m_ways[i].error == 0 ? "done"
+                                                                 : ::strerrorname_np(m_ways[i].error)));
         return found;
     }
 
@@ -493,8 +496,8 @@ private:
         seccomp_notif_sizes sizes{};
         alignas(16) char request[512];
         alignas(16) char response[512];
-        if (::syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0 || sizes.seccomp_notif > sizeof request ||
-            sizes.seccomp_notif_resp > sizeof response)
+        if (::syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0 ||
+            sizes.seccomp_notif > sizeof request || sizes.seccomp_notif_resp > sizeof response)
             return;
         for (;;) {
             pollfd watch[2] = {{m_listener, POLLIN, 0}, {m_stopChannel[0], POLLIN, 0}};
@@ -542,16 +545,16 @@ private:
             __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
             __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
             const bool becameIt =
-                (::getuid() == m_uid ||
-                 (::syscall(SYS_setgroups, 0, nullptr) == 0 && ::syscall(SYS_setresgid, m_gid, m_gid, m_gid) == 0 &&
-                  ::syscall(SYS_setresuid, m_uid, m_uid, m_uid) == 0)) &&
+                (::getuid() == m_uid || (::syscall(SYS_setgroups, 0, nullptr) == 0 &&
+                                         ::syscall(SYS_setresgid, m_gid, m_gid, m_gid) == 0 &&
+                                         ::syscall(SYS_setresuid, m_uid, m_uid, m_uid) == 0)) &&
                 ::syscall(SYS_capset, &header, none) == 0;
             if (becameIt) {
                 errors[0] = outcome(::syscall(SYS_ptrace, PTRACE_SEIZE, pid, 0, 0));
                 const long pidfd = ::syscall(SYS_pidfd_open, pid, 0);
                 errors[1] = pidfd < 0 ? -1 : outcome(::syscall(SYS_pidfd_getfd, pidfd, 0, 0));
-                errors[2] =
-                    outcome(::syscall(SYS_openat, AT_FDCWD, descriptors, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0));
+                errors[2] = outcome(
+                    ::syscall(SYS_openat, AT_FDCWD, descriptors, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0));
                 errors[3] = outcome(::syscall(SYS_openat, AT_FDCWD, memory, O_RDONLY, 0));
             }
             const bool told = ::syscall(SYS_write, channel[1], errors, sizeof errors) == long(sizeof errors);
