@@ -193,11 +193,18 @@ int main(int argc, char* argv[]) {
                 setCommunicationData(&r, text.constData(), text.size());
                 return r;
             };
-            // More than the system and the worker hold: the engine holds up the writes.
+            // More than the system and the worker hold: reports until the engine holds up the
+            // writes, then as many as the worker keeps.
             int seq = 0;
-            const qint64 fill = devsim::SlowEngine::systemHolds() + Pthread_TcpClient::MaxPendingBytes;
-            while (qint64(seq) * report(0).len < fill)
-                emit link.send(report(seq++));
+            const auto reports = [&](qint64 bytes) {
+                for (qint64 made = 0; made < bytes; made += report(0).len)
+                    emit link.send(report(seq++));
+            };
+            if (!devsim::SlowEngine::fillUntilHeldUp(
+                    link.worker->m_tcp_client,
+                    [&] { reports(Pthread_TcpClient::SocketWindow - report(0).len); }, int(kWatchMs)))
+                return 2;
+            reports(Pthread_TcpClient::MaxPendingBytes);
             const int firstAfter = seq;
             // Each time taken as it happens, from the request on.
             qint64 down = -1, moved = -1, ended = -1;
@@ -215,10 +222,15 @@ int main(int argc, char* argv[]) {
                 if (ended < 0)
                     ended = t.elapsed();
             });
-            // The engine pauses while the request is handled: what reached its side by then is
-            // all it should ever get. Then it goes on at its pace; one that reads nothing reads
-            // what it holds from then on.
+            // The engine pauses while the request is handled: what reached its side by then, once
+            // the system moves nothing more, is all it should ever get. Then it goes on at its
+            // pace; one that reads nothing reads what it holds from then on.
             engine.pause();
+            QElapsedTimer settling;
+            settling.start();
+            const auto settled = [&] { return engine.settled(0, link.worker->m_tcp_client); };
+            if (timeUntil(settled, kWatchMs, settling) < 0)
+                return 2;
             const qint64 reached = engine.reached(0);
             const qint64 unread = reached - engine.received(0).size();
             t.start();

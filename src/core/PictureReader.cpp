@@ -415,6 +415,12 @@ bool givePrivilegesUp(const Privileges& p) {
 // In the new process: becomes the reader, or ends with ExitNotStarted and says why. Only system
 // calls: the process that made it has threads, and a lock another one held would never be let go.
 [[noreturn]] void becomeReader(const Start& s) {
+    // Out of reach first: made by a program that holds capabilities its user's other processes
+    // lack, the new process shares the program's user and, once it gives them up below, nothing
+    // else would keep them from tracing it or taking its descriptors (the picture, which only the
+    // capabilities may have opened) until its exec decides again. Never undone: a change of user
+    // below keeps it so, and the exec makes it so again (its program is one its user may not read).
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     // A group of its own, which the program kills as the reading ends: whatever the reader
     // starts goes with it.
     ::setpgid(0, 0);

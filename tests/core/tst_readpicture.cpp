@@ -12,11 +12,17 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
+#include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <mutex>
+#include <poll.h>
 #include <pwd.h>
 #include <seccomp.h>
 #include <sys/mman.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -150,14 +156,16 @@ private:
 };
 
 // A reading by the reader of the file `name` holding `script` (the header walks, which no script
-// passes, left out), on a thread of its own.
+// passes, left out), on a thread of its own, which does `first` before anything else.
 class Reading {
 public:
-    Reading(const QString& name, const QByteArray& script) {
+    Reading(const QString& name, const QByteArray& script, std::function<void()> first = {}) {
         QFile f(name);
         m_written = f.open(QIODevice::WriteOnly) && f.write(script) == script.size();
         f.close();
-        m_thread = std::thread([this, name] {
+        m_thread = std::thread([this, name, first] {
+            if (first)
+                first();
             QFile file(name);
             PictureStatus status = PictureStatus::Ok;
             const bool opened = file.open(QIODevice::ReadOnly);
@@ -400,6 +408,201 @@ private:
     pid_t m_pid = -1;
     bool m_attached = false;
 };
+
+// Stops every process the thread that calls watchThisThread() makes from then on (the reader:
+// from its first system call, before it has done anything of its own, on through its exec) at
+// each of its system calls, and there tries every way in that a process of the user `uid` and
+// group `gid` holding no capability has: tracing it, taking a descriptor of it (its first: the
+// system asks the same of each), opening that descriptor and its memory through /proc. After the
+// exec, only at the first `stopsAfterExec` calls. The watching thread's own calls go on
+// untouched, through the watch. Only system calls while it watches: the watched thread may hold
+// any lock when it is stopped.
+class ReachProbe {
+public:
+    ReachProbe(uid_t uid, gid_t gid, int stopsAfterExec)
+        : m_uid(uid), m_gid(gid), m_limitAfter(stopsAfterExec) {
+        if (::pipe2(m_stopChannel, O_CLOEXEC) == 0)
+            m_supervisor = std::thread([this] { supervise(); });
+    }
+    ~ReachProbe() {
+        end();
+        for (int fd : {m_stopChannel[0], m_stopChannel[1], m_listener.load()})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    // Ends the watch, once the watched thread has ended: its calls would fail without it.
+    void end() {
+        m_stop = true;
+        if (!m_supervisor.joinable())
+            return;
+        const char stop = 1;
+        if (::write(m_stopChannel[1], &stop, 1) == 1)
+            m_supervisor.join();
+        else
+            m_supervisor.detach();
+    }
+    ReachProbe(const ReachProbe&) = delete;
+    ReachProbe& operator=(const ReachProbe&) = delete;
+
+    // In the thread to watch; false where the system cannot stop processes at their calls (before
+    // Linux 5.5).
+    bool watchThisThread() {
+        m_watching = pid_t(::syscall(SYS_gettid));
+        static sock_filter everyCall[] = {BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF)};
+        static const sock_fprog program{1, everyCall};
+        if (!m_supervisor.joinable() || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+            return false;
+        const long listener =
+            ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program);
+        if (listener < 0)
+            return false;
+        m_listener = int(listener);
+        return true;
+    }
+    // Once the watch has ended (see end()).
+    int stopsBeforeExec() const { return m_before; }
+    int stopsAfterExec() const { return m_after; }
+    // Each way in found: how, and at which call.
+    QStringList waysIn() const {
+        QStringList found;
+        const char* names[] = {"ptrace", "pidfd_getfd", "fd", "mem"};
+        for (int i = 0; i < m_found && i < kKept; ++i)
+            found << QStringLiteral("%1 at its call %2 (number %3) %4 its exec: %5")
+                         .arg(QLatin1String(names[m_ways[i].way]))
+                         .arg(m_ways[i].stop)
+                         .arg(m_ways[i].call)
+                         .arg(QLatin1String(m_ways[i].afterExec ? "after" : "before"))
+                         .arg(QLatin1String(m_ways[i].error == 0 ? "done"
+                                                                 : ::strerrorname_np(m_ways[i].error)));
+        return found;
+    }
+
+private:
+    static constexpr int kKept = 16;
+    struct WayIn {
+        int way, stop, call, error;
+        bool afterExec;
+    };
+
+    void supervise() {
+        // Waits for the watched thread's listener (it can make no call meanwhile that this one
+        // would have to let go on).
+        while (m_listener < 0) {
+            if (m_stop)
+                return;
+            const timespec look{0, 1000000};
+            ::nanosleep(&look, nullptr);
+        }
+        seccomp_notif_sizes sizes{};
+        alignas(16) char request[512];
+        alignas(16) char response[512];
+        if (::syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0 ||
+            sizes.seccomp_notif > sizeof request || sizes.seccomp_notif_resp > sizeof response)
+            return;
+        for (;;) {
+            pollfd watch[2] = {{m_listener, POLLIN, 0}, {m_stopChannel[0], POLLIN, 0}};
+            if (::poll(watch, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (watch[1].revents != 0 || (watch[0].revents & (POLLHUP | POLLERR)) != 0)
+                return;
+            std::memset(request, 0, sizes.seccomp_notif);
+            if (::ioctl(m_listener, SECCOMP_IOCTL_NOTIF_RECV, request) != 0)
+                continue; // the caller has gone meanwhile
+            const auto* call = reinterpret_cast<const seccomp_notif*>(request);
+            if (pid_t(call->pid) != m_watching)
+                probe(pid_t(call->pid), call->data.nr);
+            std::memset(response, 0, sizes.seccomp_notif_resp);
+            auto* goOn = reinterpret_cast<seccomp_notif_resp*>(response);
+            goOn->id = call->id;
+            goOn->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+            ::ioctl(m_listener, SECCOMP_IOCTL_NOTIF_SEND, goOn);
+        }
+    }
+
+    // The process `pid`, stopped at the call `number`: every way in, once.
+    void probe(pid_t pid, int number) {
+        const bool afterExec = m_execSeen;
+        if (afterExec && m_after >= m_limitAfter)
+            return;
+        const int stop = afterExec ? ++m_after : ++m_before;
+        if (number == SYS_execve || number == SYS_execveat)
+            m_execSeen = true; // from the next call on
+        char descriptors[64], memory[64];
+        std::snprintf(descriptors, sizeof descriptors, "/proc/%d/fd/0", int(pid));
+        std::snprintf(memory, sizeof memory, "/proc/%d/mem", int(pid));
+        int channel[2];
+        if (::pipe2(channel, O_CLOEXEC) != 0)
+            return;
+        int errors[4] = {-1, -1, -1, -1};
+        // A copy of this thread alone, as fork() makes it without the C library's handlers, which
+        // take locks the watched thread may hold.
+        const long other = ::syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+        if (other == 0) {
+            const auto outcome = [](long result) { return result >= 0 ? 0 : errno; };
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+            const bool becameIt =
+                (::getuid() == m_uid || (::syscall(SYS_setgroups, 0, nullptr) == 0 &&
+                                         ::syscall(SYS_setresgid, m_gid, m_gid, m_gid) == 0 &&
+                                         ::syscall(SYS_setresuid, m_uid, m_uid, m_uid) == 0)) &&
+                ::syscall(SYS_capset, &header, none) == 0;
+            if (becameIt) {
+                errors[0] = outcome(::syscall(SYS_ptrace, PTRACE_SEIZE, pid, 0, 0));
+                const long pidfd = ::syscall(SYS_pidfd_open, pid, 0);
+                errors[1] = pidfd < 0 ? -1 : outcome(::syscall(SYS_pidfd_getfd, pidfd, 0, 0));
+                errors[2] = outcome(
+                    ::syscall(SYS_openat, AT_FDCWD, descriptors, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0));
+                errors[3] = outcome(::syscall(SYS_openat, AT_FDCWD, memory, O_RDONLY, 0));
+            }
+            const bool told = ::syscall(SYS_write, channel[1], errors, sizeof errors) == long(sizeof errors);
+            ::syscall(SYS_exit_group, told ? 0 : 1);
+        }
+        ::close(channel[1]);
+        const bool got = other > 0 && ::read(channel[0], errors, sizeof errors) == ssize_t(sizeof errors);
+        ::close(channel[0]);
+        if (other > 0)
+            ::syscall(SYS_wait4, other, nullptr, 0, nullptr);
+        for (int way = 0; got && way < 4; ++way) {
+            // Refused, or not to be tried there (gone, or a descriptor of a thread): anything else
+            // got in (a descriptor taken or looked for).
+            const int e = errors[way];
+            if (e == -1 || e == EPERM || e == EACCES || e == ESRCH || e == ENOENT || e == EINVAL)
+                continue;
+            if (m_found < kKept)
+                m_ways[m_found] = {way, stop, number, e, afterExec};
+            ++m_found;
+        }
+    }
+
+    const uid_t m_uid;
+    const gid_t m_gid;
+    const int m_limitAfter;
+    int m_stopChannel[2] = {-1, -1};
+    std::atomic<int> m_listener{-1};
+    std::atomic<bool> m_stop{false};
+    std::atomic<pid_t> m_watching{0};
+    std::thread m_supervisor;
+    // The supervisor's alone while it watches.
+    bool m_execSeen = false;
+    int m_before = 0;
+    int m_after = 0;
+    int m_found = 0;
+    WayIn m_ways[kKept] = {};
+};
+
+// Copies the test reader to `program`, of the mode the build gives the picture reader beside this
+// program (readable by its owner alone).
+bool copyAsTheReader(const QString& program) {
+    struct stat built {};
+    return QFile::copy(QStringLiteral(UWB_TEST_READER), program) &&
+           ::stat(QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/uwb-picreader"))
+                      .constData(),
+                  &built) == 0 &&
+           ::chmod(QFile::encodeName(program).constData(), built.st_mode & 07777) == 0;
+}
 
 // The processor time this process has taken (all its threads), in seconds.
 double processorSeconds() {
@@ -1371,14 +1574,7 @@ private slots:
             QSKIP("this is the run where no memfd may run");
         // The test reader, as the build leaves the picture reader beside this program.
         const QString program = QDir::current().absoluteFilePath(QStringLiteral("reader"));
-        QVERIFY(QFile::copy(QStringLiteral(UWB_TEST_READER), program));
-        struct stat built {};
-        QCOMPARE(::stat(QFile::encodeName(QCoreApplication::applicationDirPath() +
-                                          QStringLiteral("/uwb-picreader"))
-                            .constData(),
-                        &built),
-                 0);
-        QCOMPARE(::chmod(QFile::encodeName(program).constData(), built.st_mode & 07777), 0);
+        QVERIFY(copyAsTheReader(program));
         TestReader reader;
         picturereader::useReaderForTests(program);
         SaidLines lines;
@@ -1391,6 +1587,82 @@ private slots:
         QCOMPARE(lines.startingWith(QStringLiteral("dumpable")), QStringList{QStringLiteral("dumpable 0")});
         QCOMPARE(ways, (QStringList{QStringLiteral("ptrace: EPERM"), QStringLiteral("pidfd_getfd: EPERM"),
                                     QStringLiteral("mem: EACCES"), QStringLiteral("fd: EACCES")}));
+        QCOMPARE(!lines.startingWith(QStringLiteral("the picture reader runs from its file")).isEmpty(),
+                 noRunnableMemfd);
+    }
+
+    // No process of the reader's user without the program's privileges reaches into it at any
+    // moment, whatever the program holds: the reader's process is stopped at each of its system
+    // calls from its first one (before it has done anything of its own) on through its exec and
+    // some calls after it, and there a process of that user holding no capability (for the
+    // program run as root, of the unprivileged user) tries to trace it, take a descriptor of it,
+    // open that descriptor and its memory through /proc. The picture is one the reader's user may not
+    // read. The program of an ordinary user holding capabilities as a service manager gives them
+    // (reading any file and taking any user among them) is a run of these tests of its own, as
+    // another user; again where no memfd may run, the reader then started from its file, which
+    // that user may not read (root's, as an install leaves it).
+    void readerOutOfReachFromItsStart_data() {
+        QTest::addColumn<QString>("capabilities"); // an ordinary user's program's; empty: run as root
+        QTest::addColumn<bool>("noRunnableMemfd");
+        const QString service = QStringLiteral("+dac_override,+setuid,+setgid");
+        QTest::newRow("the program run as root") << QString() << false;
+        QTest::newRow("the program of an ordinary user holding capabilities") << service << false;
+        QTest::newRow("the same, where no memfd may run") << service << true;
+    }
+    void readerOutOfReachFromItsStart() {
+        QFETCH(QString, capabilities);
+        QFETCH(bool, noRunnableMemfd);
+        const bool ordinaryUser = !capabilities.isEmpty();
+        const bool runAsTheUser = qEnvironmentVariableIsSet("UWB_TEST_CAPABLE_USER");
+        const bool inTheRun = failingCall() == "memfd_create";
+        if (::geteuid() != 0 && !runAsTheUser)
+            QSKIP("the reader of a program run as root is another user's: run the tests as root to see it");
+        if (ordinaryUser && !runAsTheUser) {
+            const QString row = QLatin1String(QTest::currentDataTag());
+            QProcessEnvironment environment;
+            if (noRunnableMemfd) {
+                // The test reader as an install leaves the picture reader: root's, of its mode.
+                const QString installed = QDir::current().absoluteFilePath(QStringLiteral("reader"));
+                QVERIFY(copyAsTheReader(installed));
+                environment.insert(QStringLiteral("UWB_TEST_FAILING_CALL"), QStringLiteral("memfd_create"));
+                environment.insert(QStringLiteral("UWB_TEST_INSTALLED_READER"), installed);
+            }
+            QProcess run;
+            startRunAsOrdinaryUser(run, {QStringLiteral("readerOutOfReachFromItsStart:") + row}, environment,
+                                   capabilities);
+            QByteArray output;
+            QVERIFY2(passedIn(run, qPrintable(QStringLiteral("readerOutOfReachFromItsStart(%1)").arg(row)),
+                              &output) &&
+                         (!noRunnableMemfd || output.contains("memfd_create refused")),
+                     output.constData());
+            return;
+        }
+        if (ordinaryUser != runAsTheUser || noRunnableMemfd != inTheRun)
+            QSKIP("this is another run of these tests");
+        TestReader reader;
+        if (noRunnableMemfd)
+            picturereader::useReaderForTests(qEnvironmentVariable("UWB_TEST_INSTALLED_READER"));
+        const auto [uid, gid] = ordinaryUser ? std::make_pair(::getuid(), ::getgid()) : unprivilegedIds();
+        ReachProbe probe(uid, gid, 40);
+        SaidLines lines;
+        bool watched = false;
+        {
+            // A picture only the program's privileges may open.
+            QVERIFY(writeFile(QStringLiteral("plan"), QByteArray()));
+            QCOMPARE(::chmod("plan", 0), 0);
+            Reading reading(QStringLiteral("plan"), "exit 10", [&] { watched = probe.watchThisThread(); });
+            QVERIFY(reading.written());
+            QVERIFY(reading.ended(endLimit(120)));
+        }
+        probe.end();
+        if (!watched)
+            QSKIP("the system cannot stop a process at each of its system calls");
+        QVERIFY2(probe.stopsBeforeExec() > 1 && probe.stopsAfterExec() > 1,
+                 qPrintable(QStringLiteral("stopped at %1 calls before its exec, %2 after")
+                                .arg(probe.stopsBeforeExec())
+                                .arg(probe.stopsAfterExec())));
+        const QStringList ways = probe.waysIn();
+        QVERIFY2(ways.isEmpty(), qPrintable(ways.join(QLatin1String("; "))));
         QCOMPARE(!lines.startingWith(QStringLiteral("the picture reader runs from its file")).isEmpty(),
                  noRunnableMemfd);
     }

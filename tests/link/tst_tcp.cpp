@@ -7,8 +7,14 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "BusyEngineHost.h"
+#include "Loopback.h"
 #include "Pthread_TcpClient.h"
 #include "SlowEngine.h"
 #include "struct_def.h"
@@ -47,6 +53,48 @@ struct Engine {
     QList<QTcpSocket*> connections;
 };
 
+// An engine of the system's calls alone, which tells how the client ended the stream: by its
+// end, or by a reset, which Qt's socket reports alike.
+struct PlainEngine {
+    PlainEngine() {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        port = listener >= 0 ? devsim::bindLoopback(listener, 0) : 0;
+        if (port != 0 && ::listen(listener, 1) != 0)
+            port = 0;
+    }
+    ~PlainEngine() {
+        for (int fd : {listener, connection})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    PlainEngine(const PlainEngine&) = delete;
+    PlainEngine& operator=(const PlainEngine&) = delete;
+    bool accept() {
+        return waitFor([&] {
+            connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            return connection >= 0;
+        });
+    }
+    // Reads all that has come; 0 once the stream has ended, the error of a reset, or -1 while
+    // the stream goes on.
+    int read() {
+        char bytes[65536];
+        for (;;) {
+            const ssize_t n = ::recv(connection, bytes, sizeof bytes, 0);
+            if (n > 0)
+                received.append(bytes, int(n));
+            else if (n == 0)
+                return 0;
+            else
+                return errno == EAGAIN || errno == EWOULDBLOCK ? -1 : errno;
+        }
+    }
+    int listener = -1;
+    int connection = -1;
+    quint16 port = 0;
+    QByteArray received;
+};
+
 } // namespace
 
 class TestTcp : public QObject {
@@ -74,6 +122,8 @@ private slots:
     void stalledEngineKeepsTheNewestReports();
     void stalledEngineLetGo_data();
     void stalledEngineLetGo();
+    void caughtUpEngineSeesTheEnd_data();
+    void caughtUpEngineSeesTheEnd();
 
 private:
     void start(const QString& ip, int port, bool autoConnect);
@@ -324,15 +374,16 @@ void TestTcp::addressChange() {
 
 void TestTcp::stalledEngineKeepsTheNewestReports() {
     // The engine accepts and then stops reading, while reports keep coming: far more than
-    // the kernel's buffers hold. What waits to be sent stays under the bound, the link stays
-    // up, and the drops are told a few times at most. When the engine reads again it gets
-    // whole reports in order, ending with the newest ones: the oldest were dropped.
-    Engine engine;
-    start("127.0.0.1", engine.server.serverPort(), true);
-    QTcpSocket* peer = engine.waitConnection();
-    QVERIFY(peer);
+    // the kernel's buffers hold (which the test sets, whatever the machine's settings). What
+    // waits to be sent stays under the bound, the link stays up, and the drops are told a few
+    // times at most. When the engine reads again it gets whole reports in order, ending with the
+    // newest ones: the oldest were dropped.
+    devsim::SlowEngine engine(0);
+    QVERIFY(engine.isValid());
+    start("127.0.0.1", engine.port(), true);
+    QVERIFY(waitFor([&] { return engine.connections() == 1; }));
     waitState(1);
-    peer->setReadBufferSize(4096); // the engine no longer reads from the kernel
+    QVERIFY(devsim::SlowEngine::fixSendBuffer(m_worker->m_tcp_client));
 
     const auto text = [](int seq) {
         return QString("{\"seq\":%1,\"pad\":\"%2\"}\n")
@@ -376,15 +427,10 @@ void TestTcp::stalledEngineKeepsTheNewestReports() {
              qPrintable(QString("%1 lines in %2 ms").arg(dropLines).arg(floodMs)));
 
     // The engine reads again.
-    peer->setReadBufferSize(0);
+    engine.readEverything();
     const QByteArray last = text(total - 1);
-    QByteArray got;
-    QVERIFY(waitFor(
-        [&] {
-            got += peer->readAll();
-            return got.endsWith(last);
-        },
-        20000));
+    QVERIFY(waitFor([&] { return engine.received(0).endsWith(last); }));
+    const QByteArray got = engine.received(0);
     const QList<QByteArray> lines = got.split('\n');
     QVERIFY(lines.last().isEmpty());
     QList<int> seqs;
@@ -430,19 +476,27 @@ void TestTcp::stalledEngineLetGo() {
     const auto text = [](int seq) {
         return QString("{\"seq\":%1,\"pad\":\"%2\"}\n").arg(seq, 6, 10, QChar('0')).arg(QString(960, 'p')).toUtf8();
     };
-    // Reports until the engine holds up the writes: more than the system and the worker hold.
-    // The worker's line for each of them stays out of the test's output.
+    // Reports until the engine holds up the writes, then as many as the worker keeps: more than
+    // the system and the worker hold. The worker's line for each of them stays out of the test's
+    // output.
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
     int seq = 0;
-    const qint64 fill = devsim::SlowEngine::systemHolds() + Pthread_TcpClient::MaxPendingBytes;
-    while (qint64(seq) * text(0).size() < fill)
-        emit ready_to_tcpSever_send_data2TcpClinet(report(text(seq++)));
-    QVERIFY(devsim::SlowEngine::writesWaiting(m_worker->m_tcp_client));
+    const int reportSize = text(0).size();
+    const auto reports = [&](qint64 bytes) {
+        for (qint64 made = 0; made < bytes; made += reportSize)
+            emit ready_to_tcpSever_send_data2TcpClinet(report(text(seq++)));
+    };
+    QVERIFY(devsim::SlowEngine::fillUntilHeldUp(
+        m_worker->m_tcp_client, [&] { reports(Pthread_TcpClient::SocketWindow - reportSize); },
+        testsupport::kEventWaitMs));
+    reports(Pthread_TcpClient::MaxPendingBytes);
 
-    // The engine pauses while the request is handled: what reached its side by then is all it
-    // may ever get.
+    // The engine pauses while the request is handled: what reached its side by then, once the
+    // system moves nothing more, is all it may ever get.
     engine.pause();
+    QVERIFY(waitFor([&] { return engine.settled(0, m_worker->m_tcp_client); }));
+    QVERIFY(devsim::SlowEngine::writesWaiting(m_worker->m_tcp_client));
     const qint64 reached = engine.reached(0);
     const int firstAfter = seq;
     if (otherPort)
@@ -492,6 +546,52 @@ void TestTcp::stalledEngineLetGo() {
                                                    .arg(highest).arg(firstAfter - 1)));
     QCOMPARE(engine.connections(), 1);
     QCOMPARE(m_states.size(), otherPort ? 3 : 2);
+}
+
+// The engine has read every report it was sent, and the system has told the worker so. The user
+// turns forwarding off, or applies another port: the engine sees the stream end after the last
+// report, as a connection closed in order, not a reset (which drops what an engine has not yet
+// read, and which some engines log as a fault).
+void TestTcp::caughtUpEngineSeesTheEnd_data() {
+    QTest::addColumn<bool>("otherPort");
+    QTest::newRow("forwarding off") << false;
+    QTest::newRow("another port") << true;
+}
+
+void TestTcp::caughtUpEngineSeesTheEnd() {
+    QFETCH(bool, otherPort);
+    PlainEngine engine;
+    QVERIFY(engine.port != 0);
+    Engine other;
+    start("127.0.0.1", engine.port, true);
+    QVERIFY(engine.accept());
+    waitState(1);
+    QByteArray sent;
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray json = QString(R"({"tag":%1,"x":1.5,"y":-2.25})").arg(i).toUtf8();
+        emit ready_to_tcpSever_send_data2TcpClinet(report(json));
+        sent += json;
+    }
+    int end = -1;
+    QVERIFY(waitFor([&] {
+        end = engine.read();
+        return engine.received.size() >= sent.size() || end >= 0;
+    }));
+    QCOMPARE(engine.received, sent);
+    QVERIFY(waitFor([&] { return devsim::SlowEngine::undelivered(m_worker->m_tcp_client) == 0; }));
+
+    if (otherPort)
+        emit ready_to_TcpClient_Connect_Set("127.0.0.1", other.server.serverPort(), true);
+    else
+        emit ready_to_TcpClient_Connect_Set(QString(), 0, false);
+    QVERIFY(waitFor([&] {
+        end = engine.read();
+        return end >= 0;
+    }));
+    QVERIFY2(end == 0, ::strerrorname_np(end));
+    QCOMPARE(engine.received, sent);
+    waitState(2);
+    QCOMPARE(m_states.at(1), false);
 }
 
 UWB_TEST_MAIN(TestTcp)

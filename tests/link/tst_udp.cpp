@@ -310,7 +310,12 @@ void TestUdp::tableIsBounded() {
     QSignalSpy data(m_tool, &NetworkTool::ready_to_readData);
     QSignalSpy fresh(m_tool, &NetworkTool::ready_to_portFresh);
     QSignalSpy refusedSpy(m_tool, &NetworkTool::clientRefused);
-    const int group = 100; // well inside the socket's receive buffer
+    // Each group well inside the socket's receive buffer (which the system sizes: a small
+    // datagram takes up to 2 KB of it), whatever the machine's settings.
+    QUdpSocket* server = m_tool->findChild<QUdpSocket*>();
+    QVERIFY(server);
+    const int buffer = server->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    const int group = qBound(1, buffer / 2048, 100);
     for (int first = 0; first < NetworkTool::MaxClients; first += group) {
         const int last = qMin(first + group, NetworkTool::MaxClients);
         for (int i = first; i < last; ++i)

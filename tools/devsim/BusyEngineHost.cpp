@@ -1,5 +1,7 @@
 #include "BusyEngineHost.h"
 
+#include "Loopback.h"
+
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,20 +14,6 @@
 namespace devsim {
 
 namespace {
-
-// Binds `fd` to 127.0.0.1 on `port` (0: any free port); the bound port, or 0.
-quint16 bindLoopback(int fd, quint16 port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-        return 0;
-    socklen_t len = sizeof a;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        return 0;
-    return ntohs(a.sin_port);
-}
 
 // A socket address of /proc/net/tcp or tcp6 ("0100007F:1F90") as address text and port.
 bool isLoopbackTo(const QByteArray& field, quint16 port) {

@@ -1,11 +1,19 @@
 #include "SlowEngine.h"
 
-#include <QFile>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 
+#include <cstddef>
+#include <linux/sockios.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include "Loopback.h"
 
 namespace devsim {
 
@@ -19,7 +27,7 @@ constexpr int kStepsPerSecond = 10;
 SlowEngine::SlowEngine(qint64 bytesPerSecond, QObject* parent)
     : QObject(parent), m_bytesPerSecond(bytesPerSecond), m_server(new QTcpServer(this)) {
     connect(m_server, &QTcpServer::newConnection, this, &SlowEngine::accept);
-    m_server->listen(QHostAddress(QHostAddress::LocalHost), 0);
+    listenLoopback(m_server, ReceiveBuffer);
     connect(&m_pace, &QTimer::timeout, this, &SlowEngine::readPace);
     if (m_bytesPerSecond > 0)
         m_pace.start(1000 / kStepsPerSecond);
@@ -42,7 +50,7 @@ void SlowEngine::accept() {
         const qint64 step = m_bytesPerSecond / kStepsPerSecond;
         s->setReadBufferSize(m_everything ? 0 : qMax<qint64>(1, step));
         const int i = m_links.size();
-        m_links.append({s, QByteArray(), false});
+        m_links.append({s, QByteArray(), false, -1});
         connect(s, &QTcpSocket::readyRead, this, [this, i] {
             if (m_everything)
                 take(i, -1);
@@ -80,30 +88,103 @@ void SlowEngine::take(int i, qint64 max) {
     l.received += max < 0 ? l.socket->readAll() : l.socket->read(max);
 }
 
+template <typename F> void SlowEngine::onThreadOf(QTcpSocket* socket, F f) {
+    if (socket->thread() == QThread::currentThread())
+        f();
+    else
+        QMetaObject::invokeMethod(socket, f, Qt::BlockingQueuedConnection);
+}
+
 bool SlowEngine::writesWaiting(QTcpSocket* client) {
     if (!client)
         return false;
-    if (client->thread() != QThread::currentThread()) {
-        bool waiting = false;
-        QMetaObject::invokeMethod(
-            client, [&] { waiting = writesWaiting(client); }, Qt::BlockingQueuedConnection);
-        return waiting;
-    }
-    int unacknowledged = 0;
-    return client->bytesToWrite() > 0 && client->socketDescriptor() >= 0 &&
-           ::ioctl(int(client->socketDescriptor()), TIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0;
+    bool waiting = false;
+    onThreadOf(client, [&] {
+        client->flush();
+        int unsent = 0;
+        waiting = client->bytesToWrite() > 0 && client->socketDescriptor() >= 0 &&
+                  ::ioctl(int(client->socketDescriptor()), SIOCOUTQNSD, &unsent) == 0 && unsent > 0;
+    });
+    return waiting;
 }
 
-qint64 SlowEngine::systemHolds() {
-    // "min default max" of the send buffer; 4 MiB where it cannot be read.
-    qint64 sendMax = 4 << 20;
-    QFile f(QStringLiteral("/proc/sys/net/ipv4/tcp_wmem"));
-    if (f.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> fields = f.readAll().simplified().split(' ');
-        if (fields.size() == 3 && fields[2].toLongLong() > 0)
-            sendMax = fields[2].toLongLong();
+bool SlowEngine::fixSendBuffer(QTcpSocket* client) {
+    bool fixed = false;
+    if (client)
+        onThreadOf(client, [&] {
+            const int fd = int(client->socketDescriptor());
+            fixed = fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &SendBuffer, sizeof SendBuffer) == 0;
+        });
+    return fixed;
+}
+
+bool SlowEngine::fillUntilHeldUp(QTcpSocket* client, const std::function<void()>& send, int timeoutMs) {
+    if (!fixSendBuffer(client))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        send();
+        if (writesWaiting(client))
+            return true;
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    return sendMax + (1 << 20);
+}
+
+qint64 SlowEngine::undelivered(QTcpSocket* client) {
+    if (!client)
+        return 0;
+    qint64 bytes = 0;
+    onThreadOf(client, [&] {
+        int unacknowledged = 0;
+        if (client->socketDescriptor() >= 0)
+            ::ioctl(int(client->socketDescriptor()), TIOCOUTQ, &unacknowledged);
+        bytes = client->bytesToWrite() + unacknowledged;
+    });
+    return bytes;
+}
+
+bool SlowEngine::settled(int i, QTcpSocket* client) {
+    if (i < 0 || i >= m_links.size() || !client)
+        return false;
+    Link& l = m_links[i];
+    const int engine = int(l.socket->socketDescriptor());
+    int unread = 0;
+    if (engine < 0 || ::ioctl(engine, FIONREAD, &unread) != 0)
+        return false;
+    // The engine's socket takes from the system until its own buffer is full.
+    const qint64 limit = l.socket->readBufferSize();
+    if (unread > 0 && (limit == 0 || l.socket->bytesAvailable() < limit))
+        return false;
+    // The client learns the engine's window from a byte sent after the engine's last read, and
+    // has it once it acknowledged the byte.
+    const qint64 taken = l.received.size() + l.socket->bytesAvailable();
+    if (l.toldAt != taken) {
+        if (::send(engine, "\n", 1, MSG_DONTWAIT | MSG_NOSIGNAL) != 1)
+            return false;
+        l.toldAt = taken;
+        return false;
+    }
+    int engineUnacknowledged = 0;
+    if (::ioctl(engine, TIOCOUTQ, &engineUnacknowledged) != 0 || engineUnacknowledged > 0)
+        return false;
+    // The client: nothing sent that the engine has not acknowledged, and no room in its window.
+    bool still = false;
+    onThreadOf(client, [&] {
+        const int fd = int(client->socketDescriptor());
+        int queued = 0, unsent = 0;
+        tcp_info info{};
+        socklen_t len = sizeof info;
+        if (fd < 0 || ::ioctl(fd, TIOCOUTQ, &queued) != 0 || ::ioctl(fd, SIOCOUTQNSD, &unsent) != 0 ||
+            ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 || queued != unsent)
+            return;
+        // A system that does not tell the window (before Linux 5.4): bytes it holds back.
+        const bool windowTold = len >= offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd;
+        still = windowTold ? info.tcpi_snd_wnd == 0 : unsent > 0;
+    });
+    return still;
 }
 
 void SlowEngine::resume() {

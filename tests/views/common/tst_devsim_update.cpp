@@ -410,7 +410,11 @@ void TestDevsimUpdate::startWithSilentDevice() {
         pressStart();
         QVERIFY(waitFor([&] { return device.update->state() >= FirmwareUpdateRole::Succeeded; }, testsupport::kLongEventWaitMs));
         QVERIFY2(device.update->matches(first), qPrintable(device.update->failure()));
-        QVERIFY(waitFor([&] { return bar()->value() == 100; }));
+        // Every frame the device sent has reached the window, its report of success last: the
+        // bar shows 100 from the last packet on, and a report still on its way would show it
+        // again after the start below.
+        QVERIFY(waitFor([&] { return m_path->framesSeen == device.update->requestsSent() + 1; }));
+        QCOMPARE(bar()->value(), 100);
     }
     if (reopen) {
         QTest::mouseClick(child<QPushButton>("pushButton_close"), Qt::LeftButton);

@@ -1475,22 +1475,30 @@ public:
             worker, &Pthread_TcpClient::ready_to_ui_TcpClientConnectState_update, &watcher,
             [&] { shown << shownLinkState(view.ui->label_32); }, Qt::QueuedConnection);
 
-        // Reports until the engine holds up the writes: more than the system and the worker hold.
-        // The worker's line for each of them stays out of the test's output.
+        // Reports until the engine holds up the writes, then as many as the worker keeps: more
+        // than the system and the worker hold. The worker's line for each of them stays out of
+        // the test's output.
         const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
-        const qint64 fill = devsim::SlowEngine::systemHolds() + Pthread_TcpClient::MaxPendingBytes;
         const qint64 reportSize = twrJsonReport(positionRecord(7, 0, 1.5, 2.25, 0), QStringLiteral("rpt"),
                                                 QStringLiteral("update"), QDateTime::currentDateTime())
                                       .size();
-        for (int seq = 0; seq * reportSize < fill; ++seq)
-            view.twr_fillJsonData(positionRecord(7, seq % 60000, 1.5, 2.25, 0), QStringLiteral("rpt"),
-                                  QStringLiteral("update"));
-        QVERIFY(devsim::SlowEngine::writesWaiting(worker->m_tcp_client));
+        int seq = 0;
+        const auto reports = [&](qint64 bytes) {
+            for (qint64 made = 0; made < bytes; made += reportSize, ++seq)
+                view.twr_fillJsonData(positionRecord(7, seq % 60000, 1.5, 2.25, 0), QStringLiteral("rpt"),
+                                      QStringLiteral("update"));
+        };
+        QVERIFY(devsim::SlowEngine::fillUntilHeldUp(
+            worker->m_tcp_client, [&] { reports(Pthread_TcpClient::SocketWindow - reportSize); },
+            testsupport::kEventWaitMs));
+        reports(Pthread_TcpClient::MaxPendingBytes);
 
-        // The engine pauses while the apply is handled: what reached its side by then is all it
-        // may ever get.
+        // The engine pauses while the apply is handled: what reached its side by then, once the
+        // system moves nothing more, is all it may ever get.
         engine.pause();
+        QVERIFY(waitFor([&] { return engine.settled(0, worker->m_tcp_client); }));
+        QVERIFY(devsim::SlowEngine::writesWaiting(worker->m_tcp_client));
         const qint64 reached = engine.reached(0);
         applyEngineChange(view, otherPort, other.port());
         // Made after the apply, while the page may still show the link up.
