@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineF>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -301,6 +302,8 @@ private slots:
     void statusOfTheChosenUnit();
     void negativeDistanceDrawsNothing_data();
     void negativeDistanceDrawsNothing();
+    void tagWalkingTowardsTheUnit_data();
+    void tagWalkingTowardsTheUnit();
     // Calibration
     void calibrationResult_data();
     void calibrationResult();
@@ -851,6 +854,84 @@ void TestS_aoaView::negativeDistanceDrawsNothing() {
     QCOMPARE(tag->vw_aoapara.histTrack.line_idx, segment);
     QCOMPARE(view.ui->lineEdit_19->text(), QStringLiteral("10.00"));
     QCOMPARE(view.ui->lineEdit_22->text(), QStringLiteral("3.80"));
+}
+
+// A tag that walks towards the product, or stands near it: the units report its distance less
+// the 3 m that the view adds back, below 3 m a negative number. Every frame places the tag at
+// the distance with the 3 m added (the median of the newest 20 once there are more) in the
+// smoothed direction: its row, its marker and track, and each unit's distance as the frame gave
+// it.
+void TestS_aoaView::tagWalkingTowardsTheUnit_data() {
+    QTest::addColumn<double>("from"); // metres
+    QTest::addColumn<double>("to");
+    QTest::addColumn<int>("frames");
+    QTest::newRow("from 5 m to 0 m") << 5.0 << 0.0 << 101;
+    QTest::newRow("standing at 1 m") << 1.0 << 1.0 << 25;
+}
+
+void TestS_aoaView::tagWalkingTowardsTheUnit() {
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(int, frames);
+    // At 100° unit 1 sees the tag 10° off its axis, more strongly than unit 2 at -80°.
+    const double direction = 100.0;
+    FullAngleLink a;
+    devsim::AoaSimTag& simTag = a.device->addTag(kTagA, true, kShortA, direction, from);
+    s_aoaView view;
+    QVERIFY(a.open(view, m_case->services.client, kFenra));
+    QVERIFY(a.waitTags(view, 1));
+    QuietDebug quiet;
+    const aoa_Tag_t* tag = tagOf(view, kTagA);
+    QTableWidget* table = view.ui->tableWidget_tagTable;
+    const int row = tag->eg_aoapara.ridx;
+    // Frame i carries the sequence number i + 1: the record's 0 is none yet.
+    simTag.seq = 1;
+
+    // The direction smoothed from 0 towards the unit's raw 100° (a tenth of the difference per
+    // frame, a twentieth beyond 50°), in single precision; the distances' median of 20.
+    float smoothed = 0.0f;
+    QVector<double> distances;
+    for (int i = 0; i < frames; ++i) {
+        const double range = from + (to - from) * i / std::max(1, frames - 1);
+        const long cm = std::lround(range * 100.0);
+        simTag.rangeM = range;
+        a.device->sendPositions();
+        QVERIFY2(waitFor([&] { return tag->hd_aoapara.hw.seq == uint16_t((i + 1) % 256); }),
+                 qPrintable(QString::number(i)));
+
+        const float d = float(direction) - smoothed;
+        smoothed += (std::fabs(d) <= 50.0f ? 0.1f : 0.05f) * d;
+        distances << double(cm);
+        double shown = distances.last();
+        if (distances.size() > 20) {
+            QVector<double> window = distances.mid(distances.size() - 20);
+            std::sort(window.begin(), window.end());
+            shown = (window[9] + window[10]) / 2.0;
+        }
+        const double rad = smoothed * 0.017453292519943295;
+        const QPointF place(std::sin(rad) * shown / 100.0, std::cos(rad) * shown / 100.0);
+
+        const QString at = QStringLiteral("frame %1 at %2 m").arg(i).arg(range);
+        const auto near = [](const QString& text, double value) {
+            return qAbs(text.toDouble() - value) < 0.006;
+        };
+        QVERIFY2(near(cell(table, row, AoaView::ColumnX), place.x()),
+                 qPrintable(at + ": X " + cell(table, row, AoaView::ColumnX)));
+        QVERIFY2(near(cell(table, row, AoaView::ColumnY), place.y()),
+                 qPrintable(at + ": Y " + cell(table, row, AoaView::ColumnY)));
+        QVERIFY2(near(cell(table, row, AoaView::ColumnselfDist), shown / 100.0),
+                 qPrintable(at + ": distance " + cell(table, row, AoaView::ColumnselfDist)));
+        // Units 1 and 2 heard the tag: each shows the distance it reported, 3 m added back.
+        const QString reported = QString::number(cm / 100.0, 'f', 2);
+        QCOMPARE(cell(table, row, AoaView::ColumnA1Dist), reported);
+        QCOMPARE(cell(table, row, AoaView::ColumnA2Dist), reported);
+
+        const vw_aoapara_t& vw = tag->vw_aoapara;
+        QVERIFY2(vw.ellipse->opacity() == 1.0, qPrintable(at));
+        QVERIFY2(QLineF(vw.ellipse->pos(), place).length() < 1e-6, qPrintable(at));
+        QVERIFY2(QLineF(QPointF(vw.histTrack.pre_coord.x, vw.histTrack.pre_coord.y), place).length() < 1e-6,
+                 qPrintable(at));
+    }
 }
 
 // ---------------------------------------------------------------------------
