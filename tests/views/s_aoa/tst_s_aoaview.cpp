@@ -271,6 +271,15 @@ QVector<devsim::AoaMeasurement> with(QVector<devsim::AoaMeasurement> script, int
     return script;
 }
 
+// The commands that write a calibration's offsets, and the message that names them.
+QList<QByteArray> offsetWords(const char* pdoa, const char* rng) {
+    return {QByteArray("pdoaoff ") + pdoa + "\r\n", QByteArray("rngoff ") + rng + "\r\n", "save\r\n"};
+}
+
+QString resultText(const QString& written) {
+    return kCalibrationText + "\n   已写入基站: " + written;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(PositionRecord)
@@ -310,6 +319,7 @@ private slots:
     void calibrationEndsWithoutResult_data();
     void calibrationEndsWithoutResult();
     void calibrationCountsOnlyItsTag();
+    void calibrationAtTheDevicesPace();
     void calibrationCountsOnlyNumbers_data();
     void calibrationCountsOnlyNumbers();
     void correctionWords_data();
@@ -947,11 +957,8 @@ void TestS_aoaView::calibrationResult_data() {
     QTest::addColumn<int>("pdoa"); // the anchor's offsets afterwards
     QTest::addColumn<int>("rng");
     QTest::addColumn<QString>("message");
-    auto wrote = [](const char* pdoa, const char* rng) {
-        return QList<QByteArray>{QByteArray("pdoaoff ") + pdoa + "\r\n", QByteArray("rngoff ") + rng + "\r\n",
-                                 "save\r\n"};
-    };
-    auto result = [](const QString& written) { return kCalibrationText + "\n   已写入基站: " + written; };
+    const auto wrote = offsetWords;
+    const auto result = resultText;
     QTest::newRow("phase -5, 0.25 m short")
         << true << false << steady(401, -5, 2.75) << 3.0 << wrote("65531", "65286") << -5 << -250
         << result("pdoaoff 65531 (-5°), rngoff 65286 (-250 mm)");
@@ -1067,6 +1074,11 @@ void TestS_aoaView::calibrationEndsWithoutResult_data() {
     QTest::newRow("pressed again at 300, then gone after 150")
         << "again" << (QList<QByteArray>{"pdoaoff 0000\r\n", "rngoff 0000\r\n", "save\r\n"} + kEarlierOffsets) << 7
         << -120 << stopped + kEarlierRestored;
+    // A run after one that wrote its result reads the anchor again: what it writes back is that
+    // result, not the offsets from before the first run.
+    QTest::newRow("a run after a written result, the tag gone after 150")
+        << "after a result" << offsetWords("0012", "0250") << 12 << 250
+        << stopped + "\n   已恢复基站原有的校准参数: pdoaoff 0012 (12°), rngoff 0250 (250 mm)";
     QTest::newRow("the window closed at 150") << "closed" << kEarlierOffsets << 7 << -120 << QString();
     QTest::newRow("the link closed at 150")
         << "unplugged" << QList<QByteArray>() << 0 << 0
@@ -1090,7 +1102,20 @@ void TestS_aoaView::calibrationEndsWithoutResult() {
     s_aoaView view;
     QVERIFY(r.open(view, m_case->services.client));
     view.m_calibration.stallMs = 1000;
-    const int boxes = testsupport::ViewCase::messageBoxes().size();
+    int boxes = testsupport::ViewCase::messageBoxes().size();
+    if (how == QLatin1String("after a result")) {
+        QVERIFY(r.start(view));
+        QVERIFY(r.feed(steady(401, 12, 3.25)));
+        QVERIFY(waitFor([&] { return testsupport::ViewCase::messageBoxes().size() > boxes; }));
+        QCOMPARE(testsupport::ViewCase::messageTexts().mid(boxes),
+                 QStringList{resultText("pdoaoff 0012 (12°), rngoff 0250 (250 mm)")});
+        QVERIFY(r.waitCommands(7));
+        QCOMPARE(r.anchor->settings().rngOffset, 250);
+        // The boxes come in no particular order: only the next run's is to be left.
+        testsupport::ViewCase::closeMessageBoxes();
+        boxes = 0;
+        r.anchor->clearCommands();
+    }
     if (how == QLatin1String("none")) {
         QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
         QTest::mouseClick(view.ui->pushButton_save, Qt::LeftButton);
@@ -1181,6 +1206,36 @@ void TestS_aoaView::calibrationCountsOnlyItsTag() {
     QCOMPARE(view.m_calibration.calibInx, 0);
     QCOMPARE(view.ui->progressBar_3->value(), 0);
     QVERIFY(view.m_calibration.calibrationStart);
+}
+
+// The tag is switched on a second after the press and then reports at the device's pace, ten
+// measurements a second for the whole run (about 40 s), with the stall time at its real 5 s:
+// the run waits out the tag's start and is kept alive by every measurement it counts, and ends
+// with its result.
+void TestS_aoaView::calibrationAtTheDevicesPace() {
+    CalibrationRig r(true);
+    s_aoaView view;
+    QVERIFY(r.open(view, m_case->services.client));
+    QCOMPARE(view.m_calibration.stallMs, s_aoaView::CalibrationStallMs);
+    const int boxes = testsupport::ViewCase::messageBoxes().size();
+    QVERIFY(r.start(view));
+    r.anchor->clearCommands();
+    const int measurements = 2 * s_aoaView::CalibrationSamples + 1;
+    QVERIFY(r.anchor->feedScript(kTagA, steady(measurements, 12, 3.25), false, 1, 100, 1000));
+    QVERIFY(waitFor([&] { return testsupport::ViewCase::messageBoxes().size() > boxes; },
+                    measurements * 100 + testsupport::kEventWaitMs));
+    QCOMPARE(testsupport::ViewCase::messageTexts().mid(boxes),
+             QStringList{resultText("pdoaoff 0012 (12°), rngoff 0250 (250 mm)")});
+    QCOMPARE(r.anchor->feedPending(), 0);
+    // Besides the tag-list poll (every 15 s) only the result goes to the anchor.
+    const auto sent = [&] {
+        QList<QByteArray> commands = r.anchor->commands();
+        commands.removeAll("getDlist\r\n");
+        commands.removeAll("getKList\r\n");
+        return commands;
+    };
+    QVERIFY(waitFor([&] { return sent().size() >= 3; }));
+    QCOMPARE(sent(), offsetWords("0012", "0250"));
 }
 
 void TestS_aoaView::calibrationCountsOnlyNumbers_data() {
