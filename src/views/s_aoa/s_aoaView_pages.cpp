@@ -21,6 +21,7 @@
 #include "Loc_client.h"
 #include "SerialTool.h"
 #include "UiLanguage.h"
+#include "Upgrade.h"
 #include "ui_s_aoaView.h"
 
 namespace {
@@ -29,9 +30,10 @@ constexpr double Pi = 3.141592653589793;
 
 // An offset as the anchor keeps it: a whole number of its signed 16-bit field, truncated toward
 // zero, except that a value within a thousandth of a whole number is that number (the phase goes
-// to radians and back and the range passes through single precision, so a steady 4 degrees comes
-// back as 3.9999999999999836 and must not go out as 3). None when the value is no number or does
-// not fit the field: a wrapped offset would be another offset.
+// to radians and back, and a range error of whole centimetres is a binary fraction of a metre
+// only nearly, so a steady 4 degrees comes back as 3.9999999999999836 and must not go out as 3).
+// None when the value is no number or does not fit the field: a wrapped offset would be another
+// offset.
 std::optional<int> anchorOffset(double value) {
     if (!std::isfinite(value))
         return std::nullopt;
@@ -136,7 +138,8 @@ void s_aoaView::on_pushButton_restore_5_clicked() {
 // range only so), counts the chosen tag's measurements and writes the mean corrections at the
 // 401st. Until then the anchor's earlier offsets are kept: a run that ends without its result
 // (no measurement for a while, a result that does not fit the anchor, the window closed) writes
-// them back. A run that could not read them changes nothing.
+// them back. A run that could not read them changes nothing. Bytes replayed from a log are no
+// answer of the anchor and no measurement of the tag: they count in no run.
 
 void s_aoaView::on_pushButton_calibration_clicked() {
     auto& c = m_calibration;
@@ -180,7 +183,8 @@ void s_aoaView::on_pushButton_calibration_clicked() {
 
 void s_aoaView::anchorOffsetsRead(int pdoaOffset, int rngOffset) {
     auto& c = m_calibration;
-    if (!c.readingOffsets)
+    // A replayed reply is an earlier anchor's, not this one's answer.
+    if (!c.readingOffsets || Upgrade::replayedInput())
         return;
     c.readingOffsets = false;
     c.earlierPdoa = pdoaOffset;
@@ -344,11 +348,17 @@ void s_aoaView::positionShown(aoa_Tag_t* tag, quint64 key) {
         return;
     const hd_aoapara_t::hw_t& hw = tag->hd_aoapara.hw;
     auto& c = m_calibration;
-    // Only measurements the anchor took with its corrections at zero count, and only those that
-    // can be real.
+    // Only live measurements the anchor took with its corrections at zero count, and only those
+    // that can be real.
     if (c.calibrationStart && !c.calibrationDone && c.calibrationTagID == key && !hw.is_rangecalibration &&
-        !hw.is_anglecalibration && usableMeasurement(hw.pdoa_deg, double(hw.selfdata.range))) {
-        aoa_phaseAndRangeCalibration(hw.pdoa_rad, double(hw.selfdata.range) - c.calibrationDistance);
+        !hw.is_anglecalibration && !hw.pdoaOrRangeMissing &&
+        usableMeasurement(hw.pdoa_deg, double(hw.selfdata.range)) && !Upgrade::replayedInput()) {
+        // The anchor sent whole centimetres, which single precision holds only nearly (40.01 m
+        // is 40.0099983 m): the range error is taken from the centimetres themselves, so that a
+        // far range's offset comes out to the millimetre.
+        const double rangeCm = std::round(double(hw.selfdata.range) * 100.0);
+        const double distanceCm = std::round(c.calibrationDistance * 100.0);
+        aoa_phaseAndRangeCalibration(hw.pdoa_rad, (rangeCm - distanceCm) / 100.0);
         ui->progressBar_3->setValue(int(c.calibInx / double(2 * CalibrationSamples) * 100.0));
         if (m_calibrationTimer)
             m_calibrationTimer->start(c.stallMs);

@@ -44,6 +44,8 @@
 #include "GraphicsView.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
+#include "Pthread_ReplayLog.h"
+#include "ReplayClock.h"
 #include "SerialTool.h"
 #include "FormChecks.h"
 #include "ServicesFixture.h"
@@ -271,6 +273,18 @@ QVector<devsim::AoaMeasurement> with(QVector<devsim::AoaMeasurement> script, int
     return script;
 }
 
+// The script with `other` after each of its measurements but the last.
+QVector<devsim::AoaMeasurement> everySecond(const QVector<devsim::AoaMeasurement>& script,
+                                            const devsim::AoaMeasurement& other) {
+    QVector<devsim::AoaMeasurement> out;
+    for (int i = 0; i < script.size(); ++i) {
+        if (i > 0)
+            out << other;
+        out << script[i];
+    }
+    return out;
+}
+
 // The commands that write a calibration's offsets, and the message that names them.
 QList<QByteArray> offsetWords(const char* pdoa, const char* rng) {
     return {QByteArray("pdoaoff ") + pdoa + "\r\n", QByteArray("rngoff ") + rng + "\r\n", "save\r\n"};
@@ -320,6 +334,8 @@ private slots:
     void calibrationEndsWithoutResult();
     void calibrationCountsOnlyItsTag();
     void calibrationAtTheDevicesPace();
+    void calibrationBesideAReplay_data();
+    void calibrationBesideAReplay();
     void calibrationCountsOnlyNumbers_data();
     void calibrationCountsOnlyNumbers();
     void correctionWords_data();
@@ -999,6 +1015,41 @@ void TestS_aoaView::calibrationResult_data() {
     QTest::newRow("old protocol, one phase of 1e308")
         << false << false << with(steady(402, 7, 3.0), 260, 1e308, 3.0) << 3.0 << wrote("0007", "0000") << 7 << 0
         << result("pdoaoff 0007 (7°), rngoff 0000 (0 mm)");
+    // An old-protocol line without its phase or distance, or with it as a text, is no
+    // measurement: the offsets are those of the sound lines (4°, 200 mm) however many such lines
+    // come between them.
+    using Field = devsim::OldLineField;
+    const struct {
+        const char* name;
+        Field phaseAs, rangeAs;
+    } unsound[] = {{"without P", Field::Missing, Field::Number},
+                   {"without D", Field::Number, Field::Missing},
+                   {"with P as a text", Field::Text, Field::Number},
+                   {"with D as a text", Field::Number, Field::Text},
+                   {"with neither", Field::Missing, Field::Missing}};
+    for (const auto& u : unsound)
+        QTest::newRow(qPrintable(QStringLiteral("old protocol, every second line %1").arg(u.name)))
+            << false << false
+            << everySecond(steady(401, 4, 3.2), devsim::AoaMeasurement{4, 3.2, u.phaseAs, u.rangeAs}) << 3.0
+            << wrote("0004", "0200") << 4 << 200 << result("pdoaoff 0004 (4°), rngoff 0200 (200 mm)");
+    // Far ranges to the millimetre, from the whole centimetres the anchor sent (in single
+    // precision 40.01 m is 40.0099983 m).
+    const struct {
+        double measured, distance;
+        const char *rngWord, *rngText;
+        bool newVersion;
+    } far[] = {{29.01, 29.0, "0010", "10", true},    {32.76, 0.0, "32760", "32760", true},
+               {34.56, 35.0, "65096", "-440", true}, {40.01, 40.0, "0010", "10", true},
+               {49.99, 50.0, "65526", "-10", true},  {99.99, 99.98, "0010", "10", true},
+               {99.99, 99.0, "0990", "990", true},   {40.01, 40.0, "0010", "10", false}};
+    for (const auto& f : far)
+        QTest::newRow(qPrintable(QStringLiteral("%1 m at %2 m%3")
+                                     .arg(f.measured, 0, 'f', 2)
+                                     .arg(f.distance, 0, 'f', 2)
+                                     .arg(f.newVersion ? "" : ", old protocol")))
+            << f.newVersion << false << steady(401, 1, f.measured) << f.distance << wrote("0001", f.rngWord)
+            << 1 << QByteArray(f.rngText).toInt()
+            << result(QStringLiteral("pdoaoff 0001 (1°), rngoff %1 (%2 mm)").arg(f.rngWord, f.rngText));
     // A result the anchor cannot hold is not written: the earlier offsets are.
     QTest::newRow("a tag at 40 m, the distance left at 3 m")
         << true << false << steady(401, 2, 40.0) << 3.0 << kEarlierOffsets << 7 << -120
@@ -1236,6 +1287,85 @@ void TestS_aoaView::calibrationAtTheDevicesPace() {
     };
     QVERIFY(waitFor([&] { return sent().size() >= 3; }));
     QCOMPARE(sent(), offsetWords("0012", "0250"));
+}
+
+// A log of an earlier calibration replays while a run is under way and the live tag is silent:
+// nothing of it counts. Its measurements (the tag at 30° and 5 m) are shown but not counted; its
+// reply of the anchor's settings is not the live anchor's answer. The run then goes on with
+// what the live anchor and tag say.
+void TestS_aoaView::calibrationBesideAReplay_data() {
+    QTest::addColumn<bool>("whileCounting"); // else while the run reads the anchor's offsets
+    QTest::newRow("measurements replayed while the run counts") << true;
+    QTest::newRow("a getcfg reply replayed while the run reads the anchor") << false;
+}
+
+void TestS_aoaView::calibrationBesideAReplay() {
+    QFETCH(bool, whileCounting);
+    CalibrationRig r(true);
+    s_aoaView view;
+    LocClient* client = m_case->services.client;
+    QVERIFY(r.open(view, client));
+    const int boxes = testsupport::ViewCase::messageBoxes().size();
+
+    // The earlier run's log: 450 measurements of tag A, then, for a run that reads the anchor,
+    // the anchor's reply with the offsets that run wrote.
+    devsim::AoaSimTag recorded = *r.anchor->tag(kTagA);
+    recorded.phaseDeg = 30.0;
+    recorded.rangeM = 5.0;
+    QFile log(QStringLiteral("aoa_frames.log"));
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    const QDateTime start(QDate(2024, 5, 1), QTime(14, 3, 7, 125));
+    const int replayed = 450;
+    if (!whileCounting)
+        log.write(testsupport::replayLogLine(
+            start, devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor,
+                                       "getcfg Dlist:0 KList:1 Net:1111 AncID:0 Rate:1 Filter:1 UserCmd:0 "
+                                       "pdoaOffset:30 rngOffset:2000\r\n")));
+    for (int i = 0; i < replayed; ++i) {
+        recorded.seq = uint8_t(i == replayed - 1 ? 250 : i % 200);
+        log.write(
+            testsupport::replayLogLine(start.addMSecs(i + 1), r.anchor->positionFrame(recorded, false)));
+    }
+    log.close();
+    const aoa_Tag_t* tag = tagOf(view, kTagA);
+    auto replay = [&] {
+        emit client->Start_ReplayLog(QStringLiteral("aoa_frames.log"));
+        return waitFor([&] { return tag->hd_aoapara.hw.seq == 250 && !client->t_ReplayLog->isFeeding(); });
+    };
+
+    if (!whileCounting) {
+        // The live anchor does not answer: the run does not start, whatever the log says.
+        r.anchor->setIgnored({QStringLiteral("GETCFG")});
+        QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
+        QVERIFY(replay());
+        QVERIFY(waitFor([&] { return testsupport::ViewCase::messageBoxes().size() > boxes; }));
+        QCOMPARE(testsupport::ViewCase::messageTexts().mid(boxes),
+                 QStringList{QStringLiteral("基站未应答,校准未开始,基站的校准参数未改变.")});
+        QCOMPARE(r.anchor->commands(), QVector<QByteArray>(CmdQueue::kTries, "GETCFG\r\n").toList());
+        QCOMPARE(r.anchor->settings().pdoaOffset, 7);
+        QCOMPARE(r.anchor->settings().rngOffset, -120);
+        return;
+    }
+
+    // A long wait for the live tag, so that the replay's own length does not stop the run.
+    view.m_calibration.stallMs = 10 * testsupport::kEventWaitMs;
+    QVERIFY(r.start(view));
+    r.anchor->clearCommands();
+    QVERIFY(replay());
+    QCOMPARE(view.m_calibration.calibInx, 0);
+    QCOMPARE(view.ui->progressBar_3->value(), 0);
+    QCOMPARE(testsupport::ViewCase::messageBoxes().size(), boxes);
+    // The replayed measurements were shown.
+    QCOMPARE(cell(view.ui->tableWidget_tagTable, tag->eg_aoapara.ridx, AoaView::ColumnselfDist),
+             QStringLiteral("5.00"));
+
+    // The live tag's run.
+    QVERIFY(r.feed(steady(2 * s_aoaView::CalibrationSamples + 1, 12, 3.25)));
+    QVERIFY(waitFor([&] { return testsupport::ViewCase::messageBoxes().size() > boxes; }));
+    QCOMPARE(testsupport::ViewCase::messageTexts().mid(boxes),
+             QStringList{resultText("pdoaoff 0012 (12°), rngoff 0250 (250 mm)")});
+    QVERIFY(r.waitCommands(3));
+    QCOMPARE(r.anchor->commands(), offsetWords("0012", "0250"));
 }
 
 void TestS_aoaView::calibrationCountsOnlyNumbers_data() {
