@@ -242,7 +242,8 @@ struct CalibrationRig {
     // Presses the button and waits until the anchor has been read and its offsets set to zero.
     bool start(s_aoaView& view) {
         QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
-        return waitCommands(4) && anchor->commands() == kCalibrationStart && view.m_calibration.calibrationStart;
+        return waitCommands(4) && anchor->commands() == kCalibrationStart &&
+               view.m_calibration.phase == s_aoaView::CalibrationPhase::Counting;
     }
 
     bool feed(const QVector<devsim::AoaMeasurement>& script, bool rssi = false) {
@@ -1099,7 +1100,7 @@ void TestS_aoaView::calibrationResult() {
     QTEST(int(r.anchor->settings().pdoaOffset), "pdoa");
     QTEST(int(r.anchor->settings().rngOffset), "rng");
     QVERIFY(view.m_calibration.calibrationDone);
-    QVERIFY(!view.m_calibration.calibrationStart);
+    QVERIFY(!view.m_calibration.calibrationStart());
     QFETCH(QString, message);
     QCOMPARE(testsupport::ViewCase::messageTexts().mid(boxes), QStringList{message});
     QCOMPARE(view.ui->progressBar_3->value(), message.startsWith(kCalibrationText) ? 100 : 0);
@@ -1209,7 +1210,7 @@ void TestS_aoaView::calibrationEndsWithoutResult() {
     QTEST(int(r.anchor->settings().pdoaOffset), "pdoa");
     QTEST(int(r.anchor->settings().rngOffset), "rng");
     QCOMPARE(view.ui->progressBar_3->value(), 0);
-    QVERIFY(!view.m_calibration.calibrationStart);
+    QVERIFY(!view.m_calibration.calibrationStart());
     if (message.isEmpty())
         QCOMPARE(testsupport::ViewCase::messageBoxes().size(), boxes);
 }
@@ -1256,7 +1257,7 @@ void TestS_aoaView::calibrationCountsOnlyItsTag() {
     QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
     QCOMPARE(view.m_calibration.calibInx, 0);
     QCOMPARE(view.ui->progressBar_3->value(), 0);
-    QVERIFY(view.m_calibration.calibrationStart);
+    QCOMPARE(view.m_calibration.phase, s_aoaView::CalibrationPhase::Counting);
 }
 
 // The tag is switched on a second after the press and then reports at the device's pace, ten
