@@ -284,6 +284,9 @@ struct hd_aoapara_t {
         sensor_t sensor;
         vec3d_t pos_loc;                   // metres; z stays 0
         cloudAngle_t cloudAngle = {};
+        // The measurement came without a phase or a distance (an old-protocol line whose "P" or
+        // "D" is missing or not a number): shown as read, counted by no calibration.
+        bool pdoaOrRangeMissing = false;
     };
     struct testMotion_t {
         struct selfdata_t {

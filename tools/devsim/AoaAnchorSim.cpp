@@ -361,7 +361,8 @@ bool AoaAnchorSim::feedMeasurements(uint64_t addr64, int count, double phaseDeg,
                       batch);
 }
 
-bool AoaAnchorSim::feedScript(uint64_t addr64, const QVector<AoaMeasurement>& script, bool rssi, int batch) {
+bool AoaAnchorSim::feedScript(uint64_t addr64, const QVector<AoaMeasurement>& script, bool rssi, int batch,
+                              int intervalMs, int leadMs) {
     AoaSimTag* t = tag(addr64);
     if (!t || !attached())
         return false;
@@ -370,23 +371,31 @@ bool AoaAnchorSim::feedScript(uint64_t addr64, const QVector<AoaMeasurement>& sc
     m_feedScript = script;
     m_feedNext = 0;
     m_feedBatch = qMax(1, batch);
+    m_feedIntervalMs = qMax(0, intervalMs);
     m_feedRssi = rssi;
     if (!m_feed) {
         m_feed = new QTimer(this);
+        // A device's pace: a report a tenth of a second late is a report late, not early.
+        m_feed->setTimerType(Qt::PreciseTimer);
         connect(m_feed, &QTimer::timeout, this, &AoaAnchorSim::feedTick);
     }
-    m_feed->start(5);
+    m_feed->start(leadMs >= 0 ? leadMs : m_feedIntervalMs);
     return true;
 }
 
 void AoaAnchorSim::feedTick() {
     AoaSimTag* t = tag(m_feedTag);
     for (int i = 0; t && i < m_feedBatch && m_feedNext < m_feedScript.size(); ++i, ++m_feedNext) {
-        t->phaseDeg = m_feedScript.at(m_feedNext).phaseDeg;
-        t->rangeM = m_feedScript.at(m_feedNext).rangeM;
+        const AoaMeasurement& m = m_feedScript.at(m_feedNext);
+        t->phaseDeg = m.phaseDeg;
+        t->rangeM = m.rangeM;
+        t->phaseAs = m.phaseAs;
+        t->rangeAs = m.rangeAs;
         m_timer += 100;
         sendReport(*t, m_feedRssi);
     }
+    if (m_feed->interval() != m_feedIntervalMs)
+        m_feed->setInterval(m_feedIntervalMs);
     if (!t)
         m_feedNext = m_feedScript.size();
     if (m_feedNext >= m_feedScript.size()) {

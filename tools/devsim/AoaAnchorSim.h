@@ -43,6 +43,10 @@ class QTimer;
 
 namespace devsim {
 
+// How an old-protocol line writes a number of a measurement: as a JSON number, left out, or as a
+// text holding the number. Frames always carry their numbers.
+enum class OldLineField { Number, Missing, Text };
+
 struct AoaSimTag {
     uint64_t addr64 = 0;
     uint16_t addr16 = 0; // the short address while joined
@@ -56,6 +60,9 @@ struct AoaSimTag {
     // rounded and held to its 32 bits; the old protocol's "P" as it stands); unset, the anchor
     // reports the angle itself.
     std::optional<double> phaseDeg;
+    // How the old protocol's line writes the phase ("P") and the distance ("D").
+    OldLineField phaseAs = OldLineField::Number;
+    OldLineField rangeAs = OldLineField::Number;
 };
 
 // One measurement of a tag standing still, as an antenna calibration takes it: the phase angle
@@ -63,6 +70,8 @@ struct AoaSimTag {
 struct AoaMeasurement {
     double phaseDeg = 0.0;
     double rangeM = 1.0;
+    OldLineField phaseAs = OldLineField::Number;
+    OldLineField rangeAs = OldLineField::Number;
 };
 
 struct AoaAnchorSettings {
@@ -147,15 +156,17 @@ public:
     virtual QByteArray report(const AoaSimTag& tag, bool rssi) const;
 
     // Sends `count` reports of one tag (joined or not) standing at `rangeM` with the phase angle
-    // `phaseDeg`, as for an antenna calibration: the tag's distance and phase are set for each
-    // report, its calibration flags (status bits 14 and 15) cleared first. The reports go out
-    // `batch` at a time every few milliseconds, so that a program on the same event loop reads
-    // them as they come; fed() is emitted after the last. False when the tag is unknown or
-    // nothing is attached.
+    // `phaseDeg`, as for an antenna calibration: the tag's distance and phase (and how an
+    // old-protocol line writes them) are set for each report, its calibration flags (status bits
+    // 14 and 15) cleared first. The reports go out `batch` at a time every `intervalMs`
+    // milliseconds (the first batch `leadMs` after the call, by default one interval), so that a
+    // program on the same event loop reads them as they come; fed() is emitted after the last.
+    // False when the tag is unknown or nothing is attached.
     bool feedMeasurements(uint64_t addr64, int count, double phaseDeg, double rangeM, bool rssi = false,
                           int batch = 20);
     // The same with one measurement per report, in the script's order.
-    bool feedScript(uint64_t addr64, const QVector<AoaMeasurement>& script, bool rssi = false, int batch = 20);
+    bool feedScript(uint64_t addr64, const QVector<AoaMeasurement>& script, bool rssi = false, int batch = 20,
+                    int intervalMs = 5, int leadMs = -1);
     // Reports still to be sent by feedMeasurements() or feedScript().
     int feedPending() const { return m_feedScript.size() - m_feedNext; }
     // Tells the program about a tag heard for the first time (added as heard, not joined).
@@ -215,6 +226,7 @@ private:
     QVector<AoaMeasurement> m_feedScript;
     int m_feedNext = 0;
     int m_feedBatch = 20;
+    int m_feedIntervalMs = 5;
     bool m_feedRssi = false;
 };
 

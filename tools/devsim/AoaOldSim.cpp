@@ -26,6 +26,14 @@ QJsonObject addresses(const AoaSimTag& t) {
                        {QStringLiteral("a16"), AoaAnchorSim::hex16(t.addr16)}};
 }
 
+// A number of a measurement, written as the tag's line is to write it.
+void putNumber(QJsonObject* object, const QString& key, const QJsonValue& number, OldLineField as) {
+    if (as == OldLineField::Number)
+        object->insert(key, number);
+    else if (as == OldLineField::Text)
+        object->insert(key, QString::number(number.toDouble(), 'g', 17));
+}
+
 } // namespace
 
 AoaOldSim::AoaOldSim(QObject* parent) : AoaAnchorSim(parent) {}
@@ -103,9 +111,10 @@ QByteArray AoaOldSim::report(const AoaSimTag& t, bool) const {
         {QStringLiteral("Z"), 0},
         {QStringLiteral("Xcm"), qint64(std::lround(cm * std::sin(r)))},
         {QStringLiteral("Ycm"), qint64(std::lround(cm * std::cos(r)))},
-        {QStringLiteral("P"), t.phaseDeg ? QJsonValue(*t.phaseDeg) : QJsonValue(qint64(std::lround(t.angleDeg)))},
-        {QStringLiteral("D"), qint64(std::lround(cm))},
     };
+    putNumber(&twr, QStringLiteral("P"),
+              t.phaseDeg ? QJsonValue(*t.phaseDeg) : QJsonValue(qint64(std::lround(t.angleDeg))), t.phaseAs);
+    putNumber(&twr, QStringLiteral("D"), qint64(std::lround(cm)), t.rangeAs);
     return jsonLine(QJsonObject{{QStringLiteral("TWR"), twr}});
 }
 

@@ -14,7 +14,8 @@
 //           "Xcm":x,"Ycm":y,"P":phase,"D":distance}}
 // with x and y the tag's place in centimetres (angle 0 straight ahead on +y, positive to +x), the
 // phase angle in degrees (the tag's `phaseDeg`, else its angle), the distance in centimetres and
-// the flags the status word's calibration bits 14 and 15 (as a decimal text).
+// the flags the status word's calibration bits 14 and 15 (as a decimal text). "P" and "D" are
+// left out, or written as texts, where the tag's `phaseAs` and `rangeAs` say so.
 #pragma once
 
 #include <QByteArray>

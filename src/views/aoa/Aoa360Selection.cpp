@@ -165,8 +165,9 @@ bool Aoa360Selection::decode(const CommunicationData_t& data, hd_aoapara_t* hd) 
         hd_aoapara_t::anc_t& entry = hd->hw.filterdata.anc[k];
         entry.angle = float(unit.angleAvg);
         entry.rssi = float(unit.rssiAvg);
-        if (unit.tof2.dist >= 0)
-            entry.range = float((unit.tof2.dist + DistanceOffsetCm) / 100.0);
+        const double distance = unit.tof2.dist + DistanceOffsetCm;
+        if (distance >= 0.0)
+            entry.range = float(distance / 100.0);
     }
     std::stable_sort(sorted, sorted + AOA_MAX_ANCHORS, compareAnchAoA);
     const anchAoA_t& first = sorted[0];
@@ -246,14 +247,16 @@ bool Aoa360Selection::decode(const CommunicationData_t& data, hd_aoapara_t* hd) 
         hd->test360.view.lastFilterAngle = int(state->filtered_angle360);
         hd->test360.view.lastRawAngle = int(raw);
 
-        if (chosen->tof2.dist < 0) {
-            // No distance: with the offset added it would put the tag somewhere on the far
-            // side of the anchor, or near it. The report is shown without a position and the
-            // distance history keeps only real distances.
+        // The units report the distance less the offset, so a tag nearer than 3 m comes with a
+        // negative number; only a distance that stays negative with the offset added is none.
+        // It would put the tag on the far side of the anchor: the report is shown without a
+        // position and the distance history keeps only real distances.
+        const double distance = chosen->tof2.dist + DistanceOffsetCm;
+        if (distance < 0.0) {
             if (traced)
                 qCDebug(lcAoa) << "距离无效, 不定位" << chosen->tof2.dist;
         } else {
-            state->filtered_dist = chosen->tof2.dist + DistanceOffsetCm;
+            state->filtered_dist = distance;
             motionFilterD(*state, &state->filtered_dist);
 
             const double rad = state->filtered_angle360 * DegToRad;

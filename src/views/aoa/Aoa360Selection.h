@@ -42,13 +42,13 @@ public:
 
     // Decodes one type-101 frame (from its header byte) into `hd` (zeroed by the caller):
     // identities, the tag's status word, the four summaries (sorted) and each unit that heard
-    // the tag as anchor entry k (mean angle, mean strength, distance with the 3 m offset).
-    // When a unit was chosen with at least six angle samples: the chosen unit's own angle
-    // (hw.selfdata.angle), the direction and the unit (hw.cloudAngle), the values shown in the
-    // tag's label and, when the unit's distance is not negative, the smoothed distance
-    // (hw.selfdata.range, metres) and the position. Returns whether a unit was chosen: the
-    // record is a report to show, with a position unless the distance was negative. A payload
-    // shorter than its record reads as zeros past its end.
+    // the tag as anchor entry k (mean angle, mean strength, distance with the 3 m offset added
+    // where that is not negative). When a unit was chosen with at least six angle samples: the
+    // chosen unit's own angle (hw.selfdata.angle), the direction and the unit (hw.cloudAngle),
+    // the values shown in the tag's label and, when the unit's distance with the 3 m added is
+    // not negative, the smoothed distance (hw.selfdata.range, metres) and the position. Returns
+    // whether a unit was chosen: the record is a report to show, with a position unless that
+    // distance was negative. A payload shorter than its record reads as zeros past its end.
     bool decode(const CommunicationData_t& data, hd_aoapara_t* hd);
 
     // Which tags the choice keeps state for (by 16-bit address); by default every tag until the

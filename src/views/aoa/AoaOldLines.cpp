@@ -70,6 +70,15 @@ bool readJoinedTag(const QJsonValue& v, OldLine::Tag* tag) {
     return true;
 }
 
+// A JSON number without a fraction that fits an int: what toInt() reads as it stands (it reads
+// anything else as 0).
+bool isWholeNumber(const QJsonValue& v) {
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble();
+    return d == std::trunc(d) && d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max();
+}
+
 // Fills the record from a "TWR" object whose "a16" has already been read.
 void fillMeasurement(const QJsonObject& twr, quint16 tagid, hd_aoapara_t* hd) {
     hd_aoapara_t::hw_t& hw = hd->hw;
@@ -111,10 +120,15 @@ void fillMeasurement(const QJsonObject& twr, quint16 tagid, hd_aoapara_t* hd) {
     hw.pos_loc.x = twr.value("Xcm").toInt() / 100.0;
     hw.pos_loc.y = twr.value("Ycm").toInt() / 100.0;
 
-    hw.pdoa_deg = twr.value("P").toDouble();
+    // The phase and the distance read as 0 when they are missing or no number, as the other
+    // keys do; such a line is still shown, but it is no measurement a calibration may count.
+    const QJsonValue phase = twr.value("P");
+    const QJsonValue distance = twr.value("D");
+    hw.pdoa_deg = phase.toDouble();
     hw.pdoa_rad = pdoa_degToRad(hw.pdoa_deg);
+    hw.pdoaOrRangeMissing = !phase.isDouble() || !isWholeNumber(distance);
 
-    const float range = float(twr.value("D").toInt() / 100.0);
+    const float range = float(distance.toInt() / 100.0);
     // The arctangent of the quotient: -90..90 degrees. At the origin the quotient 0/0 has no
     // value, and a NaN would reach the table, the curves and the log; the angle there is 0.
     const bool origin = hw.pos_loc.x == 0.0 && hw.pos_loc.y == 0.0;

@@ -39,7 +39,9 @@ struct OldLine {
 // Reads one line (from its first byte, "JS" included). For a measurement fills `hd` (zeroed by
 // the caller): time, short address, sequence, alarm, calibration flags, accelerometer, position
 // (centimetres to metres), phase angle, distance and the angle of the position. The angle of a
-// position at the origin is 0.
+// position at the origin is 0. A phase or distance that is missing or no number (a distance also
+// when it is no whole number of centimetres) reads as 0 and marks the measurement as one no
+// calibration counts.
 OldLine parseOldLine(const CommunicationData_t& data, hd_aoapara_t* hd);
 
 } // namespace aoa

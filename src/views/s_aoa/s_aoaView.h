@@ -40,28 +40,37 @@ public:
 
     ViewForm<Ui::s_aoaView> ui{this};
 
+    // What a calibration run is doing. The run's one timer serves the phase it is in.
+    enum class CalibrationPhase {
+        Idle,           // no run
+        ReadingOffsets, // the anchor's offsets asked for; the timer repeats the question
+        Counting,       // the anchor's offsets at zero, the tag's measurements counted; the timer
+                        // stops the run when none comes
+    };
+
     // The anchor antenna calibration of one tag standing at a known distance.
-    struct {
+    struct Calibration {
         int calibInx = 0;
         double phaseCorection = 0.0;
         double rangeCorection = 0.0;
         double phaseHisCalib[CalibrationSamples] = {};
         double rangeHisCalib[CalibrationSamples] = {};
         double calibrationDistance = 3.0;
-        bool calibrationStart = false;
         bool calibrationDone = false;
         quint64 calibrationTagID = 0;
         // How closely the kept phases agree: the length of their mean on the unit circle, 0 to 1.
         double phaseAgreement = 0.0;
-        // A run first reads the anchor's offsets (its getcfg reply), then sets them to zero to
-        // measure. Until the result is written, the anchor's earlier offsets (degrees,
-        // millimetres) are what a run that ends otherwise writes back.
-        bool readingOffsets = false;
+        // A run first reads the anchor's offsets (its getcfg reply), then sets them to zero and
+        // counts. While it counts, the anchor's earlier offsets (degrees, millimetres) are what a
+        // run that ends without its result writes back.
+        CalibrationPhase phase = CalibrationPhase::Idle;
         int readTriesLeft = 0;
-        bool offsetsZeroed = false;
         int earlierPdoa = 0;
         int earlierRng = 0;
         int stallMs = CalibrationStallMs;
+
+        // A run is in progress.
+        bool calibrationStart() const { return phase != CalibrationPhase::Idle; }
     } m_calibration;
 
     // The product measures all around: the view selector, the 360° page and the 360° panel.
@@ -126,7 +135,9 @@ protected:
 private:
     // How a calibration run that does not write its result ends.
     enum class CalibrationEnd { NoAnswer, Stalled, Refused, Closed };
-    bool calibrating() const { return m_calibration.readingOffsets || m_calibration.calibrationStart; }
+    // The run goes into `phase`; the timer starts over on that phase's job, or stops with the run.
+    void enterCalibrationPhase(CalibrationPhase phase);
+    // The timer's time-out, for the phase the run is in.
     void calibrationTimeout();
     void finishCalibration();
     // Ends the run without a result, the anchor's earlier offsets written back where they were
@@ -139,5 +150,5 @@ private:
     void oldProtocolLine(const CommunicationData_t& data);
 
     aoa::Aoa360Selection m_selection360;
-    QTimer* m_calibrationTimer = nullptr; // the offsets' read, then the wait for measurements
+    QTimer* m_calibrationTimer = nullptr; // the calibration phase's timer
 };

@@ -21,6 +21,7 @@
 #include "Loc_client.h"
 #include "SerialTool.h"
 #include "UiLanguage.h"
+#include "Upgrade.h"
 #include "ui_s_aoaView.h"
 
 namespace {
@@ -29,9 +30,10 @@ constexpr double Pi = 3.141592653589793;
 
 // An offset as the anchor keeps it: a whole number of its signed 16-bit field, truncated toward
 // zero, except that a value within a thousandth of a whole number is that number (the phase goes
-// to radians and back and the range passes through single precision, so a steady 4 degrees comes
-// back as 3.9999999999999836 and must not go out as 3). None when the value is no number or does
-// not fit the field: a wrapped offset would be another offset.
+// to radians and back, and a range error of whole centimetres is a binary fraction of a metre
+// only nearly, so a steady 4 degrees comes back as 3.9999999999999836 and must not go out as 3).
+// None when the value is no number or does not fit the field: a wrapped offset would be another
+// offset.
 std::optional<int> anchorOffset(double value) {
     if (!std::isfinite(value))
         return std::nullopt;
@@ -134,9 +136,10 @@ void s_aoaView::on_pushButton_restore_5_clicked() {
 //
 // A run reads the anchor's offsets, sets them to zero (the anchor measures its raw phase and
 // range only so), counts the chosen tag's measurements and writes the mean corrections at the
-// 401st. Until then the anchor's earlier offsets are kept: a run that ends without its result
-// (no measurement for a while, a result that does not fit the anchor, the window closed) writes
-// them back. A run that could not read them changes nothing.
+// 401st. While it counts, the anchor's earlier offsets are owed back: a run that ends without
+// its result (no measurement for a while, a result that does not fit the anchor, the window
+// closed) writes them back. A run that could not read them changes nothing. Bytes replayed from
+// a log are no answer of the anchor and no measurement of the tag: they count in no run.
 
 void s_aoaView::on_pushButton_calibration_clicked() {
     auto& c = m_calibration;
@@ -163,50 +166,65 @@ void s_aoaView::on_pushButton_calibration_clicked() {
     c.calibrationDone = false;
     c.calibrationTagID = tag;
     ui->progressBar_3->setValue(0);
-    if (c.offsetsZeroed) {
+    if (c.phase == CalibrationPhase::Counting) {
         // A run under way starts again: the anchor's offsets are zero already, and its earlier
         // ones stay what a run that ends otherwise writes back.
-        c.calibrationStart = true;
         aoa_sendPhaseAndRangeCorrectionToNode(0.0, 0.0);
-        m_calibrationTimer->start(c.stallMs);
+        enterCalibrationPhase(CalibrationPhase::Counting);
         return;
     }
-    c.calibrationStart = false;
-    c.readingOffsets = true;
     c.readTriesLeft = CmdQueue::kTries - 1;
     sendNow(Cmd_Type_uwb_anccfg, "GETCFG\r\n");
-    m_calibrationTimer->start(CmdQueue::kTickMs);
+    enterCalibrationPhase(CalibrationPhase::ReadingOffsets);
+}
+
+void s_aoaView::enterCalibrationPhase(CalibrationPhase phase) {
+    m_calibration.phase = phase;
+    if (!m_calibrationTimer)
+        return;
+    switch (phase) {
+    case CalibrationPhase::Idle:
+        m_calibrationTimer->stop();
+        break;
+    case CalibrationPhase::ReadingOffsets:
+        m_calibrationTimer->start(CmdQueue::kTickMs);
+        break;
+    case CalibrationPhase::Counting:
+        m_calibrationTimer->start(m_calibration.stallMs);
+        break;
+    }
 }
 
 void s_aoaView::anchorOffsetsRead(int pdoaOffset, int rngOffset) {
     auto& c = m_calibration;
-    if (!c.readingOffsets)
+    // A replayed reply is an earlier anchor's, not this one's answer.
+    if (c.phase != CalibrationPhase::ReadingOffsets || Upgrade::replayedInput())
         return;
-    c.readingOffsets = false;
     c.earlierPdoa = pdoaOffset;
     c.earlierRng = rngOffset;
     // The anchor measures the run with its corrections at zero.
-    c.offsetsZeroed = true;
-    c.calibrationStart = true;
     aoa_sendPhaseAndRangeCorrectionToNode(0.0, 0.0);
-    if (m_calibrationTimer)
-        m_calibrationTimer->start(c.stallMs);
+    enterCalibrationPhase(CalibrationPhase::Counting);
 }
 
 void s_aoaView::calibrationTimeout() {
     auto& c = m_calibration;
-    if (c.readingOffsets) {
+    switch (c.phase) {
+    case CalibrationPhase::Idle:
+        break;
+    case CalibrationPhase::ReadingOffsets:
         if (c.readTriesLeft > 0) {
             --c.readTriesLeft;
             sendNow(Cmd_Type_uwb_anccfg, "GETCFG\r\n");
-            m_calibrationTimer->start(CmdQueue::kTickMs);
-            return;
+            enterCalibrationPhase(CalibrationPhase::ReadingOffsets);
+        } else {
+            endCalibration(CalibrationEnd::NoAnswer);
         }
-        endCalibration(CalibrationEnd::NoAnswer);
-        return;
-    }
-    if (c.calibrationStart)
+        break;
+    case CalibrationPhase::Counting:
         endCalibration(CalibrationEnd::Stalled);
+        break;
+    }
 }
 
 void s_aoaView::aoa_phaseAndRangeCalibration(double phase, double range) {
@@ -256,9 +274,6 @@ void s_aoaView::sendOffsets(int pdoaDeg, int rngMm) {
 
 void s_aoaView::finishCalibration() {
     auto& c = m_calibration;
-    c.calibrationStart = false;
-    if (m_calibrationTimer)
-        m_calibrationTimer->stop();
     // The mean phase in (-180, 180]: a mean at -180 degrees is written as 180.
     double phaseDeg = c.phaseCorection * 180.0 / Pi;
     if (phaseDeg <= -180.0 + 1e-3)
@@ -278,8 +293,9 @@ void s_aoaView::finishCalibration() {
                            .arg(std::isfinite(mm) ? QString::number(mm, 'f', 0) : QStringLiteral("?")));
         return;
     }
+    // The result replaces the earlier offsets: nothing is owed back any more.
+    enterCalibrationPhase(CalibrationPhase::Idle);
     sendOffsets(*pdoa, *rng);
-    c.offsetsZeroed = false;
     new CMessageBox(uiText("Prompts", " 提示"),
                     uiText("Prompts", " 校准参数已生成,验证是否写入基站.\n   第一步:[读取所有参数]\n   "
                                       "第二步:[保存所有参数]") +
@@ -289,16 +305,13 @@ void s_aoaView::finishCalibration() {
 
 void s_aoaView::endCalibration(CalibrationEnd why, const QString& detail) {
     auto& c = m_calibration;
-    const bool restore = c.offsetsZeroed;
+    // Only a run that set the anchor's offsets to zero owes it the earlier ones.
+    const bool restore = c.phase == CalibrationPhase::Counting;
     const bool linkUp = [] {
         const LocClient* client = Loc_CoreLayor::locClient();
         return client && client->_serialtool && client->_serialtool->connectionState() == Connected;
     }();
-    c.readingOffsets = false;
-    c.calibrationStart = false;
-    c.offsetsZeroed = false;
-    if (m_calibrationTimer)
-        m_calibrationTimer->stop();
+    enterCalibrationPhase(CalibrationPhase::Idle);
     ui->progressBar_3->setValue(0);
     if (restore)
         sendOffsets(c.earlierPdoa, c.earlierRng);
@@ -328,7 +341,7 @@ void s_aoaView::endCalibration(CalibrationEnd why, const QString& detail) {
 }
 
 void s_aoaView::closeEvent(QCloseEvent* event) {
-    if (calibrating()) {
+    if (m_calibration.calibrationStart()) {
         endCalibration(CalibrationEnd::Closed);
         // Closing the window ends the program before its event loop would write the link's
         // buffer out: the earlier offsets go to the port now.
@@ -344,14 +357,20 @@ void s_aoaView::positionShown(aoa_Tag_t* tag, quint64 key) {
         return;
     const hd_aoapara_t::hw_t& hw = tag->hd_aoapara.hw;
     auto& c = m_calibration;
-    // Only measurements the anchor took with its corrections at zero count, and only those that
-    // can be real.
-    if (c.calibrationStart && !c.calibrationDone && c.calibrationTagID == key && !hw.is_rangecalibration &&
-        !hw.is_anglecalibration && usableMeasurement(hw.pdoa_deg, double(hw.selfdata.range))) {
-        aoa_phaseAndRangeCalibration(hw.pdoa_rad, double(hw.selfdata.range) - c.calibrationDistance);
+    // Only live measurements the anchor took with its corrections at zero count, and only those
+    // that can be real.
+    if (c.phase == CalibrationPhase::Counting && !c.calibrationDone && c.calibrationTagID == key &&
+        !hw.is_rangecalibration && !hw.is_anglecalibration && !hw.pdoaOrRangeMissing &&
+        usableMeasurement(hw.pdoa_deg, double(hw.selfdata.range)) && !Upgrade::replayedInput()) {
+        // The anchor sent whole centimetres, which single precision holds only nearly (40.01 m
+        // is 40.0099983 m): the range error is taken from the centimetres themselves, so that a
+        // far range's offset comes out to the millimetre.
+        const double rangeCm = std::round(double(hw.selfdata.range) * 100.0);
+        const double distanceCm = std::round(c.calibrationDistance * 100.0);
+        aoa_phaseAndRangeCalibration(hw.pdoa_rad, (rangeCm - distanceCm) / 100.0);
         ui->progressBar_3->setValue(int(c.calibInx / double(2 * CalibrationSamples) * 100.0));
-        if (m_calibrationTimer)
-            m_calibrationTimer->start(c.stallMs);
+        // Each counted measurement gives the tag the whole wait again.
+        enterCalibrationPhase(CalibrationPhase::Counting);
         if (c.calibrationDone)
             finishCalibration();
     }

@@ -106,6 +106,8 @@ private slots:
     void failureCount_data();
     void failureCount();
     void distanceMedian();
+    void distanceWithTheOffset_data();
+    void distanceWithTheOffset();
     void debugText();
     void debugTextOff();
     void tagsKeepTheirOwnState_data();
@@ -338,6 +340,36 @@ void TestAoa360Selection::failureCount() {
     QTEST(sel.stateOf(Tag)->lastAnchId, "lastAnch");
     QTEST(sel.stateOf(Tag)->lastAnchValidCnt, "failures");
     QTEST(int(log.lines().filter(ResetText).size()), "resets");
+}
+
+// A unit reports the distance less 3 m, nearer than 3 m a negative one: the tag is placed at the
+// distance with the 3 m added, also at the unit itself; only a sum below 0 gives a report
+// without a position or distance.
+void TestAoa360Selection::distanceWithTheOffset_data() {
+    QTest::addColumn<int>("dist");  // as the unit reports it, centimetres
+    QTest::addColumn<int>("range"); // the distance placed, centimetres; -1: none
+    QTest::newRow("5 m") << 200 << 500;
+    QTest::newRow("3 m") << 0 << 300;
+    QTest::newRow("2.5 m") << -50 << 250;
+    QTest::newRow("1 m") << -200 << 100;
+    QTest::newRow("at the unit") << -300 << 0;
+    QTest::newRow("1 cm past the unit") << -301 << -1;
+}
+
+void TestAoa360Selection::distanceWithTheOffset() {
+    QFETCH(int, dist);
+    QFETCH(int, range);
+    aoa::Aoa360Selection sel;
+    const Decoded d = decode(sel, frame101(Tag, {same(6, 10, -60, dist)}));
+    QVERIFY(d.placed); // a report either way
+    const double metres = range < 0 ? 0.0 : range / 100.0;
+    QCOMPARE(d.hd.test360.view.lastRange, std::max(range, 0));
+    QCOMPARE(d.hd.hw.selfdata.range, float(metres));
+    QCOMPARE(d.hd.hw.filterdata.anc[0].range, float(metres));
+    QCOMPARE(sel.stateOf(Tag)->filtered_dist, metres * 100.0);
+    const double r = sel.stateOf(Tag)->filtered_angle360 * M_PI / 180.0;
+    QVERIFY(near(d.hd.hw.pos_loc.x, std::sin(r) * metres, 1e-9));
+    QVERIFY(near(d.hd.hw.pos_loc.y, std::cos(r) * metres, 1e-9));
 }
 
 // The first 20 distances pass as they are; the 21st is the first median of 20.

@@ -224,6 +224,29 @@ private slots:
         QCOMPARE(odd.hw.tagid, uint16_t(2));
     }
 
+    // A measurement whose phase or distance is missing or no number is still one (read as 0),
+    // but marked as none a calibration may count; a phase of any size is a number.
+    void phaseAndRangeMissing_data() {
+        QTest::addColumn<QByteArray>("members");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("both numbers") << QByteArray(R"("P":-12.5,"D":250)") << false;
+        QTest::newRow("huge phase") << QByteArray(R"("P":1e308,"D":250)") << false;
+        QTest::newRow("no P") << QByteArray(R"("D":250)") << true;
+        QTest::newRow("no D") << QByteArray(R"("P":4)") << true;
+        QTest::newRow("P text") << QByteArray(R"("P":"4","D":250)") << true;
+        QTest::newRow("D text") << QByteArray(R"("P":4,"D":"320")") << true;
+        QTest::newRow("P null") << QByteArray(R"("P":null,"D":250)") << true;
+        QTest::newRow("D not whole centimetres") << QByteArray(R"("P":4,"D":320.5)") << true;
+        QTest::newRow("D past int") << QByteArray(R"("P":4,"D":4294967296)") << true;
+    }
+    void phaseAndRangeMissing() {
+        QFETCH(QByteArray, members);
+        hd_aoapara_t hd = filledRecord(0x5A);
+        const QByteArray json = R"({"TWR":{"a16":"3",)" + members + "}}";
+        QCOMPARE(aoa::parseOldLine(received(jsLine(json)), &hd).kind, aoa::OldLine::Measurement);
+        QTEST(hd.hw.pdoaOrRangeMissing, "missing");
+    }
+
     // Tag-list news: the tags in the order of the line, addresses and join flag; unusable
     // elements of a list are skipped, a list with none usable means nothing. The record is not
     // touched by any of them.

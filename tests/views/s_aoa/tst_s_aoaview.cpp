@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineF>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -43,6 +44,8 @@
 #include "GraphicsView.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
+#include "Pthread_ReplayLog.h"
+#include "ReplayClock.h"
 #include "SerialTool.h"
 #include "FormChecks.h"
 #include "ServicesFixture.h"
@@ -239,7 +242,8 @@ struct CalibrationRig {
     // Presses the button and waits until the anchor has been read and its offsets set to zero.
     bool start(s_aoaView& view) {
         QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
-        return waitCommands(4) && anchor->commands() == kCalibrationStart && view.m_calibration.calibrationStart;
+        return waitCommands(4) && anchor->commands() == kCalibrationStart &&
+               view.m_calibration.phase == s_aoaView::CalibrationPhase::Counting;
     }
 
     bool feed(const QVector<devsim::AoaMeasurement>& script, bool rssi = false) {
@@ -268,6 +272,27 @@ QVector<devsim::AoaMeasurement> with(QVector<devsim::AoaMeasurement> script, int
                                      double rangeM) {
     script[at] = devsim::AoaMeasurement{phaseDeg, rangeM};
     return script;
+}
+
+// The script with `other` after each of its measurements but the last.
+QVector<devsim::AoaMeasurement> everySecond(const QVector<devsim::AoaMeasurement>& script,
+                                            const devsim::AoaMeasurement& other) {
+    QVector<devsim::AoaMeasurement> out;
+    for (int i = 0; i < script.size(); ++i) {
+        if (i > 0)
+            out << other;
+        out << script[i];
+    }
+    return out;
+}
+
+// The commands that write a calibration's offsets, and the message that names them.
+QList<QByteArray> offsetWords(const char* pdoa, const char* rng) {
+    return {QByteArray("pdoaoff ") + pdoa + "\r\n", QByteArray("rngoff ") + rng + "\r\n", "save\r\n"};
+}
+
+QString resultText(const QString& written) {
+    return kCalibrationText + "\n   已写入基站: " + written;
 }
 
 } // namespace
@@ -301,12 +326,17 @@ private slots:
     void statusOfTheChosenUnit();
     void negativeDistanceDrawsNothing_data();
     void negativeDistanceDrawsNothing();
+    void tagWalkingTowardsTheUnit_data();
+    void tagWalkingTowardsTheUnit();
     // Calibration
     void calibrationResult_data();
     void calibrationResult();
     void calibrationEndsWithoutResult_data();
     void calibrationEndsWithoutResult();
     void calibrationCountsOnlyItsTag();
+    void calibrationAtTheDevicesPace();
+    void calibrationBesideAReplay_data();
+    void calibrationBesideAReplay();
     void calibrationCountsOnlyNumbers_data();
     void calibrationCountsOnlyNumbers();
     void correctionWords_data();
@@ -853,6 +883,84 @@ void TestS_aoaView::negativeDistanceDrawsNothing() {
     QCOMPARE(view.ui->lineEdit_22->text(), QStringLiteral("3.80"));
 }
 
+// A tag that walks towards the product, or stands near it: the units report its distance less
+// the 3 m that the view adds back, below 3 m a negative number. Every frame places the tag at
+// the distance with the 3 m added (the median of the newest 20 once there are more) in the
+// smoothed direction: its row, its marker and track, and each unit's distance as the frame gave
+// it.
+void TestS_aoaView::tagWalkingTowardsTheUnit_data() {
+    QTest::addColumn<double>("from"); // metres
+    QTest::addColumn<double>("to");
+    QTest::addColumn<int>("frames");
+    QTest::newRow("from 5 m to 0 m") << 5.0 << 0.0 << 101;
+    QTest::newRow("standing at 1 m") << 1.0 << 1.0 << 25;
+}
+
+void TestS_aoaView::tagWalkingTowardsTheUnit() {
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(int, frames);
+    // At 100° unit 1 sees the tag 10° off its axis, more strongly than unit 2 at -80°.
+    const double direction = 100.0;
+    FullAngleLink a;
+    devsim::AoaSimTag& simTag = a.device->addTag(kTagA, true, kShortA, direction, from);
+    s_aoaView view;
+    QVERIFY(a.open(view, m_case->services.client, kFenra));
+    QVERIFY(a.waitTags(view, 1));
+    QuietDebug quiet;
+    const aoa_Tag_t* tag = tagOf(view, kTagA);
+    QTableWidget* table = view.ui->tableWidget_tagTable;
+    const int row = tag->eg_aoapara.ridx;
+    // Frame i carries the sequence number i + 1: the record's 0 is none yet.
+    simTag.seq = 1;
+
+    // The direction smoothed from 0 towards the unit's raw 100° (a tenth of the difference per
+    // frame, a twentieth beyond 50°), in single precision; the distances' median of 20.
+    float smoothed = 0.0f;
+    QVector<double> distances;
+    for (int i = 0; i < frames; ++i) {
+        const double range = from + (to - from) * i / std::max(1, frames - 1);
+        const long cm = std::lround(range * 100.0);
+        simTag.rangeM = range;
+        a.device->sendPositions();
+        QVERIFY2(waitFor([&] { return tag->hd_aoapara.hw.seq == uint16_t((i + 1) % 256); }),
+                 qPrintable(QString::number(i)));
+
+        const float d = float(direction) - smoothed;
+        smoothed += (std::fabs(d) <= 50.0f ? 0.1f : 0.05f) * d;
+        distances << double(cm);
+        double shown = distances.last();
+        if (distances.size() > 20) {
+            QVector<double> window = distances.mid(distances.size() - 20);
+            std::sort(window.begin(), window.end());
+            shown = (window[9] + window[10]) / 2.0;
+        }
+        const double rad = smoothed * 0.017453292519943295;
+        const QPointF place(std::sin(rad) * shown / 100.0, std::cos(rad) * shown / 100.0);
+
+        const QString at = QStringLiteral("frame %1 at %2 m").arg(i).arg(range);
+        const auto near = [](const QString& text, double value) {
+            return qAbs(text.toDouble() - value) < 0.006;
+        };
+        QVERIFY2(near(cell(table, row, AoaView::ColumnX), place.x()),
+                 qPrintable(at + ": X " + cell(table, row, AoaView::ColumnX)));
+        QVERIFY2(near(cell(table, row, AoaView::ColumnY), place.y()),
+                 qPrintable(at + ": Y " + cell(table, row, AoaView::ColumnY)));
+        QVERIFY2(near(cell(table, row, AoaView::ColumnselfDist), shown / 100.0),
+                 qPrintable(at + ": distance " + cell(table, row, AoaView::ColumnselfDist)));
+        // Units 1 and 2 heard the tag: each shows the distance it reported, 3 m added back.
+        const QString reported = QString::number(cm / 100.0, 'f', 2);
+        QCOMPARE(cell(table, row, AoaView::ColumnA1Dist), reported);
+        QCOMPARE(cell(table, row, AoaView::ColumnA2Dist), reported);
+
+        const vw_aoapara_t& vw = tag->vw_aoapara;
+        QVERIFY2(vw.ellipse->opacity() == 1.0, qPrintable(at));
+        QVERIFY2(QLineF(vw.ellipse->pos(), place).length() < 1e-6, qPrintable(at));
+        QVERIFY2(QLineF(QPointF(vw.histTrack.pre_coord.x, vw.histTrack.pre_coord.y), place).length() < 1e-6,
+                 qPrintable(at));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Calibration
 // ---------------------------------------------------------------------------
@@ -866,11 +974,8 @@ void TestS_aoaView::calibrationResult_data() {
     QTest::addColumn<int>("pdoa"); // the anchor's offsets afterwards
     QTest::addColumn<int>("rng");
     QTest::addColumn<QString>("message");
-    auto wrote = [](const char* pdoa, const char* rng) {
-        return QList<QByteArray>{QByteArray("pdoaoff ") + pdoa + "\r\n", QByteArray("rngoff ") + rng + "\r\n",
-                                 "save\r\n"};
-    };
-    auto result = [](const QString& written) { return kCalibrationText + "\n   已写入基站: " + written; };
+    const auto wrote = offsetWords;
+    const auto result = resultText;
     QTest::newRow("phase -5, 0.25 m short")
         << true << false << steady(401, -5, 2.75) << 3.0 << wrote("65531", "65286") << -5 << -250
         << result("pdoaoff 65531 (-5°), rngoff 65286 (-250 mm)");
@@ -911,6 +1016,41 @@ void TestS_aoaView::calibrationResult_data() {
     QTest::newRow("old protocol, one phase of 1e308")
         << false << false << with(steady(402, 7, 3.0), 260, 1e308, 3.0) << 3.0 << wrote("0007", "0000") << 7 << 0
         << result("pdoaoff 0007 (7°), rngoff 0000 (0 mm)");
+    // An old-protocol line without its phase or distance, or with it as a text, is no
+    // measurement: the offsets are those of the sound lines (4°, 200 mm) however many such lines
+    // come between them.
+    using Field = devsim::OldLineField;
+    const struct {
+        const char* name;
+        Field phaseAs, rangeAs;
+    } unsound[] = {{"without P", Field::Missing, Field::Number},
+                   {"without D", Field::Number, Field::Missing},
+                   {"with P as a text", Field::Text, Field::Number},
+                   {"with D as a text", Field::Number, Field::Text},
+                   {"with neither", Field::Missing, Field::Missing}};
+    for (const auto& u : unsound)
+        QTest::newRow(qPrintable(QStringLiteral("old protocol, every second line %1").arg(u.name)))
+            << false << false
+            << everySecond(steady(401, 4, 3.2), devsim::AoaMeasurement{4, 3.2, u.phaseAs, u.rangeAs}) << 3.0
+            << wrote("0004", "0200") << 4 << 200 << result("pdoaoff 0004 (4°), rngoff 0200 (200 mm)");
+    // Far ranges to the millimetre, from the whole centimetres the anchor sent (in single
+    // precision 40.01 m is 40.0099983 m).
+    const struct {
+        double measured, distance;
+        const char *rngWord, *rngText;
+        bool newVersion;
+    } far[] = {{29.01, 29.0, "0010", "10", true},    {32.76, 0.0, "32760", "32760", true},
+               {34.56, 35.0, "65096", "-440", true}, {40.01, 40.0, "0010", "10", true},
+               {49.99, 50.0, "65526", "-10", true},  {99.99, 99.98, "0010", "10", true},
+               {99.99, 99.0, "0990", "990", true},   {40.01, 40.0, "0010", "10", false}};
+    for (const auto& f : far)
+        QTest::newRow(qPrintable(QStringLiteral("%1 m at %2 m%3")
+                                     .arg(f.measured, 0, 'f', 2)
+                                     .arg(f.distance, 0, 'f', 2)
+                                     .arg(f.newVersion ? "" : ", old protocol")))
+            << f.newVersion << false << steady(401, 1, f.measured) << f.distance << wrote("0001", f.rngWord)
+            << 1 << QByteArray(f.rngText).toInt()
+            << result(QStringLiteral("pdoaoff 0001 (1°), rngoff %1 (%2 mm)").arg(f.rngWord, f.rngText));
     // A result the anchor cannot hold is not written: the earlier offsets are.
     QTest::newRow("a tag at 40 m, the distance left at 3 m")
         << true << false << steady(401, 2, 40.0) << 3.0 << kEarlierOffsets << 7 << -120
@@ -960,7 +1100,7 @@ void TestS_aoaView::calibrationResult() {
     QTEST(int(r.anchor->settings().pdoaOffset), "pdoa");
     QTEST(int(r.anchor->settings().rngOffset), "rng");
     QVERIFY(view.m_calibration.calibrationDone);
-    QVERIFY(!view.m_calibration.calibrationStart);
+    QVERIFY(!view.m_calibration.calibrationStart());
     QFETCH(QString, message);
     QCOMPARE(testsupport::ViewCase::messageTexts().mid(boxes), QStringList{message});
     QCOMPARE(view.ui->progressBar_3->value(), message.startsWith(kCalibrationText) ? 100 : 0);
@@ -986,6 +1126,11 @@ void TestS_aoaView::calibrationEndsWithoutResult_data() {
     QTest::newRow("pressed again at 300, then gone after 150")
         << "again" << (QList<QByteArray>{"pdoaoff 0000\r\n", "rngoff 0000\r\n", "save\r\n"} + kEarlierOffsets) << 7
         << -120 << stopped + kEarlierRestored;
+    // A run after one that wrote its result reads the anchor again: what it writes back is that
+    // result, not the offsets from before the first run.
+    QTest::newRow("a run after a written result, the tag gone after 150")
+        << "after a result" << offsetWords("0012", "0250") << 12 << 250
+        << stopped + "\n   已恢复基站原有的校准参数: pdoaoff 0012 (12°), rngoff 0250 (250 mm)";
     QTest::newRow("the window closed at 150") << "closed" << kEarlierOffsets << 7 << -120 << QString();
     QTest::newRow("the link closed at 150")
         << "unplugged" << QList<QByteArray>() << 0 << 0
@@ -1009,7 +1154,20 @@ void TestS_aoaView::calibrationEndsWithoutResult() {
     s_aoaView view;
     QVERIFY(r.open(view, m_case->services.client));
     view.m_calibration.stallMs = 1000;
-    const int boxes = testsupport::ViewCase::messageBoxes().size();
+    int boxes = testsupport::ViewCase::messageBoxes().size();
+    if (how == QLatin1String("after a result")) {
+        QVERIFY(r.start(view));
+        QVERIFY(r.feed(steady(401, 12, 3.25)));
+        QVERIFY(waitFor([&] { return testsupport::ViewCase::messageBoxes().size() > boxes; }));
+        QCOMPARE(testsupport::ViewCase::messageTexts().mid(boxes),
+                 QStringList{resultText("pdoaoff 0012 (12°), rngoff 0250 (250 mm)")});
+        QVERIFY(r.waitCommands(7));
+        QCOMPARE(r.anchor->settings().rngOffset, 250);
+        // The boxes come in no particular order: only the next run's is to be left.
+        testsupport::ViewCase::closeMessageBoxes();
+        boxes = 0;
+        r.anchor->clearCommands();
+    }
     if (how == QLatin1String("none")) {
         QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
         QTest::mouseClick(view.ui->pushButton_save, Qt::LeftButton);
@@ -1052,7 +1210,7 @@ void TestS_aoaView::calibrationEndsWithoutResult() {
     QTEST(int(r.anchor->settings().pdoaOffset), "pdoa");
     QTEST(int(r.anchor->settings().rngOffset), "rng");
     QCOMPARE(view.ui->progressBar_3->value(), 0);
-    QVERIFY(!view.m_calibration.calibrationStart);
+    QVERIFY(!view.m_calibration.calibrationStart());
     if (message.isEmpty())
         QCOMPARE(testsupport::ViewCase::messageBoxes().size(), boxes);
 }
@@ -1099,7 +1257,116 @@ void TestS_aoaView::calibrationCountsOnlyItsTag() {
     QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
     QCOMPARE(view.m_calibration.calibInx, 0);
     QCOMPARE(view.ui->progressBar_3->value(), 0);
-    QVERIFY(view.m_calibration.calibrationStart);
+    QCOMPARE(view.m_calibration.phase, s_aoaView::CalibrationPhase::Counting);
+}
+
+// The tag is switched on a second after the press and then reports at the device's pace, ten
+// measurements a second for the whole run (about 40 s), with the stall time at its real 5 s:
+// the run waits out the tag's start and is kept alive by every measurement it counts, and ends
+// with its result.
+void TestS_aoaView::calibrationAtTheDevicesPace() {
+    CalibrationRig r(true);
+    s_aoaView view;
+    QVERIFY(r.open(view, m_case->services.client));
+    QCOMPARE(view.m_calibration.stallMs, s_aoaView::CalibrationStallMs);
+    const int boxes = testsupport::ViewCase::messageBoxes().size();
+    QVERIFY(r.start(view));
+    r.anchor->clearCommands();
+    const int measurements = 2 * s_aoaView::CalibrationSamples + 1;
+    QVERIFY(r.anchor->feedScript(kTagA, steady(measurements, 12, 3.25), false, 1, 100, 1000));
+    QVERIFY(waitFor([&] { return testsupport::ViewCase::messageBoxes().size() > boxes; },
+                    measurements * 100 + testsupport::kEventWaitMs));
+    QCOMPARE(testsupport::ViewCase::messageTexts().mid(boxes),
+             QStringList{resultText("pdoaoff 0012 (12°), rngoff 0250 (250 mm)")});
+    QCOMPARE(r.anchor->feedPending(), 0);
+    // Besides the tag-list poll (every 15 s) only the result goes to the anchor.
+    const auto sent = [&] {
+        QList<QByteArray> commands = r.anchor->commands();
+        commands.removeAll("getDlist\r\n");
+        commands.removeAll("getKList\r\n");
+        return commands;
+    };
+    QVERIFY(waitFor([&] { return sent().size() >= 3; }));
+    QCOMPARE(sent(), offsetWords("0012", "0250"));
+}
+
+// A log of an earlier calibration replays while a run is under way and the live tag is silent:
+// nothing of it counts. Its measurements (the tag at 30° and 5 m) are shown but not counted; its
+// reply of the anchor's settings is not the live anchor's answer. The run then goes on with
+// what the live anchor and tag say.
+void TestS_aoaView::calibrationBesideAReplay_data() {
+    QTest::addColumn<bool>("whileCounting"); // else while the run reads the anchor's offsets
+    QTest::newRow("measurements replayed while the run counts") << true;
+    QTest::newRow("a getcfg reply replayed while the run reads the anchor") << false;
+}
+
+void TestS_aoaView::calibrationBesideAReplay() {
+    QFETCH(bool, whileCounting);
+    CalibrationRig r(true);
+    s_aoaView view;
+    LocClient* client = m_case->services.client;
+    QVERIFY(r.open(view, client));
+    const int boxes = testsupport::ViewCase::messageBoxes().size();
+
+    // The earlier run's log: 450 measurements of tag A, then, for a run that reads the anchor,
+    // the anchor's reply with the offsets that run wrote.
+    devsim::AoaSimTag recorded = *r.anchor->tag(kTagA);
+    recorded.phaseDeg = 30.0;
+    recorded.rangeM = 5.0;
+    QFile log(QStringLiteral("aoa_frames.log"));
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    const QDateTime start(QDate(2024, 5, 1), QTime(14, 3, 7, 125));
+    const int replayed = 450;
+    if (!whileCounting)
+        log.write(testsupport::replayLogLine(
+            start, devsim::deviceFrame(Cmd_Type_uwb_anccfg, kAnchor,
+                                       "getcfg Dlist:0 KList:1 Net:1111 AncID:0 Rate:1 Filter:1 UserCmd:0 "
+                                       "pdoaOffset:30 rngOffset:2000\r\n")));
+    for (int i = 0; i < replayed; ++i) {
+        recorded.seq = uint8_t(i == replayed - 1 ? 250 : i % 200);
+        log.write(
+            testsupport::replayLogLine(start.addMSecs(i + 1), r.anchor->positionFrame(recorded, false)));
+    }
+    log.close();
+    const aoa_Tag_t* tag = tagOf(view, kTagA);
+    auto replay = [&] {
+        emit client->Start_ReplayLog(QStringLiteral("aoa_frames.log"));
+        return waitFor([&] { return tag->hd_aoapara.hw.seq == 250 && !client->t_ReplayLog->isFeeding(); });
+    };
+
+    if (!whileCounting) {
+        // The live anchor does not answer: the run does not start, whatever the log says.
+        r.anchor->setIgnored({QStringLiteral("GETCFG")});
+        QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
+        QVERIFY(replay());
+        QVERIFY(waitFor([&] { return testsupport::ViewCase::messageBoxes().size() > boxes; }));
+        QCOMPARE(testsupport::ViewCase::messageTexts().mid(boxes),
+                 QStringList{QStringLiteral("基站未应答,校准未开始,基站的校准参数未改变.")});
+        QCOMPARE(r.anchor->commands(), QVector<QByteArray>(CmdQueue::kTries, "GETCFG\r\n").toList());
+        QCOMPARE(r.anchor->settings().pdoaOffset, 7);
+        QCOMPARE(r.anchor->settings().rngOffset, -120);
+        return;
+    }
+
+    // A long wait for the live tag, so that the replay's own length does not stop the run.
+    view.m_calibration.stallMs = 10 * testsupport::kEventWaitMs;
+    QVERIFY(r.start(view));
+    r.anchor->clearCommands();
+    QVERIFY(replay());
+    QCOMPARE(view.m_calibration.calibInx, 0);
+    QCOMPARE(view.ui->progressBar_3->value(), 0);
+    QCOMPARE(testsupport::ViewCase::messageBoxes().size(), boxes);
+    // The replayed measurements were shown.
+    QCOMPARE(cell(view.ui->tableWidget_tagTable, tag->eg_aoapara.ridx, AoaView::ColumnselfDist),
+             QStringLiteral("5.00"));
+
+    // The live tag's run.
+    QVERIFY(r.feed(steady(2 * s_aoaView::CalibrationSamples + 1, 12, 3.25)));
+    QVERIFY(waitFor([&] { return testsupport::ViewCase::messageBoxes().size() > boxes; }));
+    QCOMPARE(testsupport::ViewCase::messageTexts().mid(boxes),
+             QStringList{resultText("pdoaoff 0012 (12°), rngoff 0250 (250 mm)")});
+    QVERIFY(r.waitCommands(3));
+    QCOMPARE(r.anchor->commands(), offsetWords("0012", "0250"));
 }
 
 void TestS_aoaView::calibrationCountsOnlyNumbers_data() {

@@ -426,6 +426,15 @@ void TestAnchPos::distancesFollowTheFrameNames_data() {
     QTest::newRow("anchor 4 not measured") << QVector<int>{1, 2, 3, 4} << QVector<int>{3, -1, 2, 1}
                                            << QStringList({"12.81", "8.00", "0.00", ""}) + none4
                                            << QStringList({"", "", "", ""}) + none4;
+    // A name the frame repeats counts at its first place only; the later place's distances (here
+    // 43.21 m, another measurement's) show nowhere.
+    QTest::newRow("anchor 3 named twice, side by side")
+        << QVector<int>{1, 2, 3, 4} << QVector<int>{1, 2, 3, 3, 4}
+        << QStringList({"12.81", "8.00", "0.00", "10.00"}) + none4
+        << QStringList({"8.00", "12.81", "10.00", "0.00"}) + none4;
+    QTest::newRow("anchor 3 named twice, apart") << QVector<int>{1, 2, 3, 4} << QVector<int>{3, 1, 2, 4, 3}
+                                                 << QStringList({"12.81", "8.00", "0.00", "10.00"}) + none4
+                                                 << QStringList({"8.00", "12.81", "10.00", "0.00"}) + none4;
     // A device that names nobody: read in the order of the table.
     QTest::newRow("no names") << QVector<int>{1, 2, 3, 4} << QVector<int>{}
                               << QStringList({"12.81", "8.00", "0.00", "10.00"}) + none4
@@ -449,6 +458,12 @@ void TestAnchPos::distancesFollowTheFrameNames() {
     const QVector<int>& order = named.isEmpty() ? listed : named;
     std::copy(order.cbegin(), order.cend(), ids);
     devsim::AncPositionRecord record = sim.measure(ids);
+    for (int i = 0; i < named.size(); ++i) {
+        if (named.indexOf(named[i]) == i)
+            continue;
+        for (int j = 0; j < 8; ++j)
+            record.dist[i][j] = record.dist[j][i] = i == j ? 0 : 4321;
+    }
     if (named.isEmpty()) {
         std::fill(std::begin(record.ancId), std::end(record.ancId), uint16_t(0));
         std::fill(std::begin(record.ancMac), std::end(record.ancMac), uint64_t(0));
