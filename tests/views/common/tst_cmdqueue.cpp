@@ -104,7 +104,8 @@ public:
     QProgressBar bar1, bar2;
     QList<QByteArray> sentList;
     QList<int> progress;
-    CmdQueue queue{[this](Cmd_Type_e type, const QByteArray& bytes) { onSend(type, bytes); }};
+    CmdQueue queue{
+        [this](Cmd_Type_e type, const QByteArray& bytes, const LinkDevice&) { onSend(type, bytes); }};
 
 private:
     void onSend(Cmd_Type_e type, const QByteArray& bytes) {
@@ -386,7 +387,7 @@ void TestCmdQueue::queueTimerRunsTheBatch() {
     QProgressBar bar;
     QList<QByteArray> sends;
     CmdQueue* queue = nullptr;
-    CmdQueue q([&](Cmd_Type_e type, const QByteArray& bytes) {
+    CmdQueue q([&](Cmd_Type_e type, const QByteArray& bytes, const LinkDevice&) {
         sends << QByteArray::number(type) + ' ' + bytes;
         const QByteArray answer = queue->sendcmdList().firstKey().toLower().toLatin1() + " 1";
         QTimer::singleShot(20, queue, [queue, answer] { queue->acknowledge(answer, kTwrKeywords); });
@@ -410,7 +411,7 @@ void captureDebug(QtMsgType type, const QMessageLogContext&, const QString& text
 } // namespace
 
 void TestCmdQueue::debugLinesNameTheCommands() {
-    CmdQueue q([](Cmd_Type_e, const QByteArray&) {});
+    CmdQueue q([](Cmd_Type_e, const QByteArray&, const LinkDevice&) {});
     g_debugLines.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
     q.cmd_insert("GETCFG", "setcfg 1 1 0 1\r\n", Cmd_Type_uwb_anccfg, 5);
@@ -482,7 +483,7 @@ void TestCmdQueue::matchKeyword() {
     QTEST(index, "index");
 
     // The queue settles exactly the matched keyword's entry.
-    CmdQueue q([](Cmd_Type_e, const QByteArray&) {});
+    CmdQueue q([](Cmd_Type_e, const QByteArray&, const LinkDevice&) {});
     const char* const* table = aoa ? kAoaKeywords : kTwrKeywords;
     const int count = aoa ? int(std::size(kAoaKeywords)) : int(std::size(kTwrKeywords));
     // Filed from the largest key down, each sent once as it becomes the first: a reply
