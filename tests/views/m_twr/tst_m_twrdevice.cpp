@@ -500,14 +500,10 @@ void TestM_twrDevice::unreadableReplyFailsBatch() {
     QVERIFY2(rig.module->commands().contains(written), rig.module->commands().join(' ').constData());
 }
 
-// Save goes out at once between two steps of a running batch, which goes on undisturbed.
 // "保存所有参数" and "恢复出厂模式" go out at once before and after a batch and during a read; pressed
 // during a write they wait for its end, so the module saves (or resets) the whole write.
 void TestM_twrDevice::saveOrResetDuringBatch_data() {
-    QTest::addColumn<QString>("batch");
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QByteArray>("sent");
-    QTest::addColumn<int>("at"); // where among the batch's commands it comes (-1: after the last)
+    twrdevice::addSaveOrResetColumns();
     QTest::newRow("save during a read") << "pushButton_read"
                                         << "pushButton_save" << QByteArray("save\r\n") << 1;
     QTest::newRow("save during a write") << "pushButton_write"
@@ -517,34 +513,12 @@ void TestM_twrDevice::saveOrResetDuringBatch_data() {
 }
 
 void TestM_twrDevice::saveOrResetDuringBatch() {
-    QFETCH(QString, batch);
-    QFETCH(QString, button);
-    QFETCH(QByteArray, sent);
-    QFETCH(int, at);
     Rig rig(*m_services, TwrModuleSettings());
     QVERIFY(rig.ready);
-    rig.click(qPrintable(batch));
-    CmdQueue* queue = rig.view.commandQueue();
-    // The batch's first command sent and answered.
-    QVERIFY(testsupport::stepUntilSettled(queue, QStringLiteral("GETALG")));
-    QCOMPARE(rig.module->commands().size(), 1);
-    rig.click(qPrintable(button));
-    if (at >= 0)
-        QVERIFY(waitFor([&] { return rig.module->commands().size() == 2; }));
-    QVERIFY(rig.runBatch());
-    QCOMPARE(rig.tip(), QStringLiteral("操作完成"));
-    const int batchCommands = batch == QLatin1String("pushButton_read") ? kReadCommands.size() : 3;
-    QVERIFY(waitFor([&] { return rig.module->commands().size() == batchCommands + 1; }));
-    QList<QByteArray> commands = rig.module->commands();
-    QCOMPARE(commands.takeAt(at >= 0 ? at : commands.size() - 1), sent);
-    QVERIFY(!commands.contains(sent));
-    if (batch == QLatin1String("pushButton_read"))
-        QCOMPARE(commands, kReadCommands);
-
-    // After the batch, at once.
-    rig.click(qPrintable(button));
-    QVERIFY(waitFor([&] { return rig.module->commands().size() == batchCommands + 2; }));
-    QCOMPARE(rig.module->commands().last(), sent);
+    QFETCH(QString, batch);
+    const bool read = batch == QLatin1String("pushButton_read");
+    twrdevice::checkSaveOrReset(rig.view, rig.module, QStringLiteral("GETALG"),
+                                read ? kReadCommands.size() : 3, read ? kReadCommands : QList<QByteArray>());
 }
 
 // The pump on its own timer: one send per tick with the progress before it, then completion.

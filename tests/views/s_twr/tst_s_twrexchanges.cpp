@@ -335,10 +335,7 @@ void TestS_twrExchanges::anchorListBesideAReplay() {
 // write's last command, so the device saves (or resets) the whole write; pressed during a read,
 // or after the write, they go out at once.
 void TestS_twrExchanges::saveAndResetFollowTheWrite_data() {
-    QTest::addColumn<QString>("batch");
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QByteArray>("sent");
-    QTest::addColumn<int>("at"); // where among the batch's commands it comes (-1: after the last)
+    twrdevice::addSaveOrResetColumns();
     QTest::newRow("save during a write") << "pushButton_write_4"
                                          << "pushButton_save_4" << QByteArray("save\r\n") << -1;
     QTest::newRow("reset during a write") << "pushButton_write_4"
@@ -351,33 +348,11 @@ void TestS_twrExchanges::saveAndResetFollowTheWrite_data() {
 }
 
 void TestS_twrExchanges::saveAndResetFollowTheWrite() {
-    QFETCH(QString, batch);
-    QFETCH(QString, button);
-    QFETCH(QByteArray, sent);
-    QFETCH(int, at);
     Rig rig(m_case->services, Link::Pty, Page::Anchor, fittingDevice(Page::Anchor));
     QVERIFY(rig.ready);
-    rig.click(batch);
-    CmdQueue* queue = rig.view.commandQueue();
-    // The batch's first command sent and answered.
-    QVERIFY(testsupport::stepUntilSettled(queue, QStringLiteral("GETCFG")));
-    QCOMPARE(rig.device->commands().size(), 1);
-    rig.click(button);
-    if (at >= 0)
-        QVERIFY(waitFor([&] { return rig.device->commands().size() == 2; }));
-    QVERIFY(rig.runBatch());
-    QCOMPARE(rig.tip(Page::Anchor), kCompleted);
-    const int batchCommands = batch.contains(QLatin1String("write")) ? 2 : 3;
-    QVERIFY(waitFor([&] { return rig.device->commands().size() == batchCommands + 1; }));
-    QList<QByteArray> commands = rig.device->commands();
-    QCOMPARE(commands.takeAt(at >= 0 ? at : commands.size() - 1), sent);
-    QCOMPARE(commands.size(), batchCommands);
-    QVERIFY(!commands.contains(sent));
-
-    // After the batch, at once.
-    rig.click(button);
-    QVERIFY(waitFor([&] { return rig.device->commands().size() == batchCommands + 2; }));
-    QCOMPARE(rig.device->commands().last(), sent);
+    QFETCH(QString, batch);
+    twrdevice::checkSaveOrReset(rig.view, rig.device, QStringLiteral("GETCFG"),
+                                batch.contains(QLatin1String("write")) ? 2 : 3);
 }
 
 UWB_TEST_MAIN(TestS_twrExchanges)
