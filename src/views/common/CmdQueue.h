@@ -120,9 +120,10 @@ public:
 
     // Settles the entry of a device reply: the first keyword of the view's table (in table
     // order) that the upper-cased reply begins with has its entry removed, when that entry has
-    // been sent at least once and the reply is the pages' device's answer (answers()). Returns that keyword's
-    // index, or -1 when the reply is none of the view's replies. `removed` tells whether an entry was removed
-    // (a reply can come unasked, after its entry gave up, or before the entry under its keyword was sent).
+    // been sent at least once and the reply is the pages' device's answer (answers()). Returns
+    // that keyword's index, or -1 when the reply is none of the view's replies. `removed` tells
+    // whether an entry was removed (a reply can come unasked, after its entry gave up, or before
+    // the entry under its keyword was sent).
     int acknowledge(const QByteArray& reply, const char* const* keywords, int count, bool* removed = nullptr);
     template <std::size_t N>
     int acknowledge(const QByteArray& reply, const char* const (&keywords)[N], bool* removed = nullptr) {
@@ -130,8 +131,7 @@ public:
     }
     // Settles the entry under key as a reply does: removes it when it has been sent at least
     // once and the reply answers (answers()). For replies that name their command otherwise than
-    // by a keyword of the table.
-    // Returns whether an entry was removed.
+    // by a keyword of the table. Returns whether an entry was removed.
     bool settle(const QByteArray& key);
 
     // Takes a device reply: settles its entry (acknowledge) and, when it is one of the view's
