@@ -106,27 +106,44 @@ void Console::titleBarSettings() {
 // ---------------------------------------------------------------------------
 
 void Console::sendRaw(const QByteArray& bytes) {
+    if (m_console_mode == console_serial)
+        sendRawTo(bytes, LinkDevice::serial());
+    else if (m_console_mode == console_network)
+        sendRawTo(bytes, LinkDevice::udpClient(m_clinet));
+}
+
+void Console::sendRawTo(const QByteArray& bytes, const LinkDevice& to) {
     char* data = const_cast<char*>(bytes.constData());
-    if (m_console_mode == console_serial) {
+    if (!to.udp) {
         if (SerialTool* serial = serialTool())
             serial->writeData(data, bytes.size());
-    } else if (m_console_mode == console_network) {
-        if (NetworkTool* network = networkTool())
-            network->writeData(m_clinet, data, bytes.size());
+    } else if (NetworkTool* network = networkTool()) {
+        network->writeData(to.client, data, bytes.size());
     }
 }
 
-bool Console::sendFrame(Cmd_Type_e type, const uint8_t* payload, int len) {
+LinkDevice Console::chosenDevice() const {
+    return m_console_mode == console_network ? LinkDevice::udpClient(m_clinet) : LinkDevice::serial();
+}
+
+QByteArray Console::buildFrame(Cmd_Type_e type, const uint8_t* payload, int len) {
     // A frame holds at most 1001 payload bytes; a longer one cannot be built.
     if (len < 0 || len > MaxFramePayload || (len > 0 && payload == nullptr)) {
         qDebug() << "发送数据过长, 未发送" << len;
-        return false;
+        return QByteArray();
     }
     uint8_t out[1024];
     const new_standard_msg_t msg = App_Module_format_build(type, Cmd_Direct_C_Req, kAllDevices,
                                                            const_cast<uint8_t*>(payload), uint16_t(len));
     const int n = App_Module_format_conver_uint8(msg, out);
-    sendRaw(QByteArray(reinterpret_cast<const char*>(out), n));
+    return QByteArray(reinterpret_cast<const char*>(out), n);
+}
+
+bool Console::sendFrame(Cmd_Type_e type, const uint8_t* payload, int len) {
+    const QByteArray frame = buildFrame(type, payload, len);
+    if (frame.isEmpty())
+        return false;
+    sendRaw(frame);
     return true;
 }
 
@@ -136,6 +153,16 @@ void Console::Console_sendAtData(Cmd_Type_e type, QByteArray senddata, bool newV
         sendFrame(type, reinterpret_cast<const uint8_t*>(senddata.constData()), senddata.size());
     else
         sendRaw(senddata);
+}
+
+void Console::Console_sendAtData(Cmd_Type_e type, QByteArray senddata, bool newVersion,
+                                 const LinkDevice& to) {
+    qDebug() << "send data" << senddata << newVersion;
+    const QByteArray bytes =
+        newVersion ? buildFrame(type, reinterpret_cast<const uint8_t*>(senddata.constData()), senddata.size())
+                   : senddata;
+    if (!bytes.isEmpty())
+        sendRawTo(bytes, to);
 }
 
 void Console::Console_sendTransportData(uint8_t* senddata, int sendlen) {

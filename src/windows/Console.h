@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "Command.h"
+#include "LinkDevice.h"
 #include "struct_def.h"
 
 class Title;
@@ -42,6 +43,9 @@ public:
 
     // A text command, framed (newVersion) or raw, on the active transport.
     void Console_sendAtData(Cmd_Type_e type, QByteArray senddata, bool newVersion);
+    // The same to one device, whatever the active transport is now: the serial port's device, or
+    // one UDP client.
+    void Console_sendAtData(Cmd_Type_e type, QByteArray senddata, bool newVersion, const LinkDevice& to);
     // A transport frame carrying the given bytes, on the active transport.
     void Console_sendTransportData(uint8_t* senddata, int sendlen);
     // Bytes already framed, on the active transport.
@@ -55,6 +59,9 @@ public:
     QString QString_to_HexQString(const QString& text);
 
     console_mode_e consoleMode() const { return m_console_mode; }
+    // The device every send on the active transport reaches now: the chosen UDP client in network
+    // mode, else the serial port's device.
+    LinkDevice chosenDevice() const;
     // Received bytes waiting for the display.
     int pendingDisplayBytes() const { return recvData.size(); }
 
@@ -90,6 +97,9 @@ private:
     void queueReceived(const QByteArray& data);
     void refreshClientList();
     void sendRaw(const QByteArray& bytes);
+    void sendRawTo(const QByteArray& bytes, const LinkDevice& to);
+    // The frame of the payload, empty when it cannot be built.
+    static QByteArray buildFrame(Cmd_Type_e type, const uint8_t* payload, int len);
     bool sendFrame(Cmd_Type_e type, const uint8_t* payload, int len);
     bool english() const;
 

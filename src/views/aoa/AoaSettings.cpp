@@ -67,13 +67,14 @@ void AoaView::on_pushButton_write_clicked() {
                                        m_raw.unshown(QStringLiteral("Rate"), QStringLiteral("1")),
                                        m_raw.unshown(QStringLiteral("Filter"), QStringLiteral("1")), format)
                                   .toLatin1();
-    startBatch({{"GETVER", "GETVER\r\n"},
-                {"GETCFG", setcfg},
-                {"GETSLOT", QStringLiteral("setslot %1\r\n").arg(spin(f.spinBox_7)).toLatin1()},
-                {"GETFILTER", QStringLiteral("setfilter %1 %2\r\n")
-                                  .arg(m_raw.toDevice(f.checkBox_19, bit(f.checkBox_19)), spin(f.spinBox_8))
-                                  .toLatin1()}},
-               f.lineEdit_6, f.progressBar_2);
+    commandQueue()->startWrite({{"GETVER", "GETVER\r\n"},
+                                {"GETCFG", setcfg},
+                                {"GETSLOT", QStringLiteral("setslot %1\r\n").arg(spin(f.spinBox_7)).toLatin1()},
+                                {"GETFILTER", QStringLiteral("setfilter %1 %2\r\n")
+                                                  .arg(m_raw.toDevice(f.checkBox_19, bit(f.checkBox_19)),
+                                                       spin(f.spinBox_8))
+                                                  .toLatin1()}},
+                               f.lineEdit_6, f.progressBar_2);
 }
 
 void AoaView::on_pushButton_read_clicked() {
@@ -85,11 +86,11 @@ void AoaView::on_pushButton_read_clicked() {
 }
 
 void AoaView::on_pushButton_save_clicked() {
-    sendNow(Cmd_Type_uwb_anccfg, "saver\r\n");
+    commandQueue()->sendAfterWrite(Cmd_Type_uwb_anccfg, "saver\r\n", m_form.lineEdit_6);
 }
 
 void AoaView::on_pushButton_restore_clicked() {
-    sendNow(Cmd_Type_uwb_anccfg, "rtoken\r\n");
+    commandQueue()->sendAfterWrite(Cmd_Type_uwb_anccfg, "rtoken\r\n", m_form.lineEdit_6);
 }
 
 void AoaView::on_pushButton_write_4_clicked() {
@@ -105,7 +106,7 @@ void AoaView::on_pushButton_write_4_clicked() {
                                        check(f.checkBox_24), alarm, check(f.checkBox_23), power, spin(f.spinBox_19))
                                   .toLatin1();
     // Joins whatever is still queued.
-    startBatch({{"GETTAG", settag}}, f.lineEdit_12, f.progressBar_6, CmdQueue::JoinPending);
+    commandQueue()->startWrite({{"GETTAG", settag}}, f.lineEdit_12, f.progressBar_6, CmdQueue::JoinPending);
 }
 
 void AoaView::on_pushButton_read_4_clicked() {
@@ -117,11 +118,11 @@ void AoaView::on_pushButton_read_4_clicked() {
 }
 
 void AoaView::on_pushButton_save_4_clicked() {
-    sendNow(Cmd_Type_uwb_anccfg, "saver\r\n");
+    commandQueue()->sendAfterWrite(Cmd_Type_uwb_anccfg, "saver\r\n", m_form.lineEdit_12);
 }
 
 void AoaView::on_pushButton_restore_4_clicked() {
-    sendNow(Cmd_Type_uwb_anccfg, "rtoken\r\n");
+    commandQueue()->sendAfterWrite(Cmd_Type_uwb_anccfg, "rtoken\r\n", m_form.lineEdit_12);
 }
 
 // ---------------------------------------------------------------------------
@@ -142,8 +143,18 @@ void AoaView::replyFrame(const CommunicationData_t& data, uint8_t type) {
 }
 
 bool AoaView::takeReply(const QByteArray& reply, uint8_t type) {
-    return commandQueue()->takeReply(reply, m_keywords, m_keywordCount,
-                                     [&] { return fillReply(reply.constData(), type); });
+    CmdQueue* queue = commandQueue();
+    // No answer of the pages' device (a replayed reply) settles or fills nothing; the tag list it
+    // carries is listed all the same, as the positions of those tags are shown.
+    if (!queue->answers()) {
+        if (matchKeyword(reply, m_keywords, m_keywordCount) < 0)
+            return false;
+        if (type == Cmd_Type_uwb_anccfg)
+            tagListReply(reply.constData());
+        return true;
+    }
+    return queue->takeReply(reply, m_keywords, m_keywordCount,
+                            [&] { return fillReply(reply.constData(), type); });
 }
 
 void AoaView::aoa_processAtData(char* command, uint8_t cmd_type) { fillReply(command, cmd_type); }
@@ -198,8 +209,6 @@ ReplyUse AoaView::anchorReply(const char* command, const AoaAnchorPage& page) {
         box->setValue(value);
         m_raw.keep(box, number(value));
     };
-    // A reply of the page whose fields do not all read changes nothing and is unreadable.
-    const auto read = [](bool scanned) { return scanned ? ReplyUse::Filled : ReplyUse::Malformed; };
     if (replyStartsWith(command, "getver")) {
         applyVersions(command, page.softwareVersion, page.hardwareVersion);
         return ReplyUse::Filled;
@@ -238,6 +247,38 @@ ReplyUse AoaView::anchorReply(const char* command, const AoaAnchorPage& page) {
         anchorOffsetsRead(pdoaOffset, rngOffset);
         return ReplyUse::Filled;
     }
+    const ReplyUse list = tagListReply(command);
+    if (list != ReplyUse::Ignored)
+        return list;
+    if (replyStartsWith(command, "getslot")) {
+        static LineLimiter slotReplies("获取slot命令");
+        if (slotReplies.admit())
+            qDebug() << "获取slot命令";
+        int period = 0;
+        if (!scanExactly(command, 1, "getslot %d", &period))
+            return ReplyUse::Malformed;
+        setSpin(page.slotPeriod, period);
+        return ReplyUse::Filled;
+    }
+    if (replyStartsWith(command, "getfilter")) {
+        static LineLimiter filterReplies("获取filter命令");
+        if (filterReplies.admit())
+            qDebug() << "获取filter命令" << command;
+        int on = 0, coefficient = 0;
+        if (!scanExactly(command, 2, "getfilter %d %d", &on, &coefficient))
+            return ReplyUse::Malformed;
+        setSpin(page.filterCoefficient, coefficient);
+        // A switch value other than 0 and 1 goes back as it came.
+        m_raw.setCheck(page.hardwareFilter, on);
+        return ReplyUse::Filled;
+    }
+    return wordInAnotherCase(command, {"getver", "getcfg", "NewTag", "DList", "KList", "TagAdded",
+                                       "TagDeleted", "getslot", "getfilter"});
+}
+
+ReplyUse AoaView::tagListReply(const char* command) {
+    // A reply whose fields do not all read changes nothing and is unreadable.
+    const auto read = [](bool scanned) { return scanned ? ReplyUse::Filled : ReplyUse::Malformed; };
     if (replyStartsWith(command, "NewTag")) {
         unsigned high = 0, low = 0;
         if (!scanExactly(command, 2, "NewTag %08X%08X", &high, &low))
@@ -291,30 +332,7 @@ ReplyUse AoaView::anchorReply(const char* command, const AoaAnchorPage& page) {
             qDebug() << "删除";
         return ReplyUse::Filled;
     }
-    if (replyStartsWith(command, "getslot")) {
-        static LineLimiter slotReplies("获取slot命令");
-        if (slotReplies.admit())
-            qDebug() << "获取slot命令";
-        int period = 0;
-        if (!scanExactly(command, 1, "getslot %d", &period))
-            return ReplyUse::Malformed;
-        setSpin(page.slotPeriod, period);
-        return ReplyUse::Filled;
-    }
-    if (replyStartsWith(command, "getfilter")) {
-        static LineLimiter filterReplies("获取filter命令");
-        if (filterReplies.admit())
-            qDebug() << "获取filter命令" << command;
-        int on = 0, coefficient = 0;
-        if (!scanExactly(command, 2, "getfilter %d %d", &on, &coefficient))
-            return ReplyUse::Malformed;
-        setSpin(page.filterCoefficient, coefficient);
-        // A switch value other than 0 and 1 goes back as it came.
-        m_raw.setCheck(page.hardwareFilter, on);
-        return ReplyUse::Filled;
-    }
-    return wordInAnotherCase(command, {"getver", "getcfg", "NewTag", "DList", "KList", "TagAdded",
-                                       "TagDeleted", "getslot", "getfilter"});
+    return ReplyUse::Ignored;
 }
 
 ReplyUse AoaView::tagReply(const char* command) {

@@ -340,6 +340,9 @@ protected:
 
     // The anchor and tag replies, on the given page's fields.
     ReplyUse anchorReply(const char* command, const AoaAnchorPage& page);
+    // The anchor's tag-list replies (NewTag, DList, KList, TagAdded, TagDeleted) into the tag
+    // registry; Ignored for any other reply.
+    ReplyUse tagListReply(const char* command);
     ReplyUse tagReply(const char* command);
     // "software:<text>," and "hardware:<text>\r" of a "getver" reply into the two fields; a
     // field whose marker the text lacks is left as it is.

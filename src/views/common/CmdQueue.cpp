@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include "FrameSource.h"
 #include "ReplyMatcher.h"
 #include "UiLanguage.h"
 
@@ -56,14 +57,31 @@ void CmdQueue::clear() {
 
 void CmdQueue::startBatch(const QVector<Command>& commands, QLineEdit* tip, QProgressBar* bar,
                           BatchMode mode) {
-    // Joined, the batch under way goes on as part of this one, with what of it already failed.
-    const bool keepsFailure =
-        mode == JoinPending && m_underWay && !m_sendcmd_list.isEmpty() && !m_sendcmd_handlestate;
+    begin(commands, tip, bar, mode, false);
+}
+
+void CmdQueue::startWrite(const QVector<Command>& commands, QLineEdit* tip, QProgressBar* bar,
+                          BatchMode mode) {
+    begin(commands, tip, bar, mode, true);
+}
+
+void CmdQueue::begin(const QVector<Command>& commands, QLineEdit* tip, QProgressBar* bar, BatchMode mode,
+                     bool writes) {
+    const bool joins = mode == JoinPending && m_underWay && !m_sendcmd_list.isEmpty();
+    // Joined, the batch under way goes on as part of this one, with what of it already failed,
+    // its device and its write; replaced, its write has ended.
+    const bool keepsFailure = joins && !m_sendcmd_handlestate;
     handOver(tip, mode);
+    if (!joins)
+        sendWaiting();
     if (mode == ReplacePending)
         clear();
     for (const Command& c : commands)
         cmd_insert(c.key, c.text, c.type, c.times);
+    if (!joins || !m_hasDevice)
+        m_device = chosenDevice();
+    m_hasDevice = true;
+    m_writing = writes || (joins && m_writing);
     m_sendcmd_cnt = m_sendcmd_list.size();
     m_sendcmd_handlestate = !keepsFailure;
     m_underWay = true;
@@ -71,6 +89,33 @@ void CmdQueue::startBatch(const QVector<Command>& commands, QLineEdit* tip, QPro
     m_timer->start(kTickMs);
     m_lineEdit_Tip = tip;
     m_progressBar = bar;
+}
+
+void CmdQueue::sendAfterWrite(Cmd_Type_e type, const QByteArray& text, const QLineEdit* page) {
+    const bool pageWrites =
+        m_underWay && m_writing && !m_sendcmd_list.isEmpty() && page && m_lineEdit_Tip == page;
+    if (pageWrites || !m_waiting.isEmpty()) {
+        qDebug() << "等待写入结束后发送" << text;
+        m_waiting << Waiting{type, text};
+        return;
+    }
+    if (m_send)
+        m_send(type, text, chosenDevice());
+}
+
+void CmdQueue::sendWaiting() {
+    const QVector<Waiting> due = m_waiting;
+    m_waiting.clear();
+    for (const Waiting& w : due)
+        if (m_send)
+            m_send(w.type, w.text, pagesDevice());
+}
+
+LinkDevice CmdQueue::pagesDevice() const { return m_hasDevice ? m_device : chosenDevice(); }
+
+bool CmdQueue::answers() const {
+    const FrameSource* source = FrameSource::current();
+    return !source || (!source->replayed && source->device == pagesDevice());
 }
 
 void CmdQueue::handOver(const QLineEdit* tip, BatchMode mode) {
@@ -92,6 +137,8 @@ int CmdQueue::acknowledge(const QByteArray& reply, const char* const* keywords, 
 }
 
 bool CmdQueue::settle(const QByteArray& key) {
+    if (!answers())
+        return false;
     const cmd_t* entry = m_sendcmd_list.value(QString::fromUtf8(key), nullptr);
     if (!entry || !m_sent.contains(entry))
         return false;
@@ -127,6 +174,8 @@ void CmdQueue::tick() {
             m_progressBar->setValue(100);
         m_timer->stop();
         m_underWay = false;
+        m_writing = false;
+        sendWaiting();
         return;
     }
 
@@ -150,7 +199,7 @@ void CmdQueue::tick() {
     m_sending = entry;
     m_sent.insert(entry);
     if (m_send)
-        m_send(type, text);
+        m_send(type, text, pagesDevice());
     // Only the entry that was sent counts down; if the send's side effects settled,
     // replaced or cleared it, there is nothing left to count.
     if (!m_sending)

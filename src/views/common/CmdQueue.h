@@ -22,6 +22,15 @@
 // other page; "操作完成" when nothing of it was left. A batch that joins one under way takes
 // over its pending commands and its failure.
 //
+// A batch belongs to the device it was started for (the one the user had chosen then): its
+// commands and resends go there whatever the user chooses meanwhile, and only a reply from that
+// device settles them and fills the pages. A reply of another device, or one replayed from a
+// log, is recognised and goes no further. Until the next batch the pages stay that device's.
+//
+// Save and factory reset go out at once, outside the queue; pressed while a write of their page
+// is under way they wait for its end (the device would otherwise save or reset part of it) and
+// then go to the write's device.
+//
 // GUI thread only: the buttons, the pump and the reply path all run there.
 #pragma once
 
@@ -37,6 +46,7 @@
 #include <functional>
 
 #include "Command.h"
+#include "LinkDevice.h"
 #include "ReplyMatcher.h"
 #include "struct_def.h"
 
@@ -48,9 +58,9 @@ class CmdQueue : public QObject {
     Q_OBJECT
 
 public:
-    // Sends one command at once: the view frames it for its protocol generation and hands it
-    // to the link (Console::Console_sendAtData with the view's own generation flag).
-    using SendFunction = std::function<void(Cmd_Type_e type, const QByteArray& bytes)>;
+    // Sends one command at once to a device: the view frames it for its protocol generation and
+    // hands it to the link (Console::Console_sendAtData with the view's own generation flag).
+    using SendFunction = std::function<void(Cmd_Type_e type, const QByteArray& bytes, const LinkDevice& to)>;
 
     static constexpr int kTickMs = 300;
     static constexpr int kTries = 5;
@@ -87,34 +97,55 @@ public:
     // order, then starts the batch over what is queued: the batch counts the queued entries, is
     // marked successful (unless it joined a batch that had failed), reports to tip and bar, and
     // the pump restarts so that the first send comes one tick later. Nothing is sent here.
+    // The batch is for the device chosen now (chosenDevice()); one that joins a batch under way
+    // stays with that batch's device.
     void startBatch(const QVector<Command>& commands, QLineEdit* tip, QProgressBar* bar,
                     BatchMode mode = ReplacePending);
+    // The same for a batch that writes settings (a page's "导入所有参数"): a save or reset of its
+    // page waits for its end.
+    void startWrite(const QVector<Command>& commands, QLineEdit* tip, QProgressBar* bar,
+                    BatchMode mode = ReplacePending);
+    // Sends a command outside the queue (save, factory reset), once: at once to the device chosen
+    // now, or, while a write of the page whose tip line is `page` is under way, to the write's
+    // device once the write has ended (reported, or replaced by another batch). Commands that
+    // wait go out in the order they came, and one pressed after them waits behind them.
+    void sendAfterWrite(Cmd_Type_e type, const QByteArray& text, const QLineEdit* page);
+
+    // The device the pages belong to: the one the last batch was started for (before any batch,
+    // the one chosen now).
+    LinkDevice pagesDevice() const;
+    // Whether the reply in hand (FrameSource) is the answer of that device: live, and from it.
+    // A reply handed on outside the receive path counts as its answer.
+    bool answers() const;
 
     // Settles the entry of a device reply: the first keyword of the view's table (in table
     // order) that the upper-cased reply begins with has its entry removed, when that entry has
-    // been sent at least once. Returns that keyword's index, or -1 when the reply is none of the
-    // view's replies. `removed` tells whether an entry was removed (a reply can come unasked,
-    // after its entry gave up, or before the entry under its keyword was sent).
+    // been sent at least once and the reply is the pages' device's answer (answers()). Returns
+    // that keyword's index, or -1 when the reply is none of the view's replies. `removed` tells
+    // whether an entry was removed (a reply can come unasked, after its entry gave up, or before
+    // the entry under its keyword was sent).
     int acknowledge(const QByteArray& reply, const char* const* keywords, int count, bool* removed = nullptr);
     template <std::size_t N>
     int acknowledge(const QByteArray& reply, const char* const (&keywords)[N], bool* removed = nullptr) {
         return acknowledge(reply, keywords, int(N), removed);
     }
     // Settles the entry under key as a reply does: removes it when it has been sent at least
-    // once. For replies that name their command otherwise than by a keyword of the table.
-    // Returns whether an entry was removed.
+    // once and the reply answers (answers()). For replies that name their command otherwise than
+    // by a keyword of the table. Returns whether an entry was removed.
     bool settle(const QByteArray& key);
 
     // Takes a device reply: settles its entry (acknowledge) and, when it is one of the view's
-    // replies, hands it to `fill`, which puts it into the pages and says how that went (a
-    // ReplyUse). A reply that settled a pending command but could not be read fails the batch:
-    // the command was answered, yet the page holds nothing of the answer. Returns false when the
-    // reply is none of the view's replies.
+    // replies and the pages' device's answer, hands it to `fill`, which puts it into the pages
+    // and says how that went (a ReplyUse). A reply that settled a pending command but could not
+    // be read fails the batch: the command was answered, yet the page holds nothing of the
+    // answer. Returns false when the reply is none of the view's replies.
     template <typename Fill>
     bool takeReply(const QByteArray& reply, const char* const* keywords, int count, Fill fill) {
         bool settled = false;
         if (acknowledge(reply, keywords, count, &settled) < 0)
             return false;
+        if (!answers())
+            return true;
         if (fill() == ReplyUse::Malformed && settled)
             markFailed();
         return true;
@@ -143,6 +174,10 @@ public slots:
     void tick();
 
 private:
+    void begin(const QVector<Command>& commands, QLineEdit* tip, QProgressBar* bar, BatchMode mode,
+               bool writes);
+    // The batch under way has ended: what waited for its write goes out.
+    void sendWaiting();
     void release(cmd_t* entry);
     // Tells the page of the batch under way how it ended, when another page's batch takes over.
     void handOver(const QLineEdit* tip, BatchMode mode);
@@ -152,6 +187,15 @@ private:
     int m_sendcmd_cnt = 0;
     bool m_sendcmd_handlestate = true;
     bool m_underWay = false; // a batch started and has not reported its outcome yet
+    bool m_writing = false;  // that batch writes settings
+    LinkDevice m_device;     // the device of the last batch
+    bool m_hasDevice = false; // a batch was started
+    // Save and reset that wait for the write under way.
+    struct Waiting {
+        Cmd_Type_e type;
+        QByteArray text;
+    };
+    QVector<Waiting> m_waiting;
     // The page widgets belong to the view's form; a guard keeps the pump away from one that is gone.
     QPointer<QLineEdit> m_lineEdit_Tip;
     QPointer<QProgressBar> m_progressBar;

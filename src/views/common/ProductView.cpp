@@ -14,6 +14,7 @@
 #include "CMessageBox.h"
 #include "CmdQueue.h"
 #include "Console.h"
+#include "FrameSource.h"
 #include "LineLimiter.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
@@ -30,12 +31,12 @@ ProductView::ProductView(Family family, QWidget* parent) : QWidget(parent), m_fa
     if (!m_family.baseParaFile.isEmpty())
         m_settingsFiles << m_family.baseParaFile;
     // Made with the view, so that a reply arriving before the view opens (a replay, a test)
-    // finds the queue. Commands go out framed for the protocol generation the view runs, on
-    // whichever link the Console sends through.
+    // finds the queue. Commands go out framed for the protocol generation the view runs, to the
+    // device their batch is for.
     m_cmdQueue = new CmdQueue(
-        [this](Cmd_Type_e type, const QByteArray& bytes) {
+        [this](Cmd_Type_e type, const QByteArray& bytes, const LinkDevice& to) {
             if (Console* console = Loc_CoreLayor::console())
-                console->Console_sendAtData(type, bytes, m_newVersion);
+                console->Console_sendAtData(type, bytes, m_newVersion, to);
         },
         this);
     setAttribute(Qt::WA_QuitOnClose, true);
@@ -347,6 +348,8 @@ void ProductView::forgetUdpSender(const QString& client) { m_udpRx.remove(client
 
 void ProductView::routeFrame(const CommunicationData_t& data, const QString& client) {
     ensureForm();
+    // Everything the frame does below knows where it came from.
+    const FrameSource source(LinkDevice::sender(client), Upgrade::replayedInput());
     if (m_create_Log)
         viewsupport::logFrame(data);
     frameArrived(data, client);
@@ -359,7 +362,9 @@ void ProductView::routeFrame(const CommunicationData_t& data, const QString& cli
             return;
         }
         if (m_family.has(AnchorDistanceFrames) && type == Cmd_Type_twr_position_ancPos) {
-            if (AnchPos* anchPos = Loc_CoreLayor::anchPos()) {
+            // The anchors' own distances only: a replayed measurement counts in no run.
+            AnchPos* anchPos = source.replayed ? nullptr : Loc_CoreLayor::anchPos();
+            if (anchPos) {
                 CommunicationData_t copy = data;
                 anchPos->processAnchPosData(reinterpret_cast<uint8_t*>(copy.buf) + FRAME_PAYLOAD_OFFSET,
                                            frame_payload_len(frame, data.len));

@@ -141,7 +141,8 @@ protected:
     LinkPanel* linkPanel() const { return m_linkPanel; }
 
     // One cut frame or line through the shared road: frame log, frameArrived(), the frames every
-    // view hands on, then analysFrame(). A view's own analysis entry (and a test) starts here.
+    // view hands on, then analysFrame(), all within the frame's FrameSource (the UDP sender, the
+    // serial link or a replay). A view's own analysis entry (and a test) starts here.
     void routeFrame(const CommunicationData_t& data, const QString& client);
 
     // Wires the links for the chosen product, from menuBarSettings(). By default: for a serial
@@ -159,7 +160,7 @@ protected:
     int udpSenderStates() const { return m_udpRx.size(); }
 
     // Every frame as soon as it is cut, before the shared routing (the client is empty for serial
-    // and replayed bytes).
+    // and replayed bytes; FrameSource tells them apart).
     virtual void frameArrived(const CommunicationData_t& data, const QString& client) {}
     // A frame that the shared routing did not take, after the frame log. Old-protocol lines and
     // new-protocol frames alike.

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include "FrameSource.h"
+
 int RawValueKeeper::s_filling = 0;
 
 void RawValueKeeper::watch(QWidget* field) {
@@ -53,9 +55,30 @@ void RawValueKeeper::changed(const QWidget* field) {
         forget(field);
 }
 
+void RawValueKeeper::keepFor() {
+    const FrameSource* source = FrameSource::current();
+    const LinkDevice from = source ? source->device : chosenDevice();
+    if (from == m_device)
+        return;
+    clear();
+    m_device = from;
+}
+
+bool RawValueKeeper::forChosen() const { return m_device == chosenDevice(); }
+
+void RawValueKeeper::keepUnshown(const QString& name, const QString& raw) {
+    keepFor();
+    m_unshown.insert(name, raw);
+}
+
+QString RawValueKeeper::unshown(const QString& name, const QString& own) const {
+    return forChosen() ? m_unshown.value(name, own) : own;
+}
+
 void RawValueKeeper::keep(QWidget* field, const QString& raw) {
     if (!field)
         return;
+    keepFor();
     watch(field);
     m_kept.insert(field, Kept{field, raw});
 }
@@ -76,7 +99,7 @@ void RawValueKeeper::clear() {
 
 bool RawValueKeeper::holds(const QWidget* field) const {
     const auto it = m_kept.constFind(field);
-    return it != m_kept.constEnd() && it->field;
+    return it != m_kept.constEnd() && it->field && forChosen();
 }
 
 QString RawValueKeeper::toDevice(const QWidget* field, const QString& own) const {

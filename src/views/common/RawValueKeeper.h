@@ -22,6 +22,11 @@
 // A value the device reports that the page has no field for (a setting the page cannot change)
 // is kept under a name instead, until the next reply replaces it; a write sends it back as it came.
 //
+// What is kept belongs to one device: the one whose reply put it there (the frame's source, else
+// the device chosen now). It goes back only to that device: a write while another device is
+// chosen carries the fields' own values and the page's fixed ones, and a reply of another device
+// drops all that was kept before it.
+//
 // A widget that is gone has nothing kept. GUI thread only.
 #pragma once
 
@@ -31,6 +36,8 @@
 #include <QSet>
 #include <QString>
 #include <QWidget>
+
+#include "LinkDevice.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -71,8 +78,8 @@ public:
 
     // A reported value that no field shows, kept under `name` (cleared by clear()), and the text
     // a write sends for it: the kept one, else `own`.
-    void keepUnshown(const QString& name, const QString& raw) { m_unshown.insert(name, raw); }
-    QString unshown(const QString& name, const QString& own) const { return m_unshown.value(name, own); }
+    void keepUnshown(const QString& name, const QString& raw);
+    QString unshown(const QString& name, const QString& own) const;
 
     // A reply's value shown and noted in one step. A whole number: the box clamps it to its
     // range. A real: the box clamps and rounds it; it fits when it matches at single precision,
@@ -96,6 +103,10 @@ private:
     // a Filling scope. Connected once per widget.
     void watch(QWidget* field);
     void changed(const QWidget* field);
+    // What is kept from now on is the filling device's; what was kept for another goes.
+    void keepFor();
+    // Whether what is kept may go to the device chosen now.
+    bool forChosen() const;
 
     struct Kept {
         QPointer<const QWidget> field;
@@ -103,6 +114,7 @@ private:
     };
     QHash<const QWidget*, Kept> m_kept;
     QHash<QString, QString> m_unshown;
+    LinkDevice m_device; // whose values are kept
     QSet<const QWidget*> m_watched;
     // The connections' context: they end with the keeper.
     QObject m_context;

@@ -17,11 +17,9 @@
 
 #include "BoundedIndex.h"
 #include "CmdQueue.h"
-#include "Console.h"
 #include "FormStyles.h"
 #include "GraphicsView.h"
 #include "LineLimiter.h"
-#include "Loc_CoreLayor.h"
 #include "ReplyMatcher.h"
 #include "UiLanguage.h"
 #include "ViewSupport.h"
@@ -351,7 +349,7 @@ QVector<CmdQueue::Command> ZaraView::writeCommands() const {
 }
 
 void ZaraView::on_pushButton_write_clicked() {
-    m_cmdQueue->startBatch(writeCommands(), m_form.lineEdit_31, m_form.progressBar_5);
+    m_cmdQueue->startWrite(writeCommands(), m_form.lineEdit_31, m_form.progressBar_5);
 }
 
 void ZaraView::on_pushButton_read_clicked() {
@@ -365,8 +363,7 @@ void ZaraView::on_pushButton_read_clicked() {
 }
 
 void ZaraView::sendOnce(const QByteArray& text) {
-    if (Console* console = Loc_CoreLayor::console())
-        console->Console_sendAtData(Cmd_Type_uwb_anccfg, text, true);
+    m_cmdQueue->sendAfterWrite(Cmd_Type_uwb_anccfg, text, m_form.lineEdit_31);
 }
 
 void ZaraView::on_pushButton_save_clicked() { sendOnce("save\r\n"); }

@@ -191,6 +191,7 @@ protected:
 
 private:
     QVector<distance::PeerItems> peerItems() const;
+    // Save and restore: at once, or after the page's write when one is under way.
     void sendOnce(const QByteArray& text);
     // Puts a reply into the settings page, as the program's own fill.
     ReplyUse fillPage(const char* command);

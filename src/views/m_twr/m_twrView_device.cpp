@@ -165,9 +165,9 @@ void m_twrView::on_pushButton_write_clicked() {
                               twrKeptArg(v, ui->doubleSpinBox_19, twrRealArg(ui->doubleSpinBox_19)) + ' ' +
                               twrKeptArg(v, ui->checkBox_14, twrBoolArg(ui->checkBox_14->isChecked())) + ' ' +
                               twrKeptArg(v, ui->comboBox_11, twrNumArg(ui->comboBox_11->currentIndex())) + "\r\n";
-    m_cmdQueue->startBatch(
-        {twrCommand("GETTWR", settwr), twrCommand("GETHW", sethw), twrCommand("GETALG", setalg)}, ui->lineEdit_15,
-        ui->progressBar_3);
+    m_cmdQueue->startWrite(
+        {twrCommand("GETTWR", settwr), twrCommand("GETHW", sethw), twrCommand("GETALG", setalg)},
+        ui->lineEdit_15, ui->progressBar_3);
 }
 
 void m_twrView::on_pushButton_read_clicked() {
@@ -178,6 +178,6 @@ void m_twrView::on_pushButton_read_clicked() {
                            ui->lineEdit_15, ui->progressBar_3);
 }
 
-void m_twrView::on_pushButton_save_clicked() { twrSendNow("save\r\n", m_newVersion); }
+void m_twrView::on_pushButton_save_clicked() { twrSendNow(m_cmdQueue, "save\r\n", ui->lineEdit_15); }
 
-void m_twrView::on_pushButton_restore_clicked() { twrSendNow("restore\r\n", m_newVersion); }
+void m_twrView::on_pushButton_restore_clicked() { twrSendNow(m_cmdQueue, "restore\r\n", ui->lineEdit_15); }

@@ -92,7 +92,8 @@ void s_aoaView::on_pushButton_write_3_clicked() {
                  m_raw.unshown(QStringLiteral("KList"), QStringLiteral("1")), ui->lineEdit_17->text(), anchorId,
                  m_raw.unshown(QStringLiteral("Rate"), QStringLiteral("100")), filter, format)
             .toLatin1();
-    startBatch({{"GETVER", "GETVER\r\n"}, {"GETCFG", setcfg}}, ui->lineEdit_10, ui->progressBar_5);
+    commandQueue()->startWrite({{"GETVER", "GETVER\r\n"}, {"GETCFG", setcfg}}, ui->lineEdit_10,
+                               ui->progressBar_5);
 }
 
 void s_aoaView::on_pushButton_read_3_clicked() {
@@ -100,11 +101,11 @@ void s_aoaView::on_pushButton_read_3_clicked() {
 }
 
 void s_aoaView::on_pushButton_save_3_clicked() {
-    sendNow(Cmd_Type_uwb_anccfg, "save\r\n");
+    commandQueue()->sendAfterWrite(Cmd_Type_uwb_anccfg, "save\r\n", ui->lineEdit_10);
 }
 
 void s_aoaView::on_pushButton_restore_3_clicked() {
-    sendNow(Cmd_Type_uwb_anccfg, "rtoken\r\n");
+    commandQueue()->sendAfterWrite(Cmd_Type_uwb_anccfg, "rtoken\r\n", ui->lineEdit_10);
 }
 
 // ---------------------------------------------------------------------------
@@ -113,7 +114,7 @@ void s_aoaView::on_pushButton_restore_3_clicked() {
 
 void s_aoaView::on_pushButton_write_5_clicked() {
     // The 360° unit has nothing to write yet: the run ends at once as completed.
-    startBatch({}, ui->lineEdit_40, ui->progressBar_7);
+    commandQueue()->startWrite({}, ui->lineEdit_40, ui->progressBar_7);
 }
 
 void s_aoaView::on_pushButton_read_5_clicked() {
@@ -123,11 +124,11 @@ void s_aoaView::on_pushButton_read_5_clicked() {
 }
 
 void s_aoaView::on_pushButton_save_5_clicked() {
-    sendNow(Cmd_Type_cloud_cfg, "em_save\r\n");
+    commandQueue()->sendAfterWrite(Cmd_Type_cloud_cfg, "em_save\r\n", ui->lineEdit_40);
 }
 
 void s_aoaView::on_pushButton_restore_5_clicked() {
-    sendNow(Cmd_Type_cloud_cfg, "em_rtoken\r\n");
+    commandQueue()->sendAfterWrite(Cmd_Type_cloud_cfg, "em_rtoken\r\n", ui->lineEdit_40);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <QTreeWidgetItem>
 
 #include "Console.h"
+#include "FrameSource.h"
 #include "LineLimiter.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
@@ -85,8 +86,10 @@ void s_twrView::network_openState(ConnectionState state) { linkPanel()->network_
 void s_twrView::network_readData(QString client, QByteArray data) { feedDatagram(client, data); }
 
 void s_twrView::frameArrived(const CommunicationData_t& data, const QString& client) {
-    // Every frame of the UDP product names its anchor, whatever its type.
-    if (m_net && m_newVersion)
+    // Every live frame of the UDP product names its anchor, whatever its type. A replayed frame
+    // names no sender: it would take a live anchor's address away (and the user's choice with
+    // the rebuilt list) or list an anchor that cannot be reached.
+    if (m_net && m_newVersion && !FrameSource::replayedFrame())
         network_listShow(client, frame_source_addr(reinterpret_cast<const uint8_t*>(data.buf), data.len));
 }
 

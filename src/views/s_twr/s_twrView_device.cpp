@@ -352,7 +352,7 @@ void s_twrView::on_pushButton_write_clicked() {
         twrKeptArg(v, ui->doubleSpinBox_5, twrRealArg(ui->doubleSpinBox_5)) + ' ' +
         twrKeptArg(v, ui->checkBox_14, twrBoolArg(ui->checkBox_14->isChecked())) + ' ' +
         twrKeptArg(v, ui->comboBox_16, twrNumArg(ui->comboBox_16->currentIndex())) + "\r\n";
-    m_cmdQueue->startBatch({twrCommand("GETCFG", setcfg), twrCommand("GETDEV", setdev)}, ui->lineEdit_6,
+    m_cmdQueue->startWrite({twrCommand("GETCFG", setcfg), twrCommand("GETDEV", setdev)}, ui->lineEdit_6,
                            ui->progressBar_2);
 }
 
@@ -373,7 +373,7 @@ void s_twrView::on_pushButton_write_4_clicked() {
     const QVector<CmdQueue::Command> commands = newPageWrite(anchorPage(ui), m_replyValues);
     for (const CmdQueue::Command& c : commands)
         qDebug() << c.text;
-    m_cmdQueue->startBatch(commands, ui->lineEdit_29, ui->progressBar_5);
+    m_cmdQueue->startWrite(commands, ui->lineEdit_29, ui->progressBar_5);
 }
 
 void s_twrView::on_pushButton_read_4_clicked() {
@@ -397,7 +397,7 @@ void s_twrView::on_pushButton_write_2_clicked() {
                               twrKeptArg(v, p.chgWork, twrBoolArg(p.chgWork->isChecked())) + ' ' + twrKeptArg(v, p.alarm, alarm) +
                               "\r\n";
     commands << twrCommand("GETTAG", settag);
-    m_cmdQueue->startBatch(commands, ui->lineEdit_15, ui->progressBar_3);
+    m_cmdQueue->startWrite(commands, ui->lineEdit_15, ui->progressBar_3);
 }
 
 void s_twrView::on_pushButton_read_2_clicked() {
@@ -408,9 +408,9 @@ void s_twrView::on_pushButton_read_2_clicked() {
                            ui->lineEdit_15, ui->progressBar_3);
 }
 
-void s_twrView::on_pushButton_save_clicked() { twrSendNow("save\r\n", m_newVersion); }
-void s_twrView::on_pushButton_restore_clicked() { twrSendNow("restore\r\n", m_newVersion); }
-void s_twrView::on_pushButton_save_4_clicked() { twrSendNow("save\r\n", m_newVersion); }
-void s_twrView::on_pushButton_restore_4_clicked() { twrSendNow("restore\r\n", m_newVersion); }
-void s_twrView::on_pushButton_save_2_clicked() { twrSendNow("save\r\n", m_newVersion); }
-void s_twrView::on_pushButton_restore_2_clicked() { twrSendNow("restore\r\n", m_newVersion); }
+void s_twrView::on_pushButton_save_clicked() { twrSendNow(m_cmdQueue, "save\r\n", ui->lineEdit_6); }
+void s_twrView::on_pushButton_restore_clicked() { twrSendNow(m_cmdQueue, "restore\r\n", ui->lineEdit_6); }
+void s_twrView::on_pushButton_save_4_clicked() { twrSendNow(m_cmdQueue, "save\r\n", ui->lineEdit_29); }
+void s_twrView::on_pushButton_restore_4_clicked() { twrSendNow(m_cmdQueue, "restore\r\n", ui->lineEdit_29); }
+void s_twrView::on_pushButton_save_2_clicked() { twrSendNow(m_cmdQueue, "save\r\n", ui->lineEdit_15); }
+void s_twrView::on_pushButton_restore_2_clicked() { twrSendNow(m_cmdQueue, "restore\r\n", ui->lineEdit_15); }

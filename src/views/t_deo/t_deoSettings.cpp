@@ -12,10 +12,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "Console.h"
 #include "DistanceMap.h"
 #include "LineLimiter.h"
-#include "Loc_CoreLayor.h"
 #include "ReplyMatcher.h"
 #include "ViewSupport.h"
 #include "ui_t_deoView.h"
@@ -319,9 +317,8 @@ void t_deoView::startBatch(const QVector<CmdQueue::Command>& commands, QLineEdit
     m_cmdQueue->startBatch(commands, tip, bar);
 }
 
-void t_deoView::sendDirect(const QByteArray& text) {
-    if (Console* console = Loc_CoreLayor::console())
-        console->Console_sendAtData(Cmd_Type_uwb_anccfg, text, m_newVersion);
+void t_deoView::sendDirect(const QByteArray& text, const QLineEdit* page) {
+    m_cmdQueue->sendAfterWrite(Cmd_Type_uwb_anccfg, text, page);
 }
 
 namespace {
@@ -392,24 +389,26 @@ QVector<CmdQueue::Command> readCommands(const QList<const char*>& keys) {
 
 void t_deoView::on_pushButton_write_clicked() {
     const PageFields p = anchorPage(ui);
-    startBatch({command("GETCFG", setcfgText(m_rawValues, p, 1)), command("GETALARM", setalarmText(m_rawValues, p)),
-                command("GETANTD", setAntDText(m_rawValues, p))},
-               ui->lineEdit_6, ui->progressBar_2);
+    m_cmdQueue->startWrite({command("GETCFG", setcfgText(m_rawValues, p, 1)),
+                            command("GETALARM", setalarmText(m_rawValues, p)),
+                            command("GETANTD", setAntDText(m_rawValues, p))},
+                           ui->lineEdit_6, ui->progressBar_2);
 }
 
 void t_deoView::on_pushButton_read_clicked() {
     startBatch(readCommands({"GETVER", "GETCFG", "GETALARM", "GETANTD"}), ui->lineEdit_6, ui->progressBar_2);
 }
 
-void t_deoView::on_pushButton_save_clicked() { sendDirect("save\r\n"); }
+void t_deoView::on_pushButton_save_clicked() { sendDirect("save\r\n", ui->lineEdit_6); }
 
-void t_deoView::on_pushButton_restore_clicked() { sendDirect("restore\r\n"); }
+void t_deoView::on_pushButton_restore_clicked() { sendDirect("restore\r\n", ui->lineEdit_6); }
 
 void t_deoView::on_pushButton_write_4_clicked() {
     const PageFields p = tagPage(ui);
-    startBatch({command("GETCFG", setcfgText(m_rawValues, p, 0)), command("GETALARM", setalarmText(m_rawValues, p)),
-                command("GETTAG", settagText(m_rawValues, p))},
-               ui->lineEdit_12, ui->progressBar_6);
+    m_cmdQueue->startWrite({command("GETCFG", setcfgText(m_rawValues, p, 0)),
+                            command("GETALARM", setalarmText(m_rawValues, p)),
+                            command("GETTAG", settagText(m_rawValues, p))},
+                           ui->lineEdit_12, ui->progressBar_6);
 }
 
 void t_deoView::on_pushButton_read_4_clicked() {
@@ -417,20 +416,21 @@ void t_deoView::on_pushButton_read_4_clicked() {
                ui->progressBar_6);
 }
 
-void t_deoView::on_pushButton_save_4_clicked() { sendDirect("save\r\n"); }
+void t_deoView::on_pushButton_save_4_clicked() { sendDirect("save\r\n", ui->lineEdit_12); }
 
-void t_deoView::on_pushButton_restore_4_clicked() { sendDirect("restore\r\n"); }
+void t_deoView::on_pushButton_restore_4_clicked() { sendDirect("restore\r\n", ui->lineEdit_12); }
 
 void t_deoView::on_pushButton_write_6_clicked() {
     const PageFields p = highRatePage(ui);
-    startBatch({command("GETCFG", setcfgText(m_rawValues, p, 1)), command("GETANTD", setAntDText(m_rawValues, p))},
-               ui->lineEdit_31, ui->progressBar_5);
+    m_cmdQueue->startWrite(
+        {command("GETCFG", setcfgText(m_rawValues, p, 1)), command("GETANTD", setAntDText(m_rawValues, p))},
+        ui->lineEdit_31, ui->progressBar_5);
 }
 
 void t_deoView::on_pushButton_read_6_clicked() {
     startBatch(readCommands({"GETVER", "GETCFG", "GETANTD"}), ui->lineEdit_31, ui->progressBar_5);
 }
 
-void t_deoView::on_pushButton_save_6_clicked() { sendDirect("save\r\n"); }
+void t_deoView::on_pushButton_save_6_clicked() { sendDirect("save\r\n", ui->lineEdit_31); }
 
-void t_deoView::on_pushButton_restore_6_clicked() { sendDirect("restore\r\n"); }
+void t_deoView::on_pushButton_restore_6_clicked() { sendDirect("restore\r\n", ui->lineEdit_31); }

@@ -101,7 +101,8 @@ private:
 
     // The settings pages' batches and direct commands.
     void startBatch(const QVector<CmdQueue::Command>& commands, QLineEdit* tip, QProgressBar* bar);
-    void sendDirect(const QByteArray& text);
+    // Save and restore: at once, or after the write of the page whose tip line is `page`.
+    void sendDirect(const QByteArray& text, const QLineEdit* page);
     // A reply text (without its line end) of a type-2 (`anch_cmd`) or type-3 frame: settles its
     // queued command and fills the page; an unreadable one fails the running batch.
     void takeReply(const QByteArray& reply, bool anch_cmd);

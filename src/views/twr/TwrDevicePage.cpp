@@ -5,10 +5,8 @@
 
 #include <cstring>
 
-#include "Console.h"
 #include "HexText.h"
 #include "LineLimiter.h"
-#include "Loc_CoreLayor.h"
 #include "TwrPositionDecode.h"
 #include "RawValueKeeper.h"
 #include "ReplyMatcher.h"
@@ -62,9 +60,9 @@ QByteArray twrKeptArg(const RawValueKeeper& values, const QWidget* field, const 
     return values.toDevice(field, QString::fromLatin1(own)).toLatin1();
 }
 
-void twrSendNow(const QByteArray& text, bool newVersion) {
-    if (Console* console = Loc_CoreLayor::console())
-        console->Console_sendAtData(Cmd_Type_uwb_anccfg, text, newVersion);
+void twrSendNow(CmdQueue* queue, const QByteArray& text, const QLineEdit* page) {
+    if (queue)
+        queue->sendAfterWrite(Cmd_Type_uwb_anccfg, text, page);
 }
 
 bool twrPrintCustomData(const CommunicationData_t& data) {

@@ -12,6 +12,7 @@
 #include "struct_def.h"
 
 class QDoubleSpinBox;
+class QLineEdit;
 class QWidget;
 class RawValueKeeper;
 
@@ -71,9 +72,9 @@ QByteArray twrNumArg(qint64 v);
 // the commands are bytes, Latin-1 both ways so that no byte changes.
 QByteArray twrKeptArg(const RawValueKeeper& values, const QWidget* field, const QByteArray& own);
 
-// Sends a command at once, outside the queue, as a type-2 text command of the given protocol
-// generation (save and restore).
-void twrSendNow(const QByteArray& text, bool newVersion);
+// Sends a type-2 text command outside the queue (save and restore): at once, or after the write of
+// the page whose tip line is `page` when one is under way (CmdQueue::sendAfterWrite).
+void twrSendNow(CmdQueue* queue, const QByteArray& text, const QLineEdit* page);
 
 // The debug lines of a transport frame that carries a tag's custom data (first payload byte
 // 4): the data as upper-case hex and as printable text, never past the bytes received.

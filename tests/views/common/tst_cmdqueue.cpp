@@ -88,7 +88,7 @@ public:
         queue.tick();
         if (QProgressBar* bar = queue.progressBar())
             progress << bar->value();
-        if (sentList.size() > before) {
+        if (sentList.size() > before && m_lastFromQueue) {
             QCOMPARE(sentList.size(), before + 1); // one send per tick at most
             QVERIFY(queue.tipLine());
             QCOMPARE(queue.tipLine()->text(), QString::fromUtf8(m_lastText));
@@ -104,12 +104,17 @@ public:
     QProgressBar bar1, bar2;
     QList<QByteArray> sentList;
     QList<int> progress;
-    CmdQueue queue{[this](Cmd_Type_e type, const QByteArray& bytes) { onSend(type, bytes); }};
+    CmdQueue queue{
+        [this](Cmd_Type_e type, const QByteArray& bytes, const LinkDevice&) { onSend(type, bytes); }};
 
 private:
     void onSend(Cmd_Type_e type, const QByteArray& bytes) {
         sentList << QByteArray::number(type) + ' ' + bytes;
         m_lastText = bytes;
+        // A command sent outside the queue (save, reset) is not answered here.
+        m_lastFromQueue = !queue.sendcmdList().isEmpty() && queue.sendcmdList().first()->detail_cmd == bytes;
+        if (!m_lastFromQueue)
+            return;
         // The device echoes the keyword it answers to, in lower case, followed by its values.
         const QString key = queue.sendcmdList().firstKey();
         if (m_device == QLatin1String("silent") || m_device == QLatin1String("answers except ") + key)
@@ -123,6 +128,7 @@ private:
 
     QString m_device;
     QByteArray m_lastText;
+    bool m_lastFromQueue = false;
     QList<QByteArray> m_replies;
 };
 
@@ -176,6 +182,8 @@ void TestCmdQueue::cleanupTestCase() {
 //   "restart" / "join"  page 2 starts a batch of `second`, replacing / joining what is pending
 //                       ("restart same page": page 1 does)
 //   "settle KEY"        a reply that names its command otherwise than by a keyword settles KEY
+//   "write" / "write same page"  page 2 / page 1 starts a write of `second`, replacing what is pending
+//   "save" / "reset" ("... page 2")  page 1's (page 2's) save or factory reset is pressed
 // and the sends, the progress after each step, both pages and what is left are checked.
 void TestCmdQueue::batch_data() {
     QTest::addColumn<QString>("language");
@@ -322,6 +330,30 @@ void TestCmdQueue::batch_data() {
         << "" << Commands{command("GETCFG", nullptr, Cmd_Type_uwb_anccfg, 0)} << Commands{} << "silent"
         << QStringList{"tick 2"} << QList<QByteArray>{sent("GETCFG")} << QList<int>{0, 100} << kFailed << 100
         << "" << 0 << false << QStringList{};
+    const Commands write{command("GETCFG", "setcfg 1"), command("GETDEV", "setdev 1")};
+    QTest::newRow("save during the page's write goes out once the write has reported")
+        << "" << Commands{} << write << "answers" << QStringList{"write same page", "tick", "save", "tick 2"}
+        << QList<QByteArray>{sent("setcfg 1"), sent("setdev 1"), sent("save")} << QList<int>{0, 50, 100}
+        << kCompleted << 100 << "" << 0 << false << QStringList{};
+    QTest::newRow("save and reset wait for the write in the order pressed, a failed one too")
+        << "" << Commands{} << write << "answers except GETDEV"
+        << QStringList{"write same page", "tick", "reset", "save", "tick 6"}
+        << QList<QByteArray>{sent("setcfg 1")} + times(5, sent("setdev 1")) +
+               QList<QByteArray>{sent("restore"), sent("save")}
+        << QList<int>{0} + times(5, 50) + QList<int>{100} << kFailed << 100 << "" << 0 << false
+        << QStringList{};
+    QTest::newRow("a write replaced by another page's batch: the save that waited goes out then")
+        << "" << Commands{} << write << "answers"
+        << QStringList{"write same page", "tick", "save", "restart", "tick 3"}
+        << QList<QByteArray>{sent("setcfg 1"), sent("save"), sent("setcfg 1"), sent("setdev 1")}
+        << QList<int>{0, 0, 50, 100} << kReplaced << 100 << kCompleted << 100 << false << QStringList{};
+    QTest::newRow("save of another page, or during a read, goes out at once")
+        << "" << Commands{command("GETVER"), command("GETCFG")} << write << "answers"
+        << QStringList{"tick", "save", "tick 2", "write", "tick", "save", "tick 2"}
+        << QList<QByteArray>{sent("GETCFG"),   sent("save"), sent("GETVER"),
+                             sent("setcfg 1"), sent("save"), sent("setdev 1")}
+        << QList<int>{0, 50, 100, 0, 50, 100} << kCompleted << 100 << kCompleted << 100 << false
+        << QStringList{};
     QTest::newRow("a reply inside the send settles the entry it answers")
         << "" << Commands{command("GETVER"), command("GETCFG")} << Commands{} << "answers in send"
         << QStringList{"tick 3"} << QList<QByteArray>{sent("GETCFG"), sent("GETVER")}
@@ -364,6 +396,13 @@ void TestCmdQueue::batch() {
                                                            : CmdQueue::ReplacePending);
         } else if (op == QLatin1String("settle")) {
             b.queue.settle(arg.toLatin1());
+        } else if (op == QLatin1String("write")) {
+            const bool samePage = arg == QLatin1String("same page");
+            b.queue.startWrite(second, samePage ? &b.tip1 : &b.tip2, samePage ? &b.bar1 : &b.bar2);
+        } else if (op == QLatin1String("save") || op == QLatin1String("reset")) {
+            const QByteArray text = op == QLatin1String("save") ? "save\r\n" : "restore\r\n";
+            b.queue.sendAfterWrite(Cmd_Type_uwb_anccfg, text,
+                                   arg == QLatin1String("page 2") ? &b.tip2 : &b.tip1);
         } else {
             QFAIL(qPrintable("unknown step " + step));
         }
@@ -386,7 +425,7 @@ void TestCmdQueue::queueTimerRunsTheBatch() {
     QProgressBar bar;
     QList<QByteArray> sends;
     CmdQueue* queue = nullptr;
-    CmdQueue q([&](Cmd_Type_e type, const QByteArray& bytes) {
+    CmdQueue q([&](Cmd_Type_e type, const QByteArray& bytes, const LinkDevice&) {
         sends << QByteArray::number(type) + ' ' + bytes;
         const QByteArray answer = queue->sendcmdList().firstKey().toLower().toLatin1() + " 1";
         QTimer::singleShot(20, queue, [queue, answer] { queue->acknowledge(answer, kTwrKeywords); });
@@ -410,7 +449,7 @@ void captureDebug(QtMsgType type, const QMessageLogContext&, const QString& text
 } // namespace
 
 void TestCmdQueue::debugLinesNameTheCommands() {
-    CmdQueue q([](Cmd_Type_e, const QByteArray&) {});
+    CmdQueue q([](Cmd_Type_e, const QByteArray&, const LinkDevice&) {});
     g_debugLines.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
     q.cmd_insert("GETCFG", "setcfg 1 1 0 1\r\n", Cmd_Type_uwb_anccfg, 5);
@@ -482,7 +521,7 @@ void TestCmdQueue::matchKeyword() {
     QTEST(index, "index");
 
     // The queue settles exactly the matched keyword's entry.
-    CmdQueue q([](Cmd_Type_e, const QByteArray&) {});
+    CmdQueue q([](Cmd_Type_e, const QByteArray&, const LinkDevice&) {});
     const char* const* table = aoa ? kAoaKeywords : kTwrKeywords;
     const int count = aoa ? int(std::size(kAoaKeywords)) : int(std::size(kTwrKeywords));
     // Filed from the largest key down, each sent once as it becomes the first: a reply

@@ -48,6 +48,8 @@
 #include "SerialTool.h"
 #include "FormChecks.h"
 #include "QueueChecks.h"
+#include "ReplayClock.h"
+#include "ReplayedAnswers.h"
 #include "ServicesFixture.h"
 #include "Title.h"
 #include "Upgrade.h"
@@ -219,6 +221,7 @@ private slots:
     void anchorReadJoinedByTagWrite_data();
     void anchorReadJoinedByTagWrite();
     void saveAndRestoreGoOutAtOnce();
+    void replayedRepliesAnswerNothing();
     void replyParser_data();
     void replyParser();
     void replyAcknowledges_data();
@@ -1517,6 +1520,45 @@ void TestM_aoaView::saveAndRestoreGoOutAtOnce() {
     QCOMPARE(view.commandQueue()->sendcmdList().keys(),
              (QList<QString>{"GETCFG", "GETFILTER", "GETSLOT", "GETTAG", "GETVER"}));
     QCOMPARE(view.commandQueue()->sendcmdCnt(), 5);
+}
+
+// A log of an anchor's replies replays while the anchor stays silent: the replayed replies settle
+// none of the anchor page's commands and fill none of its fields, so the read fails; the tag list
+// the log carries is listed in the tag table, as the log's positions are shown.
+void TestM_aoaView::replayedRepliesAnswerNothing() {
+    AnchorLink a;
+    m_aoaView view;
+    QVERIFY(a.openQuiet(view, m_case->services.client));
+    a.anchor->setSilent(true);
+    const QStringList fields = {"lineEdit_15", "comboBox_8", "spinBox_5",   "spinBox_6",
+                                "spinBox_7",   "spinBox_8",  "checkBox_19", "lineEdit_21",
+                                "lineEdit_23", "lineEdit_2", "lineEdit_3"};
+    auto contents = [&] {
+        QStringList out;
+        for (const QString& name : fields)
+            out << name + QLatin1Char('=') + contentOf(view.findChild<QWidget*>(name));
+        return out;
+    };
+    const QStringList before = contents();
+    QList<QByteArray> frames;
+    // An answer for every send the read may make.
+    for (int i = 0; i < 4; ++i)
+        frames << reply(Cmd_Type_uwb_anccfg,
+                        "getcfg Dlist:1 KList:3 Net:2222 AncID:2 Rate:10 Filter:1 UserCmd:1 pdoaOffset:12 "
+                        "rngOffset:-50\r\n")
+               << reply(Cmd_Type_uwb_anccfg, "getfilter 1 7\r\n")
+               << reply(Cmd_Type_uwb_anccfg, "getslot 55\r\n")
+               << reply(Cmd_Type_uwb_anccfg, "getver software:V9.9,hardware:HW9\r\n")
+               << reply(Cmd_Type_uwb_anccfg, "DList 0000000112345678\r\n");
+    testsupport::PacedReplay replay(m_case->services.client, frames);
+    QVERIFY(replay.started());
+
+    QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
+    QVERIFY(testsupport::runBesideReplay(view.commandQueue(), replay,
+                                         [&] { return a.anchor->commands().size(); }));
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作失败"));
+    QCOMPARE(contents(), before);
+    QVERIFY(view.m_aoa_para.tag_para.contains(0x0000000112345678ull));
 }
 
 void TestM_aoaView::replyParser_data() {

@@ -23,6 +23,7 @@
 #include "DeviceSim.h"
 #include "FrameBuilder.h"
 #include "Loc_client.h"
+#include "QueueChecks.h"
 #include "SerialTool.h"
 #include "ServicesFixture.h"
 #include "TwrSettingsSim.h"
@@ -180,7 +181,8 @@ private slots:
     void silentModule();
     void unreadableReplyFailsBatch_data();
     void unreadableReplyFailsBatch();
-    void saveDuringBatch();
+    void saveOrResetDuringBatch_data();
+    void saveOrResetDuringBatch();
     void pumpEvery300ms();
 
 private:
@@ -554,25 +556,25 @@ void TestM_twrDevice::unreadableReplyFailsBatch() {
     QVERIFY2(rig.module->commands().contains(written), rig.module->commands().join(' ').constData());
 }
 
-// Save goes out at once between two steps of a running batch, which goes on undisturbed.
-void TestM_twrDevice::saveDuringBatch() {
+// "保存所有参数" and "恢复出厂模式" go out at once before and after a batch and during a read; pressed
+// during a write they wait for its end, so the module saves (or resets) the whole write.
+void TestM_twrDevice::saveOrResetDuringBatch_data() {
+    twrdevice::addSaveOrResetColumns();
+    QTest::newRow("save during a read") << "pushButton_read"
+                                        << "pushButton_save" << QByteArray("save\r\n") << 1;
+    QTest::newRow("save during a write") << "pushButton_write"
+                                         << "pushButton_save" << QByteArray("save\r\n") << -1;
+    QTest::newRow("reset during a write") << "pushButton_write"
+                                          << "pushButton_restore" << QByteArray("restore\r\n") << -1;
+}
+
+void TestM_twrDevice::saveOrResetDuringBatch() {
     Rig rig(*m_services, TwrModuleSettings());
     QVERIFY(rig.ready);
-    rig.click("pushButton_read");
-    CmdQueue* queue = rig.view.commandQueue();
-    queue->timer()->stop();
-    queue->tick();
-    QVERIFY(waitFor([&] { return rig.module->commands().size() == 1; }));
-    rig.click("pushButton_save");
-    QVERIFY(waitFor([&] { return rig.module->commands().size() == 2; }));
-    QVERIFY(rig.runBatch());
-    QList<QByteArray> expected = kReadCommands;
-    expected.insert(1, "save\r\n");
-    QCOMPARE(rig.module->commands(), expected);
-    QCOMPARE(rig.tip(), QStringLiteral("操作完成"));
-    rig.click("pushButton_restore");
-    QVERIFY(waitFor([&] { return rig.module->commands().size() == expected.size() + 1; }));
-    QCOMPARE(rig.module->commands().last(), QByteArray("restore\r\n"));
+    QFETCH(QString, batch);
+    const bool read = batch == QLatin1String("pushButton_read");
+    twrdevice::checkSaveOrReset(rig.view, rig.module, QStringLiteral("GETALG"),
+                                read ? kReadCommands.size() : 3, read ? kReadCommands : QList<QByteArray>());
 }
 
 // The pump on its own timer: one send per tick with the progress before it, then completion.

@@ -195,6 +195,18 @@ inline QList<QByteArray> eachTimes(const QList<QByteArray>& commands, int n) {
     return out;
 }
 
+// Opens the view for the UDP product and its UDP server on a free port, as the user does with
+// the view's own button; whether the server is open.
+inline bool openUdpProduct(s_twrView& view, LocClient* client) {
+    client->global_para.app_name = QString::fromUtf8(kVarn);
+    view.showView();
+    return testsupport::openOnFreeUdpPort([&](quint16 port) {
+        view.ui->lineEdit->setText(QString::number(port));
+        QTest::mouseClick(view.ui->pushButton_open, Qt::LeftButton);
+        return client->_networktool->connectionState() == Connected;
+    });
+}
+
 // The view opened for a product on its link, with a simulated device at the other end.
 class Rig {
 public:
@@ -216,13 +228,7 @@ public:
             QVERIFY(testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect,
                                                pty->slavePath()));
         } else {
-            client->global_para.app_name = QString::fromUtf8(kVarn);
-            view.showView();
-            QVERIFY(testsupport::openOnFreeUdpPort([&](quint16 port) {
-                view.ui->lineEdit->setText(QString::number(port));
-                QTest::mouseClick(view.ui->pushButton_open, Qt::LeftButton);
-                return client->_networktool->connectionState() == Connected;
-            }));
+            QVERIFY(openUdpProduct(view, client));
             auto* udp = new devsim::UdpLink(client->_networktool->localPort());
             m_deviceLink.reset(udp);
             QVERIFY(udp->isValid());

@@ -24,6 +24,7 @@
 #include "FrameBuilder.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
+#include "ReplayClock.h"
 #include "SerialTool.h"
 #include "Title.h"
 #include "s_twrView.h"
@@ -111,6 +112,7 @@ private slots:
     void shortPayloadIsIgnored_data();
     void shortPayloadIsIgnored();
     void distanceFramesThroughTheView();
+    void replayedDistancesCountInNoRun();
     void simulatedAnchorsFillTableEndToEnd();
     void disabledTextIsReadable_data();
     void disabledTextIsReadable();
@@ -574,6 +576,35 @@ void TestAnchPos::distanceFramesThroughTheView() {
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^基站自定位数据长度错误 100 ")));
     view.serial_readData(devsim::deviceFrame(Cmd_Type_twr_position_ancPos, 0x1234, payloadWith(dist).left(100)));
     QCOMPARE(distanceRow(0).at(1), QStringLiteral("2.50"));
+}
+
+// A run measures while a log of another run replays into the view: the replayed distances are
+// never the anchors' answer and leave the table as the live frames filled it.
+void TestAnchPos::replayedDistancesCountInNoRun() {
+    m_client->global_para.app_name = QStringLiteral("TWR系列:Kestro系列(开发板)");
+    s_twrView view;
+    view.showView();
+    setAnchors({{0, true, 0, 0, 0}, {1, true, 5, 0, 0}});
+    m_dlg->AnchPos_openView();
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(button()->text(), kStop);
+
+    uint16_t logged[8][8] = {};
+    logged[0][1] = logged[1][0] = 999;
+    const QByteArray replayed =
+        devsim::deviceFrame(Cmd_Type_twr_position_ancPos, 0x1234, payloadWith(logged));
+    testsupport::PacedReplay replay(m_client, {replayed, replayed});
+    QVERIFY(replay.started());
+    QVERIFY(replay.next());
+    QCOMPARE(distanceRow(0).at(1), QString());
+
+    uint16_t live[8][8] = {};
+    live[0][1] = live[1][0] = 250;
+    QVERIFY(m_pty->write(devsim::deviceFrame(Cmd_Type_twr_position_ancPos, 0x1234, payloadWith(live))));
+    QVERIFY(waitFor([&] { return distanceRow(0).at(1) == QStringLiteral("2.50"); }));
+    QVERIFY(replay.next());
+    QCOMPARE(distanceRow(0).at(1), QStringLiteral("2.50"));
+    QCOMPARE(distanceRow(1).at(0), QStringLiteral("2.50"));
 }
 
 void TestAnchPos::simulatedAnchorsFillTableEndToEnd() {

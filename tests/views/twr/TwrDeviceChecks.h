@@ -11,9 +11,11 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include "CmdQueue.h"
+#include "QueueChecks.h"
 #include "TwrPositionChecks.h"
 #include "testsupport.h"
 
@@ -129,6 +131,52 @@ template <typename View, typename Role> bool runBatch(Probe<View>& view, Role* d
             return false;
     }
     return false;
+}
+
+// The columns of a table of save and reset buttons pressed during a batch.
+inline void addSaveOrResetColumns() {
+    QTest::addColumn<QString>("batch");   // the button whose batch runs
+    QTest::addColumn<QString>("button");  // save or reset, pressed once the batch's first command is answered
+    QTest::addColumn<QByteArray>("sent"); // what that button sends
+    QTest::addColumn<int>("at");          // where among the batch's commands it goes out (-1: after the last)
+}
+
+// A row of that table: presses `batch`, steps its batch until its first command (under
+// `firstKey`) is answered, presses `button`, runs the batch to its end, which must complete, and
+// checks where the device got `sent` among the batch's commands (`batchSent`: how many, or, when
+// `expected` is given, which); pressed again after the batch, it goes out at once.
+template <typename View, typename Role>
+void checkSaveOrReset(Probe<View>& view, Role* device, const QString& firstKey, int batchSent,
+                      const QList<QByteArray>& expected = {}) {
+    QFETCH(QString, batch);
+    QFETCH(QString, button);
+    QFETCH(QByteArray, sent);
+    QFETCH(int, at);
+    const auto click = [&](const QString& name) {
+        auto* b = view.template findChild<QPushButton*>(name);
+        QVERIFY2(b, qPrintable(name));
+        QTest::mouseClick(b, Qt::LeftButton);
+    };
+    click(batch);
+    CmdQueue* queue = view.commandQueue();
+    QVERIFY(testsupport::stepUntilSettled(queue, firstKey));
+    QCOMPARE(device->commands().size(), 1);
+    click(button);
+    if (at >= 0)
+        QVERIFY(testsupport::waitFor([&] { return device->commands().size() == 2; }));
+    QVERIFY(runBatch(view, device));
+    QVERIFY(queue->tipLine());
+    QCOMPARE(queue->tipLine()->text(), QStringLiteral("操作完成"));
+    QVERIFY(testsupport::waitFor([&] { return device->commands().size() == batchSent + 1; }));
+    QList<QByteArray> commands = device->commands();
+    QCOMPARE(commands.takeAt(at >= 0 ? at : commands.size() - 1), sent);
+    QVERIFY(!commands.contains(sent));
+    if (!expected.isEmpty())
+        QCOMPARE(commands, expected);
+
+    click(button);
+    QVERIFY(testsupport::waitFor([&] { return device->commands().size() == batchSent + 2; }));
+    QCOMPARE(device->commands().last(), sent);
 }
 
 } // namespace twrdevice

@@ -1,0 +1,31 @@
+// A batch run beside a replay of a device's answers: the test's way of giving every send of the
+// batch a replayed answer that the device itself never gave.
+#pragma once
+
+#include <functional>
+
+#include "CmdQueue.h"
+#include "ReplayClock.h"
+#include "testsupport.h"
+
+namespace testsupport {
+
+// Runs the batch the last click started one pump step at a time, its timer stopped: each step
+// sends, waits for the device to get the command (`commandsSeen` counts what it got), then lets
+// the next line of the replay go out and waits until the view has handled it. Ends with the step
+// that reports. False at the step that fails.
+inline bool runBesideReplay(CmdQueue* queue, PacedReplay& replay, const std::function<int()>& commandsSeen) {
+    queue->timer()->stop();
+    while (!queue->sendcmdList().isEmpty()) {
+        const int commands = commandsSeen();
+        queue->tick();
+        if (!waitFor([&] { return commandsSeen() > commands; }))
+            return false;
+        if (!replay.done() && !replay.next())
+            return false;
+    }
+    queue->tick();
+    return true;
+}
+
+} // namespace testsupport
