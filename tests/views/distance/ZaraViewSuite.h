@@ -627,9 +627,12 @@ public:
         QVERIFY(v.commandQueue()->sendcmdList().isEmpty());
     }
 
-    // Reads a device holding `device` (id role cap net pa rssi antDelay), lets the user carry out
-    // `actions` on the page and writes it: the two commands the device got, delay first.
+    // Opens the rig's page, reads a device holding `device` (id role cap net pa rssi antDelay), lets
+    // the user carry out `actions` on the page and writes it: the two commands the device got,
+    // delay first.
     QList<QByteArray> readEditWrite(Rig& rig, const QByteArrayList& device, const QStringList& actions) {
+        if (!rig.open(m_v, client()))
+            return {"open failed"};
         rig.hold(device);
         ZaraView& v = *rig.view;
         QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_read")), Qt::LeftButton);
@@ -666,7 +669,6 @@ public:
         QFETCH(QByteArray, setcfg);
         QFETCH(QByteArray, setAntD);
         Rig rig;
-        QVERIFY(rig.open(m_v, client()));
         const QList<QByteArray> sent =
             readEditWrite(rig, {"150000", "4294967295", "50", "ab12", "2", "200", "70000"}, actions);
         QCOMPARE(sent, (QList<QByteArray>{setAntD, setcfg}));
@@ -688,7 +690,6 @@ public:
         QFETCH(QStringList, edit);
         QFETCH(QByteArrayList, after);
         Rig rig;
-        QVERIFY(rig.open(m_v, client()));
         const QList<QByteArray> sent =
             readEditWrite(rig, {"150000", "-1", "50", "ab12", "2", "200", "17000"}, edit);
         const devsim::ZaraSettings& s = rig.device->settings;

@@ -134,6 +134,25 @@ using testsupport::DebugCapture;
 
 using DeviceLink = testsupport::AoaDeviceLink;
 
+QString rowColumn(const char* column) {
+    return *static_cast<QString*>(QTest::qData(column, qMetaTypeId<QString>()));
+}
+
+// The page of the data row's "page" column, with a simulated anchor of its "product" to open.
+struct RowPage {
+    AoaPage page = aoaPage(rowColumn("page"));
+    QString product = rowColumn("product");
+    DeviceLink d{page.newVersion, product == kFenra};
+
+    bool open(s_aoaView& view, LocClient* client) {
+        return d.pty.isValid() && d.open(view, client, product, page.newVersion);
+    }
+    // Clicks the page's button of that name (its suffix added).
+    void press(QWidget& view, const char* button) const {
+        QTest::mouseClick(view.findChild<QPushButton*>(QLatin1String(button) + page.suffix), Qt::LeftButton);
+    }
+};
+
 } // namespace
 
 class TestS_aoaPages : public QObject {
@@ -754,32 +773,27 @@ void TestS_aoaPages::writeBackExactly_data() {
 }
 
 void TestS_aoaPages::writeBackExactly() {
-    QFETCH(QString, page);
-    QFETCH(QString, product);
     QFETCH(QStringList, edit);
     QFETCH(QByteArray, effect);
-    const AoaPage p = aoaPage(page);
-    DeviceLink d(p.newVersion, product == kFenra);
-    QVERIFY(d.pty.isValid());
+    RowPage row;
+    devsim::AoaAnchorSim* anchor = row.d.anchor;
     for (const QByteArray& command : devsim::AoaAnchorSettings::offTheDefaults())
-        d.anchor->answer(command);
+        anchor->answer(command);
     devsim::AoaAnchorSim expected;
-    expected.settings() = d.anchor->settings();
+    expected.settings() = anchor->settings();
     expected.answer(effect);
     s_aoaView view;
-    QVERIFY(d.open(view, m_case->services.client, product, p.newVersion));
-    auto* tipLine = view.findChild<QLineEdit*>(p.tip);
-    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("pushButton_read") + p.suffix),
-                      Qt::LeftButton);
+    QVERIFY(row.open(view, m_case->services.client));
+    auto* tipLine = view.findChild<QLineEdit*>(row.page.tip);
+    row.press(view, "pushButton_read");
     QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), kDone));
     QVERIFY(testsupport::userEdits(&view, edit));
     tipLine->clear();
-    d.anchor->clearCommands();
-    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("pushButton_write") + p.suffix),
-                      Qt::LeftButton);
+    anchor->clearCommands();
+    row.press(view, "pushButton_write");
     QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), kDone));
     QCOMPARE(tipLine->text(), kDone);
-    QVERIFY2(d.anchor->settings() == expected.settings(), d.anchor->commands().join("|").constData());
+    QVERIFY2(anchor->settings() == expected.settings(), anchor->commands().join("|").constData());
 }
 
 // A reply that settles a command of the batch but whose word comes in another letter case than
@@ -818,21 +832,16 @@ void TestS_aoaPages::otherLetterCaseFailsTheBatch_data() {
 }
 
 void TestS_aoaPages::otherLetterCaseFailsTheBatch() {
-    QFETCH(QString, page);
-    QFETCH(QString, product);
     QFETCH(QByteArray, word);
     QFETCH(QByteArray, reply);
     QFETCH(QString, field);
-    const AoaPage p = aoaPage(page);
-    DeviceLink d(p.newVersion, product == kFenra);
-    QVERIFY(d.pty.isValid());
-    d.anchor->replyOverride.insert(word, reply);
+    RowPage row;
+    row.d.anchor->replyOverride.insert(word, reply);
     s_aoaView view;
-    QVERIFY(d.open(view, m_case->services.client, product, p.newVersion));
-    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("pushButton_read") + p.suffix),
-                      Qt::LeftButton);
+    QVERIFY(row.open(view, m_case->services.client));
+    row.press(view, "pushButton_read");
     QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作失败")));
-    QCOMPARE(view.findChild<QLineEdit*>(p.tip)->text(), QStringLiteral("操作失败"));
+    QCOMPARE(view.findChild<QLineEdit*>(row.page.tip)->text(), QStringLiteral("操作失败"));
     checkFields(&view, {field});
 }
 

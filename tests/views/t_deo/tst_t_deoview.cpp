@@ -171,6 +171,28 @@ DeoPage deoPage(const QString& name) {
     return {kBoard, QString(), QStringLiteral("lineEdit_6")};
 }
 
+QString rowPageName() {
+    QFETCH(QString, page);
+    return page;
+}
+
+int rowDeviceKind() {
+    QFETCH(int, kind);
+    return kind;
+}
+
+// The page of the data row's "page" column, with a simulated device of its "kind" to connect.
+struct RowPage {
+    QString name = rowPageName();
+    DeoPage page = deoPage(name);
+    DeoRig rig{devsim::DeoDeviceRole::Kind(rowDeviceKind())};
+
+    // Clicks the page's button of that name (its suffix added).
+    void press(QWidget& view, const char* button) const {
+        QTest::mouseClick(view.findChild<QPushButton*>(QLatin1String(button) + page.suffix), Qt::LeftButton);
+    }
+};
+
 // The set commands that put a device off the pages' defaults in every value a write carries,
 // those without a field (role, power, the motion thresholds) included, its distances and voltage
 // with seven significant digits; the role as given.
@@ -1404,34 +1426,30 @@ void TestT_deoView::writeBackExactly_data() {
 }
 
 void TestT_deoView::writeBackExactly() {
-    QFETCH(QString, page);
-    QFETCH(int, kind);
     QFETCH(int, role);
     QFETCH(QStringList, edit);
     QFETCH(QByteArray, effect);
-    const DeoPage p = deoPage(page);
-    DeoRig rig{devsim::DeoDeviceRole::Kind(kind)};
-    QVERIFY(rig.isValid());
+    RowPage row;
+    devsim::DeoDeviceRole* device = row.rig.device;
+    QVERIFY(device);
     for (const QByteArray& command : offTheDefaults(role))
-        QVERIFY(rig.device->apply(command));
+        QVERIFY(device->apply(command));
     devsim::DeoDeviceRole expected;
-    expected.settings() = rig.device->settings();
+    expected.settings() = device->settings();
     QVERIFY(effect.isEmpty() || expected.apply(effect));
     t_deoView view;
-    openConnected(view, rig, p.product);
-    auto* tipLine = view.findChild<QLineEdit*>(p.tip);
-    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("pushButton_read") + p.suffix),
-                      Qt::LeftButton);
+    openConnected(view, row.rig, row.page.product);
+    auto* tipLine = view.findChild<QLineEdit*>(row.page.tip);
+    row.press(view, "pushButton_read");
     QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
     QVERIFY(testsupport::userEdits(&view, edit));
     tipLine->clear();
-    rig.device->clearCommands();
-    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("pushButton_write") + p.suffix),
-                      Qt::LeftButton);
+    device->clearCommands();
+    row.press(view, "pushButton_write");
     QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
     QCOMPARE(tipLine->text(), QStringLiteral("操作完成"));
-    QVERIFY2(rig.device->settings() == expected.settings(), rig.device->commands().join().constData());
-    if (page == QLatin1String("high-rate")) {
+    QVERIFY2(device->settings() == expected.settings(), device->commands().join().constData());
+    if (row.name == QLatin1String("high-rate")) {
         // The page shows what the device answered to the write: still its own role.
         QCOMPARE(view.ui->comboBox_14->currentText(),
                  role == 1 ? QStringLiteral("基站") : QStringLiteral("标签"));
@@ -1478,23 +1496,19 @@ void TestT_deoView::otherLetterCaseFailsTheBatch_data() {
 }
 
 void TestT_deoView::otherLetterCaseFailsTheBatch() {
-    QFETCH(QString, page);
-    QFETCH(int, kind);
     QFETCH(QByteArray, word);
     QFETCH(QByteArray, reply);
     QFETCH(QString, field);
-    const DeoPage p = deoPage(page);
-    DeoRig rig{devsim::DeoDeviceRole::Kind(kind)};
-    QVERIFY(rig.isValid());
-    rig.device->replyOverride.insert(word, reply);
+    RowPage row;
+    QVERIFY(row.rig.isValid());
+    row.rig.device->replyOverride.insert(word, reply);
     t_deoView view;
-    openConnected(view, rig, p.product);
-    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("pushButton_read") + p.suffix),
-                      Qt::LeftButton);
+    openConnected(view, row.rig, row.page.product);
+    row.press(view, "pushButton_read");
     QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作失败")));
-    QCOMPARE(view.findChild<QLineEdit*>(p.tip)->text(), QStringLiteral("操作失败"));
+    QCOMPARE(view.findChild<QLineEdit*>(row.page.tip)->text(), QStringLiteral("操作失败"));
     // Answered, not sent again and again.
-    QVERIFY(rig.device->commands().count(word + "\r\n") < CmdQueue::kTries);
+    QVERIFY(row.rig.device->commands().count(word + "\r\n") < CmdQueue::kTries);
     QWidget* w = view.findChild<QWidget*>(field.section(QLatin1Char('='), 0, 0));
     QVERIFY(w);
     QCOMPARE(valueOf(w).toString(), field.section(QLatin1Char('='), 1));
