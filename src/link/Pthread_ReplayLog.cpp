@@ -323,9 +323,17 @@ void Pthread_ReplayLog::ReplayLog_loopdevnt(const QString& path) {
             }
             resuming = false;
             if (remainNs < 0) {
-                // A switch to manual mode meanwhile holds the line, as it holds the clock.
-                if (!m_autoPlayMode)
+                // Checked after the clock was read: a switch to manual mode meanwhile holds the
+                // line, as it holds the clock, and a stop (another log chosen, the window closed)
+                // ends the replay; a line due only after either must not go out.
+                if (!m_autoPlayMode || stopped())
                     continue;
+                // A hold that ended since the time held was last counted: counted, the line's
+                // time is looked at again.
+                if (const qint64 held = m_heldNs.exchange(0)) {
+                    startNs += held;
+                    continue;
+                }
                 emit Signal_add_log_msg(pendingBytes);
                 pending = false;
             } else {
