@@ -22,10 +22,6 @@ const FrameSource* FrameSource::current() {
     return g_current;
 }
 
-bool FrameSource::replayedFrame() {
-    return g_current && g_current->replayed;
-}
-
 LinkDevice chosenDevice() {
     const Console* console = Loc_CoreLayor::console();
     return console ? console->chosenDevice() : LinkDevice::serial();

@@ -24,8 +24,6 @@ public:
     // The source of the frame in hand; null outside the receive path (a caller handing a reply
     // on by itself).
     static const FrameSource* current();
-    // Whether the frame in hand was replayed from a log.
-    static bool replayedFrame();
 
     const LinkDevice device;
     const bool replayed;

@@ -242,7 +242,7 @@ namespace {
 
 // Whether the reply begins with `word` in any letter case.
 bool startsWithAnyCase(const char* reply, const char* word) {
-    return reply && word && upperAscii(QByteArray(reply)).startsWith(upperAscii(QByteArray(word)));
+    return reply && word && qstrnicmp(reply, word, uint(std::strlen(word))) == 0;
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include <QTreeWidgetItem>
 
 #include "Console.h"
-#include "FrameSource.h"
 #include "LineLimiter.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
@@ -89,7 +88,7 @@ void s_twrView::frameArrived(const CommunicationData_t& data, const QString& cli
     // Every live frame of the UDP product names its anchor, whatever its type. A replayed frame
     // names no sender: it would take a live anchor's address away (and the user's choice with
     // the rebuilt list) or list an anchor that cannot be reached.
-    if (m_net && m_newVersion && !FrameSource::replayedFrame())
+    if (m_net && m_newVersion && !Upgrade::replayedInput())
         network_listShow(client, frame_source_addr(reinterpret_cast<const uint8_t*>(data.buf), data.len));
 }
 
