@@ -53,6 +53,7 @@ void NetworkTool::openNetworkPort(quint16 port) {
         const bool hadError = !m_bindError.isEmpty();
         m_bindError.clear();
         m_bindErrorPort = 0;
+        ++m_session;
         stateConnect(Connected);
         if (hadError)
             emit ready_to_portFresh();

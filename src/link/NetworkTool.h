@@ -58,6 +58,9 @@ public:
     bool clientsRefused() const { return !m_refused.isEmpty(); }
     // The local port the server is bound to (0 while closed).
     quint16 localPort() const;
+    // Counts the opens of the server: a sender heard before the last open is not taken for the
+    // one at the same address now.
+    quint64 session() const { return m_session; }
 
     // A port typed by the user (the UDP server's, the positioning engine's): the text read as a
     // decimal number, 0 when it is none or lies outside 1 to 65535. A number is never cut to
@@ -91,5 +94,6 @@ private:
     QUdpSocket* m_udp_server;
     QString m_bindError;
     quint16 m_bindErrorPort = 0;
+    quint64 m_session = 0;
     QSet<QString> m_refused; // addresses already named by clientRefused (at most MaxClients)
 };

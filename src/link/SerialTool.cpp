@@ -97,6 +97,7 @@ void SerialTool::openPort(const QString& listedName) {
     m_serial->setStopBits(QSerialPort::OneStop);
     m_serial->setFlowControl(QSerialPort::NoFlowControl);
     m_openName = listedName;
+    ++m_session;
     stateConnect(Connected);
     qDebug() << "串口连接正常";
 }

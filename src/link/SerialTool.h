@@ -50,6 +50,9 @@ public:
     // The listed name of the open port (as portsList() gives it and connectSerialPort() took
     // it); empty while no port is open. Set before Connected is announced.
     QString openPortName() const { return m_openName; }
+    // Counts the opens of a port: what was on the link before the last open (another device
+    // perhaps, re-plugged or on another port) is not what is on it now.
+    quint64 session() const { return m_session; }
 
     // Where the baud rate of the next open comes from (the Console's setting); 115200 without one.
     void setBaudRateSource(std::function<qint32()> source) { m_baudRateSource = std::move(source); }
@@ -71,5 +74,6 @@ private:
     QStringList m_ports;
     QStringList m_addedPorts;
     QString m_openName;
+    quint64 m_session = 0;
     std::function<qint32()> m_baudRateSource;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "CMessageBox.h"
 #include "Command.h"
 #include "Console.h"
 #include "LineLimiter.h"
@@ -164,7 +165,31 @@ void AnchPos::tarBarConsole_InsertAnchTable(twr_Anch_t* anch) {
 }
 
 void AnchPos::on_pushButton_clicked() {
-    const bool start = ui->pushButton->text() == startText();
+    // What the press means comes from the dialog's state, never from the button's text, which a
+    // language switch may have changed under it.
+    const bool start = !m_anchPos_para.state;
+
+    // A start goes to the device chosen now; the stop to the device the run was started on,
+    // whatever the user has chosen since.
+    Console* console = Loc_CoreLayor::console();
+    const LinkDevice to = start ? (console ? console->chosenDevice() : LinkDevice()) : m_runDevice;
+    const QString why = console ? console->unreachableReason(to) : uiText("AnchPos", "串口未连接");
+    if (!why.isEmpty()) {
+        // Nothing went out: the dialog stays as it was and says why. Only a run whose device has
+        // left the link for good (its link was closed and opened again since) can no longer be
+        // stopped from here: the dialog lets it go, saying that no stop was sent, so that a new
+        // run can start on the device on the link now.
+        const bool lost = !start && console && console->deviceGone(to);
+        QString text = start ? uiText("AnchPos", "基站自定位未启动:%1") : uiText("AnchPos", "基站自定位未停止:%1");
+        if (lost)
+            text = uiText("AnchPos", "停止命令未发送:%1");
+        new CMessageBox(uiText("Prompts", " 提示"), text.arg(why), nullptr);
+        if (lost) {
+            m_anchPos_para.state = false;
+            showMeasuring(false);
+        }
+        return;
+    }
 
     // A start names the listed anchors; the stop names the same, even when the dialog was
     // reopened with other anchors listed meanwhile.
@@ -180,8 +205,9 @@ void AnchPos::on_pushButton_clicked() {
 
     // Always a framed command, whatever protocol generation the opening view speaks;
     // the device's reply is not awaited.
-    if (Console* console = Loc_CoreLayor::console())
-        console->Console_sendAtData(Cmd_Type_uwb_anccfg, cmd.toLatin1(), true);
+    console->Console_sendAtData(Cmd_Type_uwb_anccfg, cmd.toLatin1(), true, to);
+    if (start)
+        m_runDevice = to;
 
     AnchPosSet& s = m_anchPos_para.set;
     s.A0_X = ui->doubleSpinBox->value();

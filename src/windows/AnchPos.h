@@ -10,7 +10,9 @@
 // the row and column of the listed anchors it joins, and not at all when the table does not list
 // one of them (a frame that names nobody is read in the order of the last start's anchors). An
 // opening while a measurement runs shows it running; its stop command names the anchors its start
-// named.
+// named and goes to the device the start went to (over UDP the anchor chosen then), whatever is
+// chosen since. A press whose command could reach no device (no link open, no UDP anchor chosen,
+// the run's device gone from the link) sends nothing, changes nothing and says why.
 #pragma once
 
 #include <QMap>
@@ -18,6 +20,7 @@
 
 #include <cstdint>
 
+#include "LinkDevice.h"
 #include "vec3d.h"
 
 struct twr_Anch_t;
@@ -133,4 +136,6 @@ private:
     Title* m_titleBar = nullptr;
     // The anchors the running measurement's start command named (-1 in the other places).
     int16_t m_runIds[ANCHPOS_MAX_ANCH] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    // The device the running measurement was started on: its stop goes there.
+    LinkDevice m_runDevice;
 };

@@ -106,13 +106,18 @@ void Console::titleBarSettings() {
 // ---------------------------------------------------------------------------
 
 void Console::sendRaw(const QByteArray& bytes) {
-    if (m_console_mode == console_serial)
-        sendRawTo(bytes, LinkDevice::serial());
-    else if (m_console_mode == console_network)
-        sendRawTo(bytes, LinkDevice::udpClient(m_clinet));
+    sendRawTo(bytes, chosenDevice());
 }
 
 void Console::sendRawTo(const QByteArray& bytes, const LinkDevice& to) {
+    // A device of an earlier opening of its link is gone: what is on the link now may be another
+    // one, which must not get what was meant for the first.
+    if (to.session != sessionOf(to.udp)) {
+        static LineLimiter gone("设备已断开, 数据未发送");
+        if (gone.admit())
+            qDebug() << "设备已断开, 数据未发送" << to.client << bytes.size();
+        return;
+    }
     char* data = const_cast<char*>(bytes.constData());
     if (!to.udp) {
         if (SerialTool* serial = serialTool())
@@ -122,8 +127,54 @@ void Console::sendRawTo(const QByteArray& bytes, const LinkDevice& to) {
     }
 }
 
+quint64 Console::sessionOf(bool udp) {
+    if (udp) {
+        const NetworkTool* network = networkTool();
+        return network ? network->session() : 0;
+    }
+    const SerialTool* serial = serialTool();
+    return serial ? serial->session() : 0;
+}
+
 LinkDevice Console::chosenDevice() const {
-    return m_console_mode == console_network ? LinkDevice::udpClient(m_clinet) : LinkDevice::serial();
+    return m_console_mode == console_network ? LinkDevice::udpClient(m_clinet, sessionOf(true))
+                                             : LinkDevice::serialPort(sessionOf(false));
+}
+
+LinkDevice Console::deviceOf(const QString& sender) {
+    return sender.isEmpty() ? LinkDevice::serialPort(sessionOf(false)) : LinkDevice::udpClient(sender, sessionOf(true));
+}
+
+bool Console::deviceGone(const LinkDevice& to) const {
+    if (!to.udp) {
+        const SerialTool* serial = serialTool();
+        return serial && serial->connectionState() == Connected && to.session != serial->session();
+    }
+    const NetworkTool* network = networkTool();
+    return network && network->connectionState() == Connected && !to.client.isEmpty() &&
+           (to.session != network->session() || !network->m_udp_client.contains(to.client));
+}
+
+QString Console::unreachableReason(const LinkDevice& to) const {
+    const bool en = english();
+    if (!to.udp) {
+        const SerialTool* serial = serialTool();
+        if (!serial || serial->connectionState() != Connected)
+            return en ? QStringLiteral("The serial port is not connected") : QStringLiteral("串口未连接");
+        if (to.session != serial->session())
+            return en ? QStringLiteral("That device is gone: the serial port was closed since")
+                      : QStringLiteral("该设备已断开:串口已重新打开");
+        return QString();
+    }
+    const NetworkTool* network = networkTool();
+    if (!network || network->connectionState() != Connected)
+        return en ? QStringLiteral("The UDP server is not open") : QStringLiteral("网络未连接");
+    if (to.client.isEmpty())
+        return en ? QStringLiteral("No anchor is chosen in the list") : QStringLiteral("未选择基站");
+    if (to.session != network->session() || !network->m_udp_client.contains(to.client))
+        return en ? QStringLiteral("Anchor %1 is no longer on the link").arg(to.client)
+                  : QStringLiteral("基站%1已断开").arg(to.client);
+    return QString();
 }
 
 QByteArray Console::buildFrame(Cmd_Type_e type, const uint8_t* payload, int len) {

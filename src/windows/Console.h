@@ -62,6 +62,16 @@ public:
     // The device every send on the active transport reaches now: the chosen UDP client in network
     // mode, else the serial port's device.
     LinkDevice chosenDevice() const;
+    // The device a received frame came from: the UDP sender it names, else (empty) the serial
+    // port's, as each is on its link's current opening.
+    static LinkDevice deviceOf(const QString& sender);
+    // Why nothing sent to `to` now would reach it, in the interface language: no link open, no
+    // UDP client chosen, or the device gone from the link (its client left, or the link was
+    // closed since it was on it). Empty when a send reaches it.
+    QString unreachableReason(const LinkDevice& to) const;
+    // Whether `to` has left the link for good: its link is open, on a later opening than the one
+    // it was on, or without it among the UDP clients.
+    bool deviceGone(const LinkDevice& to) const;
     // Received bytes waiting for the display.
     int pendingDisplayBytes() const { return recvData.size(); }
 
@@ -98,6 +108,8 @@ private:
     void refreshClientList();
     void sendRaw(const QByteArray& bytes);
     void sendRawTo(const QByteArray& bytes, const LinkDevice& to);
+    // The current opening of the UDP link (udp) or the serial link.
+    static quint64 sessionOf(bool udp);
     // The frame of the payload, empty when it cannot be built.
     static QByteArray buildFrame(Cmd_Type_e type, const uint8_t* payload, int len);
     bool sendFrame(Cmd_Type_e type, const uint8_t* payload, int len);

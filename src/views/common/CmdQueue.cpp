@@ -81,7 +81,11 @@ void CmdQueue::begin(const QVector<Command>& commands, QLineEdit* tip, QProgress
     if (!joins || !m_hasDevice)
         m_device = chosenDevice();
     m_hasDevice = true;
-    m_writing = writes || (joins && m_writing);
+    // A joined batch still carries the writes of the pages it joined.
+    if (!joins)
+        m_writingPages.clear();
+    if (writes && tip)
+        m_writingPages.insert(tip);
     m_sendcmd_cnt = m_sendcmd_list.size();
     m_sendcmd_handlestate = !keepsFailure;
     m_underWay = true;
@@ -92,8 +96,7 @@ void CmdQueue::begin(const QVector<Command>& commands, QLineEdit* tip, QProgress
 }
 
 void CmdQueue::sendAfterWrite(Cmd_Type_e type, const QByteArray& text, const QLineEdit* page) {
-    const bool pageWrites =
-        m_underWay && m_writing && !m_sendcmd_list.isEmpty() && page && m_lineEdit_Tip == page;
+    const bool pageWrites = m_underWay && !m_sendcmd_list.isEmpty() && page && m_writingPages.contains(page);
     if (pageWrites || !m_waiting.isEmpty()) {
         qDebug() << "等待写入结束后发送" << text;
         m_waiting << Waiting{type, text};
@@ -174,7 +177,7 @@ void CmdQueue::tick() {
             m_progressBar->setValue(100);
         m_timer->stop();
         m_underWay = false;
-        m_writing = false;
+        m_writingPages.clear();
         sendWaiting();
         return;
     }

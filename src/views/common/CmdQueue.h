@@ -27,9 +27,10 @@
 // device settles them and fills the pages. A reply of another device, or one replayed from a
 // log, is recognised and goes no further. Until the next batch the pages stay that device's.
 //
-// Save and factory reset go out at once, outside the queue; pressed while a write of their page
-// is under way they wait for its end (the device would otherwise save or reset part of it) and
-// then go to the write's device.
+// Save and factory reset go out at once, outside the queue, to the device chosen then; pressed
+// while a write of their page is under way (also one that another page's batch joined and carries
+// on) they wait for the batch's end (the device would otherwise save or reset part of it) and then
+// go to the write's device.
 //
 // GUI thread only: the buttons, the pump and the reply path all run there.
 #pragma once
@@ -187,7 +188,9 @@ private:
     int m_sendcmd_cnt = 0;
     bool m_sendcmd_handlestate = true;
     bool m_underWay = false; // a batch started and has not reported its outcome yet
-    bool m_writing = false;  // that batch writes settings
+    // The pages whose writes that batch carries: its own page's, and those of the batches it
+    // joined. Compared by address only.
+    QSet<const QLineEdit*> m_writingPages;
     LinkDevice m_device;     // the device of the last batch
     bool m_hasDevice = false; // a batch was started
     // Save and reset that wait for the write under way.

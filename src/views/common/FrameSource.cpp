@@ -24,5 +24,5 @@ const FrameSource* FrameSource::current() {
 
 LinkDevice chosenDevice() {
     const Console* console = Loc_CoreLayor::console();
-    return console ? console->chosenDevice() : LinkDevice::serial();
+    return console ? console->chosenDevice() : LinkDevice();
 }

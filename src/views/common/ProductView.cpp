@@ -349,7 +349,7 @@ void ProductView::forgetUdpSender(const QString& client) { m_udpRx.remove(client
 void ProductView::routeFrame(const CommunicationData_t& data, const QString& client) {
     ensureForm();
     // Everything the frame does below knows where it came from.
-    const FrameSource source(LinkDevice::sender(client), Upgrade::replayedInput());
+    const FrameSource source(Console::deviceOf(client), Upgrade::replayedInput());
     if (m_create_Log)
         viewsupport::logFrame(data);
     frameArrived(data, client);

@@ -23,8 +23,10 @@
 // is kept under a name instead, until the next reply replaces it; a write sends it back as it came.
 //
 // What is kept belongs to one device: the one whose reply put it there (the frame's source, else
-// the device chosen now). It goes back only to that device: a write while another device is
-// chosen carries the fields' own values and the page's fixed ones, and a reply of another device
+// the device chosen now), as it was on its link's opening then. It goes back only to that device:
+// a write while another device is chosen, or after the link was closed (a device unplugged and
+// another connected, on the same port or another, or the UDP server opened again), carries the
+// fields' own values and the page's fixed ones, as before any read; a reply of another device
 // drops all that was kept before it.
 //
 // A widget that is gone has nothing kept. GUI thread only.

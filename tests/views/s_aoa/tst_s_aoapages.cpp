@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -29,6 +30,7 @@
 #include "AoaDeviceLink.h"
 #include "AoaOldSim.h"
 #include "CMessageBox.h"
+#include "DeviceTiming.h"
 #include "DeviceSim.h"
 #include "FrameBuilder.h"
 #include "LogSupport.h"
@@ -171,6 +173,8 @@ private slots:
     void progressAsTheDeviceAnswers_data();
     void progressAsTheDeviceAnswers();
     void tagWriteJoinsARunningRead();
+    void anchorSaveFollowsAJoinedWrite_data();
+    void anchorSaveFollowsAJoinedWrite();
     // Replies
     void repliesFillTheirPage_data();
     void repliesFillTheirPage();
@@ -475,6 +479,46 @@ void TestS_aoaPages::tagWriteJoinsARunningRead() {
              (QList<QByteArray>{"GETID\r\n", "settag 90 110 10 1 4 0 31 10\r\n", "GETTYPE\r\n", "GETVER\r\n"}));
     QCOMPARE(view.ui->progressBar_6->value(), 100);
     QCOMPARE(d.anchor->settings().alarmBattery, QStringLiteral("4"));
+}
+
+// The anchor page's write under way, the tag page's write joins it (the tag page now reports the
+// batch), then the anchor page's "保存所有参数" or "恢复出厂模式": it still waits for the anchor's
+// write, so the device saves (or resets) the settings just written, not its old ones.
+void TestS_aoaPages::anchorSaveFollowsAJoinedWrite_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("command");
+    QTest::newRow("save") << "pushButton_save" << QByteArray("saver\r\n");
+    QTest::newRow("factory reset") << "pushButton_restore" << QByteArray("rtoken\r\n");
+}
+
+void TestS_aoaPages::anchorSaveFollowsAJoinedWrite() {
+    QFETCH(QString, button);
+    QFETCH(QByteArray, command);
+    DeviceLink d(true, false);
+    QVERIFY(d.pty.isValid());
+    s_aoaView view;
+    QVERIFY(d.open(view, m_case->services.client, kLumo, true));
+    d.anchor->clearCommands();
+    const auto pressed = testsupport::actOnCommand(d.sim.get(), "setcfg", 1, [&] {
+        QTest::mouseClick(view.ui->pushButton_write_4, Qt::LeftButton);
+        QTest::mouseClick(view.findChild<QPushButton*>(button), Qt::LeftButton);
+    });
+    QTest::mouseClick(view.ui->pushButton_write, Qt::LeftButton);
+    QVERIFY(testsupport::waitBatchOver(view.commandQueue()));
+    QVERIFY(*pressed);
+    QVERIFY(waitFor([&] { return d.anchor->commands().contains(command); }));
+    QList<QByteArray> sent;
+    for (const QByteArray& c : d.anchor->commands())
+        if (!c.startsWith("getDlist") && !c.startsWith("getKList"))
+            sent << c;
+    sent = testsupport::withoutRepeats(sent);
+    QCOMPARE(sent.count(command), 1);
+    QCOMPARE(sent.last(), command);
+    for (const char* write : {"setcfg", "setfilter", "setslot", "settag"}) {
+        const auto it = std::find_if(sent.cbegin(), sent.cend(), [&](const QByteArray& c) { return c.startsWith(write); });
+        QVERIFY2(it != sent.cend(), write);
+    }
+    QCOMPARE(view.ui->lineEdit_12->text(), QStringLiteral("操作完成"));
 }
 
 // ---------------------------------------------------------------------------

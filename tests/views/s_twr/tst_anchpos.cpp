@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QtTest>
+#include <QUdpSocket>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "AnchPos.h"
+#include "CMessageBox.h"
+#include "NetworkTool.h"
 #include "AnchPosSim.h"
 #include "Console.h"
 #include "FrameBuilder.h"
@@ -33,6 +36,7 @@
 #include "view_def.h"
 
 using testsupport::PtyPair;
+using testsupport::ViewCase;
 using testsupport::waitFor;
 
 namespace {
@@ -85,6 +89,51 @@ double textContrast(const QImage& image, const QRect& area) {
     return best;
 }
 
+
+// Anchors on the UDP link, each on its own loopback address: a socket that makes itself known to
+// the program's server with one datagram and then collects what the program sends it.
+class UdpAnchors {
+public:
+    UdpAnchors(quint16 serverPort, const QStringList& addresses) {
+        for (const QString& a : addresses) {
+            auto socket = std::make_unique<QUdpSocket>();
+            if (!socket->bind(QHostAddress(a), 0))
+                return;
+            socket->writeDatagram(QByteArray("hello"), QHostAddress::LocalHost, serverPort);
+            m_sockets.push_back(std::move(socket));
+            m_got.push_back(QByteArray());
+        }
+        m_valid = true;
+    }
+    bool isValid() const { return m_valid; }
+    // Sends a marker to every anchor after whatever the program sent before and waits until each
+    // has it: what the program sent them earlier has arrived by then.
+    bool fence(NetworkTool* network) {
+        for (size_t i = 0; i < m_sockets.size(); ++i) {
+            QByteArray marker("fence");
+            network->writeData(m_sockets[i]->localAddress().toString(), marker.data(), marker.size());
+        }
+        for (int i = 0; i < int(m_sockets.size()); ++i)
+            if (!waitFor([&] { return got(i).contains("fence"); }))
+                return false;
+        return true;
+    }
+    // What anchor `i` received so far.
+    QByteArray got(int i) {
+        QUdpSocket* s = m_sockets[size_t(i)].get();
+        while (s->hasPendingDatagrams()) {
+            QByteArray d(int(s->pendingDatagramSize()), '\0');
+            s->readDatagram(d.data(), d.size());
+            m_got[size_t(i)] += d;
+        }
+        return m_got[size_t(i)];
+    }
+
+private:
+    std::vector<std::unique_ptr<QUdpSocket>> m_sockets;
+    std::vector<QByteArray> m_got;
+    bool m_valid = false;
+};
 } // namespace
 
 Q_DECLARE_METATYPE(AnchRow)
@@ -116,6 +165,12 @@ private slots:
     void simulatedAnchorsFillTableEndToEnd();
     void disabledTextIsReadable_data();
     void disabledTextIsReadable();
+    void pressThatReachesNoDevice_data();
+    void pressThatReachesNoDevice();
+    void stopGoesToTheStartedAnchor();
+    void languageSwitchKeepsWhatAPressMeans_data();
+    void languageSwitchKeepsWhatAPressMeans();
+    void runOfADeviceThatLeftTheLink();
 
 private:
     void setAnchors(const AnchList& list);
@@ -697,6 +752,174 @@ void TestAnchPos::disabledTextIsReadable() {
     const QRect spinArea(text->mapTo(m_dlg, QPoint(0, 0)), text->size());
     const double sc = textContrast(shot, spinArea);
     QVERIFY2(sc >= 4.5, qPrintable(QString("anchor count: %1:1").arg(sc, 0, 'f', 2)));
+}
+
+// A press whose command can reach no device sends nothing, leaves the dialog as it was and says
+// why: the start with no link open, with the UDP server open but no anchor chosen in its list,
+// and the stop of a run while the UDP server is closed.
+void TestAnchPos::pressThatReachesNoDevice_data() {
+    QTest::addColumn<QString>("link");  // "none", "udp"
+    QTest::addColumn<bool>("started");  // a run was started on anchor 127.0.0.31 first
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("start, no port connected") << "none" << false << "串口未连接";
+    QTest::newRow("start, UDP anchors but none chosen") << "udp" << false << "未选择基站";
+    QTest::newRow("stop, UDP server closed") << "udp" << true << "网络未连接";
+    QTest::newRow("start, UDP server closed") << "closed" << false << "网络未连接";
+}
+
+void TestAnchPos::pressThatReachesNoDevice() {
+    QFETCH(QString, link);
+    QFETCH(bool, started);
+    QFETCH(QString, reason);
+    m_client->_serialtool->connectSerialPort(m_pty->slavePath()); // the toggle closes it
+    QCOMPARE(m_client->_serialtool->connectionState(), Disconnected);
+    NetworkTool* network = m_client->_networktool;
+    std::unique_ptr<UdpAnchors> anchors;
+    if (link != QLatin1String("none")) {
+        network->openNetworkPort(0);
+        QCOMPARE(network->connectionState(), Connected);
+        anchors = std::make_unique<UdpAnchors>(
+            network->localPort(), QStringList{"127.0.0.31", "127.0.0.32", "127.0.0.33", "127.0.0.34"});
+        QVERIFY(anchors->isValid());
+        QVERIFY(waitFor([&] { return network->m_udp_client.size() == 4; }));
+        m_console->Console_selectClient(QString());
+    }
+    setAnchors({{0, true, 0, 0, 0}, {1, true, 5, 0, 0}, {2, true, 0, 4, 0}});
+    m_dlg->AnchPos_openView();
+    auto* bar = m_dlg->findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    if (started) {
+        m_console->Console_selectClient(QStringLiteral("127.0.0.31"));
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return anchors->got(0).contains("anchPos 30000"); }));
+        QCOMPARE(button()->text(), kStop);
+    }
+    if (link == QLatin1String("closed") || started)
+        network->openNetworkPort(0); // the toggle closes it
+    const bool wasRunning = m_dlg->m_anchPos_para.state;
+    const int barBefore = bar->value();
+    QTest::mouseClick(button(), Qt::LeftButton);
+
+    QCOMPARE(m_dlg->m_anchPos_para.state, wasRunning);
+    QCOMPARE(button()->text(), wasRunning ? kStop : kStart);
+    QCOMPARE(bar->value(), barBefore);
+    QCOMPARE(m_dlg->findChild<QSpinBox*>(QStringLiteral("spinBox_2"))->isEnabled(), !wasRunning);
+    const QStringList said = ViewCase::messageTexts();
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(reason), qPrintable(said.first()));
+    QCOMPARE(m_pty->read(1, 100), QByteArray());
+    if (anchors) {
+        if (network->connectionState() == Connected)
+            QVERIFY(anchors->fence(network));
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(anchors->got(i).count("anchPos"), started && i == 0 ? 1 : 0);
+    }
+    ViewCase::closeMessageBoxes();
+    if (network->connectionState() == Connected)
+        network->openNetworkPort(0);
+}
+
+// The stop of a run goes to the anchor the run was started on, whatever anchor the user chose
+// since (to read its settings, say); the next start goes to the anchor chosen then.
+void TestAnchPos::stopGoesToTheStartedAnchor() {
+    m_client->_serialtool->connectSerialPort(m_pty->slavePath()); // the toggle closes it
+    NetworkTool* network = m_client->_networktool;
+    network->openNetworkPort(0);
+    QCOMPARE(network->connectionState(), Connected);
+    UdpAnchors anchors(network->localPort(), {"127.0.0.31", "127.0.0.33"});
+    QVERIFY(anchors.isValid());
+    QVERIFY(waitFor([&] { return network->m_udp_client.size() == 2; }));
+    setAnchors({{0, true, 0, 0, 0}, {1, true, 5, 0, 0}, {2, true, 0, 4, 0}});
+    m_dlg->AnchPos_openView();
+
+    m_console->Console_selectClient(QStringLiteral("127.0.0.31"));
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return anchors.got(0).contains("anchPos 30000"); }));
+    m_console->Console_selectClient(QStringLiteral("127.0.0.33"));
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return anchors.got(0).contains("anchPos 0 "); }));
+    QCOMPARE(button()->text(), kStart);
+    QVERIFY(!anchors.got(1).contains("anchPos"));
+
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return anchors.got(1).contains("anchPos 30000"); }));
+    QCOMPARE(anchors.got(0).count("anchPos"), 2);
+    QVERIFY(ViewCase::messageTexts().isEmpty());
+    network->openNetworkPort(0);
+}
+
+// The interface language switched while the dialog is open: the button's text stays in the
+// language it was written in, and a press still means what the dialog's state says, in either
+// direction.
+void TestAnchPos::languageSwitchKeepsWhatAPressMeans_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("Chinese to English") << "Chinese" << "English";
+    QTest::newRow("English to Chinese") << "English" << "Chinese";
+}
+
+void TestAnchPos::languageSwitchKeepsWhatAPressMeans() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    const QString english = QStringLiteral(UWB_QM_DIR "/en.qm");
+    auto translation = [&](const QString& language) {
+        return std::make_unique<testsupport::InstalledTranslation>(language == QLatin1String("English") ? english
+                                                                                                          : QString());
+    };
+    const QString before = m_client->global_para.language;
+    m_client->global_para.language = from;
+    auto installed = translation(from);
+    QVERIFY(installed->isValid());
+    setAnchors({{0, true, 0, 0, 0}, {1, true, 5, 0, 0}, {2, true, 0, 4, 0}});
+    m_dlg->AnchPos_openView();
+    const QString startShown = button()->text();
+
+    // The menu's switch: the setting, and the other language's texts from now on.
+    m_client->global_para.language = to;
+    installed = translation(to);
+    QCOMPARE(button()->text(), startShown);
+
+    const QByteArray start = commandFrame("anchPos 30000 16536 0 1 2 -1 -1 -1 -1 -1\r\n");
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(m_pty->read(start.size()), start);
+    QVERIFY(m_dlg->m_anchPos_para.state);
+    QVERIFY(!m_dlg->findChild<QSpinBox*>(QStringLiteral("spinBox_2"))->isEnabled());
+
+    m_client->global_para.language = from;
+    installed = translation(from);
+    const QByteArray stop = commandFrame("anchPos 0 16536 0 1 2 -1 -1 -1 -1 -1\r\n");
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(m_pty->read(stop.size()), stop);
+    QVERIFY(!m_dlg->m_anchPos_para.state);
+    QCOMPARE(button()->text(), startShown);
+    m_client->global_para.language = before;
+}
+
+// A run whose device has left the link (the port closed, another device connected on it): the
+// stop is not sent to the device on the port now; the dialog says so and lets the run go, and
+// the next start goes to the device on the link now.
+void TestAnchPos::runOfADeviceThatLeftTheLink() {
+    setAnchors({{0, true, 0, 0, 0}, {1, true, 5, 0, 0}, {2, true, 0, 4, 0}});
+    m_dlg->AnchPos_openView();
+    const QByteArray start = commandFrame("anchPos 30000 16536 0 1 2 -1 -1 -1 -1 -1\r\n");
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(m_pty->read(start.size()), start);
+
+    SerialTool* serial = m_client->_serialtool;
+    serial->connectSerialPort(m_pty->slavePath()); // closed
+    serial->connectSerialPort(m_pty->slavePath()); // another device on the same port
+    QCOMPARE(serial->connectionState(), Connected);
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(m_pty->read(1, 100), QByteArray());
+    QVERIFY(!m_dlg->m_anchPos_para.state);
+    QCOMPARE(button()->text(), kStart);
+    const QStringList said = ViewCase::messageTexts();
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(QStringLiteral("停止命令未发送")), qPrintable(said.first()));
+    ViewCase::closeMessageBoxes();
+
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(m_pty->read(start.size()), start);
+    QVERIFY(m_dlg->m_anchPos_para.state);
 }
 
 UWB_TEST_MAIN(TestAnchPos)
