@@ -88,7 +88,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../windows/AnchPos.cpp" line="+19"/>
+        <location filename="../../windows/AnchPos.cpp" line="+24"/>
         <source>启动基站自定位</source>
         <translation>Start Anchor Self-Positioning</translation>
     </message>
@@ -162,11 +162,31 @@
         <translation> Anchor Self-Positioning</translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+21"/>
         <source>第%1个基站:基站%2
 </source>
         <translation>Anchor no. %1: anchor %2
 </translation>
+    </message>
+    <message>
+        <location line="+69"/>
+        <source>串口未连接</source>
+        <translation>The serial port is not connected</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>基站自定位未启动:%1</source>
+        <translation>Self-positioning not started: %1</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>基站自定位未停止:%1</source>
+        <translation>Self-positioning not stopped: %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>停止命令未发送:%1</source>
+        <translation>The stop was not sent: %1</translation>
     </message>
 </context>
 <context>
@@ -262,7 +282,7 @@
         <translation>-X axis</translation>
     </message>
     <message>
-        <location filename="../../views/aoa/AoaSettings.cpp" line="+40"/>
+        <location filename="../../views/aoa/AoaSettings.cpp" line="+42"/>
         <source>已校准</source>
         <translation>calibrated</translation>
     </message>
@@ -272,7 +292,7 @@
         <translation>not calibrated</translation>
     </message>
     <message>
-        <location filename="../../views/aoa/AoaTags.cpp" line="+30"/>
+        <location filename="../../views/aoa/AoaTags.cpp" line="+31"/>
         <source>标签ID</source>
         <translation>Tag ID</translation>
     </message>
@@ -448,7 +468,7 @@ gyro Y</translation>
 gyro Z</translation>
     </message>
     <message>
-        <location filename="../../views/s_aoa/s_aoaView.cpp" line="+252"/>
+        <location filename="../../views/s_aoa/s_aoaView.cpp" line="+254"/>
         <source>基站Idx:%1, 序号:%2, 原始角度:%3, 滤波角度:%4, 距离:%5</source>
         <translation>Anchor idx:%1, seq:%2, raw angle:%3, filtered angle:%4, distance:%5</translation>
     </message>
@@ -490,7 +510,7 @@ gyro Z</translation>
     </message>
     <message>
         <location/>
-        <location filename="../../windows/Console.cpp" line="+65"/>
+        <location filename="../../windows/Console.cpp" line="+66"/>
         <source>搜索串口</source>
         <translation>Search Ports</translation>
     </message>
@@ -661,7 +681,7 @@ gyro Z</translation>
     <name>DeviceCells</name>
     <message>
         <location filename="../../views/aoa/AoaDisplay.cpp" line="-77"/>
-        <location filename="../../views/aoa/AoaSettings.cpp" line="+301"/>
+        <location filename="../../views/aoa/AoaSettings.cpp" line="+346"/>
         <source>学习板</source>
         <translation>Learning Board</translation>
     </message>
@@ -715,7 +735,7 @@ gyro Z</translation>
 <context>
     <name>DistanceMap</name>
     <message>
-        <location filename="../../views/t_deo/t_deoDistance.cpp" line="+101"/>
+        <location filename="../../views/t_deo/t_deoDistance.cpp" line="+104"/>
         <source>设备%1</source>
         <translation>Device %1</translation>
     </message>
@@ -790,8 +810,8 @@ gyro Z</translation>
 <context>
     <name>MapButtons</name>
     <message>
-        <location filename="../../views/aoa/AoaView.cpp" line="+123"/>
-        <location filename="../../views/distance/ZaraView.cpp" line="+117"/>
+        <location filename="../../views/aoa/AoaView.cpp" line="+124"/>
+        <location filename="../../views/distance/ZaraView.cpp" line="+122"/>
         <location filename="../../views/t_deo/t_deoView.cpp" line="+66"/>
         <location filename="../../views/twr/TwrViewSupport.cpp" line="+8"/>
         <source>清除轨迹</source>
@@ -818,7 +838,7 @@ gyro Z</translation>
         <translation>Form</translation>
     </message>
     <message>
-        <location filename="../../windows/Menu.cpp" line="+226"/>
+        <location filename="../../windows/Menu.cpp" line="+241"/>
         <source>加载日志</source>
         <translation>Load Log</translation>
     </message>
@@ -831,8 +851,11 @@ gyro Z</translation>
         <location line="+14"/>
         <location line="+11"/>
         <location filename="../../views/distance/DistanceMap.cpp" line="+197"/>
-        <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+156"/>
-        <location filename="../../views/twr/TwrConsolePage.cpp" line="+40"/>
+        <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+152"/>
+        <location line="+148"/>
+        <location line="+41"/>
+        <location filename="../../views/twr/TwrConsolePage.cpp" line="+41"/>
+        <location filename="../../windows/AnchPos.cpp" line="+1"/>
         <source> 提示</source>
         <translation> Prompt</translation>
     </message>
@@ -847,8 +870,8 @@ gyro Z</translation>
     <message>
         <location line="+19"/>
         <location filename="../../views/distance/DistanceMap.cpp" line="+12"/>
-        <location filename="../../views/m_twr/m_twrView_console.cpp" line="+16"/>
-        <location filename="../../views/s_twr/s_twrView_console.cpp" line="+16"/>
+        <location filename="../../views/m_twr/m_twrView_console.cpp" line="+15"/>
+        <location filename="../../views/s_twr/s_twrView_console.cpp" line="+15"/>
         <source>图标参数导入成功!!!!</source>
         <translation>Icon settings applied.</translation>
     </message>
@@ -864,7 +887,7 @@ gyro Z</translation>
         <location filename="../../views/distance/DistanceMap.cpp" line="+12"/>
         <location filename="../../views/m_twr/m_twrView_console.cpp" line="-6"/>
         <location filename="../../views/s_twr/s_twrView_console.cpp" line="-6"/>
-        <location filename="../../views/twr/TwrConsolePage.cpp" line="+188"/>
+        <location filename="../../views/twr/TwrConsolePage.cpp" line="+259"/>
         <source>地图参数导入成功!!!!</source>
         <translation>Map settings applied.</translation>
     </message>
@@ -893,7 +916,7 @@ gyro Z</translation>
         <translation>Positioning engine settings applied.</translation>
     </message>
     <message>
-        <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+1"/>
+        <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="-40"/>
         <source> 校准参数已生成,验证是否写入基站.
    第一步:[读取所有参数]
    第二步:[保存所有参数]</source>
@@ -902,38 +925,46 @@ gyro Z</translation>
    Step 2: [Save all]</translation>
     </message>
     <message>
+        <location line="-149"/>
         <source>没有可校准的标签,校准未开始.</source>
         <translation>No tag to calibrate with; the calibration did not start.</translation>
     </message>
     <message>
+        <location line="+134"/>
         <source>校准结果未写入:标签的相位测量分散在整个圆周上,得不出角度修正.</source>
         <translation>Calibration result not written: the tag&apos;s phase measurements spread around the whole circle and give no angle offset.</translation>
     </message>
     <message>
+        <location line="+6"/>
         <source>校准结果未写入:距离修正%1 mm超出基站可存的范围(-32768至32767 mm),请检查校准距离.</source>
         <translation>Calibration result not written: the range offset of %1 mm is beyond what the anchor can hold (-32768 to 32767 mm); check the calibration distance.</translation>
     </message>
     <message>
+        <location line="+11"/>
         <source>
    已写入基站: %1</source>
         <translation>
    Written to the anchor: %1</translation>
     </message>
     <message>
+        <location line="+21"/>
         <source>基站未应答,校准未开始,基站的校准参数未改变.</source>
         <translation>The anchor does not answer; the calibration did not start and the anchor&apos;s offsets are unchanged.</translation>
     </message>
     <message>
+        <location line="+3"/>
         <source>校准已停止:%1秒内没有收到标签的可用测量(已计%2/%3).</source>
         <translation>Calibration stopped: no usable measurement of the tag within %1 s (%2 of %3 counted).</translation>
     </message>
     <message>
+        <location line="+11"/>
         <source>
    已恢复基站原有的校准参数: %1</source>
         <translation>
    The anchor&apos;s earlier offsets were written back: %1</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>
    串口未连接,基站原有的校准参数未能恢复: %1</source>
         <translation>
@@ -983,7 +1014,7 @@ gyro Z</translation>
         <translation>Exit</translation>
     </message>
     <message>
-        <location filename="../../windows/RePlay.cpp" line="+12"/>
+        <location filename="../../windows/RePlay.cpp" line="+14"/>
         <source>自动模式读取</source>
         <translation>Automatic playback</translation>
     </message>
@@ -1035,12 +1066,12 @@ gyro Z</translation>
 <context>
     <name>TwrConsolePage</name>
     <message>
-        <location filename="../../views/twr/TwrConsolePage.cpp" line="-197"/>
+        <location filename="../../views/twr/TwrConsolePage.cpp" line="-268"/>
         <source>未加载地图</source>
         <translation>No map loaded</translation>
     </message>
     <message>
-        <location line="+163"/>
+        <location line="+193"/>
         <source>加载地图</source>
         <translation>Load Floor Plan</translation>
     </message>
@@ -1231,7 +1262,7 @@ gyro Z</translation>
     </message>
     <message>
         <location/>
-        <location filename="../../windows/Upgrade.cpp" line="+189"/>
+        <location filename="../../windows/Upgrade.cpp" line="+215"/>
         <source>未加载升级固件...</source>
         <translation>No firmware loaded...</translation>
     </message>
@@ -1262,7 +1293,7 @@ gyro Z</translation>
     </message>
     <message>
         <location/>
-        <location filename="../../windows/Upgrade.cpp" line="-95"/>
+        <location filename="../../windows/Upgrade.cpp" line="-107"/>
         <source>TTL通信</source>
         <translation>TTL serial</translation>
     </message>
@@ -1308,7 +1339,7 @@ gyro Z</translation>
     </message>
     <message>
         <location line="-8"/>
-        <location line="+15"/>
+        <location line="+18"/>
         <source> 固件&quot;%1&quot;无法完整读取</source>
         <translation> The firmware &quot;%1&quot; cannot be read whole</translation>
     </message>
@@ -1323,12 +1354,12 @@ gyro Z</translation>
         <translation>Load Firmware</translation>
     </message>
     <message>
-        <location line="+108"/>
+        <location line="+161"/>
         <source>进行中的升级继续使用&quot;%1&quot;, 新加载的固件从下次启动升级时使用</source>
         <translation>The update under way keeps using &quot;%1&quot;; the image loaded now is used from the next start</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>已有%1台设备在升级, 新设备的升级请求未应答, 请稍后再启动升级</source>
         <translation>%1 devices are already updating; a new device&apos;s update request was not answered; start it again later</translation>
     </message>
@@ -1342,7 +1373,7 @@ gyro Z</translation>
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+149"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+156"/>
         <source>颜色</source>
         <translation>Colours</translation>
     </message>
@@ -1443,7 +1474,7 @@ gyro Z</translation>
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+283"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+286"/>
         <source>暂停</source>
         <translation>Pause</translation>
     </message>
@@ -1453,7 +1484,7 @@ gyro Z</translation>
         <translation>Plot State</translation>
     </message>
     <message>
-        <location filename="../../widgets/widgetplot2d.cpp" line="-307"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="-310"/>
         <source>亮色</source>
         <translation>Light</translation>
     </message>
@@ -1478,7 +1509,7 @@ gyro Z</translation>
         <translation>Value</translation>
     </message>
     <message>
-        <location line="+283"/>
+        <location line="+286"/>
         <source>开始</source>
         <translation>Start</translation>
     </message>
@@ -4114,7 +4145,7 @@ gyro Z</translation>
     </message>
     <message>
         <location/>
-        <location filename="../../views/s_twr/s_twrView_device.cpp" line="+112"/>
+        <location filename="../../views/s_twr/s_twrView_device.cpp" line="+159"/>
         <source>信道2</source>
         <translation>Channel 2</translation>
     </message>

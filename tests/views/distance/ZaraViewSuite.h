@@ -697,6 +697,45 @@ public:
         QCOMPARE(sent.size(), 2);
     }
 
+    // A device read, the port closed and another device connected on the same port or on
+    // another, written without a read: the role the page shows but does not set goes out as
+    // before any read (an anchor, 1), and every field as the page shows it, nothing kept of the
+    // first device (a tag whose id the field cannot show).
+    void keptValuesStayWithTheirDevice_data() {
+        QTest::addColumn<bool>("samePort");
+        QTest::newRow("same port") << true;
+        QTest::newRow("another port") << false;
+    }
+    void keptValuesStayWithTheirDevice() {
+        QFETCH(bool, samePort);
+        Rig rig;
+        Rig other;
+        QVERIFY(other.pty.isValid());
+        client()->_serialtool->addPortName(other.pty.slavePath());
+        rig.hold({"150000", "0", "50", "ab12", "1", "20", "17000"});
+        QVERIFY(rig.open(m_v, client()));
+        ZaraView& v = *rig.view;
+        QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_read")), Qt::LeftButton);
+        QVERIFY(rig.waitBatchDone(QStringLiteral("操作完成")));
+        const QString shownId = QString::number(v.form().spinBox_41->value());
+
+        QTest::mouseClick(v.form().pushButton_connect, Qt::LeftButton);
+        QCOMPARE(client()->_serialtool->connectionState(), Disconnected);
+        // The device now on the link: another board on the same cable, or one on another port.
+        devsim::ZaraDeviceRole* second = samePort ? rig.device : other.device;
+        second->settings = devsim::ZaraSettings();
+        const QString path = samePort ? rig.pty.slavePath() : other.pty.slavePath();
+        QVERIFY(testsupport::connectSerial(client(), v.form().comboBox_2, v.form().pushButton_connect, path));
+        v.form().lineEdit_31->clear();
+        QTest::mouseClick(v.findChild<QPushButton*>(QStringLiteral("pushButton_write")), Qt::LeftButton);
+        QVERIFY(testsupport::waitBatchOver(v.commandQueue()));
+        QCOMPARE(v.form().lineEdit_31->text(), QStringLiteral("操作完成"));
+        const devsim::ZaraSettings& s = second->settings;
+        QCOMPARE(s.role, QByteArray("1"));
+        QCOMPARE(QString::fromLatin1(s.id), shownId);
+        QCOMPARE(s.antDelay, QByteArray::number(v.form().spinBox_25->value()));
+    }
+
     // A reply that settles a command of the batch but whose word comes in another letter case than
     // the page reads: the batch fails and the field keeps what it showed.
     void otherLetterCaseFailsTheBatch_data() {

@@ -137,6 +137,26 @@ public:
         return runBatch();
     }
 
+    // The user closes the port and connects another module: on the same port again (samePort),
+    // or on another one; through the view's own controls.
+    void replaceModule(const TwrModuleSettings& settings, bool samePort) {
+        LocClient* client = m_services.client;
+        QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
+        QCOMPARE(client->_serialtool->connectionState(), Disconnected);
+        m_sim.reset();
+        if (!samePort) {
+            devsim::PtyLink* pty = devsim::PtyLink::openPair();
+            QVERIFY(pty);
+            m_link.reset(pty);
+            client->_serialtool->addPortName(pty->slavePath());
+        }
+        m_sim = std::make_unique<devsim::DeviceSim>(m_link.get(), kModuleAddr + 1);
+        module = m_sim->addRole(std::make_unique<TwrModuleRole>(settings));
+        const QString path = static_cast<devsim::PtyLink*>(m_link.get())->slavePath();
+        QVERIFY(testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect, path));
+        replaced = true;
+    }
+
     QString tip() const { return view.ui->lineEdit_15->text(); }
     int bar() const { return view.ui->progressBar_3->value(); }
     const QList<devsim::ParsedFrame>& framesToModule() const { return m_sim->received(); }
@@ -144,6 +164,7 @@ public:
     twrdevice::Probe<m_twrView> view;
     TwrModuleRole* module = nullptr;
     bool ready = false;
+    bool replaced = false; // replaceModule() went through
 
 private:
     testsupport::ServicesFixture& m_services;
@@ -176,6 +197,8 @@ private slots:
     void userEditsGoOut();
     void everyArgumentWrittenBack_data();
     void everyArgumentWrittenBack();
+    void keptValuesStayWithTheirDevice_data();
+    void keptValuesStayWithTheirDevice();
     void repliesInOtherCaseFail();
     void silentModule_data();
     void silentModule();
@@ -436,6 +459,34 @@ void TestM_twrDevice::everyArgumentWrittenBack() {
     QVERIFY(rig.batch("pushButton_write"));
     QCOMPARE(rig.module->settings.fields(), twrdevice::withSetting(before.fields(), setting));
     QCOMPARE(rig.tip(), QStringLiteral("操作完成"));
+}
+
+// A module read, the port closed and another module connected on the same port or on another,
+// written without a read: the filter's reals go out as the page shows them, never with the seven
+// digits the first module reported.
+void TestM_twrDevice::keptValuesStayWithTheirDevice_data() {
+    QTest::addColumn<bool>("samePort");
+    QTest::newRow("same port") << true;
+    QTest::newRow("another port") << false;
+}
+
+void TestM_twrDevice::keptValuesStayWithTheirDevice() {
+    QFETCH(bool, samePort);
+    const QList<QByteArray> first =
+        lines({"setalg 1 0.1234567 12.34567 1 1", "sethw 3111 1 87", "settwr 1 4321 5A3C 37"});
+    Rig rig(*m_services, twrdevice::settingsAfter<TwrModuleRole>(first));
+    QVERIFY(rig.ready);
+    QVERIFY(rig.batch("pushButton_read"));
+    QCOMPARE(rig.tip(), QStringLiteral("操作完成"));
+
+    rig.replaceModule(TwrModuleSettings(), samePort);
+    QVERIFY(rig.replaced);
+    QVERIFY(rig.batch("pushButton_write"));
+    QCOMPARE(rig.tip(), QStringLiteral("操作完成"));
+    const QByteArray sent = rig.module->commands().join();
+    QVERIFY2(!sent.contains("0.1234567") && !sent.contains("12.34567"), sent.constData());
+    QCOMPARE(rig.module->settings.q, rig.view.ui->doubleSpinBox_20->value());
+    QCOMPARE(rig.module->settings.r, rig.view.ui->doubleSpinBox_19->value());
 }
 
 // After a read of a module whose values the page cannot show, the user's edits go out as the page

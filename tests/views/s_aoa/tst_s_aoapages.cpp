@@ -186,6 +186,8 @@ private slots:
     void tagReadChangeWriteKeepsTheDevice() { readChangeWriteKeepsTheDevice(); }
     void writeBackExactly_data();
     void writeBackExactly();
+    void keptValuesStayWithTheirDevice_data();
+    void keptValuesStayWithTheirDevice();
     void otherLetterCaseFailsTheBatch_data();
     void otherLetterCaseFailsTheBatch();
     void lateReplyWrite_data();
@@ -838,6 +840,47 @@ void TestS_aoaPages::writeBackExactly() {
     QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), kDone));
     QCOMPARE(tipLine->text(), kDone);
     QVERIFY2(anchor->settings() == expected.settings(), anchor->commands().join("|").constData());
+}
+
+// An anchor read, the port closed and another anchor connected on the same port or on another,
+// written without a read: what the anchor page has no field for (Dlist, rate, the filter as
+// reported) goes out as before any read, nothing kept of the first anchor.
+void TestS_aoaPages::keptValuesStayWithTheirDevice_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<bool>("samePort");
+    QTest::newRow("new anchor, same port") << "new anchor" << kLumo << true;
+    QTest::newRow("new anchor, another port") << "new anchor" << kLumo << false;
+}
+
+void TestS_aoaPages::keptValuesStayWithTheirDevice() {
+    QFETCH(bool, samePort);
+    RowPage row;
+    DeviceLink other(true, false);
+    QVERIFY(other.pty.isValid());
+    m_case->services.client->_serialtool->addPortName(other.pty.slavePath());
+    for (const QByteArray& command : devsim::AoaAnchorSettings::offTheDefaults())
+        row.d.anchor->answer(command);
+    s_aoaView view;
+    QVERIFY(row.open(view, m_case->services.client));
+    row.press(view, "pushButton_read");
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), kDone));
+
+    QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
+    QCOMPARE(m_case->services.client->_serialtool->connectionState(), Disconnected);
+    devsim::AoaAnchorSim* second = samePort ? row.d.anchor : other.anchor;
+    second->settings() = devsim::AoaAnchorSettings();
+    const QString path = samePort ? row.d.pty.slavePath() : other.pty.slavePath();
+    QVERIFY(testsupport::connectSerial(m_case->services.client, view.ui->comboBox_2, view.ui->pushButton_connect, path));
+    second->clearCommands();
+    row.press(view, "pushButton_write");
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), kDone));
+    const devsim::AoaAnchorSettings& now = second->settings();
+    const QByteArray sent = second->commands().join("|");
+    const devsim::AoaAnchorSettings defaults;
+    QVERIFY2(now.rate == defaults.rate && now.filter == defaults.filter, sent.constData());
+    QVERIFY2(now.dlist == now.klist, sent.constData()); // before any read Dlist follows KList
+    QVERIFY2(now.filterOn == 1, sent.constData());      // the switch as the page shows it
 }
 
 // A reply that settles a command of the batch but whose word comes in another letter case than

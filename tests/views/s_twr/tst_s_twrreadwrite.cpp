@@ -29,6 +29,8 @@ private slots:
     void userEditsGoOut();
     void everyArgumentWrittenBack_data();
     void everyArgumentWrittenBack();
+    void keptValuesStayWithTheirDevice_data();
+    void keptValuesStayWithTheirDevice();
     void repliesInOtherCaseFail_data();
     void repliesInOtherCaseFail();
     void writeWhileReadAnswersLate_data();
@@ -211,6 +213,45 @@ void TestS_twrReadWrite::everyArgumentWrittenBack() {
     QVERIFY(rig.batch(namesOf(page).write));
     QCOMPARE(rig.device->settings.fields(), twrdevice::withSetting(before.fields(), setting));
     QCOMPARE(rig.tip(page), QStringLiteral("操作完成"));
+}
+
+// A device read, the port closed and another device connected on the same port or on another,
+// written without a read: nothing kept of the first goes to it. What the page has no field for
+// (the channel, the device's own position solving, its power) goes out as before any read (1, 0,
+// 0, 31), so the second device keeps its own; the rest is what the page shows.
+void TestS_twrReadWrite::keptValuesStayWithTheirDevice_data() {
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<bool>("samePort");
+    QTest::newRow("anchor page, same port") << Page::Anchor << true;
+    QTest::newRow("anchor page, another port") << Page::Anchor << false;
+    QTest::newRow("tag page, same port") << Page::Tag << true;
+    QTest::newRow("tag page, another port") << Page::Tag << false;
+}
+
+void TestS_twrReadWrite::keptValuesStayWithTheirDevice() {
+    QFETCH(Page, page);
+    QFETCH(bool, samePort);
+    QList<QByteArray> first =
+        lines({"setcfg 42 1 0 1 2A5C", "setdev 23 16511 1 1.234567 12.34567 -1234.567 3.141593 1 1 1 20"});
+    if (page == Page::Tag)
+        first += lines({"settag 85 130 25 0 3.123457"});
+    Rig rig(m_case->services, Link::Pty, page, twrdevice::settingsAfter<TwrDeviceRole>(first));
+    QVERIFY(rig.ready);
+    QVERIFY(rig.batch(namesOf(page).read));
+    QCOMPARE(rig.tip(page), QStringLiteral("操作完成"));
+
+    const TwrDeviceSettings second = fittingDevice(page);
+    rig.replaceSerialDevice(second, samePort);
+    QVERIFY(rig.replaced);
+    QVERIFY(rig.batch(namesOf(page).write));
+    QCOMPARE(rig.tip(page), QStringLiteral("操作完成"));
+    const TwrDeviceSettings& now = rig.device->settings;
+    QCOMPARE(now.channel, second.channel);
+    QCOMPARE(now.posEnable, second.posEnable);
+    QCOMPARE(now.posDimen, second.posDimen);
+    QCOMPARE(now.power, second.power);
+    // The reals as the page shows them (three decimals), not the first device's seven digits.
+    QVERIFY2(!rig.device->commands().join().contains("1.234567"), rig.device->commands().join().constData());
 }
 
 // A device that begins its replies with the word in upper case ("GETCFG ID:7, ..."): each reply

@@ -40,6 +40,8 @@ private slots:
     void userEditsGoOut() { suite.userEditsGoOut(); }
     void writeBackExactly_data() { suite.writeBackExactly_data(); }
     void writeBackExactly() { suite.writeBackExactly(); }
+    void keptValuesStayWithTheirDevice_data() { suite.keptValuesStayWithTheirDevice_data(); }
+    void keptValuesStayWithTheirDevice() { suite.keptValuesStayWithTheirDevice(); }
     void otherLetterCaseFailsTheBatch_data() { suite.otherLetterCaseFailsTheBatch_data(); }
     void otherLetterCaseFailsTheBatch() { suite.otherLetterCaseFailsTheBatch(); }
     void garbledReply_data() { suite.garbledReply_data(); }

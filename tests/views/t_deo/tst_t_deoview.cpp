@@ -268,6 +268,8 @@ private slots:
     void unreadableReplyFailsBatch();
     void writeBackExactly_data();
     void writeBackExactly();
+    void keptValuesStayWithTheirDevice_data();
+    void keptValuesStayWithTheirDevice();
     void otherLetterCaseFailsTheBatch_data();
     void otherLetterCaseFailsTheBatch();
     void unansweredCommandFailsBatch();
@@ -1454,6 +1456,62 @@ void TestT_deoView::writeBackExactly() {
         QCOMPARE(view.ui->comboBox_14->currentText(),
                  role == 1 ? QStringLiteral("基站") : QStringLiteral("标签"));
     }
+}
+
+// A device read, the port closed and another device connected on the same port or on another,
+// written without a read: the role and power the page shows but does not set, and the tag's
+// motion thresholds, go out as before any read (the page's role, 1f, 90 110 10), never as the
+// first device reported them; an anchor stays an anchor.
+void TestT_deoView::keptValuesStayWithTheirDevice_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("kind");       // the first device's
+    QTest::addColumn<int>("secondKind"); // the device connected after it
+    QTest::addColumn<bool>("samePort");
+    const int anchor = devsim::DeoDeviceRole::Anchor;
+    const int tag = devsim::DeoDeviceRole::Tag;
+    QTest::newRow("high-rate page, a tag, then an anchor on the same port") << "high-rate" << tag << anchor << true;
+    QTest::newRow("high-rate page, a tag, then an anchor on another port") << "high-rate" << tag << anchor << false;
+    QTest::newRow("anchor page, same port") << "anchor" << anchor << anchor << true;
+    QTest::newRow("tag page, another port") << "tag" << tag << tag << false;
+}
+
+void TestT_deoView::keptValuesStayWithTheirDevice() {
+    QFETCH(int, secondKind);
+    QFETCH(bool, samePort);
+    RowPage row;
+    QVERIFY(row.rig.isValid());
+    // The first device off the defaults in every value a write carries, its role a tag's.
+    for (const QByteArray& command : offTheDefaults(0))
+        QVERIFY(row.rig.device->apply(command));
+    DeoRig other{devsim::DeoDeviceRole::Kind(secondKind)};
+    QVERIFY(other.isValid());
+    m_services->client->_serialtool->addPortName(other.link->slavePath());
+    t_deoView view;
+    openConnected(view, row.rig, row.page.product);
+    row.press(view, "pushButton_read");
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+
+    QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
+    QCOMPARE(m_services->client->_serialtool->connectionState(), Disconnected);
+    devsim::DeoDeviceRole* second = nullptr;
+    QString path = other.link->slavePath();
+    if (samePort) {
+        row.rig.sim = std::make_unique<devsim::DeviceSim>(row.rig.link.get(), kDevice + 1);
+        second = row.rig.device =
+            row.rig.sim->addRole(std::make_unique<devsim::DeoDeviceRole>(devsim::DeoDeviceRole::Kind(secondKind)));
+        path = row.rig.link->slavePath();
+    } else {
+        second = other.device;
+    }
+    const devsim::DeoSettings before = second->settings();
+    QVERIFY(testsupport::connectSerial(m_services->client, view.ui->comboBox_2, view.ui->pushButton_connect, path));
+    row.press(view, "pushButton_write");
+    QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
+    const devsim::DeoSettings& now = second->settings();
+    const QByteArray sent = second->commands().join();
+    QVERIFY2(now.role == before.role && now.power == before.power, sent.constData());
+    QVERIFY2(now.accMin == before.accMin && now.accMax == before.accMax && now.accTimes == before.accTimes,
+             sent.constData());
 }
 
 // A reply that settles a command of the batch but whose word comes in another letter case than
