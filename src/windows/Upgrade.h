@@ -20,10 +20,11 @@
 // device, begins a new update with the image loaded then. Packet requests of a device with no
 // update under way get no answer.
 //
-// A press of the start button ends the updates of the devices its reset request reaches, and no
-// other: on the serial link the serial responder's update; on the UDP link the updates of the
-// chosen client's device it is addressed to (of every device behind that client when it is
-// addressed to all devices). Other devices' updates go on with their own images.
+// A press of the start button starts over the updates of the devices its reset request reaches,
+// and no other (their next information request begins a new update): on the serial link the
+// serial responder's update; on the UDP link the update of the chosen client's device it is
+// addressed to (of every device behind that client when it is addressed to all devices). Other
+// devices' updates go on with their own images to their end.
 //
 // Updates are followed per device, up to MaxUpdates at once. A device that asks for the
 // information while every place is taken is turned away (no answer; the window says so, and the
