@@ -201,9 +201,9 @@ void Upgrade::on_pushButton_clicked() {
                                                            Cmd_Direct_S_Report, destination, payload, 1);
     const int n = App_Module_format_conver_uint8(msg, out);
     // The device starts over: nothing of this update has been served yet. Its information
-    // request begins a new update, with the image loaded now.
+    // request begins a new update, with the image loaded now; the other devices' updates go on.
     ui->progressBar->setValue(0);
-    ++m_starts;
+    startOver(console->chosenDevice(), destination);
     console->Console_sendData(out, n);
 }
 
@@ -253,7 +253,8 @@ void Upgrade::processOTAData(quint64 s_longaddr, QString client, const uint8_t* 
 
 bool Upgrade::packetFits(const char* kind, int sn, int length, int packetSize, int room, qint64 imageLen) {
     const qint64 offset = qint64(sn - 1) * packetSize;
-    if (sn < 1 || length > room || offset + length > imageLen) {
+    // A piece begins inside the image, one of no bytes too: the one just past its end is no piece.
+    if (sn < 1 || length > room || offset >= imageLen || offset + length > imageLen) {
         static LineLimiter outOfRange("固件请求超出范围, 不应答");
         if (outOfRange.admit())
             qDebug() << "固件请求超出范围, 不应答" << kind << "序列号" << sn << "长度" << length << "固件长度"
@@ -280,9 +281,9 @@ void Upgrade::heard(Update& update) {
     update.heardMs = clockMs();
 }
 
-Upgrade::Update* Upgrade::describedUpdate(const QString& requester) {
+Upgrade::Update* Upgrade::describedUpdate(const QString& requester, const QString& client, quint64 address) {
     auto it = m_updates.find(requester);
-    if (it != m_updates.end() && it->starts == m_starts) {
+    if (it != m_updates.end() && !it->startedOver) {
         // Asked again within its update: the same description, and the packets that follow
         // still come from the image the first answer described.
         heard(*it);
@@ -311,10 +312,33 @@ Upgrade::Update* Upgrade::describedUpdate(const QString& requester) {
     update.image = m_firmware.DataAllArray;
     update.name = m_firmwarename;
     update.check = m_firmware.firmware_check;
-    update.starts = m_starts;
+    update.client = client;
+    update.address = address;
+    update.startedOver = false;
     heard(update);
     m_turnedAway = false;
     return &update;
+}
+
+void Upgrade::startOver(const LinkDevice& link, quint64 destination) {
+    // The serial responder's update is the serial link's device's; on the UDP link the reset
+    // reaches the chosen client's device it names, or every device behind that client.
+    for (auto it = m_updates.begin(); it != m_updates.end(); ++it) {
+        const bool serialUpdate = it.key().isEmpty();
+        const bool reached = link.udp ? !serialUpdate && it->client == link.client &&
+                                            (destination == ADDR_ALL_DEVICES || it->address == destination)
+                                      : serialUpdate;
+        if (reached)
+            it->startedOver = true;
+    }
+}
+
+void Upgrade::endUpdate(const QString& requester) {
+    m_updates.remove(requester);
+    // A device turned away may ask again now: with no update left, every place is free.
+    if (m_updates.isEmpty())
+        m_turnedAway = false;
+    showNotes();
 }
 
 void Upgrade::showNotes() {
@@ -382,7 +406,7 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
         static LineLimiter info("请求固件升级版本号");
         // The device starts an update, or asks again within its own: its packets come from the
         // image described here.
-        const Update* update = describedUpdate(requester);
+        const Update* update = describedUpdate(requester, serial ? QString() : client, destination);
         if (!update) {
             showNotes();
             break;
@@ -458,8 +482,7 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
     }
     case Firmware_UpdataSucces: {
         // The update is over either way: its image is served no more.
-        m_updates.remove(requester);
-        showNotes();
+        endUpdate(requester);
         ui->progressBar->setValue(100);
         static LineLimiter succeeded("设备升级成功");
         if (succeeded.admit())
@@ -467,8 +490,7 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
         break;
     }
     case Firmware_UpdataFault: {
-        m_updates.remove(requester);
-        showNotes();
+        endUpdate(requester);
         ui->progressBar->setValue(0);
         static LineLimiter failed("设备升级失败");
         if (failed.admit())

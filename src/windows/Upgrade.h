@@ -7,22 +7,31 @@
 // and repeats nothing.
 //
 // Requests are answered only when they fit: a whole request record, a sequence number from
-// 1, a length the answer record can carry and a piece that lies inside the image. Anything
-// else is dropped with a debug line (the device asks again for what it really needs).
+// 1, a length the answer record can carry and a piece that lies inside the image (it begins
+// before the image's end, one of no bytes too). Anything else is dropped with a debug line (the
+// device asks again for what it really needs).
 //
 // An update serves one image: the one its information answer described. It runs from that answer
 // until the device reports its success or failure, the window is closed or the start button is
-// pressed again. Within it every answer comes from its image, a repeated information request's
-// too (a late duplicate of the first, a device that checks again), so an image loaded meanwhile
-// is never mixed into it; the window says so while it is the case. An information request after
-// the update ended, or after a press of the start button, begins a new update with the image
-// loaded then. Packet requests of a device with no update under way get no answer.
+// pressed again for that device. Within it every answer comes from its image, a repeated
+// information request's too (a late duplicate of the first, a device that checks again), so an
+// image loaded meanwhile is never mixed into it; the window says so while it is the case. An
+// information request after the update ended, or after a press of the start button that reset its
+// device, begins a new update with the image loaded then. Packet requests of a device with no
+// update under way get no answer.
+//
+// A press of the start button starts over the updates of the devices its reset request reaches,
+// and no other (their next information request begins a new update): on the serial link the
+// serial responder's update; on the UDP link the update of the chosen client's device it is
+// addressed to (of every device behind that client when it is addressed to all devices). Other
+// devices' updates go on with their own images to their end.
 //
 // Updates are followed per device, up to MaxUpdates at once. A device that asks for the
 // information while every place is taken is turned away (no answer; the window says so, and the
 // device's next try may find a place), unless the update heard from longest ago has been idle
 // for IdleUpdateMs: that one is given up for the newcomer. So an update whose device keeps
-// asking is never dropped, whatever arrives meanwhile.
+// asking is never dropped, whatever arrives meanwhile. The note on a device turned away stays
+// until an update begins or no update is under way any more.
 //
 // The bar shows how far the update under way has come: 0 at a start and at every information
 // request answered, then the share of the image's packets (a shorter last packet counts as one) up to the
@@ -70,6 +79,8 @@ typedef struct firmware {
     uint16_t firmware_check;  // XOR of every image byte, in the low byte
     uint32_t firmware_len;    // image length in bytes
 } firmware_t;
+
+struct LinkDevice;
 
 class Upgrade : public QWidget {
     Q_OBJECT
@@ -152,10 +163,12 @@ private:
     struct Update {
         QByteArray image;
         QString name;
-        uint16_t check = 0;    // of image, as the information answer carries it
-        quint64 starts = 0;    // presses of the start button before it began
-        quint64 lastHeard = 0; // order of hearing among the updates
-        qint64 heardMs = 0;    // on clockMs
+        uint16_t check = 0;       // of image, as the information answer carries it
+        QString client;           // the UDP client of its device (the serial link's update: none)
+        quint64 address = 0;      // its device's address on the UDP link
+        bool startedOver = false; // a reset request reached its device since it began
+        quint64 lastHeard = 0;    // order of hearing among the updates
+        qint64 heardMs = 0;       // on clockMs
     };
     // True when a request of this frame type may be handled at all.
     bool gateOpen(int cmd_type) const;
@@ -172,8 +185,14 @@ private:
     Update* updateOf(const QString& requester);
     // The update an information request of the requester is answered from: its own update under
     // way, or a new one serving the image loaded now; null (with a debug line) when every place
-    // is taken by an update that is not idle.
-    Update* describedUpdate(const QString& requester);
+    // is taken by an update that is not idle. client and address name the requester's device on
+    // the UDP link.
+    Update* describedUpdate(const QString& requester, const QString& client, quint64 address);
+    // Marks the updates of the devices a reset request sent to `link`, addressed to `destination`,
+    // reaches: their next information request begins a new update.
+    void startOver(const LinkDevice& link, quint64 destination);
+    // The requester's update is over; without any under way, the note on a device turned away goes.
+    void endUpdate(const QString& requester);
     void heard(Update& update);
     // Shows the notes on the image an update under way keeps serving and on a device turned
     // away, or hides them.
@@ -194,6 +213,6 @@ private:
     QHash<QString, Update> m_updates;
     int m_formHeight = 0; // the form's own height, without the notes
     quint64 m_heard = 0;
-    quint64 m_starts = 0;      // presses of the start button that sent a reset request
-    bool m_turnedAway = false; // a device was turned away since an update last began
+    // A device was turned away since an update last began, and updates are still under way.
+    bool m_turnedAway = false;
 };

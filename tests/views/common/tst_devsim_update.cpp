@@ -74,6 +74,8 @@ private slots:
     void stopBeforeTheLastPacket();
     void secondImageMidUpdate_data();
     void secondImageMidUpdate();
+    void startForAnotherUdpDevice_data();
+    void startForAnotherUdpDevice();
     void hangUpMidUpdateThenAnotherPort();
     void manyUdpDevices_data();
     void manyUdpDevices();
@@ -90,7 +92,10 @@ private:
     FirmwareOptions prepareUdpUpdates(const QByteArray& bin);
     // Puts a device on UDP from an address of its own, 127.0.0.<10 + index>, as the device
     // kDevice + index, and starts its update as the device does by itself.
-    bool startUdpAt(SimDevice& device, int index, const FirmwareOptions& options);
+    bool startUdpAt(SimDevice& device, int index, const FirmwareOptions& options, bool begin = true);
+    // The same device, waiting for a reset request: made known to the UDP link and chosen in the
+    // TWR product view's network list, so that the start button's reset goes to it.
+    bool chooseUdpAt(SimDevice& device, int index, const FirmwareOptions& options);
     // Waits until every device has ended its update; the failures, one line each.
     QStringList failuresOf(const std::vector<SimDevice>& devices, const QByteArray& bin);
     bool turnedAwayNoteShown() {
@@ -196,7 +201,18 @@ FirmwareOptions TestDevsimUpdate::prepareUdpUpdates(const QByteArray& bin) {
     return options;
 }
 
-bool TestDevsimUpdate::startUdpAt(SimDevice& device, int index, const FirmwareOptions& options) {
+bool TestDevsimUpdate::chooseUdpAt(SimDevice& device, int index, const FirmwareOptions& options) {
+    const QString client = QStringLiteral("127.0.0.%1").arg(10 + index);
+    if (!startUdpAt(device, index, options, false) || !device.sim->announce() ||
+        !waitFor([&] { return m_client->_networktool->m_udp_client.contains(client); }))
+        return false;
+    m_console->m_clinet = client;
+    m_client->global_para.app_name = QStringLiteral("TWR系列:Varn系列(消费级产品)");
+    m_console->m_addr64 = kDevice + quint64(index);
+    return true;
+}
+
+bool TestDevsimUpdate::startUdpAt(SimDevice& device, int index, const FirmwareOptions& options, bool begin) {
     if (m_client->_networktool->connectionState() != Connected)
         m_client->_networktool->openNetworkPort(0);
     auto* link = new UdpLink(QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + index)),
@@ -206,7 +222,8 @@ bool TestDevsimUpdate::startUdpAt(SimDevice& device, int index, const FirmwareOp
         return false;
     device.sim.reset(new DeviceSim(link, kDevice + quint64(index)));
     device.update = device.sim->addRole(std::make_unique<FirmwareUpdateRole>(options));
-    device.update->begin(*device.sim);
+    if (begin)
+        device.update->begin(*device.sim);
     return true;
 }
 
@@ -545,6 +562,68 @@ void TestDevsimUpdate::secondImageMidUpdate() {
     QVERIFY(waitFor([&] { return device.update->state() >= FirmwareUpdateRole::Succeeded; }, testsupport::kLongEventWaitMs));
     QVERIFY2(device.update->matches(second), qPrintable(device.update->failure()));
     QCOMPARE(device.update->retries(), 0);
+}
+
+// Two anchors on UDP: the first fetches image A and holds after 39 of its 100 pieces; the user
+// loads B, chooses the second anchor and presses the start button. The reset reaches the second
+// only, and only its update starts over (with B): the first, which then asks for the description
+// again (a late duplicate, a device that checks again), goes on with A to its end. Where B's rest
+// has the check of A's, a mixture would pass the device's check.
+void TestDevsimUpdate::startForAnotherUdpDevice_data() {
+    QTest::addColumn<bool>("mixturePasses");
+    QTest::newRow("another image") << false;
+    QTest::newRow("another image, a mixture would pass the check") << true;
+}
+
+void TestDevsimUpdate::startForAnotherUdpDevice() {
+    QFETCH(bool, mixturePasses);
+    const int held = 39 * 200;
+    const QByteArray first = randomImage(100 * 200, 10);
+    QByteArray second = randomImage(100 * 200, 11);
+    const uint8_t firstRest = xorOf(first.constData() + held, first.size() - held);
+    const uint8_t secondRest = xorOf(second.constData() + held, second.size() - held);
+    if (mixturePasses)
+        second[held] = char(uint8_t(second[held]) ^ secondRest ^ firstRest);
+    const QByteArray mixture = first.left(held) + second.mid(held);
+    QCOMPARE(xorOf(mixture.constData(), mixture.size()) == xorOf(first.constData(), first.size()), mixturePasses);
+
+    FirmwareOptions options = prepareUdpUpdates(first);
+    options.holdBeforeSn = 40;
+    std::vector<SimDevice> sims(2);
+    SimDevice& d1 = sims[0];
+    SimDevice& d2 = sims[1];
+    QVERIFY(chooseUdpAt(d1, 0, options));
+    pressStart();
+    QVERIFY2(waitFor([&] { return d1.update->isHeld(); }, testsupport::kLongEventWaitMs),
+             qPrintable(d1.update->failure()));
+
+    loadAndChoose(second, DEVTYPE_UWB);
+    options.holdBeforeSn = 0;
+    QVERIFY(chooseUdpAt(d2, 1, options));
+    pressStart();
+    QVERIFY(waitFor([&] { return d2.update->state() >= FirmwareUpdateRole::Succeeded; }, testsupport::kLongEventWaitMs));
+    QVERIFY2(d2.update->matches(second), qPrintable(d2.update->failure()));
+    QCOMPARE(d2.update->resetDestination(), kDevice + 1);
+    QCOMPARE(d1.update->resetsSeen(), 1);
+
+    // The first device asks for the description again; it takes no notice of the answer.
+    const auto infoAnswers = [&] {
+        QList<QByteArray> answers;
+        for (const ParsedFrame& f : d1.sim->received())
+            if (f.direct == Cmd_Direct_S_Resp && f.payload.startsWith(char(FirmwareUpdateRole::InfoCmd)))
+                answers << f.payload;
+        return answers;
+    };
+    QVERIFY(d1.sim->sendFrame(Cmd_Type_uwb_Firmware_update, QByteArray(1, char(FirmwareUpdateRole::InfoCmd))));
+    QVERIFY(waitFor([&] { return infoAnswers().size() == 2; }));
+
+    d1.update->resume();
+    QVERIFY(waitFor([&] { return d1.update->state() >= FirmwareUpdateRole::Succeeded; }, testsupport::kLongEventWaitMs));
+    QVERIFY2(d1.update->matches(first), d1.update->image() == mixture ? "the device assembled a mixture"
+                                                                       : qPrintable(d1.update->failure()));
+    // Described again as at its start.
+    QCOMPARE(infoAnswers().last(), infoAnswers().first());
+    QVERIFY(waitFor([&] { return bar()->value() == 100 && !child<QLabel>("label_pending")->isVisible(); }));
 }
 
 // A device that hangs up mid-update closes the port; an update on another port then completes.

@@ -100,6 +100,8 @@ private slots:
     void updateEndedThenAnotherImage();
     void updateTableOrder_data();
     void updateTableOrder();
+    void turnedAwayNoteGoesWithTheLastUpdate_data();
+    void turnedAwayNoteGoesWithTheLastUpdate();
     void reportsMoveTheBar();
     void gateDropsSilently_data();
     void gateDropsSilently();
@@ -510,6 +512,14 @@ void TestUpgrade::answers_data() {
     row("net sequence 0", true, 1000, "0400c8", "", 0, 0, -1);
     row("net past the end", true, 1000, "140600c8", "", 0, 0, -1);
     row("net longer than 200", true, 1000, "140100c9", "", 0, 0, -1);
+    // A request of no bytes must begin inside the image too: the piece just past its end is none.
+    row("normal no bytes just past the end", false, 1000, "040600", "", 0, 0, -1);
+    row("extended no bytes just past the end", false, 1000, "14060000", "", 0, 0, -1);
+    row("large no bytes just past the end", false, 2048, "2405000000", "", 0, 0, -1);
+    row("normal no bytes, empty image", false, 0, "040100", "", 0, 0, -1);
+    row("large no bytes at a short last piece", false, 1100, "2403000000", "2403000000", 1024, 0, 100);
+    row("net normal no bytes just past the end", true, 1000, "040600", "", 0, 0, -1);
+    row("net extended no bytes just past the end", true, 1000, "14060000", "", 0, 0, -1);
 }
 
 void TestUpgrade::answers() {
@@ -698,6 +708,49 @@ void TestUpgrade::updateTableOrder() {
         QCOMPARE(ask(true, device, "0402c8", followed),
                  followed ? hex("0402c8") + image.mid(200, 200) : QByteArray());
     }
+}
+
+// Every place taken, a newcomer is turned away and the window says so. The note stays while any
+// update is under way, and goes with the last one's end: then nothing holds the device back.
+void TestUpgrade::turnedAwayNoteGoesWithTheLastUpdate_data() {
+    QTest::addColumn<QString>("report"); // how the updates end
+    QTest::addColumn<bool>("serialLast"); // one update is the serial link's, and it ends last
+    QTest::newRow("success reports") << "05" << false;
+    QTest::newRow("failure reports") << "06" << false;
+    QTest::newRow("success reports, the serial link's last") << "05" << true;
+}
+
+void TestUpgrade::turnedAwayNoteGoesWithTheLastUpdate() {
+    QFETCH(QString, report);
+    QFETCH(bool, serialLast);
+    m_upgrade->clockMs = [] { return qint64(0); };
+    const QByteArray image = makeImage(1000, 0x5a);
+    m_upgrade->show();
+    load(image);
+    const int udpUpdates = serialLast ? Upgrade::MaxUpdates - 1 : Upgrade::MaxUpdates;
+    if (serialLast)
+        QCOMPARE(ask(false, 0, "03"), described(image));
+    useSerial(false);
+    for (int i = 0; i < udpUpdates; ++i)
+        QCOMPARE(ask(true, kDevice + i, "03"), described(image));
+    const quint64 newcomer = kDevice + 1000;
+    QCOMPARE(ask(true, newcomer, "03", false), QByteArray());
+    const QString note = QStringLiteral("已有64台设备在升级, 新设备的升级请求未应答, 请稍后再启动升级");
+    QCOMPARE(fullNote(), note);
+
+    // The reports get no answer: handed over one after the other.
+    const QByteArray end = hex(report.toLatin1().constData());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(end.constData());
+    for (int i = 0; i < udpUpdates; ++i) {
+        QCOMPARE(fullNote(), note);
+        m_upgrade->processOTAData(kDevice + i, m_udpKey, bytes, end.size(), 16);
+    }
+    if (serialLast) {
+        QCOMPARE(fullNote(), note);
+        m_upgrade->processOTAData(bytes, end.size(), 16);
+    }
+    QCOMPARE(fullNote(), QString());
+    QCOMPARE(ask(true, newcomer, "03"), described(image));
 }
 
 // Once an update is over (the window closed, or the device reported its end), a newly loaded
