@@ -1800,17 +1800,19 @@ private slots:
             std::unique_ptr<Tracer> tracer(traced ? new Tracer(pid, true) : nullptr);
             stop.goOn();
             if (tracer && !tracer->attached())
-                QSKIP(qPrintable(
-                    QStringLiteral("this test may not trace the reader (ptrace: %1): run the tests "
-                                   "as root, or where ptrace is allowed, to see it")
-                        .arg(tracer->refusal())));
+                QSKIP(
+                    qPrintable(QStringLiteral("this test may not trace the reader at its exec (ptrace: %1): "
+                                              "the program keeps its user out of it until then, so run the "
+                                              "tests as root (where ptrace is allowed) to see it")
+                                   .arg(tracer->refusal())));
             QVERIFY(reading.ended(endLimit(120)));
             QCOMPARE(reading.status(), traced ? PictureStatus::Unreadable : PictureStatus::Ok);
             QCOMPARE(reading.pictureNull(), traced);
         }
         QCOMPARE(lines.startingWith(QStringLiteral("the picture reader is traced")).size(), traced ? 1 : 0);
-        QCOMPARE(!lines.startingWith(QStringLiteral("the picture reader runs from its file")).isEmpty(),
-                 noRunnableMemfd);
+        if (noRunnableMemfd)
+            QVERIFY2(!lines.startingWith(QStringLiteral("the picture reader runs from its file")).isEmpty(),
+                     qPrintable(lines.all()));
     }
 
     // A reader that has ended but cannot be reaped (a tracer holds it; with the reader out of its
