@@ -176,14 +176,41 @@ bool installFilter(QString* why) {
     return true;
 }
 
+// Whether a process traces this one, as its status in /proc names the tracer ("TracerPid:", 0
+// for none); true where that cannot be read. System calls alone: a few hundred bytes read once.
+bool traced() {
+    const int status = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (status < 0)
+        return true;
+    char text[4096];
+    size_t got = 0;
+    ssize_t part = 0;
+    while (got < sizeof text - 1 &&
+           ((part = ::read(status, text + got, sizeof text - 1 - got)) > 0 || (part < 0 && errno == EINTR)))
+        got += size_t(part > 0 ? part : 0);
+    ::close(status);
+    text[got] = '\0';
+    const char* field = std::strstr(text, "\nTracerPid:");
+    if (!field)
+        return true;
+    field += std::strlen("\nTracerPid:");
+    while (*field == ' ' || *field == '\t')
+        ++field;
+    return !(field[0] == '0' && field[1] == '\n');
+}
+
 } // namespace
 
-void keepOthersOut() {
+bool keepOthersOut() {
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    return !traced();
 }
 
 bool confine(QString* why) {
-    keepOthersOut();
+    if (!keepOthersOut()) {
+        *why = QStringLiteral("a process traces it, or it cannot tell that none does");
+        return false;
+    }
     loadImagePlugins();
     // Set by the program before the reader started; again here, as the filter needs it.
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {

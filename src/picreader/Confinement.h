@@ -21,7 +21,13 @@ namespace picturereader {
 // unprivileged user that other programs may run as too. The program starts it so from its exec on
 // (from a copy of it its user may not read); this keeps it so where it runs from a file its user
 // may read. Called as the reader starts, and again by confine().
-void keepOthersOut();
+//
+// Whether no process traces it: one that attached while it was still dumpable (from its exec,
+// where it runs from a file its user may read) stays attached whatever it does now, so the reader
+// ends where this is false. False too where it cannot tell (no /proc): the program itself needs
+// /proc to watch it. A tracer the system does not name to it (one in a process namespace above the
+// one of /proc) goes unseen.
+bool keepOthersOut();
 
 // Loads the image plugins and installs the filter; whether it is installed (why not in `why`).
 bool confine(QString* why);

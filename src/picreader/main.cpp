@@ -76,7 +76,14 @@ void keep(QtMsgType, const QMessageLogContext&, const QString& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    keepOthersOut();
+    // Its first act. A process that traces it already (one of its user that attached while it was
+    // dumpable) would keep it: the picture is then not read.
+    if (!keepOthersOut()) {
+        g_lines << QStringLiteral(
+                       "the picture reader is traced, or cannot tell that it is not, picture not read: ") +
+                       (argc > 1 ? QString::fromUtf8(argv[1]) : QStringLiteral("(picture)"));
+        ended(ExitUnreadable);
+    }
     // Named as its program in the process list: it runs from a copy of it, which the system
     // names otherwise (the copy's descriptor or "memfd:…").
     ::prctl(PR_SET_NAME, "uwb-picreader", 0, 0, 0);

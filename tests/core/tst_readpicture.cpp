@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <pwd.h>
@@ -285,7 +287,7 @@ bool passedIn(QProcess& run, const char* function, QByteArray* output) {
                         output->contains(QByteArray("PASS   : TestReadPicture::") + function);
     QByteArrayList failures;
     for (const QByteArray& line : output->split('\n'))
-        if (line.startsWith("FAIL!") || line.startsWith("   "))
+        if (line.startsWith("FAIL!") || line.startsWith("SKIP") || line.startsWith("   "))
             failures << line;
     if (!passed && !failures.isEmpty())
         *output = failures.join('\n');
@@ -369,10 +371,12 @@ QStringList othersWaysIn(int pid) {
 
 // A process of this test's user (root, who may trace any process) that traces `pid` and never
 // waits for it: once `pid` ends, it is the tracer's to reap first, and no one else's until the
-// tracer lets it go, as it does when it ends.
+// tracer lets it go, as it does when it ends. Or, `asADebugger`, one that waits for it as a
+// debugger does: lets it run on at each stop, its signals passed on, and ends as it ends, which
+// lets it go.
 class Tracer {
 public:
-    explicit Tracer(int pid) {
+    explicit Tracer(int pid, bool asADebugger = false) {
         int channel[2];
         if (::pipe2(channel, O_CLOEXEC) != 0)
             return;
@@ -380,21 +384,38 @@ public:
         if (m_pid == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             const int error = ::syscall(SYS_ptrace, PTRACE_SEIZE, pid, 0, 0) == 0 ? 0 : errno;
-            if (::write(channel[1], &error, sizeof error) != ssize_t(sizeof error))
+            if (::write(channel[1], &error, sizeof error) != ssize_t(sizeof error) || error != 0)
                 ::_exit(1);
+            for (int status = 0; asADebugger;) {
+                if (::syscall(SYS_wait4, pid, &status, __WALL, nullptr) < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    ::_exit(0);
+                }
+                if (WIFEXITED(status) || WIFSIGNALED(status))
+                    ::_exit(0);
+                // A signal on its way to it (no event of the tracer's) goes on to it.
+                const int signal = WIFSTOPPED(status) && status >> 16 == 0 ? WSTOPSIG(status) : 0;
+                ::syscall(SYS_ptrace, PTRACE_CONT, pid, 0, long(signal));
+            }
             for (;;)
                 ::pause();
         }
         ::close(channel[1]);
-        int error = -1;
-        m_attached =
-            m_pid > 0 && ::read(channel[0], &error, sizeof error) == ssize_t(sizeof error) && error == 0;
+        if (m_pid > 0 && ::read(channel[0], &m_error, sizeof m_error) != ssize_t(sizeof m_error))
+            m_error = -1;
+        m_attached = m_pid > 0 && m_error == 0;
         ::close(channel[0]);
     }
     ~Tracer() { letGo(); }
     Tracer(const Tracer&) = delete;
     Tracer& operator=(const Tracer&) = delete;
     bool attached() const { return m_attached; }
+    // Why it did not attach: the error's name.
+    QString refusal() const {
+        const char* name = m_error > 0 ? ::strerrorname_np(m_error) : nullptr;
+        return name ? QLatin1String(name) : QStringLiteral("no tracer made");
+    }
     // Ends the tracer, which lets go of what it traced.
     void letGo() {
         if (m_pid <= 0)
@@ -407,6 +428,70 @@ public:
 private:
     pid_t m_pid = -1;
     bool m_attached = false;
+    int m_error = -1;
+};
+
+// Stops each process that the thread that calls watchThisThread() makes from then on at its
+// exec (the reader: made, the program's privileges given up, its own program not yet run) until
+// the test lets it go on. Only the exec is stopped: every other call goes on untouched.
+class ExecStop {
+public:
+    ExecStop() = default;
+    ~ExecStop() {
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    ExecStop(const ExecStop&) = delete;
+    ExecStop& operator=(const ExecStop&) = delete;
+
+    // In the thread to watch: false where the system cannot stop processes at a call (before
+    // Linux 5.5).
+    bool watchThisThread() {
+        static sock_filter atExec[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_execve, 2, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_execveat, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+        };
+        static const sock_fprog program{sizeof atExec / sizeof atExec[0], atExec};
+        const long listener =
+            ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+                ? -1
+                : ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program);
+        m_listener = listener < 0 ? kNone : int(listener);
+        return listener >= 0;
+    }
+    // Once the watched thread has called watchThisThread(): whether it watches.
+    bool known() const { return m_listener != kUnknown; }
+    bool watching() const { return m_listener >= 0; }
+    // The next process stopped at its exec (0 where none is within the wait for an event), held
+    // there until goOn().
+    pid_t next() {
+        seccomp_notif_sizes sizes{};
+        pollfd stopped{m_listener, POLLIN, 0};
+        if (::syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0 ||
+            sizes.seccomp_notif > sizeof m_request || ::poll(&stopped, 1, testsupport::kEventWaitMs) != 1)
+            return 0;
+        std::memset(m_request, 0, sizeof m_request);
+        if (::ioctl(m_listener, SECCOMP_IOCTL_NOTIF_RECV, m_request) != 0)
+            return 0;
+        return pid_t(reinterpret_cast<const seccomp_notif*>(m_request)->pid);
+    }
+    // Lets the process next() gave make its exec.
+    void goOn() {
+        alignas(16) char response[512] = {};
+        auto* reply = reinterpret_cast<seccomp_notif_resp*>(response);
+        reply->id = reinterpret_cast<const seccomp_notif*>(m_request)->id;
+        reply->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        ::ioctl(m_listener, SECCOMP_IOCTL_NOTIF_SEND, reply);
+    }
+
+private:
+    static constexpr int kUnknown = -1;
+    static constexpr int kNone = -2;
+    std::atomic<int> m_listener{kUnknown};
+    alignas(16) char m_request[512] = {};
 };
 
 // Stops every process the thread that calls watchThisThread() makes from then on (the reader:
@@ -1665,6 +1750,69 @@ private slots:
         QVERIFY2(ways.isEmpty(), qPrintable(ways.join(QLatin1String("; "))));
         QCOMPARE(!lines.startingWith(QStringLiteral("the picture reader runs from its file")).isEmpty(),
                  noRunnableMemfd);
+    }
+
+    // A process that traces the reader from before its first act holds it no longer once that act
+    // is done (where the reader runs from a file its user may read, as where no memfd may run, any
+    // process of that user may attach until then): the reader, finding itself traced, ends, and
+    // the picture is refused with a debug line that says so. The real reader, stopped at its exec,
+    // where the tracer attaches, one that lets it run on and go as it ends, as a debugger does.
+    // Untraced, the same stop leaves the reading as it is.
+    void tracedReader_data() {
+        QTest::addColumn<bool>("traced");
+        QTest::addColumn<bool>("noRunnableMemfd");
+        QTest::newRow("stopped at its exec, not traced") << false << false;
+        QTest::newRow("traced from its exec") << true << false;
+        QTest::newRow("traced from its exec, started from its file where no memfd may run") << true << true;
+    }
+    void tracedReader() {
+        QFETCH(bool, traced);
+        QFETCH(bool, noRunnableMemfd);
+        const bool inTheRun = failingCall() == "memfd_create";
+        const QString row = QLatin1String(QTest::currentDataTag());
+        if (noRunnableMemfd && !inTheRun) {
+            QProcess run;
+            QProcessEnvironment environment;
+            environment.insert(QStringLiteral("UWB_TEST_FAILING_CALL"), QStringLiteral("memfd_create"));
+            startRunOfItsOwn(run, {QStringLiteral("tracedReader:") + row}, environment);
+            QByteArray output;
+            const bool passed =
+                passedIn(run, qPrintable(QStringLiteral("tracedReader(%1)").arg(row)), &output);
+            if (!passed && output.contains("SKIP   : TestReadPicture::tracedReader"))
+                QSKIP(output.constData());
+            QVERIFY2(passed && output.contains("memfd_create refused"), output.constData());
+            return;
+        }
+        if (noRunnableMemfd != inTheRun)
+            QSKIP("this is the run where no memfd may run");
+        QVERIFY(QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/uwb-picreader")));
+        ExecStop stop;
+        SaidLines lines;
+        {
+            Reading reading(QStringLiteral("plan.png"), encoded(pattern(120, 80), "PNG"),
+                            [&] { stop.watchThisThread(); });
+            QVERIFY(reading.written());
+            QVERIFY(testsupport::waitFor([&] { return stop.known(); }));
+            if (!stop.watching())
+                QSKIP("the system cannot stop a process at its exec");
+            const pid_t pid = stop.next();
+            QVERIFY(pid > 0);
+            std::unique_ptr<Tracer> tracer(traced ? new Tracer(pid, true) : nullptr);
+            stop.goOn();
+            if (tracer && !tracer->attached())
+                QSKIP(
+                    qPrintable(QStringLiteral("this test may not trace the reader at its exec (ptrace: %1): "
+                                              "the program keeps its user out of it until then, so run the "
+                                              "tests as root (where ptrace is allowed) to see it")
+                                   .arg(tracer->refusal())));
+            QVERIFY(reading.ended(endLimit(120)));
+            QCOMPARE(reading.status(), traced ? PictureStatus::Unreadable : PictureStatus::Ok);
+            QCOMPARE(reading.pictureNull(), traced);
+        }
+        QCOMPARE(lines.startingWith(QStringLiteral("the picture reader is traced")).size(), traced ? 1 : 0);
+        if (noRunnableMemfd)
+            QVERIFY2(!lines.startingWith(QStringLiteral("the picture reader runs from its file")).isEmpty(),
+                     qPrintable(lines.all()));
     }
 
     // A reader that has ended but cannot be reaped (a tracer holds it; with the reader out of its
