@@ -192,6 +192,13 @@ void Upgrade::on_pushButton_clicked() {
     Console* console = Loc_CoreLayor::console();
     if (!console)
         return;
+    // A reset that can reach no device (no link open, no UDP client chosen) is not shown as sent:
+    // the bar and every update stay as they are, and the window says why.
+    const QString why = console->unreachableReason(console->chosenDevice());
+    if (!why.isEmpty()) {
+        new CMessageBox(uiText("Prompts", " 提示"), uiText("Upgrade", "升级命令未发送:%1").arg(why), nullptr);
+        return;
+    }
     LocClient* client = Loc_CoreLayor::locClient();
     const bool varn = client && client->global_para.app_name == QString::fromUtf8(kVarnProduct);
     const uint64_t destination = varn ? console->m_addr64 : ADDR_ALL_DEVICES;

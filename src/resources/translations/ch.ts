@@ -856,6 +856,7 @@
         <location line="+41"/>
         <location filename="../../views/twr/TwrConsolePage.cpp" line="+41"/>
         <location filename="../../windows/AnchPos.cpp" line="+1"/>
+        <location filename="../../windows/Upgrade.cpp" line="+199"/>
         <source> 提示</source>
         <translation> 提示</translation>
     </message>
@@ -1262,7 +1263,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../windows/Upgrade.cpp" line="+215"/>
+        <location filename="../../windows/Upgrade.cpp" line="+23"/>
         <source>未加载升级固件...</source>
         <translation>未加载升级固件...</translation>
     </message>
@@ -1293,7 +1294,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../windows/Upgrade.cpp" line="-107"/>
+        <location filename="../../windows/Upgrade.cpp" line="-114"/>
         <source>TTL通信</source>
         <translation>TTL通信</translation>
     </message>
@@ -1354,7 +1355,12 @@
         <translation>加载升级固件</translation>
     </message>
     <message>
-        <location line="+161"/>
+        <location line="+29"/>
+        <source>升级命令未发送:%1</source>
+        <translation>升级命令未发送:%1</translation>
+    </message>
+    <message>
+        <location line="+163"/>
         <source>进行中的升级继续使用&quot;%1&quot;, 新加载的固件从下次启动升级时使用</source>
         <translation>进行中的升级继续使用&quot;%1&quot;, 新加载的固件从下次启动升级时使用</translation>
     </message>

@@ -856,6 +856,7 @@ gyro Z</translation>
         <location line="+41"/>
         <location filename="../../views/twr/TwrConsolePage.cpp" line="+41"/>
         <location filename="../../windows/AnchPos.cpp" line="+1"/>
+        <location filename="../../windows/Upgrade.cpp" line="+199"/>
         <source> 提示</source>
         <translation> Prompt</translation>
     </message>
@@ -1262,7 +1263,7 @@ gyro Z</translation>
     </message>
     <message>
         <location/>
-        <location filename="../../windows/Upgrade.cpp" line="+215"/>
+        <location filename="../../windows/Upgrade.cpp" line="+23"/>
         <source>未加载升级固件...</source>
         <translation>No firmware loaded...</translation>
     </message>
@@ -1293,7 +1294,7 @@ gyro Z</translation>
     </message>
     <message>
         <location/>
-        <location filename="../../windows/Upgrade.cpp" line="-107"/>
+        <location filename="../../windows/Upgrade.cpp" line="-114"/>
         <source>TTL通信</source>
         <translation>TTL serial</translation>
     </message>
@@ -1354,7 +1355,12 @@ gyro Z</translation>
         <translation>Load Firmware</translation>
     </message>
     <message>
-        <location line="+161"/>
+        <location line="+29"/>
+        <source>升级命令未发送:%1</source>
+        <translation>The update command was not sent: %1</translation>
+    </message>
+    <message>
+        <location line="+163"/>
         <source>进行中的升级继续使用&quot;%1&quot;, 新加载的固件从下次启动升级时使用</source>
         <translation>The update under way keeps using &quot;%1&quot;; the image loaded now is used from the next start</translation>
     </message>

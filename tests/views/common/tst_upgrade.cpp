@@ -108,6 +108,8 @@ private slots:
     void timestampFollowsSerialRequestsOnly();
     void resetRequest_data();
     void resetRequest();
+    void resetThatReachesNoDevice_data();
+    void resetThatReachesNoDevice();
     void showViewPicksKindAndLink_data();
     void showViewPicksKindAndLink();
     void replayedRequestsAreNotAnswered();
@@ -920,6 +922,46 @@ void TestUpgrade::resetRequest() {
     QCOMPARE(frames[0].direct, uint8_t(Cmd_Direct_S_Report));
     QCOMPARE(frames[0].dst, destination);
     QCOMPARE(frames[0].payload, hex("01"));
+}
+
+// A start pressed when its reset can reach no device (the serial port closed; over UDP, no
+// client chosen) sends nothing, leaves the bar as it was and says why.
+void TestUpgrade::resetThatReachesNoDevice_data() {
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("serial port closed") << true << "串口未连接";
+    QTest::newRow("UDP, no client chosen") << false << "未选择基站";
+}
+
+void TestUpgrade::resetThatReachesNoDevice() {
+    QFETCH(bool, serial);
+    QFETCH(QString, reason);
+    load(makeImage(1000));
+    useSerial(serial);
+    m_console->m_clinet.clear();
+    SerialTool* port = m_client->_serialtool;
+    if (serial)
+        port->connectSerialPort(m_pty->slavePath()); // the toggle closes it
+    child<QProgressBar>("progressBar")->setValue(40);
+    QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
+    const QStringList said = testsupport::ViewCase::messageTexts();
+    testsupport::ViewCase::closeMessageBoxes();
+    if (serial) {
+        port->connectSerialPort(m_pty->slavePath());
+        QCOMPARE(port->connectionState(), Connected);
+    }
+    QCOMPARE(child<QProgressBar>("progressBar")->value(), 40);
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(reason), qPrintable(said.first()));
+    // A frame sent to a chosen client (or on the port) now comes first: nothing went before it.
+    m_console->m_clinet = m_udpKey;
+    useSerial(serial);
+    QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
+    m_console->m_clinet.clear();
+    const QList<ParsedFrame> frames = serial ? serialFrames(1, testsupport::kEventWaitMs) : udpFrames(testsupport::kEventWaitMs);
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames[0].payload, hex("01"));
+    QCOMPARE(child<QProgressBar>("progressBar")->value(), 0);
 }
 
 void TestUpgrade::showViewPicksKindAndLink_data() {
