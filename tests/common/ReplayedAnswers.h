@@ -2,6 +2,12 @@
 // batch a replayed answer that the device itself never gave.
 #pragma once
 
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStringList>
+
 #include <functional>
 
 #include "CmdQueue.h"
@@ -26,6 +32,24 @@ inline bool runBesideReplay(CmdQueue* queue, PacedReplay& replay, const std::fun
     }
     queue->tick();
     return true;
+}
+
+// What every field of `page` shows (spin boxes, combo boxes, line edits, check boxes), by object
+// name; the line edits in `skip` (tip lines) left out.
+inline QStringList fieldContents(const QWidget* page, const QStringList& skip = {}) {
+    QStringList out;
+    for (const QAbstractSpinBox* box : page->findChildren<QAbstractSpinBox*>())
+        out << box->objectName() + QLatin1Char('=') + box->text();
+    for (const QComboBox* box : page->findChildren<QComboBox*>())
+        out << box->objectName() + QLatin1Char('=') + box->currentText();
+    for (const QAbstractButton* box : page->findChildren<QCheckBox*>())
+        out << box->objectName() + QLatin1Char('=') + QString::number(box->isChecked());
+    for (const QLineEdit* edit : page->findChildren<QLineEdit*>())
+        if (!qobject_cast<const QAbstractSpinBox*>(edit->parent()) && !qobject_cast<const QComboBox*>(edit->parent()) &&
+            !skip.contains(edit->objectName()))
+            out << edit->objectName() + QLatin1Char('=') + edit->text();
+    out.sort();
+    return out;
 }
 
 } // namespace testsupport

@@ -40,6 +40,8 @@
 #include "Loc_client.h"
 #include "Menu.h"
 #include "QueueChecks.h"
+#include "ReplayClock.h"
+#include "ReplayedAnswers.h"
 #include "SerialTool.h"
 #include "ServicesFixture.h"
 #include "Title.h"
@@ -734,6 +736,40 @@ public:
         QCOMPARE(s.role, QByteArray("1"));
         QCOMPARE(QString::fromLatin1(s.id), shownId);
         QCOMPARE(s.antDelay, QByteArray::number(v.form().spinBox_25->value()));
+    }
+
+    // A log of another device's replies replays while the device on the link stays silent: the
+    // replayed replies settle none of the page's commands and fill nothing; the batch fails, and
+    // a write carries the page's own values.
+    void replayedRepliesAnswerNothing_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("read") << "pushButton_read";
+        QTest::newRow("write") << "pushButton_write";
+    }
+    void replayedRepliesAnswerNothing() {
+        QFETCH(QString, button);
+        Rig rig;
+        rig.device->answering = false;
+        devsim::ZaraDeviceRole logged;
+        logged.settings.id = "33";
+        logged.settings.role = "0";
+        logged.settings.antDelay = "12345";
+        logged.settings.software = "V9.9";
+        QList<QByteArray> frames;
+        for (int i = 0; i < 5; ++i)
+            for (const char* command : {"GETVER", "GETCFG", "GETANTD", "GETMPARA"})
+                frames << devsim::deviceFrame(Cmd_Type_uwb_anccfg, 0x0102030405060709ull, logged.replyTo(command));
+        QVERIFY(rig.open(m_v, client()));
+        ZaraView& v = *rig.view;
+        const QStringList before = testsupport::fieldContents(&v, {"lineEdit_31"});
+        testsupport::PacedReplay replay(client(), frames);
+        QVERIFY(replay.started());
+        QTest::mouseClick(v.findChild<QPushButton*>(button), Qt::LeftButton);
+        QVERIFY(testsupport::runBesideReplay(v.commandQueue(), replay, [&] { return rig.commands().size(); }));
+        QVERIFY(testsupport::batchEnded(v.commandQueue(), QStringLiteral("操作失败")));
+        QCOMPARE(testsupport::fieldContents(&v, {"lineEdit_31"}), before);
+        const QByteArray sent = rig.commands().join("|");
+        QVERIFY2(!sent.contains("12345") && !sent.contains(" 33 "), sent.constData());
     }
 
     // A reply that settles a command of the batch but whose word comes in another letter case than

@@ -24,6 +24,8 @@
 #include "FrameBuilder.h"
 #include "Loc_client.h"
 #include "QueueChecks.h"
+#include "ReplayClock.h"
+#include "ReplayedAnswers.h"
 #include "SerialTool.h"
 #include "ServicesFixture.h"
 #include "TwrSettingsSim.h"
@@ -199,6 +201,8 @@ private slots:
     void everyArgumentWrittenBack();
     void keptValuesStayWithTheirDevice_data();
     void keptValuesStayWithTheirDevice();
+    void replayedRepliesAnswerNothing_data();
+    void replayedRepliesAnswerNothing();
     void repliesInOtherCaseFail();
     void silentModule_data();
     void silentModule();
@@ -487,6 +491,41 @@ void TestM_twrDevice::keptValuesStayWithTheirDevice() {
     QVERIFY2(!sent.contains("0.1234567") && !sent.contains("12.34567"), sent.constData());
     QCOMPARE(rig.module->settings.q, rig.view.ui->doubleSpinBox_20->value());
     QCOMPARE(rig.module->settings.r, rig.view.ui->doubleSpinBox_19->value());
+}
+
+// A log of another module's replies replays while the module on the link stays silent: the
+// replayed replies settle none of the page's commands and fill nothing; the batch fails, and a
+// write carries the page's own values.
+void TestM_twrDevice::replayedRepliesAnswerNothing_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("read") << "pushButton_read";
+    QTest::newRow("write") << "pushButton_write";
+}
+
+void TestM_twrDevice::replayedRepliesAnswerNothing() {
+    QFETCH(QString, button);
+    Rig rig(*m_services, TwrModuleSettings());
+    QVERIFY(rig.ready);
+    rig.module->silent = true;
+    TwrModuleSettings other;
+    other.id = 33;
+    other.antDelay = 12345;
+    other.q = 0.25;
+    other.software = "M9.9";
+    TwrModuleRole logged(other);
+    QList<QByteArray> frames;
+    for (int i = 0; i < 5; ++i)
+        for (const char* command : {"GETVER", "GETTWR", "GETHW", "GETALG", "GETMPARA"})
+            frames << devsim::deviceFrame(Cmd_Type_uwb_anccfg, kModuleAddr + 7, logged.reply(command, true) + "\r\n");
+    const QStringList before = testsupport::fieldContents(&rig.view, {"lineEdit_15"});
+    testsupport::PacedReplay replay(m_services->client, frames);
+    QVERIFY(replay.started());
+    rig.click(button.toLatin1().constData());
+    QVERIFY(testsupport::runBesideReplay(rig.view.commandQueue(), replay, [&] { return rig.module->commands().size(); }));
+    QVERIFY(testsupport::batchEnded(rig.view.commandQueue(), QStringLiteral("操作失败")));
+    QCOMPARE(testsupport::fieldContents(&rig.view, {"lineEdit_15"}), before);
+    const QByteArray sent = rig.module->commands().join("|");
+    QVERIFY2(!sent.contains("12345") && !sent.contains("0.25"), sent.constData());
 }
 
 // After a read of a module whose values the page cannot show, the user's edits go out as the page

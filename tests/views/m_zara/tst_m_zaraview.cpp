@@ -42,6 +42,8 @@ private slots:
     void writeBackExactly() { suite.writeBackExactly(); }
     void keptValuesStayWithTheirDevice_data() { suite.keptValuesStayWithTheirDevice_data(); }
     void keptValuesStayWithTheirDevice() { suite.keptValuesStayWithTheirDevice(); }
+    void replayedRepliesAnswerNothing_data() { suite.replayedRepliesAnswerNothing_data(); }
+    void replayedRepliesAnswerNothing() { suite.replayedRepliesAnswerNothing(); }
     void otherLetterCaseFailsTheBatch_data() { suite.otherLetterCaseFailsTheBatch_data(); }
     void otherLetterCaseFailsTheBatch() { suite.otherLetterCaseFailsTheBatch(); }
     void garbledReply_data() { suite.garbledReply_data(); }

@@ -129,6 +129,10 @@ private slots:
     void anchorListBesideAReplay();
     void saveAndResetFollowTheWrite_data();
     void saveAndResetFollowTheWrite();
+    void saveGoesToItsAnchor_data();
+    void saveGoesToItsAnchor();
+    void resetBehindAWaitingSave();
+    void keptValuesGoWithTheServer();
 
 private:
     std::unique_ptr<testsupport::ViewCase> m_case;
@@ -353,6 +357,92 @@ void TestS_twrExchanges::saveAndResetFollowTheWrite() {
     QFETCH(QString, batch);
     twrdevice::checkSaveOrReset(rig.view, rig.device, QStringLiteral("GETCFG"),
                                 batch.contains(QLatin1String("write")) ? 2 : 3);
+}
+
+// "保存所有参数" over UDP goes to the anchor it belongs to: pressed during A's write with B chosen
+// meanwhile, to A once the write has ended (not to the anchor chosen when it ends); pressed after
+// A's batch with B chosen, to B at once (not to the last batch's anchor).
+void TestS_twrExchanges::saveGoesToItsAnchor_data() {
+    QTest::addColumn<bool>("duringWrite");
+    QTest::newRow("pressed during A's write, B chosen meanwhile") << true;
+    QTest::newRow("pressed after A's read, B chosen") << false;
+}
+
+void TestS_twrExchanges::saveGoesToItsAnchor() {
+    QFETCH(bool, duringWrite);
+    TwoAnchors rig(m_case->services, anchorA(), anchorB());
+    QVERIFY(rig.ready);
+    rig.choose(0);
+    rig.click("pushButton_read_4");
+    QVERIFY(testsupport::waitBatchEnd(rig.queue(), kCompleted));
+    rig.roles[0]->clearCommands();
+    if (duringWrite) {
+        const auto pressed = testsupport::actOnCommand(rig.sim(0), "setcfg", 1, [&] {
+            rig.choose(1);
+            rig.click("pushButton_save_4");
+        });
+        rig.click("pushButton_write_4");
+        QVERIFY(testsupport::waitBatchEnd(rig.queue(), kCompleted));
+        QVERIFY(*pressed);
+        QVERIFY(waitFor([&] { return rig.roles[0]->commands().contains("save\r\n"); }));
+        QCOMPARE(rig.roles[0]->commands().last(), QByteArray("save\r\n"));
+    } else {
+        rig.choose(1);
+        rig.click("pushButton_save_4");
+        QVERIFY(waitFor([&] { return rig.roles[1]->commands().contains("save\r\n"); }));
+    }
+    // A fence: one more save to the anchor chosen now; whatever went out before it has arrived.
+    rig.click("pushButton_save_4");
+    QVERIFY(waitFor([&] { return rig.roles[1]->commands().count("save\r\n") == (duringWrite ? 1 : 2); }));
+    QCOMPARE(rig.roles[0]->commands().count("save\r\n"), duringWrite ? 1 : 0);
+    QCOMPARE(rig.roles[1]->commands().size(), duringWrite ? 1 : 2);
+}
+
+// A save pressed during the anchor page's write waits for it; a factory reset pressed then on the
+// tag page goes behind that save, not ahead of it: the device saves the write, then resets.
+void TestS_twrExchanges::resetBehindAWaitingSave() {
+    Rig rig(m_case->services, Link::Pty, Page::Anchor, fittingDevice(Page::Anchor));
+    QVERIFY(rig.ready);
+    rig.click("pushButton_write_4");
+    QVERIFY(testsupport::stepUntilSettled(rig.view.commandQueue(), QStringLiteral("GETCFG")));
+    rig.click("pushButton_save_4");
+    rig.click("pushButton_restore_2");
+    QVERIFY(rig.runBatch());
+    QCOMPARE(rig.tip(Page::Anchor), kCompleted);
+    QVERIFY(waitFor([&] { return rig.device->commands().size() == 4; }));
+    QStringList got;
+    for (const QByteArray& c : rig.device->commands())
+        got << QString::fromLatin1(c.left(c.indexOf(' ') < 0 ? c.size() - 2 : c.indexOf(' ')));
+    QCOMPARE(got, QStringList({"setcfg", "setdev", "save", "restore"}));
+}
+
+// Over UDP an anchor stays its address while the server is open; once the server is closed and
+// opened again, what the page kept of the anchor read before is forgotten, also for a device at
+// the same address: a write without a read carries the page's values and fixed ones.
+void TestS_twrExchanges::keptValuesGoWithTheServer() {
+    TwoAnchors rig(m_case->services, anchorA(), oddDevice(Page::Anchor));
+    QVERIFY(rig.ready);
+    rig.choose(1);
+    rig.click("pushButton_read_4");
+    QVERIFY(testsupport::waitBatchEnd(rig.queue(), kCompleted));
+    QCOMPARE(shown(rig.view.ui->spinBox_23), QStringLiteral("99"));
+    // A write now gives B its own values back.
+    rig.click("pushButton_write_4");
+    QVERIFY(testsupport::waitBatchEnd(rig.queue(), kCompleted));
+    QCOMPARE(rig.roles[1]->settings.id, 150);
+
+    LocClient* client = m_case->services.client;
+    QTest::mouseClick(rig.view.ui->pushButton_open, Qt::LeftButton);
+    QCOMPARE(client->_networktool->connectionState(), Disconnected);
+    QTest::mouseClick(rig.view.ui->pushButton_open, Qt::LeftButton);
+    QCOMPARE(client->_networktool->connectionState(), Connected);
+    QVERIFY(rig.sim(1)->announce());
+    QVERIFY(waitFor([&] { return rig.view.ui->treeWidget_anchTable_4->topLevelItemCount() >= 1; }));
+    rig.choose(1);
+    rig.click("pushButton_write_4");
+    QVERIFY(testsupport::waitBatchEnd(rig.queue(), kCompleted));
+    QCOMPARE(rig.roles[1]->settings.id, 99);
+    QCOMPARE(rig.roles[1]->settings.antDelay, 65535);
 }
 
 UWB_TEST_MAIN(TestS_twrExchanges)

@@ -38,6 +38,8 @@
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "QueueChecks.h"
+#include "ReplayClock.h"
+#include "ReplayedAnswers.h"
 #include "SerialTool.h"
 #include "ServicesFixture.h"
 #include "UserEdits.h"
@@ -270,6 +272,8 @@ private slots:
     void writeBackExactly();
     void keptValuesStayWithTheirDevice_data();
     void keptValuesStayWithTheirDevice();
+    void replayedRepliesAnswerNothing_data();
+    void replayedRepliesAnswerNothing();
     void otherLetterCaseFailsTheBatch_data();
     void otherLetterCaseFailsTheBatch();
     void unansweredCommandFailsBatch();
@@ -1512,6 +1516,53 @@ void TestT_deoView::keptValuesStayWithTheirDevice() {
     QVERIFY2(now.role == before.role && now.power == before.power, sent.constData());
     QVERIFY2(now.accMin == before.accMin && now.accMax == before.accMax && now.accTimes == before.accTimes,
              sent.constData());
+}
+
+// A log of another device's replies replays while the device on the link stays silent: the
+// replayed replies settle none of the page's commands and fill nothing; the batch fails, and a
+// write carries the page's own values.
+void TestT_deoView::replayedRepliesAnswerNothing_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("button");
+    const int anchor = devsim::DeoDeviceRole::Anchor;
+    const int tag = devsim::DeoDeviceRole::Tag;
+    QTest::newRow("anchor page, read") << "anchor" << anchor << "pushButton_read";
+    QTest::newRow("tag page, read") << "tag" << tag << "pushButton_read";
+    QTest::newRow("high-rate page, write") << "high-rate" << anchor << "pushButton_write";
+}
+
+void TestT_deoView::replayedRepliesAnswerNothing() {
+    QFETCH(QString, button);
+    QFETCH(int, kind);
+    RowPage row;
+    QVERIFY(row.rig.isValid());
+    row.rig.device->setSilent(true);
+    devsim::DeoSettings logged;
+    logged.id = 33;
+    logged.role = 0;
+    logged.power = 0x14;
+    logged.antennaDelay = 12345;
+    logged.accMin = 50;
+    logged.software = "V9.9";
+    const uint8_t type = kind == devsim::DeoDeviceRole::Anchor ? Cmd_Type_uwb_anccfg : Cmd_Type_uwb_tagcfg;
+    QList<QByteArray> frames;
+    // Enough answers for every send the batch may make.
+    for (int i = 0; i < 5; ++i)
+        for (const char* word : {"GETVER", "GETCFG", "GETALARM", "GETANTD", "GETTAG", "GETTYPE"})
+            frames << reply(type, devsim::deoReply(word, logged));
+    t_deoView view;
+    openConnected(view, row.rig, row.page.product);
+    const QStringList before = testsupport::fieldContents(&view, {row.page.tip});
+    testsupport::PacedReplay replay(m_services->client, frames);
+    QVERIFY(replay.started());
+    row.press(view, button.toLatin1().constData());
+    QVERIFY(testsupport::runBesideReplay(view.commandQueue(), replay,
+                                         [&] { return row.rig.device->commands().size(); }));
+    QVERIFY(testsupport::batchEnded(view.commandQueue(), QStringLiteral("操作失败")));
+    QCOMPARE(testsupport::fieldContents(&view, {row.page.tip}), before);
+    const QByteArray sent = row.rig.device->commands().join("|");
+    QVERIFY2(!sent.contains("12345") && !sent.contains(" 14"), sent.constData());
 }
 
 // A reply that settles a command of the batch but whose word comes in another letter case than
