@@ -132,7 +132,9 @@ void AoaView::addCurves(const hd_aoapara_t& hd) {
         chart->addData(names[3], double(hd.testMotion.selfdata.filter_angle2));
     }
     // An entry its frame did not bring whole has no values to plot.
-    auto plotted = [&hw](int i) { return aoa::maskBit(hw.mask, uint32_t(i)) && !aoa::entryMissing(hw, uint32_t(i)); };
+    auto plotted = [&hw](int i) {
+        return aoa::maskBit(hw.mask, uint32_t(i)) && !aoa::entryMissing(hw, uint32_t(i));
+    };
     for (int i = 0; i < aoa::AnchorEntries; ++i)
         if (plotted(i))
             chart->addData(names[4 + i], double(hw.filterdata.anc[i].range));

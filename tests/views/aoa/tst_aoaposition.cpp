@@ -212,8 +212,7 @@ void TestAoaPosition::cutShort_data() {
     QTest::newRow("type 100, cut in the phase") << true << 56 << 0 << false << true << true;
     QTest::newRow("type 100, without the phase") << true << 54 << 0 << false << true << true;
     QTest::newRow("type 100, without own angle and range") << true << 50 << 0 << true << true << true;
-    QTest::newRow("type 100, cut in the strength of entry 3")
-        << true << 33 << 0x8 << true << true << true;
+    QTest::newRow("type 100, cut in the strength of entry 3") << true << 33 << 0x8 << true << true << true;
 }
 
 void TestAoaPosition::cutShort() {

@@ -705,16 +705,16 @@ void TestS_aoaView::framesCutShort_data() {
     QTest::addColumn<int>("ancId");
     QTest::addColumn<int>("bytes");
     QTest::addColumn<bool>("moved");
-    QTest::addColumn<QStringList>("cells");  // "column=text"
+    QTest::addColumn<QStringList>("cells"); // "column=text"
     QTest::addColumn<QStringList>("panel"); // angle, distance, 360° angle, 360° direction
     const QStringList panel{"30.00", "2.00", "250", "3"};
     QTest::newRow("type 1, after entry 0")
-        << false << 0 << 14 << true
-        << QStringList{"4=30.00", "5=2.00", "6=-", "7=-", "9=30.00", "10=2.00", "11=-", "12=-", "13=-", "14=-",
-                       "15=-", "16=-"}
+        << false << 0 << 14 << true << QStringList{"4=30.00", "5=2.00", "6=-",  "7=-",  "9=30.00", "10=2.00",
+                                                   "11=-",    "12=-",   "13=-", "14=-", "15=-",    "16=-"}
         << QStringList{"30.00", "2.00", "-", "-"};
     QTest::newRow("type 1, in entry 1, anchor 1")
-        << false << 1 << 16 << false << QStringList{"2=0.00", "3=0.00", "4=-", "5=-", "9=30.00", "11=-", "12=-"}
+        << false << 1 << 16 << false
+        << QStringList{"2=0.00", "3=0.00", "4=-", "5=-", "9=30.00", "11=-", "12=-"}
         << QStringList{"30.00", "2.00", "-", "-"};
     QTest::newRow("type 1, header only")
         << false << 0 << 10 << false << QStringList{"4=-", "5=-", "6=-", "9=-", "10=-", "15=-", "16=-"}
@@ -1148,8 +1148,8 @@ void TestS_aoaView::calibrationResult_data() {
         devsim::AoaMeasurement shortFrame{-5, 3.2};
         shortFrame.payloadBytes = c.bytes;
         QTest::newRow(qPrintable(QStringLiteral("every second frame %1").arg(c.name)))
-            << true << c.rssi << everySecond(steady(401, -5, 3.2), shortFrame) << 3.0 << wrote("65531", "0200")
-            << -5 << 200 << result("pdoaoff 65531 (-5°), rngoff 0200 (200 mm)");
+            << true << c.rssi << everySecond(steady(401, -5, 3.2), shortFrame) << 3.0
+            << wrote("65531", "0200") << -5 << 200 << result("pdoaoff 65531 (-5°), rngoff 0200 (200 mm)");
     }
     for (bool rssi : {false, true}) {
         QVector<devsim::AoaMeasurement> withoutTheRest = steady(401, -5, 3.2);
@@ -1894,7 +1894,8 @@ void TestS_aoaView::unitLabelStaysOnTheMap() {
     testsupport::InstalledTranslation translator(translation);
     QVERIFY(translator.isValid());
     const bool english = !translation.isEmpty();
-    m_case->services.client->global_para.language = english ? QStringLiteral("English") : QStringLiteral("Chinese");
+    m_case->services.client->global_para.language =
+        english ? QStringLiteral("English") : QStringLiteral("Chinese");
     FullAngleLink a;
     a.device->addTag(kTagA, true, kShortA, 45.0, 2.0);
     s_aoaView view;
@@ -1925,12 +1926,15 @@ void TestS_aoaView::unitLabelStaysOnTheMap() {
     QVERIFY(box.left() <= marker.x() && marker.x() <= box.right());
     // On the screen too, to the pixel.
     const QRect pixels = map->mapFromScene(box).boundingRect();
-    QVERIFY2(map->viewport()->rect().contains(pixels),
-             qPrintable(QStringLiteral("%1..%2 in %3").arg(pixels.left()).arg(pixels.right()).arg(map->viewport()->width())));
+    QVERIFY2(map->viewport()->rect().contains(pixels), qPrintable(QStringLiteral("%1..%2 in %3")
+                                                                      .arg(pixels.left())
+                                                                      .arg(pixels.right())
+                                                                      .arg(map->viewport()->width())));
 
     const QString dir = qEnvironmentVariable("UWB_RENDER_DIR");
     if (!dir.isEmpty())
-        QVERIFY(view.grab().save(QStringLiteral("%1/s_aoa_360_label_%2.png").arg(dir, english ? "en" : "ch")));
+        QVERIFY(
+            view.grab().save(QStringLiteral("%1/s_aoa_360_label_%2.png").arg(dir, english ? "en" : "ch")));
 }
 
 UWB_TEST_MAIN(TestS_aoaView)
