@@ -285,8 +285,14 @@ struct hd_aoapara_t {
         vec3d_t pos_loc;                   // metres; z stays 0
         cloudAngle_t cloudAngle = {};
         // The measurement came without a phase or a distance (an old-protocol line whose "P" or
-        // "D" is missing or not a number): shown as read, counted by no calibration.
+        // "D" is missing or not a number, a new-protocol frame cut short before the end of its
+        // own measurement): shown as read, counted by no calibration.
         bool pdoaOrRangeMissing = false;
+        // What a new-protocol frame cut short (its payload shorter than its record) did not
+        // bring whole: read as 0, but measured by nobody, so shown as no measurement.
+        uint8_t entriesMissing = 0;     // bit i: anchor entry i
+        bool selfMissing = false;       // the own angle and distance
+        bool cloudAngleMissing = false; // the 360° angle and its direction
     };
     struct testMotion_t {
         struct selfdata_t {

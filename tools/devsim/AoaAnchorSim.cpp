@@ -332,6 +332,8 @@ QByteArray AoaAnchorSim::positionFrame(const AoaSimTag& t, bool rssi) const {
         r.tof_self.raw_degrees = t.phaseDeg ? phaseField(*t.phaseDeg) : angle;
         payload = aoaPositionPayload(r);
     }
+    if (t.payloadBytes >= 0)
+        payload.truncate(t.payloadBytes);
     return deviceFrame(rssi ? Cmd_Type_aoa_rssi_position : Cmd_Type_uwb_position,
                        m_sim ? m_sim->address() : 0, payload);
 }
@@ -391,6 +393,7 @@ void AoaAnchorSim::feedTick() {
         t->rangeM = m.rangeM;
         t->phaseAs = m.phaseAs;
         t->rangeAs = m.rangeAs;
+        t->payloadBytes = m.payloadBytes;
         m_timer += 100;
         sendReport(*t, m_feedRssi);
     }

@@ -63,6 +63,9 @@ struct AoaSimTag {
     // How the old protocol's line writes the phase ("P") and the distance ("D").
     OldLineField phaseAs = OldLineField::Number;
     OldLineField rangeAs = OldLineField::Number;
+    // A position frame (type 1 or 100) cut after this many payload bytes, its length and
+    // checksum those of the bytes sent; -1 sends the whole record.
+    int payloadBytes = -1;
 };
 
 // One measurement of a tag standing still, as an antenna calibration takes it: the phase angle
@@ -72,6 +75,7 @@ struct AoaMeasurement {
     double rangeM = 1.0;
     OldLineField phaseAs = OldLineField::Number;
     OldLineField rangeAs = OldLineField::Number;
+    int payloadBytes = -1; // as AoaSimTag's
 };
 
 struct AoaAnchorSettings {
@@ -148,7 +152,7 @@ public:
 
     // The position frame of a tag as the anchor sends it: type 1 (rssi false) or 100, the
     // anchor's own entry and `tof_self` at the tag's angle and distance, the mask bit of the
-    // anchor's entry set.
+    // anchor's entry set; cut after the tag's `payloadBytes` where it has them.
     QByteArray positionFrame(const AoaSimTag& tag, bool rssi) const;
     // Sends one position report of every joined tag (in this class a frame of type 1 or 100).
     virtual void sendPositions(bool rssi = false);

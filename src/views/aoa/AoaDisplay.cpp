@@ -29,6 +29,12 @@ QString fixed(double v, int decimals) {
     return QString::number(v, 'f', decimals);
 }
 
+// What a cell or field shows for a value its frame, cut short, did not bring: no measurement,
+// as a row shows before its tag's first.
+QString measured(double v, bool missing) {
+    return missing ? QStringLiteral("-") : fixed(v, 2);
+}
+
 // Applying a style sheet restyles the label and its window even when the sheet is the same:
 // only a sheet that differs is applied.
 void setSheet(QLabel* label, bool on, const char* onSheet, const char* offSheet) {
@@ -41,6 +47,31 @@ void setSheet(QLabel* label, bool on, const char* onSheet, const char* offSheet)
 
 bool isTicked(const QCheckBox* box) {
     return box && box->checkState() != Qt::Unchecked;
+}
+
+// A tag's label hangs to the right of its marker; a long one (the 360° units' values) beside a
+// marker right of the map's middle would run off its right edge. The label of a marker on the
+// shown part of the map stays there: moved to the left as far as needed, but never past the
+// map's left edge, so that a label wider than the map shows its beginning. A few pixels of the
+// map stay free beside it.
+void keepLabelOnMap(QGraphicsSimpleTextItem* label, const QPointF& marker, const GraphicsView* map) {
+    if (!label || !map)
+        return;
+    constexpr int margin = 3; // pixels
+    const QRect inner = map->viewport()->rect().adjusted(margin, margin, -margin, -margin);
+    if (inner.isEmpty())
+        return;
+    const QRectF shown = map->mapToScene(inner).boundingRect();
+    if (!shown.contains(marker))
+        return;
+    const QRectF box = label->sceneBoundingRect();
+    double dx = 0.0;
+    if (box.right() > shown.right())
+        dx = shown.right() - box.right();
+    if (box.left() + dx < shown.left())
+        dx = shown.left() - box.left();
+    if (dx != 0.0)
+        label->moveBy(dx, 0.0);
 }
 
 } // namespace
@@ -93,21 +124,25 @@ void AoaView::addCurves(const hd_aoapara_t& hd) {
     if (names.size() != curveCount)
         return;
     const hd_aoapara_t::hw_t& hw = hd.hw;
-    if (aoa::maskBit(hw.mask, hw.ancid)) {
+    if (aoa::maskBit(hw.mask, hw.ancid) && !hw.selfMissing) {
         chart->addData(names[0], double(hw.selfdata.range));
         if (!aoa::isRightAngle(hw.selfdata.angle))
             chart->addData(names[1], double(hw.selfdata.angle));
         chart->addData(names[2], double(hd.testMotion.selfdata.filter_angle1));
         chart->addData(names[3], double(hd.testMotion.selfdata.filter_angle2));
     }
+    // An entry its frame did not bring whole has no values to plot.
+    auto plotted = [&hw](int i) {
+        return aoa::maskBit(hw.mask, uint32_t(i)) && !aoa::entryMissing(hw, uint32_t(i));
+    };
     for (int i = 0; i < aoa::AnchorEntries; ++i)
-        if (aoa::maskBit(hw.mask, uint32_t(i)))
+        if (plotted(i))
             chart->addData(names[4 + i], double(hw.filterdata.anc[i].range));
     for (int i = 0; i < aoa::AnchorEntries; ++i)
-        if (aoa::maskBit(hw.mask, uint32_t(i)) && !aoa::isRightAngle(hw.filterdata.anc[i].angle))
+        if (plotted(i) && !aoa::isRightAngle(hw.filterdata.anc[i].angle))
             chart->addData(names[8 + i], double(hw.filterdata.anc[i].angle));
     for (int i = 0; i < aoa::AnchorEntries; ++i)
-        if (aoa::maskBit(hw.mask, uint32_t(i)))
+        if (plotted(i))
             chart->addData(names[12 + i], double(hw.filterdata.anc[i].rssi));
 }
 
@@ -155,23 +190,26 @@ void AoaView::showTagRow(const aoa_Tag_t& tag) {
     put(ColumnX, fixed(hw.pos_loc.x, 2));
     put(ColumnY, fixed(hw.pos_loc.y, 2));
     // The anchor's own columns: the unit the 360° choice took, else the reporting anchor's
-    // entry, only for an anchor number that names one.
-    auto own = [&](float angle, float range) {
-        put(ColumnselfAngle, fixed(double(angle), 2));
-        put(ColumnselfDist, fixed(double(range), 2));
-        put(ColumnMotorAngle, QString::number(hw.cloudAngle.angle_360));
-        put(ColumnMotorDir, QString::number(hw.cloudAngle.angle_dir));
+    // entry, only for an anchor number that names one. What a frame cut short did not bring
+    // shows as no measurement.
+    auto own = [&](float angle, float range, bool missing) {
+        put(ColumnselfAngle, measured(double(angle), missing));
+        put(ColumnselfDist, measured(double(range), missing));
+        const QString none = QStringLiteral("-");
+        put(ColumnMotorAngle, hw.cloudAngleMissing ? none : QString::number(hw.cloudAngle.angle_360));
+        put(ColumnMotorDir, hw.cloudAngleMissing ? none : QString::number(hw.cloudAngle.angle_dir));
     };
     if (aoa::isUnitMeasurement(tag.hd_aoapara))
-        own(hw.selfdata.angle, hw.selfdata.range);
+        own(hw.selfdata.angle, hw.selfdata.range, false);
     else if (const hd_aoapara_t::anc_t* self = aoa::anchorEntry(hw, hw.ancid))
-        own(self->angle, self->range);
+        own(self->angle, self->range, aoa::entryMissing(hw, hw.ancid));
     put(Column_TagLable, hw.dev_type == 0   ? uiText("DeviceCells", "学习板")
                          : hw.dev_type == 1 ? uiText("DeviceCells", "手环")
                                             : uiText("DeviceCells", "遥控"));
     for (int i = 0; i < aoa::AnchorEntries; ++i) {
-        put(ColumnA0Angle + 2 * i, fixed(double(hw.filterdata.anc[i].angle), 2));
-        put(ColumnA0Dist + 2 * i, fixed(double(hw.filterdata.anc[i].range), 2));
+        const bool missing = aoa::entryMissing(hw, uint32_t(i));
+        put(ColumnA0Angle + 2 * i, measured(double(hw.filterdata.anc[i].angle), missing));
+        put(ColumnA0Dist + 2 * i, measured(double(hw.filterdata.anc[i].range), missing));
     }
     put(ColumnAlarm, hw.is_alarm ? uiText("DeviceCells", "报警") : uiText("DeviceCells", "未报警"));
     put(ColumnBattery, fixed(double(hw.battery_val), 3));
@@ -195,6 +233,7 @@ void AoaView::moveTagItems(aoa_Tag_t& tag) {
     const QString text = tagLabelText(tag);
     if (vw.tagLabel && !text.isEmpty())
         vw.tagLabel->setText(text);
+    keepLabelOnMap(vw.tagLabel, QPointF(p.x, p.y), m_form.graphicsView);
     viewitems::advanceTrack(vw.histTrack, p.x, p.y, p.z, m_track_num, m_track_show);
     m_busy = false;
 }
@@ -203,10 +242,13 @@ void AoaView::showStatusPanel(const hd_aoapara_t& hd) {
     const hd_aoapara_t::hw_t& hw = hd.hw;
     // The tag's angle and distance: the chosen unit's for the 360° units, else entry 0's.
     const bool units = aoa::isUnitMeasurement(hd);
+    const bool missing = !units && aoa::entryMissing(hw, 0);
     if (m_form.lineEdit_19)
-        m_form.lineEdit_19->setText(fixed(double(units ? hw.selfdata.angle : hw.filterdata.anc[0].angle), 2));
+        m_form.lineEdit_19->setText(
+            measured(double(units ? hw.selfdata.angle : hw.filterdata.anc[0].angle), missing));
     if (m_form.lineEdit_20)
-        m_form.lineEdit_20->setText(fixed(double(units ? hw.selfdata.range : hw.filterdata.anc[0].range), 2));
+        m_form.lineEdit_20->setText(
+            measured(double(units ? hw.selfdata.range : hw.filterdata.anc[0].range), missing));
     if (m_form.lineEdit_22)
         m_form.lineEdit_22->setText(fixed(double(hw.battery_val), 2));
     const remote_t& r = hw.remote;

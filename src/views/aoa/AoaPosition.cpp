@@ -10,6 +10,13 @@ namespace {
 
 constexpr double Pi = 3.141592653589793;
 constexpr int EntriesOffset = 10;
+// Where the own measurement (angle, range, then the phase) begins in each record; the 360°
+// angle and its direction follow it.
+constexpr int SelfOffset = 42;
+constexpr int RssiSelfOffset = 50;
+constexpr int SelfAngleAndRangeSize = 4;
+constexpr int SelfSize = 8;
+constexpr int CloudAngleSize = 3;
 
 float metres(int centimetres) {
     return float(centimetres / 100.0);
@@ -39,6 +46,20 @@ template <typename Record> void decodeCommon(const Record& r, hd_aoapara_t::hw_t
     hw.cloudAngle = r.cloudAngle;
 }
 
+// Marks what a payload of `len` bytes does not hold whole. A frame cut short still passes its
+// checksum; its missing bytes read as 0, which would pass for a tag at 0° and 0 m, and a
+// calibration would count that phase and range.
+void markMissing(int len, bool rssi_judge, hd_aoapara_t::hw_t& hw) {
+    hw.entriesMissing = 0;
+    for (int i = 0; i < AnchorEntries; ++i)
+        if (!anchorEntryReceived(len, rssi_judge, uint32_t(i)))
+            hw.entriesMissing |= uint8_t(1u << i);
+    const int self = rssi_judge ? RssiSelfOffset : SelfOffset;
+    hw.selfMissing = len < self + SelfAngleAndRangeSize;
+    hw.pdoaOrRangeMissing = len < self + SelfSize;
+    hw.cloudAngleMissing = len < self + SelfSize + CloudAngleSize;
+}
+
 } // namespace
 
 int decodePositionPayload(const CommunicationData_t& data, hd_aoapara_t* hd, bool rssi_judge) {
@@ -55,6 +76,7 @@ int decodePositionPayload(const CommunicationData_t& data, hd_aoapara_t* hd, boo
     } else {
         decodeCommon(aoa_position_decode(payload, len), hd->hw);
     }
+    markMissing(len, rssi_judge, hd->hw);
     return len;
 }
 
@@ -67,6 +89,10 @@ bool anchorEntryReceived(int payloadLen, bool rssi_judge, uint32_t k) {
 
 const hd_aoapara_t::anc_t* anchorEntry(const hd_aoapara_t::hw_t& hw, uint32_t k) {
     return k < uint32_t(AnchorEntries) ? &hw.filterdata.anc[k] : nullptr;
+}
+
+bool entryMissing(const hd_aoapara_t::hw_t& hw, uint32_t k) {
+    return k < uint32_t(AnchorEntries) && ((hw.entriesMissing >> k) & 1u) != 0;
 }
 
 bool maskBit(uint16_t mask, uint32_t id) {

@@ -21,7 +21,9 @@ constexpr int AnchorEntries = AOA_MAX_ANCHORS;
 // addresses, sequence, mask, own measurement and phase angle, the four anchor entries, the
 // status word (alarm, battery, charging, calibration flags, remote control, device kind), the
 // sensor words and the 360-degree angle. Fields the frame does not carry are left as they are
-// (the caller zeroes the record). A payload shorter than its record reads as zeros past its end.
+// (the caller zeroes the record). A payload shorter than its record reads as zeros past its end,
+// and the record marks what it did not hold whole: the anchor entries, the own angle and
+// distance, the phase with them (no calibration counts such a measurement) and the 360° angle.
 // Returns the number of payload bytes the frame really holds.
 int decodePositionPayload(const CommunicationData_t& data, hd_aoapara_t* hd, bool rssi_judge);
 
@@ -31,6 +33,9 @@ bool anchorEntryReceived(int payloadLen, bool rssi_judge, uint32_t k);
 
 // The entry `k` of the record's four, or null when k names none of them.
 const hd_aoapara_t::anc_t* anchorEntry(const hd_aoapara_t::hw_t& hw, uint32_t k);
+
+// Whether the entry `k` is one of the four and its frame, cut short, did not bring it whole.
+bool entryMissing(const hd_aoapara_t::hw_t& hw, uint32_t k);
 
 // Bit `id` of an anchor mask; only ids 0 to 15 name a bit of the 16-bit word.
 bool maskBit(uint16_t mask, uint32_t id);

@@ -155,6 +155,9 @@ void s_aoaView::on_pushButton_calibration_clicked() {
     if (!m_calibrationTimer) {
         m_calibrationTimer = new QTimer(this);
         m_calibrationTimer->setSingleShot(true);
+        // A coarse timer may end a wait of 5 s up to 5 % early or late; the run is to wait its
+        // time to the millisecond.
+        m_calibrationTimer->setTimerType(Qt::PreciseTimer);
         connect(m_calibrationTimer, &QTimer::timeout, this, &s_aoaView::calibrationTimeout);
     }
     c.calibInx = 0;
@@ -375,6 +378,8 @@ void s_aoaView::positionShown(aoa_Tag_t* tag, quint64 key) {
         if (c.calibrationDone)
             finishCalibration();
     }
-    ui->lineEdit_37->setText(QString::number(hw.cloudAngle.angle_360));
-    ui->lineEdit_38->setText(QString::number(hw.cloudAngle.angle_dir));
+    // A frame cut short before its 360° angle brought none.
+    const QString none = QStringLiteral("-");
+    ui->lineEdit_37->setText(hw.cloudAngleMissing ? none : QString::number(hw.cloudAngle.angle_360));
+    ui->lineEdit_38->setText(hw.cloudAngleMissing ? none : QString::number(hw.cloudAngle.angle_dir));
 }

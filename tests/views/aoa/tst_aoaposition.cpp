@@ -77,6 +77,8 @@ private slots:
     void statusWord();
     void position_data();
     void position();
+    void cutShort_data();
+    void cutShort();
     void maskBits_data();
     void maskBits();
 };
@@ -182,6 +184,51 @@ void TestAoaPosition::position() {
     QVERIFY2(qAbs(hd.hw.pos_loc.x - x) < 1e-6 && qAbs(hd.hw.pos_loc.y - y) < 1e-6,
              qPrintable(QStringLiteral("%1, %2").arg(hd.hw.pos_loc.x).arg(hd.hw.pos_loc.y)));
     QCOMPARE(hd.hw.pos_loc.z, 0.0);
+}
+
+// A payload cut short (its checksum holding) marks what it did not bring whole: the anchor
+// entries, the own angle and distance, the phase with them, the 360° angle. A field cut in its
+// middle is as missing as one cut off whole.
+void TestAoaPosition::cutShort_data() {
+    QTest::addColumn<bool>("rssi");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("entriesMissing");
+    QTest::addColumn<bool>("selfMissing");
+    QTest::addColumn<bool>("pdoaOrRangeMissing");
+    QTest::addColumn<bool>("cloudAngleMissing");
+    QTest::newRow("type 1, whole") << false << AOA_POSITION_SIZE << 0 << false << false << false;
+    QTest::newRow("type 1, without its reserve") << false << 53 << 0 << false << false << false;
+    QTest::newRow("type 1, cut in the 360 angle") << false << 52 << 0 << false << false << true;
+    QTest::newRow("type 1, without the 360 angle") << false << 50 << 0 << false << false << true;
+    QTest::newRow("type 1, cut in the phase") << false << 48 << 0 << false << true << true;
+    QTest::newRow("type 1, without the phase") << false << 46 << 0 << false << true << true;
+    QTest::newRow("type 1, cut in the own range") << false << 45 << 0 << true << true << true;
+    QTest::newRow("type 1, without own angle and range") << false << 42 << 0 << true << true << true;
+    QTest::newRow("type 1, cut in entry 2") << false << 21 << 0xC << true << true << true;
+    QTest::newRow("type 1, without entries") << false << 10 << 0xF << true << true << true;
+    QTest::newRow("type 1, empty") << false << 0 << 0xF << true << true << true;
+    QTest::newRow("type 100, whole") << true << AOA_RSSI_POSITION_SIZE << 0 << false << false << false;
+    QTest::newRow("type 100, without the 360 angle") << true << 58 << 0 << false << false << true;
+    QTest::newRow("type 100, cut in the phase") << true << 56 << 0 << false << true << true;
+    QTest::newRow("type 100, without the phase") << true << 54 << 0 << false << true << true;
+    QTest::newRow("type 100, without own angle and range") << true << 50 << 0 << true << true << true;
+    QTest::newRow("type 100, cut in the strength of entry 3") << true << 33 << 0x8 << true << true << true;
+}
+
+void TestAoaPosition::cutShort() {
+    QFETCH(bool, rssi);
+    QFETCH(int, bytes);
+    const QVector<Entry> four = {{10, 100}, {30, 200}, {-30, 200}, {90, 300}};
+    const QByteArray whole = rssi ? type100(1, four, {-60, -61, -62, -63}) : type1(1, four, {12, 250});
+    hd_aoapara_t hd = zeroRecord();
+    QCOMPARE(aoa::decodePositionPayload(received(cut(whole, bytes)), &hd, rssi), bytes);
+    QTEST(int(hd.hw.entriesMissing), "entriesMissing");
+    QTEST(hd.hw.selfMissing, "selfMissing");
+    QTEST(hd.hw.pdoaOrRangeMissing, "pdoaOrRangeMissing");
+    QTEST(hd.hw.cloudAngleMissing, "cloudAngleMissing");
+    for (uint32_t k = 0; k < 4; ++k)
+        QCOMPARE(aoa::entryMissing(hd.hw, k), ((hd.hw.entriesMissing >> k) & 1) != 0);
+    QVERIFY(!aoa::entryMissing(hd.hw, 4));
 }
 
 void TestAoaPosition::maskBits_data() {

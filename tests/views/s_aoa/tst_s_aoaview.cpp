@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -98,6 +99,7 @@ struct PositionRecord {
     int angleDir = 0;
     uint32_t status = uint32_t(370) << 4; // 3.70 V
     int phaseDeg = 0;
+    int payloadBytes = -1; // the payload cut after so many bytes; -1: whole
 };
 
 // The fields both payloads share; the ranges take the payload's own type (signed in type 1,
@@ -122,14 +124,18 @@ template <typename Payload> Payload positionPayload(const PositionRecord& p) {
 }
 
 QByteArray positionFrame(const PositionRecord& p, bool rssi) {
+    QByteArray payload;
     if (rssi) {
         auto r = positionPayload<aoa_rssi_position_t>(p);
         for (int i = 0; i < 4; ++i)
             r.tag_tof_Ax[i].rssi = int16_t(-60 - i);
-        return devsim::deviceFrame(Cmd_Type_aoa_rssi_position, kAnchor, devsim::aoaRssiPositionPayload(r));
+        payload = devsim::aoaRssiPositionPayload(r);
+    } else {
+        payload = devsim::aoaPositionPayload(positionPayload<aoa_position_t>(p));
     }
-    return devsim::deviceFrame(Cmd_Type_uwb_position, kAnchor,
-                               devsim::aoaPositionPayload(positionPayload<aoa_position_t>(p)));
+    if (p.payloadBytes >= 0)
+        payload.truncate(p.payloadBytes);
+    return devsim::deviceFrame(rssi ? Cmd_Type_aoa_rssi_position : Cmd_Type_uwb_position, kAnchor, payload);
 }
 
 // A 360° unit frame of one tag with every unit's samples at the given angle and strength.
@@ -324,6 +330,8 @@ private slots:
     void oneTagAsTheSelectionGives();
     void statusOfTheChosenUnit_data();
     void statusOfTheChosenUnit();
+    void framesCutShort_data();
+    void framesCutShort();
     void negativeDistanceDrawsNothing_data();
     void negativeDistanceDrawsNothing();
     void tagWalkingTowardsTheUnit_data();
@@ -335,6 +343,7 @@ private slots:
     void calibrationEndsWithoutResult();
     void calibrationCountsOnlyItsTag();
     void calibrationAtTheDevicesPace();
+    void calibrationWaitsToTheMillisecond();
     void calibrationBesideAReplay_data();
     void calibrationBesideAReplay();
     void calibrationCountsOnlyNumbers_data();
@@ -354,6 +363,8 @@ private slots:
     // The view as a user sees it
     void productsDrawnWithTags_data();
     void productsDrawnWithTags();
+    void unitLabelStaysOnTheMap_data();
+    void unitLabelStaysOnTheMap();
 
 private:
     enum class Products { Anchors120, Product360 };
@@ -687,6 +698,90 @@ void TestS_aoaView::positionRecords() {
         QCOMPARE(view.ui->lineEdit_20->text(), QStringLiteral("1.00"));
         QCOMPARE(view.ui->lineEdit_37->text(), QStringLiteral("1"));
     }
+}
+
+void TestS_aoaView::framesCutShort_data() {
+    QTest::addColumn<bool>("rssi");
+    QTest::addColumn<int>("ancId");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<QStringList>("cells"); // "column=text"
+    QTest::addColumn<QStringList>("panel"); // angle, distance, 360° angle, 360° direction
+    const QStringList panel{"30.00", "2.00", "250", "3"};
+    QTest::newRow("type 1, after entry 0")
+        << false << 0 << 14 << true << QStringList{"4=30.00", "5=2.00", "6=-",  "7=-",  "9=30.00", "10=2.00",
+                                                   "11=-",    "12=-",   "13=-", "14=-", "15=-",    "16=-"}
+        << QStringList{"30.00", "2.00", "-", "-"};
+    QTest::newRow("type 1, in entry 1, anchor 1")
+        << false << 1 << 16 << false
+        << QStringList{"2=0.00", "3=0.00", "4=-", "5=-", "9=30.00", "11=-", "12=-"}
+        << QStringList{"30.00", "2.00", "-", "-"};
+    QTest::newRow("type 1, header only")
+        << false << 0 << 10 << false << QStringList{"4=-", "5=-", "6=-", "9=-", "10=-", "15=-", "16=-"}
+        << QStringList{"-", "-", "-", "-"};
+    QTest::newRow("type 1, before its 360 angle")
+        << false << 2 << 50 << true << QStringList{"4=50.00", "5=4.00", "6=-", "7=-", "15=60.00", "16=5.00"}
+        << QStringList{"30.00", "2.00", "-", "-"};
+    QTest::newRow("type 1, after its 360 angle")
+        << false << 2 << 53 << true << QStringList{"4=50.00", "5=4.00", "6=250", "7=3", "16=5.00"} << panel;
+    QTest::newRow("type 100, after entry 2, anchor 2")
+        << true << 2 << 28 << true << QStringList{"4=50.00", "5=4.00", "6=-", "13=50.00", "15=-", "16=-"}
+        << QStringList{"30.00", "2.00", "-", "-"};
+    QTest::newRow("type 100, in its own measurement")
+        << true << 3 << 52 << true << QStringList{"4=60.00", "5=5.00", "6=-", "7=-", "15=60.00", "16=5.00"}
+        << QStringList{"30.00", "2.00", "-", "-"};
+    QTest::newRow("type 100, whole") << true << 3 << AOA_RSSI_POSITION_SIZE << true
+                                     << QStringList{"4=60.00", "5=5.00", "6=250", "7=3"} << panel;
+}
+
+// A position frame cut short, its checksum holding: what it did not bring whole shows as no
+// measurement ("-", as before the tag's first), not as 0° and 0 m; what it brought shows as it
+// came, and the marker moves only to a position from a whole entry.
+void TestS_aoaView::framesCutShort() {
+    QFETCH(bool, rssi);
+    QFETCH(int, ancId);
+    QFETCH(int, bytes);
+    AnchorLink a;
+    a.device->addTag(kTagA, true, kShortA, 0, 1.0);
+    a.device->addTag(kTagB, true, kShortB, 0, 1.0);
+    s_aoaView view;
+    QVERIFY(a.open(view, m_case->services.client, kBoard));
+    QVERIFY(a.waitTags(view, 2));
+
+    PositionRecord record;
+    record.ancId = ancId;
+    record.angles = {30, 40, 50, 60};
+    record.ranges = {200, 300, 400, 500};
+    record.selfAngle = record.angles[ancId];
+    record.selfRange = record.ranges[ancId];
+    record.angle360 = 250;
+    record.angleDir = 3;
+    record.payloadBytes = bytes;
+    QVERIFY(a.sim.sendRaw(positionFrame(record, rssi)));
+    PositionRecord marker;
+    marker.tag = kShortB;
+    marker.ranges = {100, 100, 100, 100};
+    QVERIFY(a.sim.sendRaw(positionFrame(marker, false)));
+    const aoa_Tag_t* b = tagOf(view, kTagB);
+    QVERIFY(waitFor([&] { return b->hd_aoapara.hw.filterdata.anc[0].range == 1.0f; }));
+
+    QTableWidget* table = view.ui->tableWidget_tagTable;
+    const aoa_Tag_t* tag = tagOf(view, kTagA);
+    const int row = tag->eg_aoapara.ridx;
+    QFETCH(QStringList, cells);
+    for (const QString& c : cells) {
+        const int column = c.section(QLatin1Char('='), 0, 0).toInt();
+        QVERIFY2(cell(table, row, column) == c.section(QLatin1Char('='), 1),
+                 qPrintable(QStringLiteral("column %1: %2").arg(column).arg(cell(table, row, column))));
+    }
+    QTEST(tag->vw_aoapara.ellipse->opacity() == 1.0, "moved");
+
+    // The status panel, from the frame itself.
+    view.serial_readData(positionFrame(record, rssi));
+    QFETCH(QStringList, panel);
+    QCOMPARE((QStringList{view.ui->lineEdit_19->text(), view.ui->lineEdit_20->text(),
+                          view.ui->lineEdit_37->text(), view.ui->lineEdit_38->text()}),
+             panel);
 }
 
 // ---------------------------------------------------------------------------
@@ -1033,6 +1128,37 @@ void TestS_aoaView::calibrationResult_data() {
             << false << false
             << everySecond(steady(401, 4, 3.2), devsim::AoaMeasurement{4, 3.2, u.phaseAs, u.rangeAs}) << 3.0
             << wrote("0004", "0200") << 4 << 200 << result("pdoaoff 0004 (4°), rngoff 0200 (200 mm)");
+    // So is a new-protocol frame cut short before the end of its phase, however its checksum
+    // holds: the offsets are those of the whole frames (-5°, 200 mm). The range and phase of a
+    // frame cut in their middle (their low bytes alone) are no measurement either. Cut after
+    // them, a frame counts.
+    const struct {
+        const char* name;
+        bool rssi;
+        int bytes;
+    } cut[] = {{"without its phase", false, 46},
+               {"with half its phase", false, 48},
+               {"with half its range", false, 45},
+               {"without phase and range", false, 44},
+               {"with its header only", false, 10},
+               {"without its phase, type 100", true, 54},
+               {"with half its phase, type 100", true, 56},
+               {"without phase and range, type 100", true, 52}};
+    for (const auto& c : cut) {
+        devsim::AoaMeasurement shortFrame{-5, 3.2};
+        shortFrame.payloadBytes = c.bytes;
+        QTest::newRow(qPrintable(QStringLiteral("every second frame %1").arg(c.name)))
+            << true << c.rssi << everySecond(steady(401, -5, 3.2), shortFrame) << 3.0
+            << wrote("65531", "0200") << -5 << 200 << result("pdoaoff 65531 (-5°), rngoff 0200 (200 mm)");
+    }
+    for (bool rssi : {false, true}) {
+        QVector<devsim::AoaMeasurement> withoutTheRest = steady(401, -5, 3.2);
+        for (devsim::AoaMeasurement& m : withoutTheRest)
+            m.payloadBytes = rssi ? 58 : 50;
+        QTest::newRow(rssi ? "every frame cut after its phase, type 100" : "every frame cut after its phase")
+            << true << rssi << withoutTheRest << 3.0 << wrote("65531", "0200") << -5 << 200
+            << result("pdoaoff 65531 (-5°), rngoff 0200 (200 mm)");
+    }
     // Far ranges to the millimetre, from the whole centimetres the anchor sent (in single
     // precision 40.01 m is 40.0099983 m).
     const struct {
@@ -1288,6 +1414,28 @@ void TestS_aoaView::calibrationAtTheDevicesPace() {
     };
     QVERIFY(waitFor([&] { return sent().size() >= 3; }));
     QCOMPARE(sent(), offsetWords("0012", "0250"));
+}
+
+// The run's wait for its tag is kept to the millisecond, from the offsets set to zero and from
+// each measurement counted: a coarse timer may end a 5 s wait after 4.75 s or let 5.25 s pass.
+void TestS_aoaView::calibrationWaitsToTheMillisecond() {
+    CalibrationRig r(true);
+    s_aoaView view;
+    QVERIFY(r.open(view, m_case->services.client));
+    QVERIFY(r.start(view));
+    const auto waits = [&] {
+        QList<QTimer*> timers;
+        for (QTimer* t : view.findChildren<QTimer*>())
+            if (t->isActive() && t->isSingleShot() && t->interval() == s_aoaView::CalibrationStallMs)
+                timers << t;
+        return timers;
+    };
+    QCOMPARE(waits().size(), 1);
+    QCOMPARE(waits().first()->timerType(), Qt::PreciseTimer);
+    QVERIFY(r.feed(steady(3, 4, 2.0)));
+    QVERIFY(waitFor([&] { return view.m_calibration.calibInx == 3; }));
+    QCOMPARE(waits().size(), 1);
+    QCOMPARE(waits().first()->timerType(), Qt::PreciseTimer);
 }
 
 // A log of an earlier calibration replays while a run is under way and the live tag is silent:
@@ -1731,6 +1879,62 @@ void TestS_aoaView::productsDrawnWithTags() {
                                                             .arg(shown.width())
                                                             .arg(shown.height())));
     }
+}
+
+void TestS_aoaView::unitLabelStaysOnTheMap_data() {
+    testsupport::addLanguageRows();
+}
+
+// A tag of the 360° product a little right of the map's middle, the view at its own size: its
+// label, the chosen unit's values in either language, lies wholly on the shown map and below its
+// marker, its beginning under the marker where the map leaves room. Set UWB_RENDER_DIR to keep
+// the picture.
+void TestS_aoaView::unitLabelStaysOnTheMap() {
+    QFETCH(QString, translation);
+    testsupport::InstalledTranslation translator(translation);
+    QVERIFY(translator.isValid());
+    const bool english = !translation.isEmpty();
+    m_case->services.client->global_para.language =
+        english ? QStringLiteral("English") : QStringLiteral("Chinese");
+    FullAngleLink a;
+    a.device->addTag(kTagA, true, kShortA, 45.0, 2.0);
+    s_aoaView view;
+    QVERIFY(a.open(view, m_case->services.client, kFenra));
+    QVERIFY(a.waitTags(view, 1));
+    QVERIFY(testsupport::waitExposed(&view));
+    view.ui->comboBox_3->setCurrentIndex(1);
+    QTest::mouseClick(view.ui->pushButton_showRect, Qt::LeftButton);
+    const int frames = 120;
+    sendReports(a.device, frames);
+    const aoa_Tag_t* tag = tagOf(view, kTagA);
+    QVERIFY(waitFor([&] { return tag->hd_aoapara.hw.seq == frames - 1; }));
+
+    const QGraphicsSimpleTextItem* label = tag->vw_aoapara.tagLabel;
+    QVERIFY2(label->text().startsWith(english ? QStringLiteral("Anchor idx:") : QStringLiteral("基站Idx:")),
+             qPrintable(label->text()));
+    GraphicsView* map = view.ui->graphicsView;
+    const QRectF shown = map->mapToScene(map->viewport()->rect()).boundingRect();
+    const QPointF marker = tag->vw_aoapara.ellipse->pos();
+    QVERIFY(shown.contains(marker));
+    QVERIFY(marker.x() > shown.center().x());
+    const QRectF box = label->sceneBoundingRect();
+    const auto text = [](const QRectF& r) {
+        return QStringLiteral("%1..%2 x %3..%4").arg(r.left()).arg(r.right()).arg(r.top()).arg(r.bottom());
+    };
+    QVERIFY2(shown.contains(box), qPrintable(text(box) + " outside " + text(shown)));
+    QVERIFY(box.bottom() <= marker.y());
+    QVERIFY(box.left() <= marker.x() && marker.x() <= box.right());
+    // On the screen too, to the pixel.
+    const QRect pixels = map->mapFromScene(box).boundingRect();
+    QVERIFY2(map->viewport()->rect().contains(pixels), qPrintable(QStringLiteral("%1..%2 in %3")
+                                                                      .arg(pixels.left())
+                                                                      .arg(pixels.right())
+                                                                      .arg(map->viewport()->width())));
+
+    const QString dir = qEnvironmentVariable("UWB_RENDER_DIR");
+    if (!dir.isEmpty())
+        QVERIFY(
+            view.grab().save(QStringLiteral("%1/s_aoa_360_label_%2.png").arg(dir, english ? "en" : "ch")));
 }
 
 UWB_TEST_MAIN(TestS_aoaView)
