@@ -192,7 +192,7 @@
 <context>
     <name>AoaView</name>
     <message>
-        <location filename="../../views/aoa/AoaDisplay.cpp" line="+56"/>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="+87"/>
         <source>自身基站-距离</source>
         <translation>自身基站-距离</translation>
     </message>
@@ -272,7 +272,7 @@
         <translation>基站3-强度</translation>
     </message>
     <message>
-        <location line="+182"/>
+        <location line="+193"/>
         <source>X正半轴</source>
         <translation>X正半轴</translation>
     </message>
@@ -680,7 +680,7 @@
 <context>
     <name>DeviceCells</name>
     <message>
-        <location filename="../../views/aoa/AoaDisplay.cpp" line="-77"/>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="-82"/>
         <location filename="../../views/aoa/AoaSettings.cpp" line="+346"/>
         <source>学习板</source>
         <translation>学习板</translation>
@@ -697,7 +697,7 @@
         <translation>遥控</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <location filename="../../views/twr/TwrDisplay.cpp" line="+63"/>
         <source>报警</source>
         <translation>报警</translation>
@@ -846,14 +846,14 @@
 <context>
     <name>Prompts</name>
     <message>
-        <location filename="../../views/aoa/AoaDisplay.cpp" line="+132"/>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="+136"/>
         <location line="+19"/>
         <location line="+14"/>
         <location line="+11"/>
         <location filename="../../views/distance/DistanceMap.cpp" line="+197"/>
-        <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+152"/>
-        <location line="+148"/>
-        <location line="+41"/>
+        <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+154"/>
+        <location line="+165"/>
+        <location line="+48"/>
         <location filename="../../views/twr/TwrConsolePage.cpp" line="+41"/>
         <location filename="../../windows/AnchPos.cpp" line="+1"/>
         <location filename="../../windows/Upgrade.cpp" line="+199"/>
@@ -917,7 +917,7 @@
         <translation>第三方参数导入成功!!!!</translation>
     </message>
     <message>
-        <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="-40"/>
+        <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="-47"/>
         <source> 校准参数已生成,验证是否写入基站.
    第一步:[读取所有参数]
    第二步:[保存所有参数]</source>
@@ -926,12 +926,12 @@
    第二步:[保存所有参数]</translation>
     </message>
     <message>
-        <location line="-149"/>
+        <location line="-166"/>
         <source>没有可校准的标签,校准未开始.</source>
         <translation>没有可校准的标签,校准未开始.</translation>
     </message>
     <message>
-        <location line="+134"/>
+        <location line="+151"/>
         <source>校准结果未写入:标签的相位测量分散在整个圆周上,得不出角度修正.</source>
         <translation>校准结果未写入:标签的相位测量分散在整个圆周上,得不出角度修正.</translation>
     </message>
@@ -948,7 +948,7 @@
    已写入基站: %1</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+25"/>
         <source>基站未应答,校准未开始,基站的校准参数未改变.</source>
         <translation>基站未应答,校准未开始,基站的校准参数未改变.</translation>
     </message>
@@ -958,7 +958,14 @@
         <translation>校准已停止:%1秒内没有收到标签的可用测量(已计%2/%3).</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
+        <source>
+   基站已断开,基站原有的校准参数未能恢复: %1</source>
+        <translation>
+   基站已断开,基站原有的校准参数未能恢复: %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>
    已恢复基站原有的校准参数: %1</source>
         <translation>

@@ -192,7 +192,7 @@
 <context>
     <name>AoaView</name>
     <message>
-        <location filename="../../views/aoa/AoaDisplay.cpp" line="+56"/>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="+87"/>
         <source>自身基站-距离</source>
         <translation>Own distance</translation>
     </message>
@@ -272,7 +272,7 @@
         <translation>Anc. 3 strength</translation>
     </message>
     <message>
-        <location line="+182"/>
+        <location line="+193"/>
         <source>X正半轴</source>
         <translation>+X axis</translation>
     </message>
@@ -680,7 +680,7 @@ gyro Z</translation>
 <context>
     <name>DeviceCells</name>
     <message>
-        <location filename="../../views/aoa/AoaDisplay.cpp" line="-77"/>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="-82"/>
         <location filename="../../views/aoa/AoaSettings.cpp" line="+346"/>
         <source>学习板</source>
         <translation>Learning Board</translation>
@@ -697,7 +697,7 @@ gyro Z</translation>
         <translation>Remote Control</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <location filename="../../views/twr/TwrDisplay.cpp" line="+63"/>
         <source>报警</source>
         <translation>Alarm</translation>
@@ -846,14 +846,14 @@ gyro Z</translation>
 <context>
     <name>Prompts</name>
     <message>
-        <location filename="../../views/aoa/AoaDisplay.cpp" line="+132"/>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="+136"/>
         <location line="+19"/>
         <location line="+14"/>
         <location line="+11"/>
         <location filename="../../views/distance/DistanceMap.cpp" line="+197"/>
-        <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+152"/>
-        <location line="+148"/>
-        <location line="+41"/>
+        <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+154"/>
+        <location line="+165"/>
+        <location line="+48"/>
         <location filename="../../views/twr/TwrConsolePage.cpp" line="+41"/>
         <location filename="../../windows/AnchPos.cpp" line="+1"/>
         <location filename="../../windows/Upgrade.cpp" line="+199"/>
@@ -917,7 +917,7 @@ gyro Z</translation>
         <translation>Positioning engine settings applied.</translation>
     </message>
     <message>
-        <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="-40"/>
+        <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="-47"/>
         <source> 校准参数已生成,验证是否写入基站.
    第一步:[读取所有参数]
    第二步:[保存所有参数]</source>
@@ -926,12 +926,12 @@ gyro Z</translation>
    Step 2: [Save all]</translation>
     </message>
     <message>
-        <location line="-149"/>
+        <location line="-166"/>
         <source>没有可校准的标签,校准未开始.</source>
         <translation>No tag to calibrate with; the calibration did not start.</translation>
     </message>
     <message>
-        <location line="+134"/>
+        <location line="+151"/>
         <source>校准结果未写入:标签的相位测量分散在整个圆周上,得不出角度修正.</source>
         <translation>Calibration result not written: the tag&apos;s phase measurements spread around the whole circle and give no angle offset.</translation>
     </message>
@@ -948,7 +948,7 @@ gyro Z</translation>
    Written to the anchor: %1</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+25"/>
         <source>基站未应答,校准未开始,基站的校准参数未改变.</source>
         <translation>The anchor does not answer; the calibration did not start and the anchor&apos;s offsets are unchanged.</translation>
     </message>
@@ -958,7 +958,14 @@ gyro Z</translation>
         <translation>Calibration stopped: no usable measurement of the tag within %1 s (%2 of %3 counted).</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
+        <source>
+   基站已断开,基站原有的校准参数未能恢复: %1</source>
+        <translation>
+   The anchor has left the link; its earlier offsets could not be written back: %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>
    已恢复基站原有的校准参数: %1</source>
         <translation>

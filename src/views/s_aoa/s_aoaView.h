@@ -13,6 +13,8 @@
 // Built on the shared view frame (ProductView) and on what both AOA views share (AoaView).
 #pragma once
 
+#include "LinkDevice.h"
+
 #include "Aoa360Selection.h"
 #include "AoaView.h"
 
@@ -68,6 +70,9 @@ public:
         int earlierPdoa = 0;
         int earlierRng = 0;
         int stallMs = CalibrationStallMs;
+        // The anchor the run was started on: its questions and offsets go there, and only its
+        // own live answers and measurements count, whatever is on the link meanwhile.
+        LinkDevice device;
 
         // A run is in progress.
         bool calibrationStart() const { return phase != CalibrationPhase::Idle; }
@@ -129,6 +134,10 @@ protected:
     QString tagLabelText(const aoa_Tag_t& tag) const override;
     void positionShown(aoa_Tag_t* tag, quint64 key) override;
     void anchorOffsetsRead(int pdoaOffset, int rngOffset) override;
+    // A command of the calibration, to the anchor it is for.
+    void sendTo(const QByteArray& text, const LinkDevice& to);
+    // Whether the frame in hand is a live one of the run's anchor.
+    bool fromRunsAnchor() const;
     // A calibration run under way ends with the window: the anchor gets its earlier offsets back.
     void closeEvent(QCloseEvent* event) override;
 
@@ -144,7 +153,7 @@ private:
     // set to zero; `why` and `detail` make the message (none when the window closes).
     void endCalibration(CalibrationEnd why, const QString& detail = QString());
     // "pdoaoff", "rngoff" and "save" with the offsets in whole degrees and millimetres.
-    void sendOffsets(int pdoaDeg, int rngMm);
+    void sendOffsets(int pdoaDeg, int rngMm, const LinkDevice& to);
     // Shows the pages, panels and selector of the chosen product.
     void applyProductMode();
     void oldProtocolLine(const CommunicationData_t& data);

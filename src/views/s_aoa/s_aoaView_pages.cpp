@@ -17,6 +17,8 @@
 
 #include "CMessageBox.h"
 #include "CmdQueue.h"
+#include "Console.h"
+#include "FrameSource.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "SerialTool.h"
@@ -166,6 +168,9 @@ void s_aoaView::on_pushButton_calibration_clicked() {
     c.phaseAgreement = 0.0;
     std::fill(std::begin(c.phaseHisCalib), std::end(c.phaseHisCalib), 0.0);
     std::fill(std::begin(c.rangeHisCalib), std::end(c.rangeHisCalib), 0.0);
+    // A run under way keeps its anchor; a new one is for the anchor on the link now.
+    if (c.phase == CalibrationPhase::Idle)
+        c.device = chosenDevice();
     c.calibrationDistance = ui->doubleSpinBox_13->value();
     c.calibrationDone = false;
     c.calibrationTagID = tag;
@@ -178,7 +183,7 @@ void s_aoaView::on_pushButton_calibration_clicked() {
         return;
     }
     c.readTriesLeft = CmdQueue::kTries - 1;
-    sendNow(Cmd_Type_uwb_anccfg, "GETCFG\r\n");
+    sendTo("GETCFG\r\n", c.device);
     enterCalibrationPhase(CalibrationPhase::ReadingOffsets);
 }
 
@@ -201,8 +206,9 @@ void s_aoaView::enterCalibrationPhase(CalibrationPhase phase) {
 
 void s_aoaView::anchorOffsetsRead(int pdoaOffset, int rngOffset) {
     auto& c = m_calibration;
-    // A replayed reply is an earlier anchor's, not this one's answer.
-    if (c.phase != CalibrationPhase::ReadingOffsets || Upgrade::replayedInput())
+    // A replayed reply is an earlier anchor's, not this one's answer; nor is one of another
+    // device that came on the link since the run began.
+    if (c.phase != CalibrationPhase::ReadingOffsets || Upgrade::replayedInput() || !fromRunsAnchor())
         return;
     c.earlierPdoa = pdoaOffset;
     c.earlierRng = rngOffset;
@@ -219,7 +225,7 @@ void s_aoaView::calibrationTimeout() {
     case CalibrationPhase::ReadingOffsets:
         if (c.readTriesLeft > 0) {
             --c.readTriesLeft;
-            sendNow(Cmd_Type_uwb_anccfg, "GETCFG\r\n");
+            sendTo("GETCFG\r\n", c.device);
             enterCalibrationPhase(CalibrationPhase::ReadingOffsets);
         } else {
             endCalibration(CalibrationEnd::NoAnswer);
@@ -265,15 +271,26 @@ bool s_aoaView::aoa_sendPhaseAndRangeCorrectionToNode(double phase, double range
     const std::optional<int> rng = anchorOffset(range * 1000.0);
     if (!pdoa || !rng)
         return false;
-    sendOffsets(*pdoa, *rng);
+    // Within a run, to the run's anchor; else to the device on the link now.
+    sendOffsets(*pdoa, *rng, m_calibration.calibrationStart() ? m_calibration.device : chosenDevice());
     return true;
 }
 
-void s_aoaView::sendOffsets(int pdoaDeg, int rngMm) {
+void s_aoaView::sendOffsets(int pdoaDeg, int rngMm, const LinkDevice& to) {
     // A negative value goes out as its 16-bit complement.
-    sendNow(Cmd_Type_uwb_anccfg, QStringLiteral("pdoaoff %1\r\n").arg(offsetWord(pdoaDeg)).toLocal8Bit());
-    sendNow(Cmd_Type_uwb_anccfg, QStringLiteral("rngoff %1\r\n").arg(offsetWord(rngMm)).toLocal8Bit());
-    sendNow(Cmd_Type_uwb_anccfg, "save\r\n");
+    sendTo(QStringLiteral("pdoaoff %1\r\n").arg(offsetWord(pdoaDeg)).toLocal8Bit(), to);
+    sendTo(QStringLiteral("rngoff %1\r\n").arg(offsetWord(rngMm)).toLocal8Bit(), to);
+    sendTo("save\r\n", to);
+}
+
+void s_aoaView::sendTo(const QByteArray& text, const LinkDevice& to) {
+    if (Console* console = Loc_CoreLayor::console())
+        console->Console_sendAtData(Cmd_Type_uwb_anccfg, text, m_newVersion, to);
+}
+
+bool s_aoaView::fromRunsAnchor() const {
+    const FrameSource* source = FrameSource::current();
+    return !source || (!source->replayed && source->device == m_calibration.device);
 }
 
 void s_aoaView::finishCalibration() {
@@ -299,7 +316,7 @@ void s_aoaView::finishCalibration() {
     }
     // The result replaces the earlier offsets: nothing is owed back any more.
     enterCalibrationPhase(CalibrationPhase::Idle);
-    sendOffsets(*pdoa, *rng);
+    sendOffsets(*pdoa, *rng, c.device);
     new CMessageBox(uiText("Prompts", " 提示"),
                     uiText("Prompts", " 校准参数已生成,验证是否写入基站.\n   第一步:[读取所有参数]\n   "
                                       "第二步:[保存所有参数]") +
@@ -311,14 +328,18 @@ void s_aoaView::endCalibration(CalibrationEnd why, const QString& detail) {
     auto& c = m_calibration;
     // Only a run that set the anchor's offsets to zero owes it the earlier ones.
     const bool restore = c.phase == CalibrationPhase::Counting;
+    const Console* console = Loc_CoreLayor::console();
     const bool linkUp = [] {
         const LocClient* client = Loc_CoreLayor::locClient();
         return client && client->_serialtool && client->_serialtool->connectionState() == Connected;
     }();
+    // The anchor left the link (the port was closed and another device may be on it now): the
+    // earlier offsets cannot reach it.
+    const bool gone = console && console->deviceGone(c.device);
     enterCalibrationPhase(CalibrationPhase::Idle);
     ui->progressBar_3->setValue(0);
     if (restore)
-        sendOffsets(c.earlierPdoa, c.earlierRng);
+        sendOffsets(c.earlierPdoa, c.earlierRng, c.device);
     QString text;
     switch (why) {
     case CalibrationEnd::Closed:
@@ -338,8 +359,11 @@ void s_aoaView::endCalibration(CalibrationEnd why, const QString& detail) {
     }
     if (restore) {
         const QString earlier = offsetsText(c.earlierPdoa, c.earlierRng);
-        text += linkUp ? uiText("Prompts", "\n   已恢复基站原有的校准参数: %1").arg(earlier)
-                       : uiText("Prompts", "\n   串口未连接,基站原有的校准参数未能恢复: %1").arg(earlier);
+        if (gone)
+            text += uiText("Prompts", "\n   基站已断开,基站原有的校准参数未能恢复: %1").arg(earlier);
+        else
+            text += linkUp ? uiText("Prompts", "\n   已恢复基站原有的校准参数: %1").arg(earlier)
+                           : uiText("Prompts", "\n   串口未连接,基站原有的校准参数未能恢复: %1").arg(earlier);
     }
     new CMessageBox(uiText("Prompts", " 提示"), text, nullptr);
 }
@@ -365,7 +389,8 @@ void s_aoaView::positionShown(aoa_Tag_t* tag, quint64 key) {
     // that can be real.
     if (c.phase == CalibrationPhase::Counting && !c.calibrationDone && c.calibrationTagID == key &&
         !hw.is_rangecalibration && !hw.is_anglecalibration && !hw.pdoaOrRangeMissing &&
-        usableMeasurement(hw.pdoa_deg, double(hw.selfdata.range)) && !Upgrade::replayedInput()) {
+        usableMeasurement(hw.pdoa_deg, double(hw.selfdata.range)) && !Upgrade::replayedInput() &&
+        fromRunsAnchor()) {
         // The anchor sent whole centimetres, which single precision holds only nearly (40.01 m
         // is 40.0099983 m): the range error is taken from the centimetres themselves, so that a
         // far range's offset comes out to the millimetre.

@@ -346,6 +346,7 @@ private slots:
     void calibrationWaitsToTheMillisecond();
     void calibrationBesideAReplay_data();
     void calibrationBesideAReplay();
+    void calibrationStaysWithItsAnchor();
     void calibrationCountsOnlyNumbers_data();
     void calibrationCountsOnlyNumbers();
     void correctionWords_data();
@@ -1515,6 +1516,38 @@ void TestS_aoaView::calibrationBesideAReplay() {
              QStringList{resultText("pdoaoff 0012 (12°), rngoff 0250 (250 mm)")});
     QVERIFY(r.waitCommands(3));
     QCOMPARE(r.anchor->commands(), offsetWords("0012", "0250"));
+}
+
+// The port closed during a run and another anchor connected on it: that anchor's measurements
+// count in no run, and neither a result nor the offsets the run owes its own anchor go to it; the
+// message says the earlier offsets could not be written back.
+void TestS_aoaView::calibrationStaysWithItsAnchor() {
+    CalibrationRig r(true);
+    s_aoaView view;
+    LocClient* client = m_case->services.client;
+    QVERIFY(r.open(view, client));
+    view.m_calibration.stallMs = 1000;
+    const int boxes = testsupport::ViewCase::messageBoxes().size();
+    QVERIFY(r.start(view));
+
+    QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
+    QCOMPARE(client->_serialtool->connectionState(), Disconnected);
+    // Another anchor on the same port: the simulated device now stands for it.
+    r.anchor->settings().pdoaOffset = 3;
+    r.anchor->settings().rngOffset = 40;
+    QVERIFY(testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect, r.d.pty.slavePath()));
+    r.anchor->clearCommands();
+    QVERIFY(r.feed(steady(2 * s_aoaView::CalibrationSamples + 1, 12, 3.25)));
+    QCOMPARE(view.m_calibration.calibInx, 0);
+    QVERIFY(waitFor([&] { return testsupport::ViewCase::messageBoxes().size() > boxes; }));
+    const QStringList said = testsupport::ViewCase::messageTexts().mid(boxes);
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(QStringLiteral("基站已断开,基站原有的校准参数未能恢复")), qPrintable(said.first()));
+    QVERIFY(!view.m_calibration.calibrationStart());
+    for (const QByteArray& c : r.anchor->commands())
+        QVERIFY2(c.startsWith("getDlist") || c.startsWith("getKList"), c.constData());
+    QCOMPARE(r.anchor->settings().pdoaOffset, 3);
+    QCOMPARE(r.anchor->settings().rngOffset, 40);
 }
 
 void TestS_aoaView::calibrationCountsOnlyNumbers_data() {
