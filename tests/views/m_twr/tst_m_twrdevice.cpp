@@ -142,21 +142,8 @@ public:
     // The user closes the port and connects another module: on the same port again (samePort),
     // or on another one; through the view's own controls.
     void replaceModule(const TwrModuleSettings& settings, bool samePort) {
-        LocClient* client = m_services.client;
-        QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
-        QCOMPARE(client->_serialtool->connectionState(), Disconnected);
-        m_sim.reset();
-        if (!samePort) {
-            devsim::PtyLink* pty = devsim::PtyLink::openPair();
-            QVERIFY(pty);
-            m_link.reset(pty);
-            client->_serialtool->addPortName(pty->slavePath());
-        }
-        m_sim = std::make_unique<devsim::DeviceSim>(m_link.get(), kModuleAddr + 1);
-        module = m_sim->addRole(std::make_unique<TwrModuleRole>(settings));
-        const QString path = static_cast<devsim::PtyLink*>(m_link.get())->slavePath();
-        QVERIFY(testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect, path));
-        replaced = true;
+        replaced = twrdevice::connectAnotherDevice(m_services.client, view, m_link, m_sim, kModuleAddr + 1,
+                                                   std::make_unique<TwrModuleRole>(settings), &module, samePort);
     }
 
     QString tip() const { return view.ui->lineEdit_15->text(); }

@@ -627,6 +627,34 @@ void TestS_aoaView::positionRecordRows(Products products) {
         << QStringList{"4=-", "6=-", "7=-"};
 }
 
+namespace {
+
+// Sends `frame` of tag A, then a record of tag B with every range 1 m, and waits until the view
+// has read B's: it has read A's frame by then, whatever that frame did.
+bool sendBeforeMarker(AnchorLink& a, s_aoaView& view, const QByteArray& frame) {
+    PositionRecord marker;
+    marker.tag = kShortB;
+    marker.angles = {0, 0, 0, 0};
+    marker.ranges = {100, 100, 100, 100};
+    marker.selfRange = 100;
+    marker.angle360 = 1;
+    if (!a.sim.sendRaw(frame) || !a.sim.sendRaw(positionFrame(marker, false)))
+        return false;
+    const aoa_Tag_t* b = tagOf(view, kTagB);
+    return waitFor([&] { return b->hd_aoapara.hw.filterdata.anc[0].range == 1.0f; });
+}
+
+// Each "<column>=<text>" of `cells` is what the table's row shows in that column.
+void checkCells(QTableWidget* table, int row, const QStringList& cells) {
+    for (const QString& c : cells) {
+        const int column = c.section(QLatin1Char('='), 0, 0).toInt();
+        QVERIFY2(cell(table, row, column) == c.section(QLatin1Char('='), 1),
+                 qPrintable(QStringLiteral("column %1: %2").arg(column).arg(cell(table, row, column))));
+    }
+}
+
+} // namespace
+
 // Records of the anchor over the pseudo-terminal reach the table cells, the map marker and the
 // status panel; dropped records change nothing. A second tag's record behind each one tells
 // when the view has read it.
@@ -648,25 +676,11 @@ void TestS_aoaView::positionRecords() {
     QVERIFY(a.waitTags(view, 2));
     view.ui->comboBox_3->setCurrentIndex(viewIndex);
 
-    QVERIFY(a.sim.sendRaw(positionFrame(record, rssi)));
-    PositionRecord marker;
-    marker.tag = kShortB;
-    marker.angles = {0, 0, 0, 0};
-    marker.ranges = {100, 100, 100, 100};
-    marker.selfRange = 100;
-    marker.angle360 = 1;
-    QVERIFY(a.sim.sendRaw(positionFrame(marker, false)));
-    const aoa_Tag_t* b = tagOf(view, kTagB);
-    QVERIFY(waitFor([&] { return b->hd_aoapara.hw.filterdata.anc[0].range == 1.0f; }));
-
+    QVERIFY(sendBeforeMarker(a, view, positionFrame(record, rssi)));
     QTableWidget* table = view.ui->tableWidget_tagTable;
     const aoa_Tag_t* tag = tagOf(view, kTagA);
     const int row = tag->eg_aoapara.ridx;
-    for (const QString& c : cells) {
-        const int column = c.section(QLatin1Char('='), 0, 0).toInt();
-        QVERIFY2(cell(table, row, column) == c.section(QLatin1Char('='), 1),
-                 qPrintable(QStringLiteral("column %1: %2").arg(column).arg(cell(table, row, column))));
-    }
+    checkCells(table, row, cells);
     const double bound = 0.005;
     if (shown) {
         QVERIFY(qAbs(cell(table, row, AoaView::ColumnX).toDouble() - x) <= bound);
@@ -758,23 +772,10 @@ void TestS_aoaView::framesCutShort() {
     record.angle360 = 250;
     record.angleDir = 3;
     record.payloadBytes = bytes;
-    QVERIFY(a.sim.sendRaw(positionFrame(record, rssi)));
-    PositionRecord marker;
-    marker.tag = kShortB;
-    marker.ranges = {100, 100, 100, 100};
-    QVERIFY(a.sim.sendRaw(positionFrame(marker, false)));
-    const aoa_Tag_t* b = tagOf(view, kTagB);
-    QVERIFY(waitFor([&] { return b->hd_aoapara.hw.filterdata.anc[0].range == 1.0f; }));
-
-    QTableWidget* table = view.ui->tableWidget_tagTable;
+    QVERIFY(sendBeforeMarker(a, view, positionFrame(record, rssi)));
     const aoa_Tag_t* tag = tagOf(view, kTagA);
-    const int row = tag->eg_aoapara.ridx;
     QFETCH(QStringList, cells);
-    for (const QString& c : cells) {
-        const int column = c.section(QLatin1Char('='), 0, 0).toInt();
-        QVERIFY2(cell(table, row, column) == c.section(QLatin1Char('='), 1),
-                 qPrintable(QStringLiteral("column %1: %2").arg(column).arg(cell(table, row, column))));
-    }
+    checkCells(view.ui->tableWidget_tagTable, tag->eg_aoapara.ridx, cells);
     QTEST(tag->vw_aoapara.ellipse->opacity() == 1.0, "moved");
 
     // The status panel, from the frame itself.

@@ -287,23 +287,10 @@ public:
     // The user closes the port and connects another device: on the same port again (samePort),
     // or on another one; through the view's own controls.
     void replaceSerialDevice(const TwrDeviceSettings& settings, bool samePort) {
-        LocClient* client = m_services.client;
-        QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
-        QCOMPARE(client->_serialtool->connectionState(), Disconnected);
         const uint8_t replyType = device->replyType;
-        m_sim.reset();
-        if (!samePort) {
-            devsim::PtyLink* pty = devsim::PtyLink::openPair();
-            QVERIFY(pty);
-            m_deviceLink.reset(pty);
-            client->_serialtool->addPortName(pty->slavePath());
-        }
-        m_sim = std::make_unique<devsim::DeviceSim>(m_deviceLink.get(), kDeviceAddr + 1);
-        device = m_sim->addRole(std::make_unique<TwrDeviceRole>(settings));
+        replaced = twrdevice::connectAnotherDevice(m_services.client, view, m_deviceLink, m_sim, kDeviceAddr + 1,
+                                                   std::make_unique<TwrDeviceRole>(settings), &device, samePort);
         device->replyType = replyType;
-        const QString path = static_cast<devsim::PtyLink*>(m_deviceLink.get())->slavePath();
-        QVERIFY(testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect, path));
-        replaced = true;
     }
 
     QString tip(Page page) const { return view.findChild<QLineEdit*>(namesOf(page).tip)->text(); }

@@ -14,8 +14,14 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <memory>
+
 #include "CmdQueue.h"
+#include "DeviceSim.h"
+#include "Loc_client.h"
 #include "QueueChecks.h"
+#include "SerialTool.h"
+#include "ServicesFixture.h"
 #include "TwrPositionChecks.h"
 #include "testsupport.h"
 
@@ -177,6 +183,30 @@ void checkSaveOrReset(Probe<View>& view, Role* device, const QString& firstKey, 
     click(button);
     QVERIFY(testsupport::waitFor([&] { return device->commands().size() == batchSent + 2; }));
     QCOMPARE(device->commands().last(), sent);
+}
+
+// The user closes the view's port and connects another device: on the same port again
+// (samePort), or on a new one; through the view's own controls. The device on the link's
+// far end is then a new simulator (`sim`, at `address`) playing `role`. False when a step fails.
+template <typename View, typename Role>
+bool connectAnotherDevice(LocClient* client, View& view, std::unique_ptr<devsim::DeviceLink>& link,
+                          std::unique_ptr<devsim::DeviceSim>& sim, uint64_t address, std::unique_ptr<Role> role,
+                          Role** played, bool samePort) {
+    QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
+    if (client->_serialtool->connectionState() != Disconnected)
+        return false;
+    sim.reset();
+    if (!samePort) {
+        devsim::PtyLink* pty = devsim::PtyLink::openPair();
+        if (!pty)
+            return false;
+        link.reset(pty);
+        client->_serialtool->addPortName(pty->slavePath());
+    }
+    sim = std::make_unique<devsim::DeviceSim>(link.get(), address);
+    *played = sim->addRole(std::move(role));
+    const QString path = static_cast<devsim::PtyLink*>(link.get())->slavePath();
+    return testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect, path);
 }
 
 } // namespace twrdevice
