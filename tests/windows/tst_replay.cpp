@@ -655,7 +655,8 @@ void TestReplay::modeSurvivesALanguageSwitch() {
     QTest::mouseClick(mode, Qt::LeftButton);
     QCOMPARE(slider->isEnabled(), !manualBefore);
     QCOMPARE(worker()->m_autoPlayMode.load(), manualBefore);
-    QCOMPARE(field->text(), manualBefore ? uiText("RePlay", "自动模式读取") : uiText("RePlay", "手动模式读取"));
+    QCOMPARE(field->text(),
+             manualBefore ? uiText("RePlay", "自动模式读取") : uiText("RePlay", "手动模式读取"));
     // And back with the next press.
     QTest::mouseClick(mode, Qt::LeftButton);
     QCOMPARE(slider->isEnabled(), manualBefore);
