@@ -87,8 +87,13 @@ void RePlay::on_sliderProgress_sliderMoved(int position) {
 }
 
 void RePlay::on_pushButton_mode_clicked() {
-    // The choice follows the text in the field, which the user can edit.
-    RePlay_SetAutoMode(ui->lineEdit_2->text() != autoText());
+    // The window's own mode decides, not the field: the field shows the mode in the language in
+    // force when it was set, and a language switch changes the texts at once, so comparing them
+    // would read a press as the other one. Only a text the user typed into the field is read:
+    // manual when it holds exactly the automatic text, automatic otherwise.
+    const QLineEdit* field = ui->lineEdit_2;
+    const bool toManual = field->isModified() ? field->text() == autoText() : m_autoPlayMode;
+    RePlay_SetAutoMode(!toManual);
     if (Pthread_ReplayLog* w = worker())
         w->setAutoPlayMode(m_autoPlayMode);
 }

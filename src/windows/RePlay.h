@@ -48,5 +48,6 @@ private:
 
     Ui::RePlay* ui;
     bool m_progressConnected = false;
+    // The mode in force, which the mode button toggles; the field only shows it.
     bool m_autoPlayMode = true;
 };

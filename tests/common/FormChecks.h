@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -14,6 +15,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTextDocumentFragment>
+#include <QApplication>
 #include <QtTest>
 
 namespace testsupport {
@@ -65,6 +67,39 @@ inline QPoint checkBoxAt(QTableWidget* table, const QTableWidgetItem* item) {
     opt.checkState = item->checkState();
     opt.displayAlignment = Qt::AlignHCenter;
     return table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, table).center();
+}
+
+// The program's style sheet on the whole application, as the program applies it at its start,
+// for as long as this lives; `applied` false when it cannot be read.
+struct ProgramStyle {
+    const QString before = qApp->styleSheet();
+    bool applied = false;
+
+    ProgramStyle() {
+        QFile file(QStringLiteral(":/style.qss"));
+        if (file.open(QIODevice::ReadOnly)) {
+            qApp->setStyleSheet(QString::fromLatin1(file.readAll()));
+            applied = true;
+        }
+    }
+    ~ProgramStyle() { qApp->setStyleSheet(before); }
+};
+
+// Whether a line edit, drawn at its size, shows `text` whole: a text wider than the line
+// scrolls, its start then left of where the cursor of an empty line stands. The line keeps its
+// text.
+inline bool showsWhole(QLineEdit* line, const QString& text) {
+    const QString kept = line->text();
+    const auto cursorX = [line] {
+        line->grab(); // the scroll is worked out as the line is drawn
+        return line->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    };
+    line->clear();
+    const int start = cursorX();
+    line->setText(text);
+    const int end = cursorX();
+    line->setText(kept);
+    return end - start >= line->fontMetrics().horizontalAdvance(text);
 }
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 // switches modes, seeks and stops; a log chosen while another plays replaces it; only regular
 // files are replayed, a file without end stops when asked, and a log that grows while it is
 // played ends at the lines it had.
+#include <QAction>
 #include <QDir>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -18,11 +19,14 @@
 #include <atomic>
 #include <memory>
 
+#include "CMessageBox.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
+#include "Menu.h"
 #include "Pthread_ReplayLog.h"
 #include "RePlay.h"
 #include "ReplayClock.h"
+#include "UiLanguage.h"
 #include "testsupport.h"
 
 using testsupport::ReplayClock;
@@ -127,6 +131,8 @@ private slots:
     void closingTheWindowStopsTheReplay_data();
     void closingTheWindowStopsTheReplay();
     void modeFollowsTheField();
+    void modeSurvivesALanguageSwitch_data();
+    void modeSurvivesALanguageSwitch();
     void specialFilesNotReplayed_data();
     void specialFilesNotReplayed();
     void endlessFileStoppedByExit();
@@ -597,6 +603,64 @@ void TestReplay::modeFollowsTheField() {
     QTest::mouseClick(child<QPushButton>("pushButton_mode"), Qt::LeftButton);
     QCOMPARE(field->text(), QStringLiteral("手动模式读取"));
     QCOMPARE(worker()->m_autoPlayMode.load(), false);
+}
+
+// The interface language switched from the menu while the window is open, as the menu does it
+// (the global settings, its translator), with the switch's notice closed; the texts built in code
+// change at once, the field still shows the mode in the old language.
+void TestReplay::modeSurvivesALanguageSwitch_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("manualBefore");
+    QTest::newRow("Chinese to English, automatic to manual") << "Chinese" << false;
+    QTest::newRow("Chinese to English, manual to automatic") << "Chinese" << true;
+    QTest::newRow("English to Chinese, automatic to manual") << "English" << false;
+    QTest::newRow("English to Chinese, manual to automatic") << "English" << true;
+}
+
+void TestReplay::modeSurvivesALanguageSwitch() {
+    QFETCH(QString, from);
+    QFETCH(bool, manualBefore);
+    const bool english = from == QLatin1String("English");
+    Menu::s_translationDir = QStringLiteral(UWB_QM_DIR);
+    m_client->global_para.language = from;
+    Menu menu;
+    const auto choose = [&menu](const char* entry) {
+        for (QAction* a : menu.findChildren<QAction*>())
+            if (a->text() == QLatin1String(entry))
+                a->trigger();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<CMessageBox*>(w))
+                w->close();
+    };
+    // Its translator in force first, as after a start in that language.
+    choose(english ? "  English" : "  Chinese");
+    QCOMPARE(m_client->global_para.language, from);
+
+    writeFile(QStringLiteral("slow.log"), logLine(kStart, "\x01") + logLine(kStart.addSecs(3600), "\x02"));
+    open(QStringLiteral("slow.log"));
+    QVERIFY(waitFor([&] { return m_arrivals.size() == 1; }));
+    QLineEdit* field = child<QLineEdit>("lineEdit_2");
+    QSlider* slider = child<QSlider>("sliderProgress");
+    QPushButton* mode = child<QPushButton>("pushButton_mode");
+    QCOMPARE(field->text(), english ? QStringLiteral("Automatic playback") : QStringLiteral("自动模式读取"));
+    if (manualBefore)
+        QTest::mouseClick(mode, Qt::LeftButton);
+    QCOMPARE(slider->isEnabled(), manualBefore);
+    const QString shown = field->text();
+
+    choose(english ? "  Chinese" : "  English");
+    QCOMPARE(m_client->global_para.language, english ? QStringLiteral("Chinese") : QStringLiteral("English"));
+    QCOMPARE(field->text(), shown);
+
+    QTest::mouseClick(mode, Qt::LeftButton);
+    QCOMPARE(slider->isEnabled(), !manualBefore);
+    QCOMPARE(worker()->m_autoPlayMode.load(), manualBefore);
+    QCOMPARE(field->text(),
+             manualBefore ? uiText("RePlay", "自动模式读取") : uiText("RePlay", "手动模式读取"));
+    // And back with the next press.
+    QTest::mouseClick(mode, Qt::LeftButton);
+    QCOMPARE(slider->isEnabled(), manualBefore);
+    QCOMPARE(worker()->m_autoPlayMode.load(), !manualBefore);
 }
 
 void TestReplay::specialFilesNotReplayed_data() {

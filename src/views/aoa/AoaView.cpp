@@ -56,6 +56,8 @@ void AoaView::bindForm(const AoaForm& form) {
     m_form = form;
     if (m_form.graphicsView)
         m_form.graphicsView->setScene(m_Positon_scene);
+    for (QLineEdit* tip : {m_form.lineEdit_6, m_form.lineEdit_12})
+        CmdQueue::fitTipLine(tip);
     if (m_form.comboBox_3) {
         m_modeChooserWidth = m_form.comboBox_3->minimumWidth();
         m_form.comboBox_3->installEventFilter(this);

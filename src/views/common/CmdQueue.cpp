@@ -1,6 +1,7 @@
 #include "CmdQueue.h"
 
 #include <QDebug>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTimer>
@@ -156,17 +157,46 @@ QProgressBar* CmdQueue::progressBar() const {
     return m_progressBar;
 }
 
+namespace {
+
+// The texts a batch ends with on a tip line, Chinese and English.
+enum TipOutcome { Completed, Failed, HandedOver, Replaced };
+const char* const kTipOutcomes[][2] = {{"操作完成", "Operation completed"},
+                                       {"操作失败", "Operation failed"},
+                                       {"操作已转交其他页面", "Operation handed over"},
+                                       {"操作被取代", "Operation replaced"}};
+
+QString tipOutcome(TipOutcome outcome) {
+    return QString::fromUtf8(kTipOutcomes[outcome][interfaceIsEnglish() ? 1 : 0]);
+}
+
+} // namespace
+
 QString CmdQueue::resultText(bool succeeded) {
-    if (interfaceIsEnglish())
-        return succeeded ? QStringLiteral("Operation completed") : QStringLiteral("Operation failed");
-    return succeeded ? QStringLiteral("操作完成") : QStringLiteral("操作失败");
+    return tipOutcome(succeeded ? Completed : Failed);
 }
 
 QString CmdQueue::handOverText(BatchMode mode) {
-    if (interfaceIsEnglish())
-        return mode == JoinPending ? QStringLiteral("Operation handed over")
-                                   : QStringLiteral("Operation replaced");
-    return mode == JoinPending ? QStringLiteral("操作已转交其他页面") : QStringLiteral("操作被取代");
+    return tipOutcome(mode == JoinPending ? HandedOver : Replaced);
+}
+
+void CmdQueue::fitTipLine(QLineEdit* tip) {
+    if (!tip)
+        return;
+    tip->ensurePolished();
+    const QFontMetrics metrics(tip->font());
+    int widest = 0;
+    for (const auto& texts : kTipOutcomes)
+        for (const char* text : texts)
+            widest = qMax(widest, metrics.horizontalAdvance(QString::fromUtf8(text)));
+    // The line edit's own size hint is room for 17 'x' plus its frame and margins; the line
+    // scrolls once the text and the cursor's pixel outgrow that room.
+    const int frame = tip->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+    const int needed = widest + 1 + frame;
+    if (tip->minimumWidth() < needed)
+        tip->setMinimumWidth(needed);
+    if (tip->maximumWidth() < needed)
+        tip->setMaximumWidth(needed);
 }
 
 void CmdQueue::tick() {

@@ -161,6 +161,10 @@ public:
     // What a page whose batch another page's batch took over shows, in the interface language,
     // when nothing of its batch had failed: replaced, or joined and going on under the other page.
     static QString handOverText(BatchMode mode);
+    // Widens a page's tip line, if it must, until each of these outcomes reads whole in either
+    // language at the font the line is drawn with (whatever the screen's scale or font size);
+    // the commands shown while a batch runs may be longer.
+    static void fitTipLine(QLineEdit* tip);
 
     const QMap<QString, cmd_t*>& sendcmdList() const { return m_sendcmd_list; }
     int sendcmdCnt() const { return m_sendcmd_cnt; }

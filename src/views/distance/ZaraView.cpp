@@ -105,6 +105,7 @@ void ZaraView::setUpZara(const ZaraForm& form) {
     link.serialFrame = form.Serial_frame;
     setUpLinkPanel(link);
     setUpWindow(form.widget, form.Menu_widget);
+    CmdQueue::fitTipLine(form.lineEdit_31);
     // The map and the table take data from now on, also before the view opens.
     tabBar2DTrackSettings();
     tabBarConsoleSettings();

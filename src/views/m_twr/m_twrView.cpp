@@ -1,5 +1,6 @@
 #include "m_twrView.h"
 
+#include "CmdQueue.h"
 #include "TwrViewSupport.h"
 #include "ui_m_twrView.h"
 
@@ -20,6 +21,7 @@ void m_twrView::buildForm() {
     setContentFields({ui->lineEdit_16, ui->lineEdit_20, ui->label_map});
     giveMapFields(ui->graphicsView);
     setUpFormWindow(ui.get(), serialRowOf(ui.get(), ui->lineEdit_20));
+    CmdQueue::fitTipLine(ui->lineEdit_15);
 }
 
 // Also a view that was never shown writes its files.

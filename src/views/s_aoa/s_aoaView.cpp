@@ -46,6 +46,9 @@ void s_aoaView::buildForm() {
     ui->setupUi(this);
     bindForm(AoaForm::of(ui.get()));
     setUpFormWindow(ui.get(), serialButtonsOf(ui.get()));
+    // The other pages' tip lines (the anchor and tag pages' are the shared form's).
+    for (QLineEdit* tip : {ui->lineEdit_10, ui->lineEdit_40})
+        CmdQueue::fitTipLine(tip);
 }
 
 // The settings file is written by AoaView's destructor, also when the view was never opened.

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QTreeWidgetItem>
 
+#include "CmdQueue.h"
 #include "Console.h"
 #include "LineLimiter.h"
 #include "Loc_CoreLayor.h"
@@ -41,6 +42,8 @@ void s_twrView::buildForm() {
     link.udpPort = ui->lineEdit;
     link.udpOpen = ui->pushButton_open;
     setUpFormWindow(ui.get(), link);
+    for (QLineEdit* tip : {ui->lineEdit_6, ui->lineEdit_29, ui->lineEdit_15})
+        CmdQueue::fitTipLine(tip);
 }
 
 // Also a view that was never shown writes its files.

@@ -44,6 +44,8 @@ void t_deoView::buildForm() {
     // "Device 10" needs more room than "设备10".
     m_map.setUpTable(distance::peerTableHeaders(), {interfaceIsEnglish() ? 120 : 100, 100, 60, 60, 70, 70});
     setUpFormWindow(ui.get(), serialButtonsOf(ui.get()));
+    for (QLineEdit* tip : {ui->lineEdit_6, ui->lineEdit_12, ui->lineEdit_31})
+        CmdQueue::fitTipLine(tip);
 }
 
 // The records and the scene belong to the view; the settings file is written by the shared frame,

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <memory>
 
 #include "CmdQueue.h"
+#include "FormChecks.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "ReplyMatcher.h"
@@ -147,6 +149,8 @@ private slots:
     void debugLinesNameTheCommands();
     void interfaceLanguage_data();
     void interfaceLanguage();
+    void tipLineFitsTheOutcomes_data();
+    void tipLineFitsTheOutcomes();
 
     void matchKeyword_data();
     void matchKeyword();
@@ -488,6 +492,55 @@ void TestCmdQueue::interfaceLanguage() {
     Loc_CoreLayor::registry().locClient = m_client;
     QTEST(english, "english");
     QTEST(completed, "completed");
+}
+
+// A page's tip line, as wide as the forms make it or wider, in the forms' font or a larger one
+// (a screen whose fonts are scaled), bare or under the program's style sheet: each outcome of a
+// batch reads whole in either language, and a line wide enough already keeps its width.
+void TestCmdQueue::tipLineFitsTheOutcomes_data() {
+    QTest::addColumn<bool>("programStyle");
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<int>("width");
+    QTest::newRow("9 pt, 160 pixels as the forms") << false << 9 << 160;
+    QTest::newRow("12 pt") << false << 12 << 160;
+    QTest::newRow("16 pt") << false << 16 << 160;
+    QTest::newRow("wide line, 9 pt") << false << 9 << 400;
+    QTest::newRow("program's style, 9 pt") << true << 9 << 160;
+    QTest::newRow("program's style, 12 pt") << true << 12 << 160;
+}
+
+void TestCmdQueue::tipLineFitsTheOutcomes() {
+    QFETCH(bool, programStyle);
+    QFETCH(int, pointSize);
+    QFETCH(int, width);
+    std::unique_ptr<testsupport::ProgramStyle> style;
+    if (programStyle) {
+        style = std::make_unique<testsupport::ProgramStyle>();
+        QVERIFY(style->applied);
+    }
+    QLineEdit tip;
+    if (programStyle) {
+        // The program's sheet names the size of every line's font.
+        tip.setStyleSheet(QStringLiteral("QLineEdit { font: %1pt; }").arg(pointSize));
+    } else {
+        QFont font = tip.font();
+        font.setPointSize(pointSize);
+        tip.setFont(font);
+    }
+    tip.setMinimumWidth(width);
+    tip.setMaximumWidth(width);
+    CmdQueue::fitTipLine(&tip);
+    if (width >= 400)
+        QCOMPARE(tip.width(), width);
+    for (const char* language : {"Chinese", "English"}) {
+        m_client->global_para.language = QLatin1String(language);
+        for (const QString& text : {CmdQueue::resultText(true), CmdQueue::resultText(false),
+                                    CmdQueue::handOverText(CmdQueue::JoinPending),
+                                    CmdQueue::handOverText(CmdQueue::ReplacePending)})
+            QVERIFY2(testsupport::showsWhole(&tip, text),
+                     qPrintable(QStringLiteral("%1 in %2 pixels").arg(text).arg(tip.width())));
+    }
+    m_client->global_para.language.clear();
 }
 
 void TestCmdQueue::matchKeyword_data() {

@@ -1448,19 +1448,34 @@ void TestM_aoaView::silentDeviceFailsTheBatch() {
 // The anchor page's Read, and as the device gets GETFILTER the user presses Write on the tag page,
 // whose settag joins what is pending of the read: the anchor page says at once how its batch
 // went (its GETCFG ran out of tries, or its commands go on under the tag page), and the tag page's
-// batch, the rest of the read included, ends with an outcome that keeps the read's failure.
+// batch, the rest of the read included, ends with an outcome that keeps the read's failure. Each
+// tip line shows its outcome whole, also in English under the program's style sheet.
 void TestM_aoaView::anchorReadJoinedByTagWrite_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("programStyle");
     QTest::addColumn<QStringList>("ignored");
     QTest::addColumn<QString>("anchorTip");
     QTest::addColumn<QString>("tagTip");
-    QTest::newRow("GETCFG unanswered five times")
-        << QStringList{"GETCFG"} << QStringLiteral("操作失败") << QStringLiteral("操作失败");
+    QTest::newRow("GETCFG unanswered five times") << "Chinese" << false << QStringList{"GETCFG"}
+                                                  << QStringLiteral("操作失败") << QStringLiteral("操作失败");
     QTest::newRow("every command answered")
-        << QStringList() << QStringLiteral("操作已转交其他页面") << QStringLiteral("操作完成");
+        << "Chinese" << false << QStringList() << QStringLiteral("操作已转交其他页面")
+        << QStringLiteral("操作完成");
+    QTest::newRow("every command answered, English, program's style")
+        << "English" << true << QStringList() << QStringLiteral("Operation handed over")
+        << QStringLiteral("Operation completed");
 }
 
 void TestM_aoaView::anchorReadJoinedByTagWrite() {
+    QFETCH(QString, language);
+    QFETCH(bool, programStyle);
     QFETCH(QStringList, ignored);
+    std::unique_ptr<testsupport::ProgramStyle> style;
+    if (programStyle) {
+        style = std::make_unique<testsupport::ProgramStyle>();
+        QVERIFY(style->applied);
+    }
+    m_case->services.client->global_para.language = language;
     AnchorLink a;
     m_aoaView view;
     QVERIFY(a.openQuiet(view, m_case->services.client));
@@ -1478,10 +1493,12 @@ void TestM_aoaView::anchorReadJoinedByTagWrite() {
     QCOMPARE(anchorThen, QStringLiteral("GETFILTER 25"));
     QFETCH(QString, anchorTip);
     QCOMPARE(view.ui->lineEdit_6->text(), anchorTip);
+    QVERIFY(testsupport::showsWhole(view.ui->lineEdit_6, anchorTip));
     QCOMPARE(view.ui->progressBar_2->value(), 100);
 
     QVERIFY(testsupport::waitBatchOver(queue));
     QTEST(view.ui->lineEdit_12->text(), "tagTip");
+    QVERIFY(testsupport::showsWhole(view.ui->lineEdit_12, view.ui->lineEdit_12->text()));
     QCOMPARE(view.ui->progressBar_6->value(), 100);
     QCOMPARE(view.ui->lineEdit_6->text(), anchorTip);
     // (Without the tag-list poll, which may fall in between.)

@@ -366,6 +366,8 @@ private slots:
     void productsDrawnWithTags();
     void unitLabelStaysOnTheMap_data();
     void unitLabelStaysOnTheMap();
+    void tipLinesShowOutcomesWhole_data();
+    void tipLinesShowOutcomesWhole();
 
 private:
     enum class Products { Anchors120, Product360 };
@@ -1969,6 +1971,49 @@ void TestS_aoaView::unitLabelStaysOnTheMap() {
     if (!dir.isEmpty())
         QVERIFY(
             view.grab().save(QStringLiteral("%1/s_aoa_360_label_%2.png").arg(dir, english ? "en" : "ch")));
+}
+
+void TestS_aoaView::tipLinesShowOutcomesWhole_data() {
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<bool>("newProtocol");
+    QTest::addColumn<QStringList>("tips"); // the tip lines on the pages left
+    QTest::newRow("old protocol, board") << kBoard << false << QStringList{"lineEdit_10"};
+    QTest::newRow("new protocol, board") << kBoard << true << QStringList{"lineEdit_6", "lineEdit_12"};
+    QTest::newRow("new protocol, 360 product")
+        << kFenra << true << QStringList{"lineEdit_6", "lineEdit_12", "lineEdit_40"};
+}
+
+// Under the program's style sheet, in English, every page's command-tip line shows the longest
+// outcome of a batch, and the one it ends with most, whole.
+void TestS_aoaView::tipLinesShowOutcomesWhole() {
+    QFETCH(QString, product);
+    QFETCH(bool, newProtocol);
+    testsupport::ProgramStyle style;
+    QVERIFY(style.applied);
+    m_case->services.client->global_para.language = QStringLiteral("English");
+    s_aoaView view;
+    m_case->services.client->global_para.app_name = product;
+    m_case->services.client->global_para.adp_newVersion = newProtocol;
+    view.showView();
+    QVERIFY(testsupport::waitExposed(&view));
+    QStringList shown;
+    for (QLineEdit* tip :
+         {view.ui->lineEdit_6, view.ui->lineEdit_10, view.ui->lineEdit_12, view.ui->lineEdit_40}) {
+        int page = -1;
+        for (int i = 0; i < view.ui->tabWidget->count() && page < 0; ++i)
+            if (view.ui->tabWidget->widget(i)->isAncestorOf(tip))
+                page = i;
+        if (page < 0)
+            continue;
+        view.ui->tabWidget->setCurrentIndex(page);
+        QVERIFY(waitFor([&] { return tip->isVisible(); }));
+        shown << tip->objectName();
+        for (const QString& text :
+             {CmdQueue::handOverText(CmdQueue::JoinPending), CmdQueue::resultText(true)})
+            QVERIFY2(testsupport::showsWhole(tip, text),
+                     qPrintable(tip->objectName() + QLatin1Char(' ') + text));
+    }
+    QTEST(shown, "tips");
 }
 
 UWB_TEST_MAIN(TestS_aoaView)
