@@ -468,7 +468,7 @@ gyro Y</translation>
 gyro Z</translation>
     </message>
     <message>
-        <location filename="../../views/s_aoa/s_aoaView.cpp" line="+254"/>
+        <location filename="../../views/s_aoa/s_aoaView.cpp" line="+257"/>
         <source>基站Idx:%1, 序号:%2, 原始角度:%3, 滤波角度:%4, 距离:%5</source>
         <translation>Anchor idx:%1, seq:%2, raw angle:%3, filtered angle:%4, distance:%5</translation>
     </message>
@@ -810,9 +810,9 @@ gyro Z</translation>
 <context>
     <name>MapButtons</name>
     <message>
-        <location filename="../../views/aoa/AoaView.cpp" line="+124"/>
-        <location filename="../../views/distance/ZaraView.cpp" line="+122"/>
-        <location filename="../../views/t_deo/t_deoView.cpp" line="+66"/>
+        <location filename="../../views/aoa/AoaView.cpp" line="+126"/>
+        <location filename="../../views/distance/ZaraView.cpp" line="+123"/>
+        <location filename="../../views/t_deo/t_deoView.cpp" line="+68"/>
         <location filename="../../views/twr/TwrViewSupport.cpp" line="+8"/>
         <source>清除轨迹</source>
         <translation>Clear track</translation>
@@ -852,7 +852,7 @@ gyro Z</translation>
         <location line="+11"/>
         <location filename="../../views/distance/DistanceMap.cpp" line="+197"/>
         <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+154"/>
-        <location line="+165"/>
+        <location line="+166"/>
         <location line="+48"/>
         <location filename="../../views/twr/TwrConsolePage.cpp" line="+41"/>
         <location filename="../../windows/AnchPos.cpp" line="+1"/>
@@ -926,12 +926,12 @@ gyro Z</translation>
    Step 2: [Save all]</translation>
     </message>
     <message>
-        <location line="-166"/>
+        <location line="-167"/>
         <source>没有可校准的标签,校准未开始.</source>
         <translation>No tag to calibrate with; the calibration did not start.</translation>
     </message>
     <message>
-        <location line="+151"/>
+        <location line="+152"/>
         <source>校准结果未写入:标签的相位测量分散在整个圆周上,得不出角度修正.</source>
         <translation>Calibration result not written: the tag&apos;s phase measurements spread around the whole circle and give no angle offset.</translation>
     </message>
