@@ -631,6 +631,13 @@ void TestS_aoaView::positionRecordRows(Products products) {
 
 namespace {
 
+// The anchor with tags A and B joined, the view opened for `product` on it, both tags known.
+bool openWithTagsAB(AnchorLink& a, s_aoaView& view, LocClient* client, const QString& product) {
+    a.device->addTag(kTagA, true, kShortA, 0, 1.0);
+    a.device->addTag(kTagB, true, kShortB, 0, 1.0);
+    return a.open(view, client, product) && a.waitTags(view, 2);
+}
+
 // Sends `frame` of tag A, then a record of tag B with every range 1 m, and waits until the view
 // has read B's: it has read A's frame by then, whatever that frame did.
 bool sendBeforeMarker(AnchorLink& a, s_aoaView& view, const QByteArray& frame) {
@@ -671,11 +678,8 @@ void TestS_aoaView::positionRecords() {
     QFETCH(double, y);
     QFETCH(QStringList, cells);
     AnchorLink a;
-    a.device->addTag(kTagA, true, kShortA, 0, 1.0);
-    a.device->addTag(kTagB, true, kShortB, 0, 1.0);
     s_aoaView view;
-    QVERIFY(a.open(view, m_case->services.client, product));
-    QVERIFY(a.waitTags(view, 2));
+    QVERIFY(openWithTagsAB(a, view, m_case->services.client, product));
     view.ui->comboBox_3->setCurrentIndex(viewIndex);
 
     QVERIFY(sendBeforeMarker(a, view, positionFrame(record, rssi)));
@@ -759,11 +763,8 @@ void TestS_aoaView::framesCutShort() {
     QFETCH(int, ancId);
     QFETCH(int, bytes);
     AnchorLink a;
-    a.device->addTag(kTagA, true, kShortA, 0, 1.0);
-    a.device->addTag(kTagB, true, kShortB, 0, 1.0);
     s_aoaView view;
-    QVERIFY(a.open(view, m_case->services.client, kBoard));
-    QVERIFY(a.waitTags(view, 2));
+    QVERIFY(openWithTagsAB(a, view, m_case->services.client, kBoard));
 
     PositionRecord record;
     record.ancId = ancId;

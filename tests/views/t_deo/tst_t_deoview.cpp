@@ -1538,13 +1538,11 @@ void TestT_deoView::replayedRepliesAnswerNothing() {
     RowPage row;
     QVERIFY(row.rig.isValid());
     row.rig.device->setSilent(true);
-    devsim::DeoSettings logged;
-    logged.id = 33;
-    logged.role = 0;
-    logged.power = 0x14;
-    logged.antennaDelay = 12345;
-    logged.accMin = 50;
-    logged.software = "V9.9";
+    // The log's device: off the defaults in every value a reply carries.
+    devsim::DeoDeviceRole loggedDevice;
+    for (const QByteArray& command : offTheDefaults(0))
+        QVERIFY(loggedDevice.apply(command));
+    const devsim::DeoSettings& logged = loggedDevice.settings();
     const uint8_t type = kind == devsim::DeoDeviceRole::Anchor ? Cmd_Type_uwb_anccfg : Cmd_Type_uwb_tagcfg;
     QList<QByteArray> frames;
     // Enough answers for every send the batch may make.
@@ -1562,7 +1560,7 @@ void TestT_deoView::replayedRepliesAnswerNothing() {
     QVERIFY(testsupport::batchEnded(view.commandQueue(), QStringLiteral("操作失败")));
     QCOMPARE(testsupport::fieldContents(&view, {row.page.tip}), before);
     const QByteArray sent = row.rig.device->commands().join("|");
-    QVERIFY2(!sent.contains("12345") && !sent.contains(" 14"), sent.constData());
+    QVERIFY2(!sent.contains("17000") && !sent.contains("2a5"), sent.constData());
 }
 
 // A reply that settles a command of the batch but whose word comes in another letter case than
