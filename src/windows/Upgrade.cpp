@@ -194,7 +194,8 @@ void Upgrade::on_pushButton_clicked() {
         return;
     // A reset that can reach no device (no link open, no UDP client chosen) is not shown as sent:
     // the bar and every update stay as they are, and the window says why.
-    const QString why = console->unreachableReason(console->chosenDevice());
+    const LinkDevice to = console->chosenDevice();
+    const QString why = console->unreachableReason(to);
     if (!why.isEmpty()) {
         new CMessageBox(uiText("Prompts", " 提示"), uiText("Upgrade", "升级命令未发送:%1").arg(why), nullptr);
         return;
@@ -210,7 +211,7 @@ void Upgrade::on_pushButton_clicked() {
     // The device starts over: nothing of this update has been served yet. Its information
     // request begins a new update, with the image loaded now; the other devices' updates go on.
     ui->progressBar->setValue(0);
-    startOver(console->chosenDevice(), destination);
+    startOver(to, destination);
     console->Console_sendData(out, n);
 }
 

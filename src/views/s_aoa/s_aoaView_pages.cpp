@@ -328,13 +328,10 @@ void s_aoaView::endCalibration(CalibrationEnd why, const QString& detail) {
     auto& c = m_calibration;
     // Only a run that set the anchor's offsets to zero owes it the earlier ones.
     const bool restore = c.phase == CalibrationPhase::Counting;
+    // Whether the earlier offsets reach the run's anchor, and if not, whether it left the link
+    // (the port was closed and another device may be on it now) or the link is down.
     const Console* console = Loc_CoreLayor::console();
-    const bool linkUp = [] {
-        const LocClient* client = Loc_CoreLayor::locClient();
-        return client && client->_serialtool && client->_serialtool->connectionState() == Connected;
-    }();
-    // The anchor left the link (the port was closed and another device may be on it now): the
-    // earlier offsets cannot reach it.
+    const bool reached = console && console->unreachableReason(c.device).isEmpty();
     const bool gone = console && console->deviceGone(c.device);
     enterCalibrationPhase(CalibrationPhase::Idle);
     ui->progressBar_3->setValue(0);
@@ -359,11 +356,12 @@ void s_aoaView::endCalibration(CalibrationEnd why, const QString& detail) {
     }
     if (restore) {
         const QString earlier = offsetsText(c.earlierPdoa, c.earlierRng);
-        if (gone)
+        if (reached)
+            text += uiText("Prompts", "\n   已恢复基站原有的校准参数: %1").arg(earlier);
+        else if (gone)
             text += uiText("Prompts", "\n   基站已断开,基站原有的校准参数未能恢复: %1").arg(earlier);
         else
-            text += linkUp ? uiText("Prompts", "\n   已恢复基站原有的校准参数: %1").arg(earlier)
-                           : uiText("Prompts", "\n   串口未连接,基站原有的校准参数未能恢复: %1").arg(earlier);
+            text += uiText("Prompts", "\n   串口未连接,基站原有的校准参数未能恢复: %1").arg(earlier);
     }
     new CMessageBox(uiText("Prompts", " 提示"), text, nullptr);
 }
