@@ -170,9 +170,11 @@ void AnchPos::on_pushButton_clicked() {
     const bool start = !m_anchPos_para.state;
 
     // A start goes to the device chosen now; the stop to the device the run was started on,
-    // whatever the user has chosen since.
+    // whatever the user has chosen since (over UDP its address, heard again after the server was
+    // reopened: the anchor goes on measuring).
     Console* console = Loc_CoreLayor::console();
-    const LinkDevice to = start ? (console ? console->chosenDevice() : LinkDevice()) : m_runDevice;
+    const LinkDevice to =
+        console ? (start ? console->chosenDevice() : console->deviceNow(m_runDevice)) : LinkDevice();
     const QString why = console ? console->unreachableReason(to) : uiText("AnchPos", "串口未连接");
     if (!why.isEmpty()) {
         // Nothing went out: the dialog stays as it was and says why. Only a run whose device has

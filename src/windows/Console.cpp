@@ -155,6 +155,14 @@ bool Console::deviceGone(const LinkDevice& to) const {
            (to.session != network->session() || !network->m_udp_client.contains(to.client));
 }
 
+LinkDevice Console::deviceNow(const LinkDevice& device) const {
+    const NetworkTool* network = networkTool();
+    if (device.udp && !device.client.isEmpty() && network && network->connectionState() == Connected &&
+        network->m_udp_client.contains(device.client))
+        return LinkDevice::udpClient(device.client, network->session());
+    return device;
+}
+
 QString Console::unreachableReason(const LinkDevice& to) const {
     const bool en = english();
     if (!to.udp) {
@@ -265,6 +273,9 @@ QString Console::QString_to_HexQString(const QString& text) {
 // ---------------------------------------------------------------------------
 
 void Console::serial_connectState(ConnectionState state) {
+    // What the device before sent is shown before anything of the link's next opening.
+    if (!recvData.isEmpty())
+        show_readData();
     if (state == Connected)
         m_console_mode = console_serial;
     ui->pushButton_connect->setIcon(
@@ -278,6 +289,8 @@ void Console::serial_readData(QByteArray data) { queueReceived(data); }
 
 void Console::network_openState(ConnectionState state) {
     qDebug() << "网络状态" << state;
+    if (!recvData.isEmpty())
+        show_readData();
     if (state == Connected) {
         m_console_mode = console_network;
         ui->pushButton_connect->setIcon(QIcon(QStringLiteral(":/pic/stop.png")));

@@ -72,6 +72,11 @@ public:
     // Whether `to` has left the link for good: its link is open, on a later opening than the one
     // it was on, or without it among the UDP clients.
     bool deviceGone(const LinkDevice& to) const;
+    // The device that an exchange under way with `device` reaches now. Over UDP an anchor is its
+    // address: once heard again after the server was opened anew, it is the same anchor on the
+    // server's current opening. A serial device stays as it was (what is on a reopened port may
+    // be another device), and so does an anchor not heard since.
+    LinkDevice deviceNow(const LinkDevice& device) const;
     // Received bytes waiting for the display.
     int pendingDisplayBytes() const { return recvData.size(); }
 

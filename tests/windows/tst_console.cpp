@@ -74,6 +74,8 @@ private slots:
     void sendsFollowTheMode();
     void sendToClientOnlyInNetworkMode();
     void burstIsOneParagraph();
+    void reopenedLinkStartsAParagraph_data();
+    void reopenedLinkStartsAParagraph();
     void displayFormats_data();
     void displayFormats();
     void steadyStreamIsShownWhileItLasts();
@@ -391,6 +393,42 @@ void TestConsole::burstIsOneParagraph() {
     QVERIFY(waitFor([&] { return !paragraphs().isEmpty(); }));
     QTest::qWait(30);
     QCOMPARE(paragraphs(), QStringList{"abcdefghijklmno"});
+}
+
+void TestConsole::reopenedLinkStartsAParagraph_data() {
+    QTest::addColumn<bool>("udp");
+    QTest::newRow("serial port") << false;
+    QTest::newRow("UDP server") << true;
+}
+
+// What the device before a close sent is shown apart from what comes after the link opens
+// again, however quickly the two follow each other. (No event is processed between them, as in
+// a burst.)
+void TestConsole::reopenedLinkStartsAParagraph() {
+    QFETCH(bool, udp);
+    const auto receive = [&](const QByteArray& bytes) {
+        if (udp)
+            m_console->network_readData(QStringLiteral("127.0.0.1"), bytes);
+        else
+            m_console->serial_readData(bytes);
+    };
+    if (udp)
+        QVERIFY(openUdp() != 0);
+    else
+        openSerial();
+    receive("before the close");
+    if (udp) {
+        QTest::mouseClick(child<QPushButton>("pushButton_connect"), Qt::LeftButton);
+        QCOMPARE(m_network->connectionState(), Disconnected);
+        QVERIFY(openUdp() != 0);
+    } else {
+        QTest::mouseClick(child<QPushButton>("pushButton_connect"), Qt::LeftButton);
+        QCOMPARE(m_serial->connectionState(), Disconnected);
+        openSerial();
+    }
+    receive("after the open");
+    QVERIFY(waitFor([&] { return paragraphs().join('|').contains("after the open"); }));
+    QCOMPARE(paragraphs(), (QStringList{"before the close", "after the open"}));
 }
 
 void TestConsole::displayFormats_data() {

@@ -169,7 +169,7 @@
 </translation>
     </message>
     <message>
-        <location line="+69"/>
+        <location line="+71"/>
         <source>串口未连接</source>
         <translation>串口未连接</translation>
     </message>
@@ -681,7 +681,7 @@
     <name>DeviceCells</name>
     <message>
         <location filename="../../views/aoa/AoaDisplay.cpp" line="-82"/>
-        <location filename="../../views/aoa/AoaSettings.cpp" line="+346"/>
+        <location filename="../../views/aoa/AoaSettings.cpp" line="+361"/>
         <source>学习板</source>
         <translation>学习板</translation>
     </message>
@@ -852,11 +852,12 @@
         <location line="+11"/>
         <location filename="../../views/distance/DistanceMap.cpp" line="+197"/>
         <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+154"/>
-        <location line="+166"/>
-        <location line="+48"/>
+        <location line="+10"/>
+        <location line="+164"/>
+        <location line="+46"/>
         <location filename="../../views/twr/TwrConsolePage.cpp" line="+41"/>
         <location filename="../../windows/AnchPos.cpp" line="+1"/>
-        <location filename="../../windows/Upgrade.cpp" line="+199"/>
+        <location filename="../../windows/Upgrade.cpp" line="+200"/>
         <source> 提示</source>
         <translation> 提示</translation>
     </message>
@@ -917,7 +918,7 @@
         <translation>第三方参数导入成功!!!!</translation>
     </message>
     <message>
-        <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="-47"/>
+        <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="-45"/>
         <source> 校准参数已生成,验证是否写入基站.
    第一步:[读取所有参数]
    第二步:[保存所有参数]</source>
@@ -926,12 +927,22 @@
    第二步:[保存所有参数]</translation>
     </message>
     <message>
-        <location line="-167"/>
+        <location line="-175"/>
         <source>没有可校准的标签,校准未开始.</source>
         <translation>没有可校准的标签,校准未开始.</translation>
     </message>
     <message>
-        <location line="+152"/>
+        <location line="+8"/>
+        <source>串口未连接</source>
+        <translation>串口未连接</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>校准未开始:%1</source>
+        <translation>校准未开始:%1</translation>
+    </message>
+    <message>
+        <location line="+150"/>
         <source>校准结果未写入:标签的相位测量分散在整个圆周上,得不出角度修正.</source>
         <translation>校准结果未写入:标签的相位测量分散在整个圆周上,得不出角度修正.</translation>
     </message>
@@ -948,7 +959,7 @@
    已写入基站: %1</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+22"/>
         <source>基站未应答,校准未开始,基站的校准参数未改变.</source>
         <translation>基站未应答,校准未开始,基站的校准参数未改变.</translation>
     </message>
@@ -958,21 +969,21 @@
         <translation>校准已停止:%1秒内没有收到标签的可用测量(已计%2/%3).</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+14"/>
         <source>
    基站已断开,基站原有的校准参数未能恢复: %1</source>
         <translation>
    基站已断开,基站原有的校准参数未能恢复: %1</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-2"/>
         <source>
    已恢复基站原有的校准参数: %1</source>
         <translation>
    已恢复基站原有的校准参数: %1</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>
    串口未连接,基站原有的校准参数未能恢复: %1</source>
         <translation>
@@ -1301,7 +1312,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../windows/Upgrade.cpp" line="-114"/>
+        <location filename="../../windows/Upgrade.cpp" line="-115"/>
         <source>TTL通信</source>
         <translation>TTL通信</translation>
     </message>
@@ -1362,7 +1373,7 @@
         <translation>加载升级固件</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+30"/>
         <source>升级命令未发送:%1</source>
         <translation>升级命令未发送:%1</translation>
     </message>

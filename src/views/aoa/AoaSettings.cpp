@@ -46,6 +46,22 @@ quint64 address(unsigned long high, unsigned long low) {
     return (quint64(high & 0xFFFFFFFFul) << 32) | quint64(low & 0xFFFFFFFFul);
 }
 
+// An anchor's "getcfg" reply, every field of it read; false when one is missing or no number.
+struct AnchorConfig {
+    int dlist = 0, klist = 0, ancId = 0, rate = 0, filter = 0, userCmd = 0, pdoaOffset = 0, rngOffset = 0;
+    unsigned net = 0;
+};
+
+bool readAnchorConfig(const char* command, AnchorConfig* c) {
+    return replyStartsWith(command, "getcfg") &&
+           scanExactly(
+               command, 9,
+               "getcfg Dlist:%d KList:%d Net:%04X AncID:%d Rate:%d Filter:%d UserCmd:%d pdoaOffset:%d "
+               "rngOffset:%d",
+               &c->dlist, &c->klist, &c->net, &c->ancId, &c->rate, &c->filter, &c->userCmd, &c->pdoaOffset,
+               &c->rngOffset);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -143,12 +159,18 @@ void AoaView::replyFrame(const CommunicationData_t& data, uint8_t type) {
 }
 
 bool AoaView::takeReply(const QByteArray& reply, uint8_t type) {
+    if (matchKeyword(reply, m_keywords, m_keywordCount) < 0)
+        return false;
+    // The anchor's offsets go to the calibration, which judges the reply by the anchor of its own
+    // run: the pages may still belong to the device of a batch that a closed link took away.
+    AnchorConfig config;
+    if (type == Cmd_Type_uwb_anccfg && readAnchorConfig(reply.constData(), &config))
+        anchorOffsetsRead(config.pdoaOffset, config.rngOffset);
     CmdQueue* queue = commandQueue();
-    // No answer of the pages' device (a replayed reply) settles or fills nothing; the tag list it
-    // carries is listed all the same, as the positions of those tags are shown.
+    // No answer of the pages' device (a replayed reply, another device's) settles or fills
+    // nothing; the tag list it carries is listed all the same, as the positions of those tags
+    // are shown.
     if (!queue->answers()) {
-        if (matchKeyword(reply, m_keywords, m_keywordCount) < 0)
-            return false;
         if (type == Cmd_Type_uwb_anccfg)
             tagListReply(reply.constData());
         return true;
@@ -214,37 +236,31 @@ ReplyUse AoaView::anchorReply(const char* command, const AoaAnchorPage& page) {
         return ReplyUse::Filled;
     }
     if (replyStartsWith(command, "getcfg")) {
-        int dlist = 0, klist = 0, ancId = 0, rate = 0, filter = 0, userCmd = 0, pdoaOffset = 0, rngOffset = 0;
-        unsigned net = 0;
-        if (!scanExactly(
-                command, 9,
-                "getcfg Dlist:%d KList:%d Net:%04X AncID:%d Rate:%d Filter:%d UserCmd:%d pdoaOffset:%d "
-                "rngOffset:%d",
-                &dlist, &klist, &net, &ancId, &rate, &filter, &userCmd, &pdoaOffset, &rngOffset))
+        AnchorConfig c;
+        if (!readAnchorConfig(command, &c))
             return ReplyUse::Malformed;
-        setSpin(page.boundTags, klist);
+        setSpin(page.boundTags, c.klist);
         // What setcfg carries and the page has no field for goes back as it came.
-        m_raw.keepUnshown(QStringLiteral("Dlist"), number(dlist));
-        m_raw.keepUnshown(QStringLiteral("KList"), number(klist));
-        m_raw.keepUnshown(QStringLiteral("Rate"), number(rate));
-        m_raw.keepUnshown(QStringLiteral("Filter"), number(filter));
+        m_raw.keepUnshown(QStringLiteral("Dlist"), number(c.dlist));
+        m_raw.keepUnshown(QStringLiteral("KList"), number(c.klist));
+        m_raw.keepUnshown(QStringLiteral("Rate"), number(c.rate));
+        m_raw.keepUnshown(QStringLiteral("Filter"), number(c.filter));
         if (page.network)
-            page.network->setText(QString::number(net, 16).toUpper());
+            page.network->setText(QString::number(c.net, 16).toUpper());
         if (page.anchorId) {
-            page.anchorId->setValue(ancId > 4 ? -1 : ancId);
-            m_raw.keep(page.anchorId, number(ancId));
+            page.anchorId->setValue(c.ancId > 4 ? -1 : c.ancId);
+            m_raw.keep(page.anchorId, number(c.ancId));
         }
         if (page.filterFromConfig)
-            m_raw.setCheck(page.hardwareFilter, filter);
+            m_raw.setCheck(page.hardwareFilter, c.filter);
         if (page.format) {
-            page.format->setCurrentIndex(userCmd);
-            m_raw.keep(page.format, number(userCmd));
+            page.format->setCurrentIndex(c.userCmd);
+            m_raw.keep(page.format, number(c.userCmd));
         }
         if (page.rangeCorrection)
-            page.rangeCorrection->setText(correction(rngOffset));
+            page.rangeCorrection->setText(correction(c.rngOffset));
         if (page.angleCorrection)
-            page.angleCorrection->setText(correction(pdoaOffset));
-        anchorOffsetsRead(pdoaOffset, rngOffset);
+            page.angleCorrection->setText(correction(c.pdoaOffset));
         return ReplyUse::Filled;
     }
     const ReplyUse list = tagListReply(command);

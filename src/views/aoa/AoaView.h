@@ -322,6 +322,8 @@ protected:
     // After a record's map step and before the status panel (the product view's calibration).
     virtual void positionShown(aoa_Tag_t* tag, quint64 key) {}
     // A "getcfg" reply read: the anchor's phase offset (degrees) and range offset (millimetres).
+    // Every such reply comes here, whichever device the pages belong to and also when replayed;
+    // FrameSource tells whose it is.
     virtual void anchorOffsetsRead(int pdoaOffset, int rngOffset) {}
 
     // A reply frame of the given kind: its text settles the queued command of its keyword and,

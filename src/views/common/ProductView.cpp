@@ -312,7 +312,18 @@ void ProductView::feedInput(viewsupport::RxState& rx, const QByteArray& data, co
                            [this, &client](const CommunicationData_t& frame) { routeFrame(frame, client); });
 }
 
-void ProductView::serial_readData(QByteArray data) { feedInput(m_rx, data, QString()); }
+void ProductView::serial_readData(QByteArray data) {
+    // Each opening of the port starts with a clean receiver: a frame or line that the device
+    // before the close left unfinished (a close in the middle of a stream) would otherwise take
+    // the first bytes of whatever device is on the port now as its rest, and swallow them.
+    LocClient* client = Loc_CoreLayor::locClient();
+    const quint64 opening = client && client->_serialtool ? client->_serialtool->session() : 0;
+    if (opening != m_rxOpening) {
+        m_rx = viewsupport::RxState();
+        m_rxOpening = opening;
+    }
+    feedInput(m_rx, data, QString());
+}
 
 void ProductView::replay_readData(QByteArray data) {
     const Upgrade::ReplayedInput replayed;

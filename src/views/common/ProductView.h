@@ -207,8 +207,10 @@ private:
     LinkPanel* m_linkPanel = nullptr;
     QStringList m_serialProducts;
     QStringList m_settingsFiles;
-    // Decoder state of the live serial bytes.
+    // Decoder state of the live serial bytes, and the opening of the port (SerialTool::session())
+    // it holds the bytes of.
     viewsupport::RxState m_rx;
+    quint64 m_rxOpening = 0;
     // Decoder state of the replayed bytes, fresh at the start of every replay. Replayed lines
     // arrive between live chunks, also in the middle of a live frame; in one shared state each
     // would be taken as the continuation of the other and both frames lost.

@@ -154,6 +154,16 @@ void s_aoaView::on_pushButton_calibration_clicked() {
         new CMessageBox(uiText("Prompts", " 提示"), uiText("Prompts", "没有可校准的标签,校准未开始."), nullptr);
         return;
     }
+    // A run under way keeps its anchor; a new one is for the anchor on the link now. A press that
+    // can reach neither (no port open, the run's anchor gone with an earlier opening) sends
+    // nothing, changes nothing and says why.
+    const LinkDevice anchor = c.phase == CalibrationPhase::Idle ? chosenDevice() : c.device;
+    const Console* console = Loc_CoreLayor::console();
+    const QString why = console ? console->unreachableReason(anchor) : uiText("Prompts", "串口未连接");
+    if (!why.isEmpty()) {
+        new CMessageBox(uiText("Prompts", " 提示"), uiText("Prompts", "校准未开始:%1").arg(why), nullptr);
+        return;
+    }
     if (!m_calibrationTimer) {
         m_calibrationTimer = new QTimer(this);
         m_calibrationTimer->setSingleShot(true);
@@ -168,9 +178,7 @@ void s_aoaView::on_pushButton_calibration_clicked() {
     c.phaseAgreement = 0.0;
     std::fill(std::begin(c.phaseHisCalib), std::end(c.phaseHisCalib), 0.0);
     std::fill(std::begin(c.rangeHisCalib), std::end(c.rangeHisCalib), 0.0);
-    // A run under way keeps its anchor; a new one is for the anchor on the link now.
-    if (c.phase == CalibrationPhase::Idle)
-        c.device = chosenDevice();
+    c.device = anchor;
     c.calibrationDistance = ui->doubleSpinBox_13->value();
     c.calibrationDone = false;
     c.calibrationTagID = tag;

@@ -133,6 +133,8 @@ private slots:
     void liveAndReplayedInterleaved_data();
     void liveAndReplayedInterleaved();
     void replayStartsWithAFreshDecoder();
+    void serialOpeningStartsClean_data();
+    void serialOpeningStartsClean();
     void perFrameLinesBounded_data();
     void perFrameLinesBounded();
     void unwritableSettingsTold_data();
@@ -334,6 +336,48 @@ void TestProductView::replayStartsWithAFreshDecoder() {
     emit services.client->Start_ReplayLog(QStringLiteral("whole.log"));
     QVERIFY(testsupport::waitFor([&] { return lines == 4 && !worker->isFeeding(); }));
     QCOMPARE(view.frames, frames);
+}
+
+void TestProductView::serialOpeningStartsClean_data() {
+    liveAndReplayedInterleaved_data();
+}
+
+// A device streams on the port and the port is closed in the middle of one of its frames (a
+// user closing on a streaming device, an adapter pulled out); another device is connected and
+// sends. Its first frames reach the view whole: nothing of the device before is joined to them.
+void TestProductView::serialOpeningStartsClean() {
+    static const viewsupport::FrameDecoder kDecoders[] = {ProcessTwr_readData, ProcessAOA_readData,
+                                                          ProcessDEO_readData};
+    QFETCH(int, decoder);
+    QFETCH(bool, newProtocol);
+    testsupport::TempWorkDir dir;
+    PtyView<RecordingView> rig(newProtocol, kDecoders[decoder], int(ProductView::ProtocolFromSettings));
+    QVERIFY(rig.pty.isValid());
+    RecordingView& view = *rig.view;
+    SerialTool* serial = rig.services.client->_serialtool;
+    int serialBytes = 0;
+    connect(serial, &SerialTool::ready_to_readData, this,
+            [&](const QByteArray& bytes) { serialBytes += bytes.size(); });
+
+    view.on_pushButton_connect_clicked();
+    QCOMPARE(serial->connectionState(), Connected);
+    const QByteArray first = inputUnit(newProtocol, 'L', 0);
+    const QByteArray cut = inputUnit(newProtocol, 'L', 1);
+    const QByteArray sent = first + cut.left(cut.size() / 2);
+    QVERIFY(rig.pty.write(sent));
+    QVERIFY(testsupport::waitFor([&] { return serialBytes == sent.size(); }));
+    QCOMPARE(view.frames, QList<QByteArray>{first});
+    view.on_pushButton_connect_clicked();
+    QCOMPARE(serial->connectionState(), Disconnected);
+
+    view.on_pushButton_connect_clicked();
+    QCOMPARE(serial->connectionState(), Connected);
+    const QList<QByteArray> next = {inputUnit(newProtocol, 'R', 0), inputUnit(newProtocol, 'R', 1)};
+    const int total = serialBytes + next.first().size() + next.last().size();
+    QVERIFY(rig.pty.write(next.first() + next.last()));
+    QVERIFY(testsupport::waitFor([&] { return serialBytes == total; }));
+    QCOMPARE(view.frames, QList<QByteArray>{first} + next);
+    view.on_pushButton_connect_clicked();
 }
 
 void TestProductView::perFrameLinesBounded_data() {

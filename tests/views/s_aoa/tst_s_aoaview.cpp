@@ -40,6 +40,7 @@
 #include "AoaTagListPoll.h"
 #include "CMessageBox.h"
 #include "CmdQueue.h"
+#include "Console.h"
 #include "DeviceSim.h"
 #include "FrameBuilder.h"
 #include "GraphicsView.h"
@@ -259,6 +260,23 @@ struct CalibrationRig {
 
     bool waitCommands(int n) { return d.waitCommands(n); }
 
+    // Sends a version read to the device on the link now and waits until it has it: whatever the
+    // view sent it before has arrived by then.
+    bool settle() {
+        Console* console = Loc_CoreLayor::console();
+        if (!console)
+            return false;
+        console->Console_sendAtData(Cmd_Type_uwb_anccfg, "GETVER\r\n", newVersion);
+        return testsupport::waitFor([&] { return anchor->commands().contains("GETVER\r\n"); });
+    }
+    // What the anchor got besides the tag-list poll and the settling read.
+    QList<QByteArray> got() const {
+        QList<QByteArray> commands = anchor->commands();
+        for (const char* c : {"getDlist\r\n", "getKList\r\n", "GETVER\r\n"})
+            commands.removeAll(c);
+        return commands;
+    }
+
     static inline const QList<QByteArray> kCalibrationStart = {"GETCFG\r\n", "pdoaoff 0000\r\n",
                                                                "rngoff 0000\r\n", "save\r\n"};
 };
@@ -346,7 +364,10 @@ private slots:
     void calibrationWaitsToTheMillisecond();
     void calibrationBesideAReplay_data();
     void calibrationBesideAReplay();
+    void calibrationStaysWithItsAnchor_data();
     void calibrationStaysWithItsAnchor();
+    void calibrationAfterAReadOfAnEarlierOpening_data();
+    void calibrationAfterAReadOfAnEarlierOpening();
     void calibrationCountsOnlyNumbers_data();
     void calibrationCountsOnlyNumbers();
     void correctionWords_data();
@@ -1271,6 +1292,9 @@ void TestS_aoaView::calibrationEndsWithoutResult_data() {
         reads << "GETCFG\r\n";
     QTest::newRow("an anchor that does not answer")
         << "silent" << reads << 7 << -120 << QStringLiteral("基站未应答,校准未开始,基站的校准参数未改变.");
+    // The button with the port closed: the anchor is not asked, and the message says why.
+    QTest::newRow("the port closed, then pressed")
+        << "no link" << QList<QByteArray>() << 7 << -120 << QStringLiteral("校准未开始:串口未连接");
     // Nothing sent: the save pressed afterwards is the first command the anchor gets.
     QTest::newRow("no tag to measure") << "none" << QList<QByteArray>{"saver\r\n"} << 7 << -120
                                        << QStringLiteral("没有可校准的标签,校准未开始.");
@@ -1299,7 +1323,12 @@ void TestS_aoaView::calibrationEndsWithoutResult() {
         boxes = 0;
         r.anchor->clearCommands();
     }
-    if (how == QLatin1String("none")) {
+    if (how == QLatin1String("no link")) {
+        QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
+        QCOMPARE(m_case->services.client->_serialtool->connectionState(), Disconnected);
+        QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
+        QCOMPARE(view.m_calibration.phase, s_aoaView::CalibrationPhase::Idle);
+    } else if (how == QLatin1String("none")) {
         QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
         QTest::mouseClick(view.ui->pushButton_save, Qt::LeftButton);
         QVERIFY(r.waitCommands(1));
@@ -1525,7 +1554,14 @@ void TestS_aoaView::calibrationBesideAReplay() {
 // The port closed during a run and another anchor connected on it: that anchor's measurements
 // count in no run, and neither a result nor the offsets the run owes its own anchor go to it; the
 // message says the earlier offsets could not be written back.
+void TestS_aoaView::calibrationStaysWithItsAnchor_data() {
+    QTest::addColumn<bool>("pressedAgain"); // the button pressed once the other anchor is on the port
+    QTest::newRow("the other anchor measures") << false;
+    QTest::newRow("pressed again, the other anchor measures") << true;
+}
+
 void TestS_aoaView::calibrationStaysWithItsAnchor() {
+    QFETCH(bool, pressedAgain);
     CalibrationRig r(true);
     s_aoaView view;
     LocClient* client = m_case->services.client;
@@ -1541,17 +1577,79 @@ void TestS_aoaView::calibrationStaysWithItsAnchor() {
     r.anchor->settings().rngOffset = 40;
     QVERIFY(testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect, r.d.pty.slavePath()));
     r.anchor->clearCommands();
+    QStringList expected;
+    if (pressedAgain) {
+        // The run's anchor is gone: the press reaches nothing, and the run goes on as it was.
+        QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
+        expected << QStringLiteral("校准未开始:该设备已断开:串口已重新打开");
+        QCOMPARE(view.m_calibration.phase, s_aoaView::CalibrationPhase::Counting);
+    }
     QVERIFY(r.feed(steady(2 * s_aoaView::CalibrationSamples + 1, 12, 3.25)));
     QCOMPARE(view.m_calibration.calibInx, 0);
-    QVERIFY(waitFor([&] { return testsupport::ViewCase::messageBoxes().size() > boxes; }));
+    QVERIFY(waitFor([&] { return testsupport::ViewCase::messageBoxes().size() > boxes + expected.size(); }));
     const QStringList said = testsupport::ViewCase::messageTexts().mid(boxes);
-    QCOMPARE(said.size(), 1);
-    QVERIFY2(said.first().contains(QStringLiteral("基站已断开,基站原有的校准参数未能恢复")), qPrintable(said.first()));
+    QCOMPARE(said.size(), expected.size() + 1);
+    QVERIFY2(said.mid(0, expected.size()) == expected, qPrintable(said.join('|')));
+    QVERIFY2(said.last().contains(QStringLiteral("基站已断开,基站原有的校准参数未能恢复")),
+             qPrintable(said.last()));
     QVERIFY(!view.m_calibration.calibrationStart());
-    for (const QByteArray& c : r.anchor->commands())
-        QVERIFY2(c.startsWith("getDlist") || c.startsWith("getKList"), c.constData());
+    QVERIFY(r.settle());
+    QCOMPARE(r.got(), QList<QByteArray>());
     QCOMPARE(r.anchor->settings().pdoaOffset, 3);
     QCOMPARE(r.anchor->settings().rngOffset, 40);
+}
+
+void TestS_aoaView::calibrationAfterAReadOfAnEarlierOpening_data() {
+    QTest::addColumn<bool>("newProtocol");
+    QTest::addColumn<QString>("next"); // what is on the link after the port was closed
+    for (bool newProtocol : {true, false}) {
+        const char* protocol = newProtocol ? "new protocol" : "old protocol";
+        for (const char* next :
+             {"the same anchor", "another anchor, same port", "another anchor, another port"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(protocol, next)))
+                << newProtocol << QString(next);
+    }
+}
+
+// The anchor page read (as the calibration's own message asks, to verify), the port closed and
+// an anchor connected: its calibration reads it, whatever device the page's read was for.
+void TestS_aoaView::calibrationAfterAReadOfAnEarlierOpening() {
+    QFETCH(bool, newProtocol);
+    QFETCH(QString, next);
+    CalibrationRig r(newProtocol);
+    s_aoaView view;
+    LocClient* client = m_case->services.client;
+    QVERIFY(r.open(view, client));
+    QTest::mouseClick(newProtocol ? view.ui->pushButton_read : view.ui->pushButton_read_3, Qt::LeftButton);
+    QLineEdit* tip = newProtocol ? view.ui->lineEdit_6 : view.ui->lineEdit_10;
+    QVERIFY(waitFor([&] { return tip->text() == QStringLiteral("操作完成"); }));
+    QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
+    QCOMPARE(client->_serialtool->connectionState(), Disconnected);
+
+    std::unique_ptr<CalibrationRig> other;
+    CalibrationRig* now = &r;
+    if (next != QLatin1String("the same anchor")) {
+        if (next.endsWith(QLatin1String("another port"))) {
+            other = std::make_unique<CalibrationRig>(newProtocol);
+            now = other.get();
+            client->_serialtool->addPortName(now->d.pty.slavePath());
+        }
+        now->anchor->settings().pdoaOffset = 3;
+        now->anchor->settings().rngOffset = 40;
+    }
+    now->anchor->clearCommands();
+    QVERIFY(testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect,
+                                       now->d.pty.slavePath()));
+    // The link's first tag-list requests.
+    QVERIFY(now->waitCommands(2));
+    now->anchor->clearCommands();
+    const int boxes = testsupport::ViewCase::messageBoxes().size();
+    const int earlierPdoa = now->anchor->settings().pdoaOffset;
+    const int earlierRng = now->anchor->settings().rngOffset;
+    QVERIFY(now->start(view));
+    QCOMPARE(view.m_calibration.earlierPdoa, earlierPdoa);
+    QCOMPARE(view.m_calibration.earlierRng, earlierRng);
+    QCOMPARE(testsupport::ViewCase::messageBoxes().size(), boxes);
 }
 
 void TestS_aoaView::calibrationCountsOnlyNumbers_data() {

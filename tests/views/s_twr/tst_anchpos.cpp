@@ -106,14 +106,22 @@ public:
         m_valid = true;
     }
     bool isValid() const { return m_valid; }
+    // Anchor `i` sends to the server again (after it was opened anew, on its new port).
+    void hello(int i, quint16 serverPort) {
+        m_sockets[size_t(i)]->writeDatagram(QByteArray("hello"), QHostAddress::LocalHost, serverPort);
+    }
     // Sends a marker to every anchor after whatever the program sent before and waits until each
     // has it: what the program sent them earlier has arrived by then.
-    bool fence(NetworkTool* network) {
-        for (size_t i = 0; i < m_sockets.size(); ++i) {
+    // Only the anchors listed, when some are: the others are not on the link.
+    bool fence(NetworkTool* network, QList<int> which = {}) {
+        if (which.isEmpty())
+            for (int i = 0; i < int(m_sockets.size()); ++i)
+                which << i;
+        for (int i : which) {
             QByteArray marker("fence");
-            network->writeData(m_sockets[i]->localAddress().toString(), marker.data(), marker.size());
+            network->writeData(m_sockets[size_t(i)]->localAddress().toString(), marker.data(), marker.size());
         }
-        for (int i = 0; i < int(m_sockets.size()); ++i)
+        for (int i : which)
             if (!waitFor([&] { return got(i).contains("fence"); }))
                 return false;
         return true;
@@ -168,6 +176,8 @@ private slots:
     void pressThatReachesNoDevice_data();
     void pressThatReachesNoDevice();
     void stopGoesToTheStartedAnchor();
+    void stopAfterTheServerReopened_data();
+    void stopAfterTheServerReopened();
     void languageSwitchKeepsWhatAPressMeans_data();
     void languageSwitchKeepsWhatAPressMeans();
     void runOfADeviceThatLeftTheLink();
@@ -765,6 +775,8 @@ void TestAnchPos::pressThatReachesNoDevice_data() {
     QTest::newRow("start, UDP anchors but none chosen") << "udp" << false << "未选择基站";
     QTest::newRow("stop, UDP server closed") << "udp" << true << "网络未连接";
     QTest::newRow("start, UDP server closed") << "closed" << false << "网络未连接";
+    QTest::newRow("start, chosen anchor not heard since the server reopened")
+        << "reopened" << false << "基站自定位未启动:基站127.0.0.31已断开";
 }
 
 void TestAnchPos::pressThatReachesNoDevice() {
@@ -793,8 +805,15 @@ void TestAnchPos::pressThatReachesNoDevice() {
         QVERIFY(waitFor([&] { return anchors->got(0).contains("anchPos 30000"); }));
         QCOMPARE(button()->text(), kStop);
     }
-    if (link == QLatin1String("closed") || started)
+    if (link == QLatin1String("closed") || link == QLatin1String("reopened") || started)
         network->openNetworkPort(0); // the toggle closes it
+    if (link == QLatin1String("reopened")) {
+        m_console->Console_selectClient(QStringLiteral("127.0.0.31"));
+        network->openNetworkPort(0);
+        QCOMPARE(network->connectionState(), Connected);
+        anchors->hello(1, network->localPort()); // another anchor is heard again, not this one
+        QVERIFY(waitFor([&] { return network->m_udp_client.size() == 1; }));
+    }
     const bool wasRunning = m_dlg->m_anchPos_para.state;
     const int barBefore = bar->value();
     QTest::mouseClick(button(), Qt::LeftButton);
@@ -808,8 +827,10 @@ void TestAnchPos::pressThatReachesNoDevice() {
     QVERIFY2(said.first().contains(reason), qPrintable(said.first()));
     QCOMPARE(m_pty->read(1, 100), QByteArray());
     if (anchors) {
+        // After the reopen only the anchor heard again is on the link.
         if (network->connectionState() == Connected)
-            QVERIFY(anchors->fence(network));
+            QVERIFY(
+                anchors->fence(network, link == QLatin1String("reopened") ? QList<int>{1} : QList<int>{}));
         for (int i = 0; i < 4; ++i)
             QCOMPARE(anchors->got(i).count("anchPos"), started && i == 0 ? 1 : 0);
     }
@@ -844,6 +865,55 @@ void TestAnchPos::stopGoesToTheStartedAnchor() {
     QVERIFY(waitFor([&] { return anchors.got(1).contains("anchPos 30000"); }));
     QCOMPARE(anchors.got(0).count("anchPos"), 2);
     QVERIFY(ViewCase::messageTexts().isEmpty());
+    network->openNetworkPort(0);
+}
+
+// The UDP server closed and opened again while anchor 127.0.0.31 measures (it goes on, the
+// closing tells it nothing): once it is heard again the stop reaches it, by its address. Until it
+// is heard again it is not on the link: the stop is not sent, and the dialog says so and lets the
+// run go.
+void TestAnchPos::stopAfterTheServerReopened_data() {
+    QTest::addColumn<bool>("heardAgain");
+    QTest::newRow("anchor heard again") << true;
+    QTest::newRow("only another anchor heard") << false;
+}
+
+void TestAnchPos::stopAfterTheServerReopened() {
+    QFETCH(bool, heardAgain);
+    m_client->_serialtool->connectSerialPort(m_pty->slavePath()); // the toggle closes it
+    NetworkTool* network = m_client->_networktool;
+    network->openNetworkPort(0);
+    QCOMPARE(network->connectionState(), Connected);
+    UdpAnchors anchors(network->localPort(), {"127.0.0.31", "127.0.0.33"});
+    QVERIFY(anchors.isValid());
+    QVERIFY(waitFor([&] { return network->m_udp_client.size() == 2; }));
+    setAnchors({{0, true, 0, 0, 0}, {1, true, 5, 0, 0}, {2, true, 0, 4, 0}});
+    m_dlg->AnchPos_openView();
+    m_console->Console_selectClient(QStringLiteral("127.0.0.31"));
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return anchors.got(0).contains("anchPos 30000"); }));
+
+    network->openNetworkPort(0); // closed
+    network->openNetworkPort(0); // opened again
+    QCOMPARE(network->connectionState(), Connected);
+    anchors.hello(heardAgain ? 0 : 1, network->localPort());
+    QVERIFY(waitFor([&] { return network->m_udp_client.size() == 1; }));
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QVERIFY(anchors.fence(network, {heardAgain ? 0 : 1}));
+
+    QVERIFY(!m_dlg->m_anchPos_para.state);
+    QCOMPARE(button()->text(), kStart);
+    QCOMPARE(anchors.got(0).count("anchPos 0 16536 0 1 2 -1"), heardAgain ? 1 : 0);
+    QVERIFY(!anchors.got(1).contains("anchPos"));
+    const QStringList said = ViewCase::messageTexts();
+    if (heardAgain) {
+        QVERIFY2(said.isEmpty(), qPrintable(said.join('|')));
+    } else {
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains(QStringLiteral("停止命令未发送:基站127.0.0.31已断开")),
+                 qPrintable(said.first()));
+    }
+    ViewCase::closeMessageBoxes();
     network->openNetworkPort(0);
 }
 
