@@ -72,6 +72,8 @@ public:
     // Whether `to` has left the link for good: its link is open, on a later opening than the one
     // it was on, or without it among the UDP clients.
     bool deviceGone(const LinkDevice& to) const;
+    // The current opening of the UDP link (udp) or the serial link.
+    static quint64 sessionOf(bool udp);
     // The device that an exchange under way with `device` reaches now. Over UDP an anchor is its
     // address: once heard again after the server was opened anew, it is the same anchor on the
     // server's current opening. A serial device stays as it was (what is on a reopened port may
@@ -113,8 +115,6 @@ private:
     void refreshClientList();
     void sendRaw(const QByteArray& bytes);
     void sendRawTo(const QByteArray& bytes, const LinkDevice& to);
-    // The current opening of the UDP link (udp) or the serial link.
-    static quint64 sessionOf(bool udp);
     // The frame of the payload, empty when it cannot be built.
     static QByteArray buildFrame(Cmd_Type_e type, const uint8_t* payload, int len);
     bool sendFrame(Cmd_Type_e type, const uint8_t* payload, int len);

@@ -112,10 +112,17 @@ void CmdQueue::sendWaiting() {
     m_waiting.clear();
     for (const Waiting& w : due)
         if (m_send)
-            m_send(w.type, w.text, pagesDevice());
+            m_send(w.type, w.text, m_device);
 }
 
-LinkDevice CmdQueue::pagesDevice() const { return m_hasDevice ? m_device : chosenDevice(); }
+LinkDevice CmdQueue::pagesDevice() const {
+    // Once the last batch has ended and its device left with an earlier opening of the link, the
+    // pages are the device's on the link now, as before any batch: a reply it sends unasked (to
+    // the calibration's read, say) is its answer.
+    if (!m_hasDevice || (!m_underWay && ofAnEarlierOpening(m_device)))
+        return chosenDevice();
+    return m_device;
+}
 
 bool CmdQueue::answers() const {
     const FrameSource* source = FrameSource::current();

@@ -113,7 +113,8 @@ public:
     void sendAfterWrite(Cmd_Type_e type, const QByteArray& text, const QLineEdit* page);
 
     // The device the pages belong to: the one the last batch was started for (before any batch,
-    // the one chosen now).
+    // and once that batch has ended and its device left with an earlier opening of its link, the
+    // one chosen now).
     LinkDevice pagesDevice() const;
     // Whether the reply in hand (FrameSource) is the answer of that device: live, and from it.
     // A reply handed on outside the receive path counts as its answer.

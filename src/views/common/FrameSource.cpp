@@ -26,3 +26,7 @@ LinkDevice chosenDevice() {
     const Console* console = Loc_CoreLayor::console();
     return console ? console->chosenDevice() : LinkDevice();
 }
+
+bool ofAnEarlierOpening(const LinkDevice& device) {
+    return device.session != Console::sessionOf(device.udp);
+}

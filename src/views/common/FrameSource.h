@@ -35,3 +35,7 @@ private:
 // The device an exchange started now goes to: the one every send on the Console's active
 // transport reaches (the chosen UDP client over the network, else the serial port's device).
 LinkDevice chosenDevice();
+
+// Whether the device was on an earlier opening of its link than the one now (the port or the
+// UDP server was closed since): whatever is on the link now is another device.
+bool ofAnEarlierOpening(const LinkDevice& device);

@@ -1612,7 +1612,8 @@ void TestS_aoaView::calibrationAfterAReadOfAnEarlierOpening_data() {
 }
 
 // The anchor page read (as the calibration's own message asks, to verify), the port closed and
-// an anchor connected: its calibration reads it, whatever device the page's read was for.
+// an anchor connected: its calibration reads it, whatever device the page's read was for, and the
+// page shows its answer.
 void TestS_aoaView::calibrationAfterAReadOfAnEarlierOpening() {
     QFETCH(bool, newProtocol);
     QFETCH(QString, next);
@@ -1650,6 +1651,9 @@ void TestS_aoaView::calibrationAfterAReadOfAnEarlierOpening() {
     QCOMPARE(view.m_calibration.earlierPdoa, earlierPdoa);
     QCOMPARE(view.m_calibration.earlierRng, earlierRng);
     QCOMPARE(testsupport::ViewCase::messageBoxes().size(), boxes);
+    // As on a fresh start, the anchor page shows what the anchor on the link now answered.
+    QLineEdit* range = newProtocol ? view.ui->lineEdit_21 : view.ui->lineEdit_27;
+    QCOMPARE(range->text(), QStringLiteral("%1(已校准)").arg(ushort(earlierRng), 4, 10, QLatin1Char('0')));
 }
 
 void TestS_aoaView::calibrationCountsOnlyNumbers_data() {
