@@ -81,6 +81,8 @@ private slots:
     void startForAnotherUdpDevice_data();
     void startForAnotherUdpDevice();
     void hangUpMidUpdateThenAnotherPort();
+    void linkOpenedAgainStartsAnew_data();
+    void linkOpenedAgainStartsAnew();
     void manyUdpDevices_data();
     void manyUdpDevices();
     void descriptionFloodFromOneSender();
@@ -678,6 +680,73 @@ void TestDevsimUpdate::hangUpMidUpdateThenAnotherPort() {
     QVERIFY(waitFor([&] { return other.update->state() >= FirmwareUpdateRole::Succeeded; }, testsupport::kLongEventWaitMs));
     QVERIFY2(other.update->matches(image), qPrintable(other.update->failure()));
     QCOMPARE(other.update->retries(), 0);
+    QVERIFY(waitFor([&] { return bar()->value() == 100; }));
+}
+
+// Once its link is closed, the device that was on it is gone: an update cut off by the serial port
+// or the UDP server closing is over, and the window shows it as at a failure (the bar at 0, no note
+// of an update still serving its image). A device that asks once the link is open again (on the
+// same port, from the same address) is another one: its update serves the image loaded since,
+// from its first piece to its end.
+void TestDevsimUpdate::linkOpenedAgainStartsAnew_data() {
+    QTest::addColumn<bool>("udp");
+    QTest::newRow("serial port") << false;
+    QTest::newRow("UDP server") << true;
+}
+
+void TestDevsimUpdate::linkOpenedAgainStartsAnew() {
+    QFETCH(bool, udp);
+    const QByteArray first = randomImage(100 * 200, 12);
+    const QByteArray second = randomImage(90 * 200 + 7, 13);
+    FirmwareOptions options;
+    SimDevice cut;
+    if (udp) {
+        options = prepareUdpUpdates(first);
+        options.holdBeforeSn = 40;
+        QVERIFY(chooseUdpAt(cut, 0, options));
+    } else {
+        options.holdBeforeSn = 40;
+        QVERIFY(attach(cut, false, options));
+        m_upgrade->show();
+        loadAndChoose(first, DEVTYPE_UWB);
+    }
+    pressStart();
+    QVERIFY2(waitFor([&] { return cut.update->isHeld(); }, testsupport::kLongEventWaitMs),
+             qPrintable(cut.update->failure()));
+    QCOMPARE(bar()->value(), 39);
+
+    const quint16 udpPort = m_client->_networktool->localPort();
+    if (udp)
+        m_client->_networktool->openNetworkPort(udpPort); // the toggle closes it
+    else
+        m_client->_serialtool->closeSerialPort();
+    cut.sim.reset();
+    cut.link.reset();
+    QVERIFY(waitFor([&] { return bar()->value() == 0; }));
+    loadAndChoose(second, DEVTYPE_UWB);
+    QVERIFY(!child<QLabel>("label_pending")->isVisible());
+    QCOMPARE(bar()->value(), 0);
+
+    SimDevice next;
+    options.holdBeforeSn = 0;
+    if (udp) {
+        m_client->_networktool->openNetworkPort(udpPort);
+        QCOMPARE(m_client->_networktool->localPort(), udpPort);
+        QVERIFY(startUdpAt(next, 0, options));
+    } else {
+        m_client->_serialtool->connectSerialPort(cut.pty->slavePath());
+        QCOMPARE(m_client->_serialtool->connectionState(), Connected);
+        options.retryMs = testsupport::kEventWaitMs;
+        next.link.reset(new PtyLink(cut.pty->masterFd()));
+        next.sim.reset(new DeviceSim(next.link.get(), kDevice));
+        next.update = next.sim->addRole(std::make_unique<FirmwareUpdateRole>(options));
+        next.update->begin(*next.sim);
+    }
+    QVERIFY(waitFor([&] { return next.update->state() >= FirmwareUpdateRole::Succeeded; },
+                    testsupport::kLongEventWaitMs));
+    QVERIFY2(next.update->matches(second), next.update->image().size() == first.size()
+                                               ? "the device got the image of the update cut off"
+                                               : qPrintable(next.update->failure()));
     QVERIFY(waitFor([&] { return bar()->value() == 100; }));
 }
 
