@@ -92,6 +92,9 @@ private:
     // Puts a device on a fresh pseudo-terminal that the program opens as its serial port, or on
     // UDP to the program's UDP link (then the UDP product with that device chosen).
     bool attach(SimDevice& device, bool udp, FirmwareOptions options);
+    // Attaches the device, shows the window with `image` loaded and presses the start button; waits
+    // until the device holds where its options say. Empty then, else why not.
+    QString startHeld(SimDevice& device, bool udp, const FirmwareOptions& options, const QByteArray& image);
     // Shows the window with `bin` loaded, on an update clock that stands still: no update goes
     // quiet, however slow the machine. The options of a device that asks again as devices do (each
     // second, for a minute) and holds before its fourth piece.
@@ -196,6 +199,19 @@ bool TestDevsimUpdate::attach(SimDevice& device, bool udp, FirmwareOptions optio
     m_client->global_para.app_name = QStringLiteral("TWR系列:Varn系列(消费级产品)");
     m_console->m_addr64 = kDevice;
     return true;
+}
+
+QString TestDevsimUpdate::startHeld(SimDevice& device, bool udp, const FirmwareOptions& options,
+                                    const QByteArray& image) {
+    if (!attach(device, udp, options))
+        return QStringLiteral("the device is not on the link");
+    m_upgrade->show();
+    loadAndChoose(image, DEVTYPE_UWB);
+    pressStart();
+    if (waitFor([&] { return device.update->isHeld(); }, testsupport::kLongEventWaitMs))
+        return QString();
+    const QString failure = device.update->failure();
+    return failure.isEmpty() ? QStringLiteral("not held") : failure;
 }
 
 FirmwareOptions TestDevsimUpdate::prepareUdpUpdates(const QByteArray& bin) {
@@ -535,12 +551,8 @@ void TestDevsimUpdate::secondImageMidUpdate() {
     FirmwareOptions options;
     options.holdBeforeSn = 51;
     SimDevice device;
-    QVERIFY(attach(device, udp, options));
-    m_upgrade->show();
-    loadAndChoose(first, DEVTYPE_UWB);
-    pressStart();
-    QVERIFY2(waitFor([&] { return device.update->isHeld(); }, testsupport::kLongEventWaitMs),
-             qPrintable(device.update->failure()));
+    const QString notHeld = startHeld(device, udp, options, first);
+    QVERIFY2(notHeld.isEmpty(), qPrintable(notHeld));
     QCOMPARE(bar()->value(), 50);
     if (startedOver) {
         pressStart();
@@ -699,40 +711,29 @@ void TestDevsimUpdate::linkOpenedAgainStartsAnew() {
     const QByteArray first = randomImage(100 * 200, 12);
     const QByteArray second = randomImage(90 * 200 + 7, 13);
     FirmwareOptions options;
+    options.holdBeforeSn = 40;
     SimDevice cut;
-    if (udp) {
-        options = prepareUdpUpdates(first);
-        options.holdBeforeSn = 40;
-        QVERIFY(chooseUdpAt(cut, 0, options));
-    } else {
-        options.holdBeforeSn = 40;
-        QVERIFY(attach(cut, false, options));
-        m_upgrade->show();
-        loadAndChoose(first, DEVTYPE_UWB);
-    }
-    pressStart();
-    QVERIFY2(waitFor([&] { return cut.update->isHeld(); }, testsupport::kLongEventWaitMs),
-             qPrintable(cut.update->failure()));
+    const QString notHeld = startHeld(cut, udp, options, first);
+    QVERIFY2(notHeld.isEmpty(), qPrintable(notHeld));
     QCOMPARE(bar()->value(), 39);
 
-    const quint16 udpPort = m_client->_networktool->localPort();
     if (udp)
-        m_client->_networktool->openNetworkPort(udpPort); // the toggle closes it
+        m_client->_networktool->openNetworkPort(0); // the toggle closes it
     else
         m_client->_serialtool->closeSerialPort();
     cut.sim.reset();
     cut.link.reset();
-    QVERIFY(waitFor([&] { return bar()->value() == 0; }));
+    QCOMPARE(bar()->value(), 0);
     loadAndChoose(second, DEVTYPE_UWB);
     QVERIFY(!child<QLabel>("label_pending")->isVisible());
     QCOMPARE(bar()->value(), 0);
 
+    // A device with the same address asks by itself: on the UDP server opened again, from the same
+    // client, or on the same serial port opened again.
     SimDevice next;
     options.holdBeforeSn = 0;
     if (udp) {
-        m_client->_networktool->openNetworkPort(udpPort);
-        QCOMPARE(m_client->_networktool->localPort(), udpPort);
-        QVERIFY(startUdpAt(next, 0, options));
+        QVERIFY(attach(next, true, options));
     } else {
         m_client->_serialtool->connectSerialPort(cut.pty->slavePath());
         QCOMPARE(m_client->_serialtool->connectionState(), Connected);
@@ -740,8 +741,8 @@ void TestDevsimUpdate::linkOpenedAgainStartsAnew() {
         next.link.reset(new PtyLink(cut.pty->masterFd()));
         next.sim.reset(new DeviceSim(next.link.get(), kDevice));
         next.update = next.sim->addRole(std::make_unique<FirmwareUpdateRole>(options));
-        next.update->begin(*next.sim);
     }
+    next.update->begin(*next.sim);
     QVERIFY(waitFor([&] { return next.update->state() >= FirmwareUpdateRole::Succeeded; },
                     testsupport::kLongEventWaitMs));
     QVERIFY2(next.update->matches(second), next.update->image().size() == first.size()
