@@ -17,7 +17,9 @@
 #include "Loc_CoreLayor.h"
 #include "LineLimiter.h"
 #include "Loc_client.h"
+#include "NetworkTool.h"
 #include "RegularFile.h"
+#include "SerialTool.h"
 #include "UiLanguage.h"
 
 namespace {
@@ -68,6 +70,20 @@ Upgrade::Upgrade(QWidget* parent) : QWidget(parent), ui(new Ui::Upgrade) {
     // Named in the task bar as in its header.
     setWindowTitle(ui->label_8->text().trimmed());
     ui->comboBox->setCurrentIndex(m_firmware_dev);
+    if (LocClient* client = Loc_CoreLayor::locClient()) {
+        if (client->_serialtool)
+            connect(client->_serialtool, &SerialTool::ready_to_connectState, this,
+                    [this](ConnectionState state) {
+                        if (state == Disconnected)
+                            linkClosed(false);
+                    });
+        if (client->_networktool)
+            connect(client->_networktool, &NetworkTool::ready_to_connectState, this,
+                    [this](ConnectionState state) {
+                        if (state == Disconnected)
+                            linkClosed(true);
+                    });
+    }
 }
 
 Upgrade::~Upgrade() { delete ui; }
@@ -339,6 +355,29 @@ void Upgrade::startOver(const LinkDevice& link, quint64 destination) {
         if (reached)
             it->startedOver = true;
     }
+}
+
+void Upgrade::linkClosed(bool udp) {
+    // The devices that were on the link are gone with its closing: whatever asks after it opens
+    // again is another device (the same one re-plugged too), whose description request begins a
+    // new update with the image loaded then. Their updates stop here, as at a failure report.
+    bool ended = false;
+    for (auto it = m_updates.begin(); it != m_updates.end();) {
+        // The serial link's update is the one without a requester key.
+        if (it.key().isEmpty() != udp) {
+            it = m_updates.erase(it);
+            ended = true;
+        } else {
+            ++it;
+        }
+    }
+    if (!ended)
+        return;
+    qDebug() << "链路已关闭, 升级中断" << (udp ? "网络" : "串口");
+    if (m_updates.isEmpty())
+        m_turnedAway = false;
+    ui->progressBar->setValue(0);
+    showNotes();
 }
 
 void Upgrade::endUpdate(const QString& requester) {

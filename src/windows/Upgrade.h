@@ -12,13 +12,14 @@
 // device asks again for what it really needs).
 //
 // An update serves one image: the one its information answer described. It runs from that answer
-// until the device reports its success or failure, the window is closed or the start button is
-// pressed again for that device. Within it every answer comes from its image, a repeated
-// information request's too (a late duplicate of the first, a device that checks again), so an
-// image loaded meanwhile is never mixed into it; the window says so while it is the case. An
-// information request after the update ended, or after a press of the start button that reset its
-// device, begins a new update with the image loaded then. Packet requests of a device with no
-// update under way get no answer.
+// until the device reports its success or failure, the window is closed, the start button is
+// pressed again for that device or its link (the serial port, the UDP server) is closed: the
+// device that was on it is gone, and one that asks after the link opened again is another. Within
+// it every answer comes from its image, a repeated information request's too (a late duplicate of
+// the first, a device that checks again), so an image loaded meanwhile is never mixed into it; the
+// window says so while it is the case. An information request after the update ended, or after a
+// press of the start button that reset its device, begins a new update with the image loaded
+// then. Packet requests of a device with no update under way get no answer.
 //
 // A press of the start button starts over the updates of the devices its reset request reaches,
 // and no other (their next information request begins a new update): on the serial link the
@@ -193,6 +194,8 @@ private:
     void startOver(const LinkDevice& link, quint64 destination);
     // The requester's update is over; without any under way, the note on a device turned away goes.
     void endUpdate(const QString& requester);
+    // The serial port (udp false) or the UDP server was closed: the updates of its devices are over.
+    void linkClosed(bool udp);
     void heard(Update& update);
     // Shows the notes on the image an update under way keeps serving and on a device turned
     // away, or hides them.

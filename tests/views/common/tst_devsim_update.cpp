@@ -32,6 +32,10 @@ Q_DECLARE_METATYPE(devsim::PacketKind)
 namespace {
 
 constexpr quint64 kDevice = 0x0102030405060708ull;
+// The product whose firmware reset names the device chosen in its network list, and one whose
+// reset is addressed to every device behind the chosen client.
+const char kVarn[] = "TWR系列:Varn系列(消费级产品)";
+const char kKestro[] = "TWR系列:Kestro系列(开发板)";
 
 QByteArray randomImage(int size, uint32_t seed) {
     QByteArray img(size, '\0');
@@ -77,6 +81,8 @@ private slots:
     void startForAnotherUdpDevice_data();
     void startForAnotherUdpDevice();
     void hangUpMidUpdateThenAnotherPort();
+    void linkOpenedAgainStartsAnew_data();
+    void linkOpenedAgainStartsAnew();
     void manyUdpDevices_data();
     void manyUdpDevices();
     void descriptionFloodFromOneSender();
@@ -86,6 +92,9 @@ private:
     // Puts a device on a fresh pseudo-terminal that the program opens as its serial port, or on
     // UDP to the program's UDP link (then the UDP product with that device chosen).
     bool attach(SimDevice& device, bool udp, FirmwareOptions options);
+    // Attaches the device, shows the window with `image` loaded and presses the start button; waits
+    // until the device holds where its options say. Empty then, else why not.
+    QString startHeld(SimDevice& device, bool udp, const FirmwareOptions& options, const QByteArray& image);
     // Shows the window with `bin` loaded, on an update clock that stands still: no update goes
     // quiet, however slow the machine. The options of a device that asks again as devices do (each
     // second, for a minute) and holds before its fourth piece.
@@ -94,8 +103,10 @@ private:
     // kDevice + index, and starts its update as the device does by itself.
     bool startUdpAt(SimDevice& device, int index, const FirmwareOptions& options, bool begin = true);
     // The same device, waiting for a reset request: made known to the UDP link and chosen in the
-    // TWR product view's network list, so that the start button's reset goes to it.
-    bool chooseUdpAt(SimDevice& device, int index, const FirmwareOptions& options);
+    // TWR product view's network list, so that the start button's reset goes to it (by its address
+    // in the Varn product, to every device behind its client in another).
+    bool chooseUdpAt(SimDevice& device, int index, const FirmwareOptions& options,
+                     const QString& product = QString::fromUtf8(kVarn));
     // Waits until every device has ended its update; the failures, one line each.
     QStringList failuresOf(const std::vector<SimDevice>& devices, const QByteArray& bin);
     bool turnedAwayNoteShown() {
@@ -190,6 +201,19 @@ bool TestDevsimUpdate::attach(SimDevice& device, bool udp, FirmwareOptions optio
     return true;
 }
 
+QString TestDevsimUpdate::startHeld(SimDevice& device, bool udp, const FirmwareOptions& options,
+                                    const QByteArray& image) {
+    if (!attach(device, udp, options))
+        return QStringLiteral("the device is not on the link");
+    m_upgrade->show();
+    loadAndChoose(image, DEVTYPE_UWB);
+    pressStart();
+    if (waitFor([&] { return device.update->isHeld(); }, testsupport::kLongEventWaitMs))
+        return QString();
+    const QString failure = device.update->failure();
+    return failure.isEmpty() ? QStringLiteral("not held") : failure;
+}
+
 FirmwareOptions TestDevsimUpdate::prepareUdpUpdates(const QByteArray& bin) {
     m_upgrade->show();
     loadAndChoose(bin, DEVTYPE_UWB);
@@ -201,13 +225,14 @@ FirmwareOptions TestDevsimUpdate::prepareUdpUpdates(const QByteArray& bin) {
     return options;
 }
 
-bool TestDevsimUpdate::chooseUdpAt(SimDevice& device, int index, const FirmwareOptions& options) {
+bool TestDevsimUpdate::chooseUdpAt(SimDevice& device, int index, const FirmwareOptions& options,
+                                   const QString& product) {
     const QString client = QStringLiteral("127.0.0.%1").arg(10 + index);
     if (!startUdpAt(device, index, options, false) || !device.sim->announce() ||
         !waitFor([&] { return m_client->_networktool->m_udp_client.contains(client); }))
         return false;
     m_console->m_clinet = client;
-    m_client->global_para.app_name = QStringLiteral("TWR系列:Varn系列(消费级产品)");
+    m_client->global_para.app_name = product;
     m_console->m_addr64 = kDevice + quint64(index);
     return true;
 }
@@ -488,23 +513,31 @@ void TestDevsimUpdate::stopBeforeTheLastPacket() {
 // second halves of the two images have the same check, a mixture would pass the device's check.
 // So too when the device's description request comes again after the load (a late duplicate of
 // the datagram, a device that checks again): it is answered as before, from the update's image.
+// And when the start button started the device over mid-update before the load: the update it
+// began then serves the image it was described, also to its description request after the load.
 void TestDevsimUpdate::secondImageMidUpdate_data() {
     QTest::addColumn<bool>("udp");
     QTest::addColumn<bool>("mixturePasses");
     QTest::addColumn<bool>("askedAgain"); // the device's description request comes again after the load
-    QTest::newRow("serial") << false << false << false;
-    QTest::newRow("serial, a mixture would pass the check") << false << true << false;
-    QTest::newRow("UDP, a mixture would pass the check") << true << true << false;
-    QTest::newRow("serial, asked again") << false << false << true;
-    QTest::newRow("serial, asked again, a mixture would pass the check") << false << true << true;
-    QTest::newRow("UDP, asked again") << true << false << true;
-    QTest::newRow("UDP, asked again, a mixture would pass the check") << true << true << true;
+    QTest::addColumn<bool>("startedOver"); // the start button was pressed again before the load
+    QTest::newRow("serial") << false << false << false << false;
+    QTest::newRow("serial, a mixture would pass the check") << false << true << false << false;
+    QTest::newRow("UDP, a mixture would pass the check") << true << true << false << false;
+    QTest::newRow("serial, asked again") << false << false << true << false;
+    QTest::newRow("serial, asked again, a mixture would pass the check") << false << true << true << false;
+    QTest::newRow("UDP, asked again") << true << false << true << false;
+    QTest::newRow("UDP, asked again, a mixture would pass the check") << true << true << true << false;
+    QTest::newRow("serial, started over, asked again, a mixture would pass the check")
+        << false << true << true << true;
+    QTest::newRow("UDP, started over, asked again, a mixture would pass the check")
+        << true << true << true << true;
 }
 
 void TestDevsimUpdate::secondImageMidUpdate() {
     QFETCH(bool, udp);
     QFETCH(bool, mixturePasses);
     QFETCH(bool, askedAgain);
+    QFETCH(bool, startedOver);
     const int half = 50 * 200;
     const QByteArray first = randomImage(100 * 200, 4);
     QByteArray second = randomImage(100 * 200, 5);
@@ -518,13 +551,16 @@ void TestDevsimUpdate::secondImageMidUpdate() {
     FirmwareOptions options;
     options.holdBeforeSn = 51;
     SimDevice device;
-    QVERIFY(attach(device, udp, options));
-    m_upgrade->show();
-    loadAndChoose(first, DEVTYPE_UWB);
-    pressStart();
-    QVERIFY2(waitFor([&] { return device.update->isHeld(); }, testsupport::kLongEventWaitMs),
-             qPrintable(device.update->failure()));
+    const QString notHeld = startHeld(device, udp, options, first);
+    QVERIFY2(notHeld.isEmpty(), qPrintable(notHeld));
     QCOMPARE(bar()->value(), 50);
+    if (startedOver) {
+        pressStart();
+        QVERIFY2(waitFor([&] { return device.update->resetsSeen() == 2 && device.update->isHeld(); },
+                         testsupport::kLongEventWaitMs),
+                 qPrintable(device.update->failure()));
+        QCOMPARE(bar()->value(), 50);
+    }
 
     loadAndChoose(second, DEVTYPE_UWB);
     auto* note = child<QLabel>("label_pending");
@@ -542,7 +578,7 @@ void TestDevsimUpdate::secondImageMidUpdate() {
     if (askedAgain) {
         QVERIFY(device.sim->sendFrame(Cmd_Type_uwb_Firmware_update,
                                       QByteArray(1, char(FirmwareUpdateRole::InfoCmd))));
-        QVERIFY(waitFor([&] { return infoAnswers().size() == 2; }));
+        QVERIFY(waitFor([&] { return infoAnswers().size() == (startedOver ? 3 : 2); }));
     }
     device.update->resume();
     QVERIFY(waitFor([&] { return device.update->state() >= FirmwareUpdateRole::Succeeded; }, testsupport::kLongEventWaitMs));
@@ -568,15 +604,24 @@ void TestDevsimUpdate::secondImageMidUpdate() {
 // loads B, chooses the second anchor and presses the start button. The reset reaches the second
 // only, and only its update starts over (with B): the first, which then asks for the description
 // again (a late duplicate, a device that checks again), goes on with A to its end. Where B's rest
-// has the check of A's, a mixture would pass the device's check.
+// has the check of A's, a mixture would pass the device's check. So too where the reset is
+// addressed to every device: it goes through the second anchor's client alone, and reaches no
+// device behind another.
 void TestDevsimUpdate::startForAnotherUdpDevice_data() {
+    QTest::addColumn<QString>("product");
     QTest::addColumn<bool>("mixturePasses");
-    QTest::newRow("another image") << false;
-    QTest::newRow("another image, a mixture would pass the check") << true;
+    const QString varn = QString::fromUtf8(kVarn);
+    const QString kestro = QString::fromUtf8(kKestro);
+    QTest::newRow("another image") << varn << false;
+    QTest::newRow("another image, a mixture would pass the check") << varn << true;
+    QTest::newRow("reset to every device behind the client, a mixture would pass the check")
+        << kestro << true;
 }
 
 void TestDevsimUpdate::startForAnotherUdpDevice() {
+    QFETCH(QString, product);
     QFETCH(bool, mixturePasses);
+    const bool byAddress = product == QString::fromUtf8(kVarn);
     const int held = 39 * 200;
     const QByteArray first = randomImage(100 * 200, 10);
     QByteArray second = randomImage(100 * 200, 11);
@@ -592,18 +637,18 @@ void TestDevsimUpdate::startForAnotherUdpDevice() {
     std::vector<SimDevice> sims(2);
     SimDevice& d1 = sims[0];
     SimDevice& d2 = sims[1];
-    QVERIFY(chooseUdpAt(d1, 0, options));
+    QVERIFY(chooseUdpAt(d1, 0, options, product));
     pressStart();
     QVERIFY2(waitFor([&] { return d1.update->isHeld(); }, testsupport::kLongEventWaitMs),
              qPrintable(d1.update->failure()));
 
     loadAndChoose(second, DEVTYPE_UWB);
     options.holdBeforeSn = 0;
-    QVERIFY(chooseUdpAt(d2, 1, options));
+    QVERIFY(chooseUdpAt(d2, 1, options, product));
     pressStart();
     QVERIFY(waitFor([&] { return d2.update->state() >= FirmwareUpdateRole::Succeeded; }, testsupport::kLongEventWaitMs));
     QVERIFY2(d2.update->matches(second), qPrintable(d2.update->failure()));
-    QCOMPARE(d2.update->resetDestination(), kDevice + 1);
+    QCOMPARE(d2.update->resetDestination(), byAddress ? kDevice + 1 : ADDR_ALL_DEVICES);
     QCOMPARE(d1.update->resetsSeen(), 1);
 
     // The first device asks for the description again; it takes no notice of the answer.
@@ -647,6 +692,62 @@ void TestDevsimUpdate::hangUpMidUpdateThenAnotherPort() {
     QVERIFY(waitFor([&] { return other.update->state() >= FirmwareUpdateRole::Succeeded; }, testsupport::kLongEventWaitMs));
     QVERIFY2(other.update->matches(image), qPrintable(other.update->failure()));
     QCOMPARE(other.update->retries(), 0);
+    QVERIFY(waitFor([&] { return bar()->value() == 100; }));
+}
+
+// Once its link is closed, the device that was on it is gone: an update cut off by the serial port
+// or the UDP server closing is over, and the window shows it as at a failure (the bar at 0, no note
+// of an update still serving its image). A device that asks once the link is open again (on the
+// same port, from the same address) is another one: its update serves the image loaded since,
+// from its first piece to its end.
+void TestDevsimUpdate::linkOpenedAgainStartsAnew_data() {
+    QTest::addColumn<bool>("udp");
+    QTest::newRow("serial port") << false;
+    QTest::newRow("UDP server") << true;
+}
+
+void TestDevsimUpdate::linkOpenedAgainStartsAnew() {
+    QFETCH(bool, udp);
+    const QByteArray first = randomImage(100 * 200, 12);
+    const QByteArray second = randomImage(90 * 200 + 7, 13);
+    FirmwareOptions options;
+    options.holdBeforeSn = 40;
+    SimDevice cut;
+    const QString notHeld = startHeld(cut, udp, options, first);
+    QVERIFY2(notHeld.isEmpty(), qPrintable(notHeld));
+    QCOMPARE(bar()->value(), 39);
+
+    if (udp)
+        m_client->_networktool->openNetworkPort(0); // the toggle closes it
+    else
+        m_client->_serialtool->closeSerialPort();
+    cut.sim.reset();
+    cut.link.reset();
+    QCOMPARE(bar()->value(), 0);
+    loadAndChoose(second, DEVTYPE_UWB);
+    QVERIFY(!child<QLabel>("label_pending")->isVisible());
+    QCOMPARE(bar()->value(), 0);
+
+    // A device with the same address asks by itself: on the UDP server opened again, from the same
+    // client, or on the same serial port opened again.
+    SimDevice next;
+    options.holdBeforeSn = 0;
+    if (udp) {
+        QVERIFY(attach(next, true, options));
+    } else {
+        m_client->_serialtool->connectSerialPort(cut.pty->slavePath());
+        QCOMPARE(m_client->_serialtool->connectionState(), Connected);
+        options.retryMs = testsupport::kEventWaitMs;
+        next.link.reset(new PtyLink(cut.pty->masterFd()));
+        next.sim.reset(new DeviceSim(next.link.get(), kDevice));
+        next.update = next.sim->addRole(std::make_unique<FirmwareUpdateRole>(options));
+    }
+    next.update->begin(*next.sim);
+    QVERIFY(waitFor([&] { return next.update->state() >= FirmwareUpdateRole::Succeeded; },
+                    testsupport::kLongEventWaitMs));
+    QVERIFY2(next.update->matches(second), next.update->image().size() == first.size()
+                                               ? "the device got the image of the update cut off"
+                                               : qPrintable(next.update->failure()));
     QVERIFY(waitFor([&] { return bar()->value() == 100; }));
 }
 

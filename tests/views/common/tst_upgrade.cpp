@@ -98,6 +98,8 @@ private slots:
     void imageLoadedMidUpdate();
     void updateEndedThenAnotherImage_data();
     void updateEndedThenAnotherImage();
+    void closedLinkEndsItsUpdates_data();
+    void closedLinkEndsItsUpdates();
     void updateTableOrder_data();
     void updateTableOrder();
     void turnedAwayNoteGoesWithTheLastUpdate_data();
@@ -794,6 +796,51 @@ void TestUpgrade::updateEndedThenAnotherImage() {
     QCOMPARE(ask(false, 0, "03"), described(second));
     QCOMPARE(ask(false, 0, "0402c8"), hex("0402c8") + second.mid(200, 200));
     QCOMPARE(bar->value(), 28);
+}
+
+// Closing a link ends the updates of the devices that were on it, and only those: once it is open
+// again, a packet request from it gets no answer (the device there must ask for the description
+// first), while the update on the other link goes on.
+void TestUpgrade::closedLinkEndsItsUpdates_data() {
+    QTest::addColumn<bool>("udpClosed");
+    QTest::newRow("serial port closed") << false;
+    QTest::newRow("UDP server closed") << true;
+}
+
+void TestUpgrade::closedLinkEndsItsUpdates() {
+    QFETCH(bool, udpClosed);
+    const QByteArray image = makeImage(1000, 0x5a);
+    m_upgrade->show();
+    load(image);
+    auto* bar = child<QProgressBar>("progressBar");
+    for (const bool network : {false, true}) {
+        useSerial(!network);
+        QCOMPARE(ask(network, kDevice, "03"), described(image));
+        QCOMPARE(ask(network, kDevice, "0401c8"), hex("0401c8") + image.left(200));
+    }
+    QCOMPARE(bar->value(), 20);
+
+    NetworkTool* udp = m_client->_networktool;
+    if (udpClosed) {
+        const quint16 port = udp->localPort();
+        udp->openNetworkPort(port); // the toggle closes it
+        QCOMPARE(bar->value(), 0);
+        udp->openNetworkPort(port);
+        QCOMPARE(udp->localPort(), port);
+        m_udp->writeDatagram(QByteArray("hello"), QHostAddress(QHostAddress::LocalHost), port);
+        QVERIFY(waitFor([&] { return udp->m_udp_client.contains(m_udpKey); }));
+    } else {
+        m_client->_serialtool->closeSerialPort();
+        QCOMPARE(bar->value(), 0);
+        m_client->_serialtool->connectSerialPort(m_pty->slavePath());
+        QCOMPARE(m_client->_serialtool->connectionState(), Connected);
+    }
+    for (const bool network : {false, true}) {
+        useSerial(!network);
+        const bool goesOn = network != udpClosed;
+        QCOMPARE(ask(network, kDevice, "0402c8", goesOn),
+                 goesOn ? hex("0402c8") + image.mid(200, 200) : QByteArray());
+    }
 }
 
 void TestUpgrade::largePacketsFoldIntoDeviceCheck() {
