@@ -231,12 +231,17 @@ void Console::Console_sendTransportData(uint8_t* senddata, int sendlen) {
 void Console::Console_sendData(uint8_t* senddata, int sendlen) {
     if (senddata == nullptr || sendlen <= 0)
         return;
-    const QByteArray bytes(reinterpret_cast<const char*>(senddata), sendlen);
+    sendDataTo(QByteArray(reinterpret_cast<const char*>(senddata), sendlen), chosenDevice());
+}
+
+void Console::sendDataTo(const QByteArray& bytes, const LinkDevice& to) {
+    if (bytes.isEmpty())
+        return;
     // Each firmware request a device sends gets its answer here.
     static LineLimiter sent("bytes sent, in hexadecimal");
     if (sent.admit())
         qDebug() << hexWithBlanks(bytes, true);
-    sendRaw(bytes);
+    sendRawTo(bytes, to);
 }
 
 void Console::Console_sendData(uint8_t* senddata, int sendlen, QString client) {

@@ -52,6 +52,10 @@ public:
     void Console_sendData(uint8_t* senddata, int sendlen);
     // Bytes already framed, to one UDP client; only while the transport is the network.
     void Console_sendData(uint8_t* senddata, int sendlen, QString client);
+    // Bytes already framed, to one device on its link, whichever transport is active: the answer
+    // to a request goes back to the device that sent it (a firmware request of the serial port's
+    // device while a UDP server is open too, and the other way round).
+    void sendDataTo(const QByteArray& bytes, const LinkDevice& to);
     void Console_selectClient(QString client);
     // Shows the window in serial (true) or network (false) mode and makes that the transport.
     void Console_openView(bool serial);

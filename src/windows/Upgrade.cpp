@@ -228,7 +228,7 @@ void Upgrade::on_pushButton_clicked() {
     // request begins a new update, with the image loaded now; the other devices' updates go on.
     ui->progressBar->setValue(0);
     startOver(to, destination);
-    console->Console_sendData(out, n);
+    console->sendDataTo(QByteArray(reinterpret_cast<const char*>(out), n), to);
 }
 
 void Upgrade::on_pushButton_close_clicked() {
@@ -565,10 +565,9 @@ void Upgrade::sendAnswer(Responder responder, quint64 destination, const QString
                                 reinterpret_cast<uint8_t*>(const_cast<char*>(payload.constData())),
                                 uint16_t(payload.size()));
     const int n = App_Module_format_conver_uint8(msg, out);
-    if (responder == Responder::Serial)
-        console->Console_sendData(out, n);
-    else
-        console->Console_sendData(out, n, client);
+    // Back to the requesting device on its own link, whichever link the console sends on now.
+    console->sendDataTo(QByteArray(reinterpret_cast<const char*>(out), n),
+                        Console::deviceOf(responder == Responder::Serial ? QString() : client));
 }
 
 void Upgrade::showProgress(int sn, int packetSize, qint64 imageLen) {

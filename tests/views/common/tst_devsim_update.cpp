@@ -81,6 +81,8 @@ private slots:
     void startForAnotherUdpDevice_data();
     void startForAnotherUdpDevice();
     void hangUpMidUpdateThenAnotherPort();
+    void answersGoToTheAskingLink_data();
+    void answersGoToTheAskingLink();
     void linkOpenedAgainStartsAnew_data();
     void linkOpenedAgainStartsAnew();
     void manyUdpDevices_data();
@@ -700,6 +702,43 @@ void TestDevsimUpdate::hangUpMidUpdateThenAnotherPort() {
 // of an update still serving its image). A device that asks once the link is open again (on the
 // same port, from the same address) is another one: its update serves the image loaded since,
 // from its first piece to its end.
+// The serial port and the UDP server both open: the console sends on the one opened last. A device
+// that updates by itself on the other link still gets every answer, whole.
+void TestDevsimUpdate::answersGoToTheAskingLink_data() {
+    QTest::addColumn<bool>("udp"); // the updating device is on UDP; the serial port opened after
+    QTest::newRow("serial device, the UDP server opened after the port") << false;
+    QTest::newRow("UDP device, the serial port opened after the server") << true;
+}
+
+void TestDevsimUpdate::answersGoToTheAskingLink() {
+    QFETCH(bool, udp);
+    const QByteArray bin = randomImage(30 * 200 + 11, 21);
+    m_upgrade->show();
+    loadAndChoose(bin, DEVTYPE_UWB);
+    FirmwareOptions options;
+    options.retryMs = testsupport::kEventWaitMs;
+    SimDevice device;
+    testsupport::PtyPair other;
+    QVERIFY(other.isValid());
+    if (udp) {
+        QVERIFY(startUdpAt(device, 0, options, false));
+        m_client->_serialtool->addPortName(other.slavePath());
+        m_client->_serialtool->connectSerialPort(other.slavePath());
+        QCOMPARE(m_client->_serialtool->connectionState(), Connected);
+        QCOMPARE(m_console->consoleMode(), console_serial);
+    } else {
+        QVERIFY(attach(device, false, options));
+        m_client->_networktool->openNetworkPort(0);
+        QCOMPARE(m_client->_networktool->connectionState(), Connected);
+        QCOMPARE(m_console->consoleMode(), console_network);
+    }
+    device.update->begin(*device.sim);
+    QVERIFY(waitFor([&] { return device.update->state() >= FirmwareUpdateRole::Succeeded; },
+                    testsupport::kLongEventWaitMs));
+    QVERIFY2(device.update->matches(bin), qPrintable(device.update->failure()));
+    QCOMPARE(device.update->retries(), 0);
+}
+
 void TestDevsimUpdate::linkOpenedAgainStartsAnew_data() {
     QTest::addColumn<bool>("udp");
     QTest::newRow("serial port") << false;

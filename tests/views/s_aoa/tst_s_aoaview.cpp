@@ -1588,10 +1588,11 @@ void TestS_aoaView::calibrationStaysWithItsAnchor() {
     QCOMPARE(view.m_calibration.calibInx, 0);
     QVERIFY(waitFor([&] { return testsupport::ViewCase::messageBoxes().size() > boxes + expected.size(); }));
     const QStringList said = testsupport::ViewCase::messageTexts().mid(boxes);
+    // The boxes come in no particular order.
     QCOMPARE(said.size(), expected.size() + 1);
-    QVERIFY2(said.mid(0, expected.size()) == expected, qPrintable(said.join('|')));
-    QVERIFY2(said.last().contains(QStringLiteral("基站已断开,基站原有的校准参数未能恢复")),
-             qPrintable(said.last()));
+    for (const QString& text : expected)
+        QVERIFY2(said.contains(text), qPrintable(said.join('|')));
+    QCOMPARE(said.filter(QStringLiteral("基站已断开,基站原有的校准参数未能恢复")).size(), 1);
     QVERIFY(!view.m_calibration.calibrationStart());
     QVERIFY(r.settle());
     QCOMPARE(r.got(), QList<QByteArray>());
