@@ -95,8 +95,8 @@ private:
     // UDP to the program's UDP link (then the UDP product with that device chosen).
     bool attach(SimDevice& device, bool udp, FirmwareOptions options);
     // Attaches the device, shows the window with `image` loaded and presses the start button; waits
-    // until the device holds where its options say. Empty then, else why not.
-    QString startHeld(SimDevice& device, bool udp, const FirmwareOptions& options, const QByteArray& image);
+    // until the device holds before piece `holdBeforeSn`. Empty then, else why not.
+    QString startHeld(SimDevice& device, bool udp, int holdBeforeSn, const QByteArray& image);
     // Shows the window with `bin` loaded, on an update clock that stands still: no update goes
     // quiet, however slow the machine. The options of a device that asks again as devices do (each
     // second, for a minute) and holds before its fourth piece.
@@ -203,8 +203,9 @@ bool TestDevsimUpdate::attach(SimDevice& device, bool udp, FirmwareOptions optio
     return true;
 }
 
-QString TestDevsimUpdate::startHeld(SimDevice& device, bool udp, const FirmwareOptions& options,
-                                    const QByteArray& image) {
+QString TestDevsimUpdate::startHeld(SimDevice& device, bool udp, int holdBeforeSn, const QByteArray& image) {
+    FirmwareOptions options;
+    options.holdBeforeSn = holdBeforeSn;
     if (!attach(device, udp, options))
         return QStringLiteral("the device is not on the link");
     m_upgrade->show();
@@ -550,10 +551,8 @@ void TestDevsimUpdate::secondImageMidUpdate() {
     const QByteArray mixture = first.left(half) + second.mid(half);
     QCOMPARE(xorOf(mixture.constData(), mixture.size()) == xorOf(first.constData(), first.size()), mixturePasses);
 
-    FirmwareOptions options;
-    options.holdBeforeSn = 51;
     SimDevice device;
-    const QString notHeld = startHeld(device, udp, options, first);
+    const QString notHeld = startHeld(device, udp, 51, first);
     QVERIFY2(notHeld.isEmpty(), qPrintable(notHeld));
     QCOMPARE(bar()->value(), 50);
     if (startedOver) {
@@ -749,10 +748,8 @@ void TestDevsimUpdate::linkOpenedAgainStartsAnew() {
     QFETCH(bool, udp);
     const QByteArray first = randomImage(100 * 200, 12);
     const QByteArray second = randomImage(90 * 200 + 7, 13);
-    FirmwareOptions options;
-    options.holdBeforeSn = 40;
     SimDevice cut;
-    const QString notHeld = startHeld(cut, udp, options, first);
+    const QString notHeld = startHeld(cut, udp, 40, first);
     QVERIFY2(notHeld.isEmpty(), qPrintable(notHeld));
     QCOMPARE(bar()->value(), 39);
 
@@ -770,7 +767,7 @@ void TestDevsimUpdate::linkOpenedAgainStartsAnew() {
     // A device with the same address asks by itself: on the UDP server opened again, from the same
     // client, or on the same serial port opened again.
     SimDevice next;
-    options.holdBeforeSn = 0;
+    FirmwareOptions options;
     if (udp) {
         QVERIFY(attach(next, true, options));
     } else {

@@ -109,6 +109,18 @@ template <typename View = LinkedView> struct PtyView {
     std::unique_ptr<View> view;
 };
 
+// The families' decoders that the rows of the two-input cases name by index.
+const viewsupport::FrameDecoder kRowDecoders[] = {ProcessTwr_readData, ProcessAOA_readData,
+                                                  ProcessDEO_readData};
+
+// The row's family decoder and protocol generation in a recording view on a pseudo-terminal.
+std::unique_ptr<PtyView<RecordingView>> rowView() {
+    QFETCH(int, decoder);
+    QFETCH(bool, newProtocol);
+    return std::make_unique<PtyView<RecordingView>>(newProtocol, kRowDecoders[decoder],
+                                                    int(ProductView::ProtocolFromSettings));
+}
+
 // What one input of a family's decoder sends: new-protocol frames from a device address of its
 // own, or old-protocol lines with a prefix of their own; each unit numbered.
 QByteArray inputUnit(bool newProtocol, char input, int n) {
@@ -232,7 +244,7 @@ void TestProductView::linkStateReachesThePanelOnce() {
 }
 
 void TestProductView::liveAndReplayedInterleaved_data() {
-    QTest::addColumn<int>("decoder"); // index into kDecoders
+    QTest::addColumn<int>("decoder"); // index into kRowDecoders
     QTest::addColumn<bool>("newProtocol");
     QTest::newRow("TWR frames") << 0 << true;
     QTest::newRow("TWR old-protocol lines") << 0 << false;
@@ -244,15 +256,12 @@ void TestProductView::liveAndReplayedInterleaved_data() {
 // frame is cut in three by two replayed ones. Each input is decoded in a state of its own: every
 // frame of both reaches the view whole, in the order it completed.
 void TestProductView::liveAndReplayedInterleaved() {
-    static const viewsupport::FrameDecoder kDecoders[] = {ProcessTwr_readData, ProcessAOA_readData,
-                                                          ProcessDEO_readData};
-    QFETCH(int, decoder);
     QFETCH(bool, newProtocol);
     testsupport::TempWorkDir dir;
-    PtyView<RecordingView> rig(newProtocol, kDecoders[decoder], int(ProductView::ProtocolFromSettings));
-    QVERIFY(rig.pty.isValid());
-    RecordingView& view = *rig.view;
-    LocClient* client = rig.services.client;
+    const auto rig = rowView();
+    QVERIFY(rig->pty.isValid());
+    RecordingView& view = *rig->view;
+    LocClient* client = rig->services.client;
     view.on_pushButton_connect_clicked();
     QCOMPARE(client->_serialtool->connectionState(), Connected);
     // The view takes every chunk and every replayed line before these counters see it.
@@ -282,7 +291,7 @@ void TestProductView::liveAndReplayedInterleaved() {
         const int third = unit.size() / 3;
         for (int part = 0; part < 3; ++part) {
             const QByteArray piece = unit.mid(part * third, part == 2 ? -1 : third);
-            QVERIFY(rig.pty.write(piece));
+            QVERIFY(rig->pty.write(piece));
             written += piece.size();
             QVERIFY(testsupport::waitFor([&] { return serialBytes == written; }));
             if (part == 2)
@@ -346,15 +355,12 @@ void TestProductView::serialOpeningStartsClean_data() {
 // user closing on a streaming device, an adapter pulled out); another device is connected and
 // sends. Its first frames reach the view whole: nothing of the device before is joined to them.
 void TestProductView::serialOpeningStartsClean() {
-    static const viewsupport::FrameDecoder kDecoders[] = {ProcessTwr_readData, ProcessAOA_readData,
-                                                          ProcessDEO_readData};
-    QFETCH(int, decoder);
     QFETCH(bool, newProtocol);
     testsupport::TempWorkDir dir;
-    PtyView<RecordingView> rig(newProtocol, kDecoders[decoder], int(ProductView::ProtocolFromSettings));
-    QVERIFY(rig.pty.isValid());
-    RecordingView& view = *rig.view;
-    SerialTool* serial = rig.services.client->_serialtool;
+    const auto rig = rowView();
+    QVERIFY(rig->pty.isValid());
+    RecordingView& view = *rig->view;
+    SerialTool* serial = rig->services.client->_serialtool;
     int serialBytes = 0;
     connect(serial, &SerialTool::ready_to_readData, this,
             [&](const QByteArray& bytes) { serialBytes += bytes.size(); });
@@ -364,7 +370,7 @@ void TestProductView::serialOpeningStartsClean() {
     const QByteArray first = inputUnit(newProtocol, 'L', 0);
     const QByteArray cut = inputUnit(newProtocol, 'L', 1);
     const QByteArray sent = first + cut.left(cut.size() / 2);
-    QVERIFY(rig.pty.write(sent));
+    QVERIFY(rig->pty.write(sent));
     QVERIFY(testsupport::waitFor([&] { return serialBytes == sent.size(); }));
     QCOMPARE(view.frames, QList<QByteArray>{first});
     view.on_pushButton_connect_clicked();
@@ -374,7 +380,7 @@ void TestProductView::serialOpeningStartsClean() {
     QCOMPARE(serial->connectionState(), Connected);
     const QList<QByteArray> next = {inputUnit(newProtocol, 'R', 0), inputUnit(newProtocol, 'R', 1)};
     const int total = serialBytes + next.first().size() + next.last().size();
-    QVERIFY(rig.pty.write(next.first() + next.last()));
+    QVERIFY(rig->pty.write(next.first() + next.last()));
     QVERIFY(testsupport::waitFor([&] { return serialBytes == total; }));
     QCOMPARE(view.frames, QList<QByteArray>{first} + next);
     view.on_pushButton_connect_clicked();

@@ -184,6 +184,10 @@ private slots:
 
 private:
     void setAnchors(const AnchList& list);
+    // The serial port closed, the UDP server open with anchors 127.0.0.31 and .33 heard, the dialog
+    // open on three anchors and a run started on .31, chosen in the list.
+    void startOnUdpAnchor();
+    std::unique_ptr<UdpAnchors> m_udpAnchors; // those of startOnUdpAnchor(), until the cleanup
     void placeRoomAnchors(devsim::AnchPosSim& sim);
     QPushButton* button() const { return m_dlg->findChild<QPushButton*>(QStringLiteral("pushButton")); }
     QTableWidget* table() const {
@@ -235,6 +239,11 @@ void TestAnchPos::cleanup() {
     delete m_pty;
     m_pty = nullptr;
     m_anchors.clear();
+    // What a failed case leaves behind does not reach the next one.
+    m_udpAnchors.reset();
+    if (m_client->_networktool->connectionState() == Connected)
+        m_client->_networktool->openNetworkPort(0); // the toggle closes it
+    ViewCase::closeMessageBoxes();
 }
 
 void TestAnchPos::setAnchors(const AnchList& list) {
@@ -250,6 +259,22 @@ void TestAnchPos::setAnchors(const AnchList& list) {
         m_dlg->m_anchPos_para.anch_para.insert(s.id, a.get());
         m_anchors.push_back(std::move(a));
     }
+}
+
+void TestAnchPos::startOnUdpAnchor() {
+    std::unique_ptr<UdpAnchors>& anchors = m_udpAnchors;
+    m_client->_serialtool->connectSerialPort(m_pty->slavePath()); // the toggle closes it
+    NetworkTool* network = m_client->_networktool;
+    network->openNetworkPort(0);
+    QCOMPARE(network->connectionState(), Connected);
+    anchors = std::make_unique<UdpAnchors>(network->localPort(), QStringList{"127.0.0.31", "127.0.0.33"});
+    QVERIFY(anchors->isValid());
+    QVERIFY(waitFor([&] { return network->m_udp_client.size() == 2; }));
+    setAnchors({{0, true, 0, 0, 0}, {1, true, 5, 0, 0}, {2, true, 0, 4, 0}});
+    m_dlg->AnchPos_openView();
+    m_console->Console_selectClient(QStringLiteral("127.0.0.31"));
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return anchors->got(0).contains("anchPos 30000"); }));
 }
 
 QByteArray TestAnchPos::payloadWith(const uint16_t dist[8][8]) const {
@@ -842,19 +867,11 @@ void TestAnchPos::pressThatReachesNoDevice() {
 // The stop of a run goes to the anchor the run was started on, whatever anchor the user chose
 // since (to read its settings, say); the next start goes to the anchor chosen then.
 void TestAnchPos::stopGoesToTheStartedAnchor() {
-    m_client->_serialtool->connectSerialPort(m_pty->slavePath()); // the toggle closes it
+    startOnUdpAnchor();
+    if (QTest::currentTestFailed())
+        return;
+    UdpAnchors& anchors = *m_udpAnchors;
     NetworkTool* network = m_client->_networktool;
-    network->openNetworkPort(0);
-    QCOMPARE(network->connectionState(), Connected);
-    UdpAnchors anchors(network->localPort(), {"127.0.0.31", "127.0.0.33"});
-    QVERIFY(anchors.isValid());
-    QVERIFY(waitFor([&] { return network->m_udp_client.size() == 2; }));
-    setAnchors({{0, true, 0, 0, 0}, {1, true, 5, 0, 0}, {2, true, 0, 4, 0}});
-    m_dlg->AnchPos_openView();
-
-    m_console->Console_selectClient(QStringLiteral("127.0.0.31"));
-    QTest::mouseClick(button(), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return anchors.got(0).contains("anchPos 30000"); }));
     m_console->Console_selectClient(QStringLiteral("127.0.0.33"));
     QTest::mouseClick(button(), Qt::LeftButton);
     QVERIFY(waitFor([&] { return anchors.got(0).contains("anchPos 0 "); }));
@@ -880,18 +897,11 @@ void TestAnchPos::stopAfterTheServerReopened_data() {
 
 void TestAnchPos::stopAfterTheServerReopened() {
     QFETCH(bool, heardAgain);
-    m_client->_serialtool->connectSerialPort(m_pty->slavePath()); // the toggle closes it
+    startOnUdpAnchor();
+    if (QTest::currentTestFailed())
+        return;
+    UdpAnchors& anchors = *m_udpAnchors;
     NetworkTool* network = m_client->_networktool;
-    network->openNetworkPort(0);
-    QCOMPARE(network->connectionState(), Connected);
-    UdpAnchors anchors(network->localPort(), {"127.0.0.31", "127.0.0.33"});
-    QVERIFY(anchors.isValid());
-    QVERIFY(waitFor([&] { return network->m_udp_client.size() == 2; }));
-    setAnchors({{0, true, 0, 0, 0}, {1, true, 5, 0, 0}, {2, true, 0, 4, 0}});
-    m_dlg->AnchPos_openView();
-    m_console->Console_selectClient(QStringLiteral("127.0.0.31"));
-    QTest::mouseClick(button(), Qt::LeftButton);
-    QVERIFY(waitFor([&] { return anchors.got(0).contains("anchPos 30000"); }));
 
     network->openNetworkPort(0); // closed
     network->openNetworkPort(0); // opened again
