@@ -1819,9 +1819,10 @@ void TestS_aoaView::hostileFrames() {
     QCOMPARE(view.ui->comboBox_9->count(), 1);
     QCOMPARE(view.selection360().trackedTags(), kept);
     const aoa_Tag_t* tag = tagOf(view, kTagA);
+    // No position, or none shown ("-" for a frame cut before what it would come from).
     const QString x = cell(view.ui->tableWidget_tagTable, 0, AoaView::ColumnX);
     bool ok = true;
-    const double xv = x.isEmpty() ? 0.0 : x.toDouble(&ok);
+    const double xv = x.isEmpty() || x == QLatin1String("-") ? 0.0 : x.toDouble(&ok);
     QVERIFY2(ok && std::isfinite(xv), qPrintable(x));
     QVERIFY(std::isfinite(tag->vw_aoapara.ellipse->pos().x()) &&
             std::isfinite(tag->vw_aoapara.ellipse->pos().y()));
