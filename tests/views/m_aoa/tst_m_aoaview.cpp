@@ -39,6 +39,7 @@
 #include "AoaTagListPoll.h"
 #include "CMessageBox.h"
 #include "Console.h"
+#include "CurveListChecks.h"
 #include "DeviceSim.h"
 #include "DeviceTiming.h"
 #include "FrameBuilder.h"
@@ -198,6 +199,8 @@ private slots:
     void hostileFrames_data();
     void hostileFrames();
     void waveformCurves();
+    void waveformNamesApartFromValues_data() { testsupport::addLanguageRows(); }
+    void waveformNamesApartFromValues();
     void positionLogLines();
     // The tag registry and table
     void registryFromTagLists();
@@ -924,6 +927,32 @@ void TestM_aoaView::waveformCurves() {
     view.aoa_processPositionData(hd, true);
     QCOMPARE(graphPoints(view, 0), 1);
     QCOMPARE(graphPoints(view, 7), 1);
+}
+
+// The waveform page's curve list in the language in use: each curve's name reads apart from
+// its value ("Filter angle 1" and 0 once read "Filter angle 10").
+void TestM_aoaView::waveformNamesApartFromValues() {
+    QFETCH(QString, translation);
+    testsupport::InstalledTranslation translator(translation);
+    QVERIFY(translator.isValid());
+    m_case->services.client->global_para.language =
+        translation.isEmpty() ? QStringLiteral("Chinese") : QStringLiteral("English");
+    m_case->services.client->global_para.app_name = QString::fromUtf8(kModule);
+    m_aoaView view;
+    view.showView();
+    QVERIFY(testsupport::waitExposed(&view));
+    view.aoa_InsertTag(kJoined, 0x22, true);
+    view.ui->tabWidget->setCurrentWidget(view.ui->tab_3);
+    QTest::mouseClick(view.ui->pushButton_lookwave, Qt::LeftButton);
+    const QStringList names = AoaView::curveNames();
+    QCOMPARE(names.size(), 16);
+    QCOMPARE(names[2],
+             translation.isEmpty() ? QStringLiteral("软件滤波-角度1") : QStringLiteral("Filter angle 1"));
+    QTRY_VERIFY2(
+        testsupport::curveListFaults(view.ui->widget_CH1, names).isEmpty(),
+        qPrintable(testsupport::curveListFaults(view.ui->widget_CH1, names).join(QLatin1Char('\n'))));
+    QVERIFY(
+        testsupport::saveShot(&view, QStringLiteral("m_aoa_waveform_%1.png").arg(QTest::currentDataTag())));
 }
 
 // With logging on, every frame goes to the frame log as hex and every shown record to the
