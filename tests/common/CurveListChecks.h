@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "testsupport.h"
+
 namespace testsupport {
 
 // A wide value a row shows: a measurement of single precision, as the curves' are ('g', 6).
@@ -88,6 +90,14 @@ inline QStringList curveListFaults(const QWidget* chart, const QStringList& name
                                       .arg(cellEnd);
         }
     }
+    return faults;
+}
+
+// Waits for the list to read as curveListFaults() asks (a change of its names or fonts takes
+// effect once the chart's layout has run); the faults still seen when the wait ends.
+inline QStringList waitCurveListReadable(const QWidget* chart, const QStringList& names) {
+    QStringList faults;
+    waitFor([&] { return (faults = curveListFaults(chart, names)).isEmpty(); });
     return faults;
 }
 

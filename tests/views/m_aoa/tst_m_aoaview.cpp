@@ -948,9 +948,8 @@ void TestM_aoaView::waveformNamesApartFromValues() {
     QCOMPARE(names.size(), 16);
     QCOMPARE(names[2],
              translation.isEmpty() ? QStringLiteral("软件滤波-角度1") : QStringLiteral("Filter angle 1"));
-    QTRY_VERIFY2(
-        testsupport::curveListFaults(view.ui->widget_CH1, names).isEmpty(),
-        qPrintable(testsupport::curveListFaults(view.ui->widget_CH1, names).join(QLatin1Char('\n'))));
+    const QStringList faults = testsupport::waitCurveListReadable(view.ui->widget_CH1, names);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     QVERIFY(
         testsupport::saveShot(&view, QStringLiteral("m_aoa_waveform_%1.png").arg(QTest::currentDataTag())));
 }

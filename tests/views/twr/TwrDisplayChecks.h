@@ -242,9 +242,8 @@ public:
         QCOMPARE(names.size(), 16);
         QCOMPARE(names[8],
                  translation.isEmpty() ? QStringLiteral("基站0(滤波)") : QStringLiteral("Anchor 0 filt."));
-        QTRY_VERIFY2(
-            testsupport::curveListFaults(view.ui->widget_CH1, names).isEmpty(),
-            qPrintable(testsupport::curveListFaults(view.ui->widget_CH1, names).join(QLatin1Char('\n'))));
+        const QStringList faults = testsupport::waitCurveListReadable(view.ui->widget_CH1, names);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         QVERIFY(testsupport::saveShot(
             &view, QStringLiteral("%1_waveform_%2.png").arg(prefix, QTest::currentDataTag())));
     }
