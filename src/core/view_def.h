@@ -293,6 +293,10 @@ struct hd_aoapara_t {
         uint8_t entriesMissing = 0;     // bit i: anchor entry i
         bool selfMissing = false;       // the own angle and distance
         bool cloudAngleMissing = false; // the 360° angle and its direction
+        bool statusMissing = false;     // the status word (battery, alarm, charging, remote control)
+        // The record has no position because its frame, cut short, did not bring what the
+        // position comes from (in the 120° view the reporting anchor's entry): shown as none.
+        bool positionMissing = false;
     };
     struct testMotion_t {
         struct selfdata_t {

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTreeWidgetItem>
 
 #include <qcustomplot.h>
@@ -29,6 +31,10 @@
 namespace {
 
 const char* const kColorProperty = "graphColor";
+
+// The widest texts a value cell shows (QString::number(v, 'g', 6)): a value of single precision,
+// as the curves' measurements are, or a double however far from 0.
+const char* const kWidestValues[] = {"-0.000888888", "-8.88888e-308", "-888888"};
 
 QString colorButtonStyle(const QColor& c) {
     return QStringLiteral("QPushButton {background-color:rgb(%1,%2,%3);border: none;}")
@@ -78,6 +84,9 @@ WidgetPlot2D::WidgetPlot2D(QWidget* parent, int originMsecsOfDay)
     outputFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/output");
 
     ui->setupUi(this);
+    // Shares the curve list's cell: its width is the list's preferred width (fitCurveList).
+    m_listWidth = new QSpacerItem(0, 0, QSizePolicy::Preferred, QSizePolicy::Minimum);
+    ui->frameLayout->addItem(m_listWidth, 0, 1);
     initQCP();
     initWidget();
 
@@ -143,6 +152,9 @@ void WidgetPlot2D::initWidget() {
     connect(ui->fullShowPBtn, SIGNAL(clicked()), this, SLOT(plotOperation()));
     connect(ui->savePBtn, SIGNAL(clicked()), this, SLOT(plotOperation()));
     connect(ui->pausePBtn, SIGNAL(clicked()), this, SLOT(plotOperation()));
+
+    ui->treeWidget->installEventFilter(this);
+    ui->treeWidget->viewport()->installEventFilter(this);
 }
 
 void WidgetPlot2D::initGraphName(QStringList names) {
@@ -157,10 +169,6 @@ void WidgetPlot2D::initGraphName(QStringList names) {
     tree->header()->setVisible(true);
     for (int c = 0; c < 3; ++c)
         tree->headerItem()->setTextAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
-    // Narrow enough that the last column's caption stays whole at the tree's least width (280).
-    tree->setColumnWidth(0, 130);
-    tree->setColumnWidth(1, 70);
-    tree->setColumnWidth(2, 30);
     tree->header()->setCascadingSectionResizes(false);
     tree->header()->setHighlightSections(false);
     tree->header()->setStretchLastSection(true);
@@ -176,11 +184,14 @@ void WidgetPlot2D::initGraphName(QStringList names) {
         connect(check, SIGNAL(stateChanged(int)), this, SLOT(changeGraphVisible()));
         tree->setItemWidget(item, 0, check);
         isShowCheckBoxVector.append(check);
+        m_curveNames.append(name);
+        check->installEventFilter(this);
 
         auto* label = new QLabel(QStringLiteral("0"));
         label->setFont(QFont(QStringLiteral("Courier")));
         tree->setItemWidget(item, 1, label);
         valueLabelVector.append(label);
+        label->installEventFilter(this);
 
         r += 150;
         g += 50;
@@ -211,6 +222,120 @@ void WidgetPlot2D::initGraphName(QStringList names) {
         nameToGraphMap[name] = index;
         valueVector.append(0);
     }
+    fitCurveList();
+}
+
+void WidgetPlot2D::fitCurveList() {
+    if (m_curveNames.isEmpty())
+        return;
+    QTreeWidget* tree = ui->treeWidget;
+    QHeaderView* header = tree->header();
+    const int headerMargin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    auto caption = [&](int column) {
+        return header->fontMetrics().horizontalAdvance(tree->headerItem()->text(column)) + 2 * headerMargin;
+    };
+    // A name ends a character before its value.
+    const int gap = tree->fontMetrics().averageCharWidth();
+    // The first column begins with the branch area, which its check boxes do not get.
+    const int branch = tree->rootIsDecorated() ? tree->indentation() : 0;
+    m_nameWidth = caption(0);
+    for (int i = 0; i < isShowCheckBoxVector.size() && i < m_curveNames.size(); ++i) {
+        QCheckBox* check = isShowCheckBoxVector[i];
+        if (check->text() != m_curveNames[i])
+            check->setText(m_curveNames[i]);
+        const int hint = check->sizeHint().width();
+        // What the column holds besides the name's text: branch area, box, gap.
+        m_nameChrome = branch + hint - check->fontMetrics().horizontalAdvance(m_curveNames[i]) + gap;
+        m_nameWidth = std::max(m_nameWidth, branch + hint + gap);
+    }
+    m_valueWidth = caption(1);
+    for (const QLabel* label : qAsConst(valueLabelVector)) {
+        const QMargins margins = label->contentsMargins();
+        const int around = margins.left() + margins.right() + 2 * label->margin() + gap;
+        for (const char* text : kWidestValues)
+            m_valueWidth =
+                std::max(m_valueWidth, label->fontMetrics().horizontalAdvance(QLatin1String(text)) + around);
+    }
+    m_colourWidth = caption(2);
+    for (const QPushButton* button : qAsConst(GraphColorPushButtonVector))
+        m_colourWidth = std::max(m_colourWidth, button->minimumWidth());
+    // The list's preferred width: the chart's layout gives it that much where the chart is wide
+    // enough, else less, down to the list's least width.
+    const int wanted = 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width() + m_nameWidth +
+                       m_valueWidth + m_colourWidth;
+    m_listWidth->changeSize(wanted, 0, QSizePolicy::Preferred, QSizePolicy::Minimum);
+    ui->frameLayout->invalidate();
+    placeCurveColumns();
+}
+
+void WidgetPlot2D::placeCurveColumns() {
+    if (m_curveNames.isEmpty())
+        return;
+    QTreeWidget* tree = ui->treeWidget;
+    // Until the list is laid out its width says nothing: the names stay whole.
+    const int room =
+        tree->isVisible() ? tree->viewport()->width() - m_valueWidth - m_colourWidth : m_nameWidth;
+    const int nameWidth = std::max(0, std::min(m_nameWidth, room));
+    tree->setColumnWidth(0, nameWidth);
+    tree->setColumnWidth(1, m_valueWidth);
+    tree->setColumnWidth(2, m_colourWidth);
+    if (nameWidth == m_nameWidth) {
+        for (int i = 0; i < isShowCheckBoxVector.size() && i < m_curveNames.size(); ++i)
+            if (isShowCheckBoxVector[i]->text() != m_curveNames[i])
+                isShowCheckBoxVector[i]->setText(m_curveNames[i]);
+        return;
+    }
+    const int textWidth = nameWidth - m_nameChrome;
+    for (int i = 0; i < isShowCheckBoxVector.size() && i < m_curveNames.size(); ++i) {
+        QCheckBox* check = isShowCheckBoxVector[i];
+        const QString shown = check->fontMetrics().elidedText(m_curveNames[i], Qt::ElideRight, textWidth);
+        if (check->text() != shown)
+            check->setText(shown);
+    }
+}
+
+void WidgetPlot2D::scheduleCurveListFit() {
+    // Once the change has reached every row.
+    if (m_curveListFitPending)
+        return;
+    m_curveListFitPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_curveListFitPending = false;
+            fitCurveList();
+        },
+        Qt::QueuedConnection);
+}
+
+void WidgetPlot2D::changeEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LanguageChange:
+        scheduleCurveListFit();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
+bool WidgetPlot2D::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Show:
+        if (watched == ui->treeWidget->viewport())
+            placeCurveColumns();
+        break;
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        scheduleCurveListFit();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WidgetPlot2D::addData(QString name, double data) {

@@ -22,6 +22,7 @@ class StripBands;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QSpacerItem;
 
 namespace Ui {
 class WidgetPlot2D;
@@ -56,6 +57,9 @@ protected:
     // Milliseconds since the chart was built; the time axis is derived from it.
     virtual qint64 elapsedMsecs() const;
 
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void changeGraphVisible();
     void changeGraphColor();
@@ -78,6 +82,14 @@ private:
     void chooseSeries();
     // Fits the value axis to every value and, when `timeToo`, the time axis to the whole history.
     void fitToHistory(bool timeToo);
+    // The curve list reads each row's name apart from its value: the name column as wide as the
+    // longest name in the font in use, the value column as the widest value a row shows. The
+    // list grows to hold them where the chart is wide enough; where it is narrower, the names are
+    // elided, never the values. Done again when the names, the fonts, the style or
+    // the language change (scheduleCurveListFit), the columns again when the list is resized.
+    void fitCurveList();
+    void scheduleCurveListFit();
+    void placeCurveColumns();
 
     Ui::WidgetPlot2D* ui;
     QVector<QCheckBox*> isShowCheckBoxVector;
@@ -85,6 +97,15 @@ private:
     QVector<QPushButton*> GraphColorPushButtonVector;
     QMap<QString, int> nameToGraphMap;
     QVector<double> valueVector;
+    QStringList m_curveNames; // each row's whole name; its check box shows it elided where needed
+    // The column widths that show every name and value whole, and what the name column holds
+    // besides a name's text.
+    int m_nameWidth = 0;
+    int m_valueWidth = 0;
+    int m_colourWidth = 0;
+    int m_nameChrome = 0;
+    bool m_curveListFitPending = false;
+    QSpacerItem* m_listWidth = nullptr; // owned by the layout
     QTime time; // origin of the chart's clock; Clear restarts it
 
     QElapsedTimer m_clock; // monotonic, never restarted: the time axis never runs backwards

@@ -57,6 +57,17 @@ inline QString cell(const QTableWidget* table, int row, int column) {
     return item ? item->text() : QStringLiteral("<none>");
 }
 
+// The first of `cells` ("<column>=<text>") that the table's row does not show, as "column c:
+// text shown"; empty when the row shows them all.
+inline QString cellMismatch(const QTableWidget* table, int row, const QStringList& cells) {
+    for (const QString& c : cells) {
+        const int column = c.section(QLatin1Char('='), 0, 0).toInt();
+        if (cell(table, row, column) != c.section(QLatin1Char('='), 1))
+            return QStringLiteral("column %1: %2").arg(column).arg(cell(table, row, column));
+    }
+    return QString();
+}
+
 // Where a cell's check box is drawn, as the table's delegate finds it.
 inline QPoint checkBoxAt(QTableWidget* table, const QTableWidgetItem* item) {
     QStyleOptionViewItem opt;

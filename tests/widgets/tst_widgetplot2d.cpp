@@ -4,6 +4,7 @@
 // The chart keeps its colour sequence and its rate count process-wide, so the
 // first two cases rely on running first, in declaration order. The clock the
 // charts read is the test's alone: no case depends on how fast it runs.
+#include "CurveListChecks.h"
 #include "StripGraph.h"
 #include "widgetplot2d.h"
 #include "testsupport.h"
@@ -131,6 +132,8 @@ private slots:
     void freshChart();
     void headerCaptionsWholeAtLeastWidth_data();
     void headerCaptionsWholeAtLeastWidth();
+    void curveNamesApartFromValues_data();
+    void curveNamesApartFromValues();
     void graphVisibility();
     void pauseClearFit_data();
     void pauseClearFit();
@@ -313,6 +316,67 @@ void TestWidgetPlot2D::headerCaptionsWholeAtLeastWidth() {
         const int shown = qMin(header->sectionSize(c), header->viewport()->width() - header->sectionViewportPosition(c));
         QVERIFY2(shown >= needed, qPrintable(QStringLiteral("%1: %2 for %3").arg(caption).arg(shown).arg(needed)));
     }
+}
+
+void TestWidgetPlot2D::curveNamesApartFromValues_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("later");  // names of a second call
+    QTest::addColumn<int>("pointSize");      // the chart's font afterwards; 0: as it was
+    QTest::addColumn<QString>("styleSheet"); // the chart's style sheet afterwards
+    QTest::addColumn<bool>("elided");        // a name is too long for any list
+    const QStringList english{"Own distance", "Filter angle 1", "Anc. 0 dist. filt."};
+    QTest::newRow("names longer than the column was") << english << QStringList() << 0 << QString() << false;
+    QTest::newRow("longer names of a second call")
+        << QStringList{"a"} << QStringList{"Anc. 3 angle (filtered) of the chosen tag"} << 0 << QString()
+        << false;
+    QTest::newRow("a larger font afterwards") << english << QStringList() << 18 << QString() << false;
+    QTest::newRow("a style sheet's font afterwards")
+        << english << QStringList() << 0 << QStringLiteral("QWidget { font-size: 22px; }") << false;
+    QTest::newRow("a name wider than the screen")
+        << QStringList{"x", QStringLiteral("Anchor 0 distance, filtered ").repeated(12)} << QStringList() << 0
+        << QString() << true;
+}
+
+// Each row of the curve list reads its name apart from its value, whatever the names, their
+// font or the style: the name column fits the longest name where the list can be that wide, else
+// the names are elided; the values stay whole.
+void TestWidgetPlot2D::curveNamesApartFromValues() {
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, later);
+    QFETCH(int, pointSize);
+    QFETCH(QString, styleSheet);
+    ClockedPlot chart;
+    chart.resize(1400, 500); // as wide as on a view's waveform page
+    chart.initGraphName(names);
+    chart.show();
+    QVERIFY(testsupport::waitExposed(&chart));
+    if (!later.isEmpty()) {
+        chart.initGraphName(later);
+        names += later;
+    }
+    if (pointSize > 0) {
+        QFont font = chart.font();
+        font.setPointSize(pointSize);
+        chart.setFont(font);
+    }
+    if (!styleSheet.isEmpty())
+        chart.setStyleSheet(styleSheet);
+    // A wide value in the first row (the values show every half second).
+    chart.feed(0, names[0], 1.0);
+    chart.feed(600, names[0], testsupport::wideCurveValue().toDouble());
+    QCOMPARE(qobject_cast<QLabel*>(chart.rowWidget(0, 1))->text(), testsupport::wideCurveValue());
+    QFETCH(bool, elided);
+    auto anyElided = [&] {
+        for (int row = 0; row < names.size(); ++row)
+            if (qobject_cast<QCheckBox*>(chart.rowWidget(row, 0))->text() != names[row])
+                return true;
+        return false;
+    };
+    // Once the chart's layout has taken the list's new width.
+    QTRY_VERIFY2(testsupport::curveListFaults(&chart, names).isEmpty() && anyElided() == elided,
+                 qPrintable(testsupport::curveListFaults(&chart, names).join(QLatin1Char('\n'))));
+    QVERIFY(testsupport::saveShot(
+        &chart, QStringLiteral("curvelist_%1.png").arg(QTest::currentDataTag()).replace(' ', '_')));
 }
 
 void TestWidgetPlot2D::graphVisibility() {

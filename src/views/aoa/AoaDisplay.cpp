@@ -31,8 +31,8 @@ QString fixed(double v, int decimals) {
 
 // What a cell or field shows for a value its frame, cut short, did not bring: no measurement,
 // as a row shows before its tag's first.
-QString measured(double v, bool missing) {
-    return missing ? QStringLiteral("-") : fixed(v, 2);
+QString measured(double v, bool missing, int decimals = 2) {
+    return missing ? QStringLiteral("-") : fixed(v, decimals);
 }
 
 // Applying a style sheet restyles the label and its window even when the sheet is the same:
@@ -187,8 +187,9 @@ void AoaView::showTagRow(const aoa_Tag_t& tag) {
     auto put = [table, row](int column, const QString& text) {
         viewitems::setCellText(table, row, column, text);
     };
-    put(ColumnX, fixed(hw.pos_loc.x, 2));
-    put(ColumnY, fixed(hw.pos_loc.y, 2));
+    // A frame cut before what its position comes from leaves the marker where it was.
+    put(ColumnX, measured(hw.pos_loc.x, hw.positionMissing));
+    put(ColumnY, measured(hw.pos_loc.y, hw.positionMissing));
     // The anchor's own columns: the unit the 360° choice took, else the reporting anchor's
     // entry, only for an anchor number that names one. What a frame cut short did not bring
     // shows as no measurement.
@@ -212,7 +213,7 @@ void AoaView::showTagRow(const aoa_Tag_t& tag) {
         put(ColumnA0Dist + 2 * i, measured(double(hw.filterdata.anc[i].range), missing));
     }
     put(ColumnAlarm, hw.is_alarm ? uiText("DeviceCells", "报警") : uiText("DeviceCells", "未报警"));
-    put(ColumnBattery, fixed(double(hw.battery_val), 3));
+    put(ColumnBattery, measured(double(hw.battery_val), hw.statusMissing, 3));
     put(ColumnCHRG, hw.charge_state == 0   ? uiText("DeviceCells", "未充电")
                     : hw.charge_state == 1 ? uiText("DeviceCells", "正在充电")
                                            : uiText("DeviceCells", "充满电"));
@@ -250,7 +251,7 @@ void AoaView::showStatusPanel(const hd_aoapara_t& hd) {
         m_form.lineEdit_20->setText(
             measured(double(units ? hw.selfdata.range : hw.filterdata.anc[0].range), missing));
     if (m_form.lineEdit_22)
-        m_form.lineEdit_22->setText(fixed(double(hw.battery_val), 2));
+        m_form.lineEdit_22->setText(measured(double(hw.battery_val), hw.statusMissing));
     const remote_t& r = hw.remote;
     setSheet(m_form.label_13, r.turn_up, "border-image: url(:/pic/remote_up_on.png);",
              "border-image: url(:/pic/remote_up_off.png);");

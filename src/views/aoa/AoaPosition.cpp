@@ -10,6 +10,8 @@ namespace {
 
 constexpr double Pi = 3.141592653589793;
 constexpr int EntriesOffset = 10;
+// The status word follows the four anchor entries.
+constexpr int StatusSize = 4;
 // Where the own measurement (angle, range, then the phase) begins in each record; the 360°
 // angle and its direction follow it.
 constexpr int SelfOffset = 42;
@@ -17,6 +19,10 @@ constexpr int RssiSelfOffset = 50;
 constexpr int SelfAngleAndRangeSize = 4;
 constexpr int SelfSize = 8;
 constexpr int CloudAngleSize = 3;
+
+int entrySize(bool rssi_judge) {
+    return rssi_judge ? 6 : 4;
+}
 
 float metres(int centimetres) {
     return float(centimetres / 100.0);
@@ -54,6 +60,7 @@ void markMissing(int len, bool rssi_judge, hd_aoapara_t::hw_t& hw) {
     for (int i = 0; i < AnchorEntries; ++i)
         if (!anchorEntryReceived(len, rssi_judge, uint32_t(i)))
             hw.entriesMissing |= uint8_t(1u << i);
+    hw.statusMissing = len < EntriesOffset + AnchorEntries * entrySize(rssi_judge) + StatusSize;
     const int self = rssi_judge ? RssiSelfOffset : SelfOffset;
     hw.selfMissing = len < self + SelfAngleAndRangeSize;
     hw.pdoaOrRangeMissing = len < self + SelfSize;
@@ -83,8 +90,7 @@ int decodePositionPayload(const CommunicationData_t& data, hd_aoapara_t* hd, boo
 bool anchorEntryReceived(int payloadLen, bool rssi_judge, uint32_t k) {
     if (k >= uint32_t(AnchorEntries))
         return false;
-    const int entrySize = rssi_judge ? 6 : 4;
-    return payloadLen >= EntriesOffset + entrySize * int(k + 1);
+    return payloadLen >= EntriesOffset + entrySize(rssi_judge) * int(k + 1);
 }
 
 const hd_aoapara_t::anc_t* anchorEntry(const hd_aoapara_t::hw_t& hw, uint32_t k) {
@@ -116,7 +122,13 @@ void positionAt(double range, double angleDeg, vec3d_t* pos) {
 }
 
 bool position120(hd_aoapara_t* hd, int payloadLen, bool rssi_judge) {
-    if (!hd || !anchorEntryReceived(payloadLen, rssi_judge, hd->hw.ancid))
+    if (!hd)
+        return false;
+    const bool received = anchorEntryReceived(payloadLen, rssi_judge, hd->hw.ancid);
+    // An anchor number past 3 names no entry: the frame, whole, has no position. One that names
+    // an entry the frame was cut before has none for want of it.
+    hd->hw.positionMissing = hd->hw.ancid < AnchorEntries && !received;
+    if (!received)
         return false;
     const hd_aoapara_t::anc_t* entry = anchorEntry(hd->hw, hd->hw.ancid);
     positionAt(double(entry->range), double(entry->angle), &hd->hw.pos_loc);

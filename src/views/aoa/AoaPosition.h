@@ -22,8 +22,9 @@ constexpr int AnchorEntries = AOA_MAX_ANCHORS;
 // status word (alarm, battery, charging, calibration flags, remote control, device kind), the
 // sensor words and the 360-degree angle. Fields the frame does not carry are left as they are
 // (the caller zeroes the record). A payload shorter than its record reads as zeros past its end,
-// and the record marks what it did not hold whole: the anchor entries, the own angle and
-// distance, the phase with them (no calibration counts such a measurement) and the 360° angle.
+// and the record marks what it did not hold whole: the anchor entries, the status word, the own
+// angle and distance, the phase with them (no calibration counts such a measurement) and the 360°
+// angle.
 // Returns the number of payload bytes the frame really holds.
 int decodePositionPayload(const CommunicationData_t& data, hd_aoapara_t* hd, bool rssi_judge);
 
@@ -53,7 +54,8 @@ bool isRightAngle(float angleDeg);
 void positionAt(double range, double angleDeg, vec3d_t* pos);
 
 // The 120-degree view's position of a decoded record: from the reporting anchor's entry.
-// A record whose anchor number names no received entry keeps its position (no position).
+// A record whose anchor number names no received entry keeps its position (no position); it is
+// marked `positionMissing` when the number names an entry its frame, cut short, did not bring.
 // Returns whether a position was computed.
 bool position120(hd_aoapara_t* hd, int payloadLen, bool rssi_judge);
 

@@ -166,7 +166,9 @@ bool s_aoaView::aoa_analysNewPositionData(CommunicationData_t data, hd_aoapara_t
         aoa::position120(&hd, len, rssi_judge);
         break;
     case 1:
-        // The 360° view: the anchor's own 360° angle at entry 0's range.
+        // The 360° view: the anchor's own 360° angle at entry 0's range; a frame cut short
+        // before either has no position.
+        hd.hw.positionMissing = aoa::entryMissing(hd.hw, 0) || hd.hw.cloudAngleMissing;
         if (hd.hw.filterdata.anc[0].range != 0.0f && hd.hw.cloudAngle.angle_360 != 0)
             aoa::positionAt(double(hd.hw.filterdata.anc[0].range), double(hd.hw.cloudAngle.angle_360),
                             &hd.hw.pos_loc);

@@ -155,22 +155,28 @@ void TestAoaPosition::position_data() {
     QTest::addColumn<bool>("placed");
     QTest::addColumn<double>("x");
     QTest::addColumn<double>("y");
+    QTest::addColumn<bool>("missing"); // cut before the entry that the anchor number names
     const QVector<Entry> four = {{10, 100}, {30, 200}, {-30, 200}, {90, 300}};
     QTest::newRow("entry 1 at 30 degrees, 2 m")
-        << type1(1, four, {70, 999}) << false << true << 1.0 << std::sqrt(3.0);
-    QTest::newRow("entry 2 at -30 degrees") << type1(2, four) << false << true << -1.0 << std::sqrt(3.0);
-    QTest::newRow("right angle is placed") << type1(3, four) << false << true << 3.0 << 0.0;
-    QTest::newRow("zero range: origin") << type1(0, {{40, 0}}) << false << true << 0.0 << 0.0;
-    QTest::newRow("type 100") << type100(1, four) << true << true << 1.0 << std::sqrt(3.0);
-    // Anchor numbers past the four entries name none: no position.
-    QTest::newRow("anchor 4") << type1(4, four) << false << false << 0.0 << 0.0;
-    QTest::newRow("anchor 65535") << type1(65535, four) << false << false << 0.0 << 0.0;
-    QTest::newRow("type 100, anchor 7") << type100(7, four) << true << false << 0.0 << 0.0;
+        << type1(1, four, {70, 999}) << false << true << 1.0 << std::sqrt(3.0) << false;
+    QTest::newRow("entry 2 at -30 degrees")
+        << type1(2, four) << false << true << -1.0 << std::sqrt(3.0) << false;
+    QTest::newRow("right angle is placed") << type1(3, four) << false << true << 3.0 << 0.0 << false;
+    QTest::newRow("zero range: origin") << type1(0, {{40, 0}}) << false << true << 0.0 << 0.0 << false;
+    QTest::newRow("type 100") << type100(1, four) << true << true << 1.0 << std::sqrt(3.0) << false;
+    // Anchor numbers past the four entries name none: no position, though nothing is missing.
+    QTest::newRow("anchor 4") << type1(4, four) << false << false << 0.0 << 0.0 << false;
+    QTest::newRow("anchor 65535") << type1(65535, four) << false << false << 0.0 << 0.0 << false;
+    QTest::newRow("type 100, anchor 7") << type100(7, four) << true << false << 0.0 << 0.0 << false;
     // A payload cut before the reporting anchor's entry ends: no position from missing bytes.
-    QTest::newRow("cut inside entry 1") << cut(type1(1, four), 16) << false << false << 0.0 << 0.0;
-    QTest::newRow("cut after entry 1") << cut(type1(1, four), 18) << false << true << 1.0 << std::sqrt(3.0);
-    QTest::newRow("cut inside a type-100 entry") << cut(type100(1, four), 20) << true << false << 0.0 << 0.0;
-    QTest::newRow("empty payload") << cut(type1(0, four), 0) << false << false << 0.0 << 0.0;
+    QTest::newRow("cut inside entry 1") << cut(type1(1, four), 16) << false << false << 0.0 << 0.0 << true;
+    QTest::newRow("cut after entry 1")
+        << cut(type1(1, four), 18) << false << true << 1.0 << std::sqrt(3.0) << false;
+    QTest::newRow("cut inside a type-100 entry")
+        << cut(type100(1, four), 20) << true << false << 0.0 << 0.0 << true;
+    QTest::newRow("type 100, cut before entry 3")
+        << cut(type100(3, four), 28) << true << false << 0.0 << 0.0 << true;
+    QTest::newRow("empty payload") << cut(type1(0, four), 0) << false << false << 0.0 << 0.0 << true;
 }
 
 void TestAoaPosition::position() {
@@ -184,11 +190,12 @@ void TestAoaPosition::position() {
     QVERIFY2(qAbs(hd.hw.pos_loc.x - x) < 1e-6 && qAbs(hd.hw.pos_loc.y - y) < 1e-6,
              qPrintable(QStringLiteral("%1, %2").arg(hd.hw.pos_loc.x).arg(hd.hw.pos_loc.y)));
     QCOMPARE(hd.hw.pos_loc.z, 0.0);
+    QTEST(hd.hw.positionMissing, "missing");
 }
 
 // A payload cut short (its checksum holding) marks what it did not bring whole: the anchor
-// entries, the own angle and distance, the phase with them, the 360° angle. A field cut in its
-// middle is as missing as one cut off whole.
+// entries, the status word, the own angle and distance, the phase with them, the 360° angle. A
+// field cut in its middle is as missing as one cut off whole.
 void TestAoaPosition::cutShort_data() {
     QTest::addColumn<bool>("rssi");
     QTest::addColumn<int>("bytes");
@@ -196,23 +203,30 @@ void TestAoaPosition::cutShort_data() {
     QTest::addColumn<bool>("selfMissing");
     QTest::addColumn<bool>("pdoaOrRangeMissing");
     QTest::addColumn<bool>("cloudAngleMissing");
-    QTest::newRow("type 1, whole") << false << AOA_POSITION_SIZE << 0 << false << false << false;
-    QTest::newRow("type 1, without its reserve") << false << 53 << 0 << false << false << false;
-    QTest::newRow("type 1, cut in the 360 angle") << false << 52 << 0 << false << false << true;
-    QTest::newRow("type 1, without the 360 angle") << false << 50 << 0 << false << false << true;
-    QTest::newRow("type 1, cut in the phase") << false << 48 << 0 << false << true << true;
-    QTest::newRow("type 1, without the phase") << false << 46 << 0 << false << true << true;
-    QTest::newRow("type 1, cut in the own range") << false << 45 << 0 << true << true << true;
-    QTest::newRow("type 1, without own angle and range") << false << 42 << 0 << true << true << true;
-    QTest::newRow("type 1, cut in entry 2") << false << 21 << 0xC << true << true << true;
-    QTest::newRow("type 1, without entries") << false << 10 << 0xF << true << true << true;
-    QTest::newRow("type 1, empty") << false << 0 << 0xF << true << true << true;
-    QTest::newRow("type 100, whole") << true << AOA_RSSI_POSITION_SIZE << 0 << false << false << false;
-    QTest::newRow("type 100, without the 360 angle") << true << 58 << 0 << false << false << true;
-    QTest::newRow("type 100, cut in the phase") << true << 56 << 0 << false << true << true;
-    QTest::newRow("type 100, without the phase") << true << 54 << 0 << false << true << true;
-    QTest::newRow("type 100, without own angle and range") << true << 50 << 0 << true << true << true;
-    QTest::newRow("type 100, cut in the strength of entry 3") << true << 33 << 0x8 << true << true << true;
+    QTest::addColumn<bool>("statusMissing");
+    QTest::newRow("type 1, whole") << false << AOA_POSITION_SIZE << 0 << false << false << false << false;
+    QTest::newRow("type 1, without its reserve") << false << 53 << 0 << false << false << false << false;
+    QTest::newRow("type 1, cut in the 360 angle") << false << 52 << 0 << false << false << true << false;
+    QTest::newRow("type 1, without the 360 angle") << false << 50 << 0 << false << false << true << false;
+    QTest::newRow("type 1, cut in the phase") << false << 48 << 0 << false << true << true << false;
+    QTest::newRow("type 1, without the phase") << false << 46 << 0 << false << true << true << false;
+    QTest::newRow("type 1, cut in the own range") << false << 45 << 0 << true << true << true << false;
+    QTest::newRow("type 1, without own angle and range") << false << 42 << 0 << true << true << true << false;
+    QTest::newRow("type 1, cut in the status word") << false << 29 << 0 << true << true << true << true;
+    QTest::newRow("type 1, without the status word") << false << 26 << 0 << true << true << true << true;
+    QTest::newRow("type 1, cut in entry 2") << false << 21 << 0xC << true << true << true << true;
+    QTest::newRow("type 1, without entries") << false << 10 << 0xF << true << true << true << true;
+    QTest::newRow("type 1, empty") << false << 0 << 0xF << true << true << true << true;
+    QTest::newRow("type 100, whole") << true << AOA_RSSI_POSITION_SIZE << 0 << false << false << false
+                                     << false;
+    QTest::newRow("type 100, without the 360 angle") << true << 58 << 0 << false << false << true << false;
+    QTest::newRow("type 100, cut in the phase") << true << 56 << 0 << false << true << true << false;
+    QTest::newRow("type 100, without the phase") << true << 54 << 0 << false << true << true << false;
+    QTest::newRow("type 100, without own angle and range")
+        << true << 50 << 0 << true << true << true << false;
+    QTest::newRow("type 100, cut in the status word") << true << 37 << 0 << true << true << true << true;
+    QTest::newRow("type 100, cut in the strength of entry 3")
+        << true << 33 << 0x8 << true << true << true << true;
 }
 
 void TestAoaPosition::cutShort() {
@@ -226,6 +240,7 @@ void TestAoaPosition::cutShort() {
     QTEST(hd.hw.selfMissing, "selfMissing");
     QTEST(hd.hw.pdoaOrRangeMissing, "pdoaOrRangeMissing");
     QTEST(hd.hw.cloudAngleMissing, "cloudAngleMissing");
+    QTEST(hd.hw.statusMissing, "statusMissing");
     for (uint32_t k = 0; k < 4; ++k)
         QCOMPARE(aoa::entryMissing(hd.hw, k), ((hd.hw.entriesMissing >> k) & 1) != 0);
     QVERIFY(!aoa::entryMissing(hd.hw, 4));

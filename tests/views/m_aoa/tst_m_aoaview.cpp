@@ -39,6 +39,7 @@
 #include "AoaTagListPoll.h"
 #include "CMessageBox.h"
 #include "Console.h"
+#include "CurveListChecks.h"
 #include "DeviceSim.h"
 #include "DeviceTiming.h"
 #include "FrameBuilder.h"
@@ -198,6 +199,8 @@ private slots:
     void hostileFrames_data();
     void hostileFrames();
     void waveformCurves();
+    void waveformNamesApartFromValues_data() { testsupport::addLanguageRows(); }
+    void waveformNamesApartFromValues();
     void positionLogLines();
     // The tag registry and table
     void registryFromTagLists();
@@ -812,6 +815,7 @@ void TestM_aoaView::trackRingFromTheFile() {
 
 void TestM_aoaView::hostileFrames_data() {
     QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QStringList>("cells"); // "column=text" of the tag's row afterwards
     auto payloadOf = [](int ancId, uint8_t mask, int angle = 30, int range = 200) {
         auto r = devsim::zeroed<aoa_position_t>();
         r.anc_addr16 = uint16_t(ancId);
@@ -821,35 +825,52 @@ void TestM_aoaView::hostileFrames_data() {
             r.tag_tof_Ax[i].angle = int16_t(angle);
             r.tag_tof_Ax[i].range = int16_t(range);
         }
+        r.tag_detailpara = uint32_t(370) << 4; // 3.70 V
         return devsim::aoaPositionPayload(r);
     };
     const QByteArray full = payloadOf(0, 0x0F);
-    QTest::newRow("anchor 4") << devsim::deviceFrame(Cmd_Type_uwb_position, 1, payloadOf(4, 0x0F));
+    // Whole frames whose anchor number names no entry: shown, without a position.
+    const QStringList noEntry{"2=0.00", "3=0.00", "4=-", "18=3.700"};
+    // Frames cut short: what they did not bring shows as none.
+    const QStringList cutBeforeEntry0{"2=-", "3=-", "9=-", "18=-"};
+    const QStringList untouched{"2=", "18="};
+    QTest::newRow("anchor 4") << devsim::deviceFrame(Cmd_Type_uwb_position, 1, payloadOf(4, 0x0F)) << noEntry;
     QTest::newRow("anchor 65535, mask 0xFF")
-        << devsim::deviceFrame(Cmd_Type_uwb_position, 1, payloadOf(65535, 0xFF));
+        << devsim::deviceFrame(Cmd_Type_uwb_position, 1, payloadOf(65535, 0xFF)) << noEntry;
     QTest::newRow("anchor 20, mask all set")
-        << devsim::deviceFrame(Cmd_Type_uwb_position, 1, payloadOf(20, 0xFF));
-    QTest::newRow("payload of 10 bytes") << devsim::deviceFrame(Cmd_Type_uwb_position, 1, full.left(10));
-    QTest::newRow("payload cut in entry 0") << devsim::deviceFrame(Cmd_Type_uwb_position, 1, full.left(12));
-    QTest::newRow("type 100 of 3 bytes") << devsim::deviceFrame(Cmd_Type_aoa_rssi_position, 1, full.left(3));
-    QTest::newRow("empty position payload") << devsim::deviceFrame(Cmd_Type_uwb_position, 1, QByteArray());
+        << devsim::deviceFrame(Cmd_Type_uwb_position, 1, payloadOf(20, 0xFF)) << noEntry;
+    QTest::newRow("payload of 10 bytes")
+        << devsim::deviceFrame(Cmd_Type_uwb_position, 1, full.left(10)) << cutBeforeEntry0;
+    QTest::newRow("payload cut in entry 0")
+        << devsim::deviceFrame(Cmd_Type_uwb_position, 1, full.left(12)) << cutBeforeEntry0;
+    QTest::newRow("anchor 4, cut in the status word")
+        << devsim::deviceFrame(Cmd_Type_uwb_position, 1, payloadOf(4, 0x0F).left(29))
+        << QStringList{"2=0.00", "3=0.00", "9=30.00", "18=-"};
+    QTest::newRow("type 100 of 3 bytes")
+        << devsim::deviceFrame(Cmd_Type_aoa_rssi_position, 1, full.left(3)) << untouched;
+    QTest::newRow("empty position payload")
+        << devsim::deviceFrame(Cmd_Type_uwb_position, 1, QByteArray()) << untouched;
     // A length field below 18: the frame ends before its type byte.
     QByteArray tiny("*\x05\x00\x01\x02\x03\x04\x05", 8);
     tiny.append(char(devsim::xorOf(tiny.constData() + 3, 5))).append('#');
-    QTest::newRow("length field below 18") << tiny;
+    QTest::newRow("length field below 18") << tiny << untouched;
     QTest::newRow("reply of 1001 bytes without an end")
-        << devsim::deviceFrame(Cmd_Type_uwb_anccfg, 1, QByteArray("KList ") + QByteArray(995, 'F'));
+        << devsim::deviceFrame(Cmd_Type_uwb_anccfg, 1, QByteArray("KList ") + QByteArray(995, 'F'))
+        << untouched;
     QTest::newRow("tag list with digits past 32 bits")
         << devsim::deviceFrame(Cmd_Type_uwb_anccfg, 1,
-                               "KList slot:FFFFFFFFFF,a64:FFFFFFFFFFFFFFFFFFFF,a16:FFFFFFFF,F:1,S:1,M:1\r\n");
-    QTest::newRow("unknown type") << devsim::deviceFrame(5, 1, "abc");
-    QTest::newRow("debug type") << devsim::deviceFrame(Cmd_Type_aoa_position_dbg, 1, full);
+                               "KList slot:FFFFFFFFFF,a64:FFFFFFFFFFFFFFFFFFFF,a16:FFFFFFFF,F:1,S:1,M:1\r\n")
+        << untouched;
+    QTest::newRow("unknown type") << devsim::deviceFrame(5, 1, "abc") << untouched;
+    QTest::newRow("debug type") << devsim::deviceFrame(Cmd_Type_aoa_position_dbg, 1, full) << untouched;
 }
 
 // Hostile frames reach the view through its receive path: no crash, no position from bytes the
-// frame does not carry or from an anchor entry that does not exist, no tag out of nothing.
+// frame does not carry or from an anchor entry that does not exist (a frame cut short shows none
+// for what it did not bring, not 0), no tag out of nothing.
 void TestM_aoaView::hostileFrames() {
     QFETCH(QByteArray, frame);
+    QFETCH(QStringList, cells);
     m_aoaView view;
     view.showView();
     view.aoa_InsertTag(kJoined, 0x22, true);
@@ -857,8 +878,8 @@ void TestM_aoaView::hostileFrames() {
     const aoa_Tag_t* tag = view.m_aoa_para.tag_para.value(kJoined);
     QCOMPARE(tag->vw_aoapara.ellipse->opacity(), 0.0);
     QCOMPARE(tag->vw_aoapara.histTrack.line_idx, 0);
-    const QString x = cell(view.ui->tableWidget_tagTable, 0, AoaView::ColumnX);
-    QVERIFY2(x.isEmpty() || x == QLatin1String("0.00"), qPrintable(x));
+    const QString mismatch = testsupport::cellMismatch(view.ui->tableWidget_tagTable, 0, cells);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QCOMPARE(view.m_aoa_para.tag_para.size(), 1);
     // The view still works: a good frame afterwards is shown.
     view.serial_readData(positionFrame(0x22, 1, 30, 200));
@@ -906,6 +927,31 @@ void TestM_aoaView::waveformCurves() {
     view.aoa_processPositionData(hd, true);
     QCOMPARE(graphPoints(view, 0), 1);
     QCOMPARE(graphPoints(view, 7), 1);
+}
+
+// The waveform page's curve list in the language in use: each curve's name reads apart from
+// its value ("Filter angle 1" and 0 once read "Filter angle 10").
+void TestM_aoaView::waveformNamesApartFromValues() {
+    QFETCH(QString, translation);
+    testsupport::InstalledTranslation translator(translation);
+    QVERIFY(translator.isValid());
+    m_case->services.client->global_para.language =
+        translation.isEmpty() ? QStringLiteral("Chinese") : QStringLiteral("English");
+    m_case->services.client->global_para.app_name = QString::fromUtf8(kModule);
+    m_aoaView view;
+    view.showView();
+    QVERIFY(testsupport::waitExposed(&view));
+    view.aoa_InsertTag(kJoined, 0x22, true);
+    view.ui->tabWidget->setCurrentWidget(view.ui->tab_3);
+    QTest::mouseClick(view.ui->pushButton_lookwave, Qt::LeftButton);
+    const QStringList names = AoaView::curveNames();
+    QCOMPARE(names.size(), 16);
+    QCOMPARE(names[2],
+             translation.isEmpty() ? QStringLiteral("软件滤波-角度1") : QStringLiteral("Filter angle 1"));
+    const QStringList faults = testsupport::waitCurveListReadable(view.ui->widget_CH1, names);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    QVERIFY(
+        testsupport::saveShot(&view, QStringLiteral("m_aoa_waveform_%1.png").arg(QTest::currentDataTag())));
 }
 
 // With logging on, every frame goes to the frame log as hex and every shown record to the

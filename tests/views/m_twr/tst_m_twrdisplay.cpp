@@ -34,6 +34,10 @@ private slots:
     void openingSetsUpMapAndTables();
     void streamedTagsOnMapAndTable();
     void waveformOfChosenTag() { Checks::waveformOfChosenTag(kKind); }
+    void waveformNamesApartFromValues_data() { testsupport::addLanguageRows(); }
+    void waveformNamesApartFromValues() {
+        Checks::waveformNamesApartFromValues(kKind, m_services->client, QStringLiteral("m_twr"));
+    }
     void positionLogOneLinePerRecord() { Checks::positionLogOneLinePerRecord(kKind); }
     void anchorEditMovesAnchorAndNextCircles() { Checks::anchorEditMovesAnchorAndNextCircles(kKind); }
     void mapButtons() { Checks::mapButtons(kKind, m_services->anchPos); }

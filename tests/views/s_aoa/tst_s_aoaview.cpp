@@ -676,11 +676,8 @@ bool sendBeforeMarker(AnchorLink& a, s_aoaView& view, const QByteArray& frame) {
 
 // Each "<column>=<text>" of `cells` is what the table's row shows in that column.
 void checkCells(QTableWidget* table, int row, const QStringList& cells) {
-    for (const QString& c : cells) {
-        const int column = c.section(QLatin1Char('='), 0, 0).toInt();
-        QVERIFY2(cell(table, row, column) == c.section(QLatin1Char('='), 1),
-                 qPrintable(QStringLiteral("column %1: %2").arg(column).arg(cell(table, row, column))));
-    }
+    const QString mismatch = testsupport::cellMismatch(table, row, cells);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
 } // namespace
@@ -746,46 +743,72 @@ void TestS_aoaView::framesCutShort_data() {
     QTest::addColumn<bool>("rssi");
     QTest::addColumn<int>("ancId");
     QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("viewIndex"); // 1: the 360° product's 360° view
     QTest::addColumn<bool>("moved");
     QTest::addColumn<QStringList>("cells"); // "column=text"
-    QTest::addColumn<QStringList>("panel"); // angle, distance, 360° angle, 360° direction
-    const QStringList panel{"30.00", "2.00", "250", "3"};
+    QTest::addColumn<QStringList>("panel"); // angle, distance, 360° angle, 360° direction, battery
+    const QStringList panel{"30.00", "2.00", "250", "3", "3.70"};
+    const QStringList noStatus{"30.00", "2.00", "-", "-", "-"};
     QTest::newRow("type 1, after entry 0")
-        << false << 0 << 14 << true << QStringList{"4=30.00", "5=2.00", "6=-",  "7=-",  "9=30.00", "10=2.00",
-                                                   "11=-",    "12=-",   "13=-", "14=-", "15=-",    "16=-"}
-        << QStringList{"30.00", "2.00", "-", "-"};
+        << false << 0 << 14 << 0 << true
+        << QStringList{"4=30.00", "5=2.00", "6=-",  "7=-",  "9=30.00", "10=2.00",
+                       "11=-",    "12=-",   "13=-", "14=-", "15=-",    "16=-"}
+        << noStatus;
     QTest::newRow("type 1, in entry 1, anchor 1")
-        << false << 1 << 16 << false
-        << QStringList{"2=0.00", "3=0.00", "4=-", "5=-", "9=30.00", "11=-", "12=-"}
-        << QStringList{"30.00", "2.00", "-", "-"};
+        << false << 1 << 16 << 0 << false
+        << QStringList{"2=-", "3=-", "4=-", "5=-", "9=30.00", "11=-", "12=-"} << noStatus;
     QTest::newRow("type 1, header only")
-        << false << 0 << 10 << false << QStringList{"4=-", "5=-", "6=-", "9=-", "10=-", "15=-", "16=-"}
-        << QStringList{"-", "-", "-", "-"};
+        << false << 0 << 10 << 0 << false << QStringList{"4=-", "5=-", "6=-", "9=-", "10=-", "15=-", "16=-"}
+        << QStringList{"-", "-", "-", "-", "-"};
     QTest::newRow("type 1, before its 360 angle")
-        << false << 2 << 50 << true << QStringList{"4=50.00", "5=4.00", "6=-", "7=-", "15=60.00", "16=5.00"}
-        << QStringList{"30.00", "2.00", "-", "-"};
+        << false << 2 << 50 << 0 << true
+        << QStringList{"4=50.00", "5=4.00", "6=-", "7=-", "15=60.00", "16=5.00"}
+        << QStringList{"30.00", "2.00", "-", "-", "3.70"};
     QTest::newRow("type 1, after its 360 angle")
-        << false << 2 << 53 << true << QStringList{"4=50.00", "5=4.00", "6=250", "7=3", "16=5.00"} << panel;
+        << false << 2 << 53 << 0 << true << QStringList{"4=50.00", "5=4.00", "6=250", "7=3", "16=5.00"}
+        << panel;
     QTest::newRow("type 100, after entry 2, anchor 2")
-        << true << 2 << 28 << true << QStringList{"4=50.00", "5=4.00", "6=-", "13=50.00", "15=-", "16=-"}
-        << QStringList{"30.00", "2.00", "-", "-"};
+        << true << 2 << 28 << 0 << true << QStringList{"4=50.00", "5=4.00", "6=-", "13=50.00", "15=-", "16=-"}
+        << noStatus;
     QTest::newRow("type 100, in its own measurement")
-        << true << 3 << 52 << true << QStringList{"4=60.00", "5=5.00", "6=-", "7=-", "15=60.00", "16=5.00"}
-        << QStringList{"30.00", "2.00", "-", "-"};
-    QTest::newRow("type 100, whole") << true << 3 << AOA_RSSI_POSITION_SIZE << true
+        << true << 3 << 52 << 0 << true
+        << QStringList{"4=60.00", "5=5.00", "6=-", "7=-", "15=60.00", "16=5.00"}
+        << QStringList{"30.00", "2.00", "-", "-", "3.70"};
+    QTest::newRow("type 100, whole") << true << 3 << AOA_RSSI_POSITION_SIZE << 0 << true
                                      << QStringList{"4=60.00", "5=5.00", "6=250", "7=3"} << panel;
+    // Cut before the reporting anchor's entry: no position, as the marker shows.
+    QTest::newRow("type 1, before entry 3, anchor 3")
+        << false << 3 << 22 << 0 << false
+        << QStringList{"2=-", "3=-", "4=-", "5=-", "13=50.00", "15=-", "16=-", "18=-"} << noStatus;
+    QTest::newRow("type 100, in entry 1, anchor 1")
+        << true << 1 << 19 << 0 << false << QStringList{"2=-", "3=-", "4=-", "5=-", "9=30.00", "11=-", "18=-"}
+        << noStatus;
+    // The 360° view takes its position from entry 0 and the 360° angle.
+    QTest::newRow("360 view, before its 360 angle")
+        << false << 1 << 50 << 1 << false << QStringList{"2=-", "3=-", "4=40.00", "6=-", "7=-", "18=3.700"}
+        << QStringList{"30.00", "2.00", "-", "-", "3.70"};
+    // Cut before the end of the status word: no battery reading; the position stands.
+    QTest::newRow("type 1, in the status word, anchor 1")
+        << false << 1 << 29 << 0 << true << QStringList{"2=1.93", "3=2.30", "4=40.00", "5=3.00", "18=-"}
+        << noStatus;
+    QTest::newRow("type 100, before the status word, anchor 2")
+        << true << 2 << 34 << 0 << true << QStringList{"2=3.06", "3=2.57", "13=50.00", "16=5.00", "18=-"}
+        << noStatus;
 }
 
 // A position frame cut short, its checksum holding: what it did not bring whole shows as no
-// measurement ("-", as before the tag's first), not as 0° and 0 m; what it brought shows as it
-// came, and the marker moves only to a position from a whole entry.
+// measurement ("-", as before the tag's first), not as 0° and 0 m, nor its position as 0, 0 and
+// its battery as 0 V; what it brought shows as it came, and the marker moves only to a position
+// from a whole entry.
 void TestS_aoaView::framesCutShort() {
     QFETCH(bool, rssi);
     QFETCH(int, ancId);
     QFETCH(int, bytes);
+    QFETCH(int, viewIndex);
     AnchorLink a;
     s_aoaView view;
-    QVERIFY(openWithTagsAB(a, view, m_case->services.client, kBoard));
+    QVERIFY(openWithTagsAB(a, view, m_case->services.client, viewIndex == 1 ? kFenra : kBoard));
+    view.ui->comboBox_3->setCurrentIndex(viewIndex);
 
     PositionRecord record;
     record.ancId = ancId;
@@ -805,9 +828,10 @@ void TestS_aoaView::framesCutShort() {
     // The status panel, from the frame itself.
     view.serial_readData(positionFrame(record, rssi));
     QFETCH(QStringList, panel);
-    QCOMPARE((QStringList{view.ui->lineEdit_19->text(), view.ui->lineEdit_20->text(),
-                          view.ui->lineEdit_37->text(), view.ui->lineEdit_38->text()}),
-             panel);
+    QCOMPARE(
+        (QStringList{view.ui->lineEdit_19->text(), view.ui->lineEdit_20->text(), view.ui->lineEdit_37->text(),
+                     view.ui->lineEdit_38->text(), view.ui->lineEdit_22->text()}),
+        panel);
 }
 
 // ---------------------------------------------------------------------------
@@ -1898,9 +1922,10 @@ void TestS_aoaView::hostileFrames() {
     QCOMPARE(view.ui->comboBox_9->count(), 1);
     QCOMPARE(view.selection360().trackedTags(), kept);
     const aoa_Tag_t* tag = tagOf(view, kTagA);
+    // No position, or none shown ("-" for a frame cut before what it would come from).
     const QString x = cell(view.ui->tableWidget_tagTable, 0, AoaView::ColumnX);
     bool ok = true;
-    const double xv = x.isEmpty() ? 0.0 : x.toDouble(&ok);
+    const double xv = x.isEmpty() || x == QLatin1String("-") ? 0.0 : x.toDouble(&ok);
     QVERIFY2(ok && std::isfinite(xv), qPrintable(x));
     QVERIFY(std::isfinite(tag->vw_aoapara.ellipse->pos().x()) &&
             std::isfinite(tag->vw_aoapara.ellipse->pos().y()));

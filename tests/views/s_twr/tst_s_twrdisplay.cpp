@@ -38,6 +38,10 @@ private slots:
         Checks::streamedTagsOnMapAndTable(view, kKind);
     }
     void waveformOfChosenTag() { Checks::waveformOfChosenTag(kKind); }
+    void waveformNamesApartFromValues_data() { testsupport::addLanguageRows(); }
+    void waveformNamesApartFromValues() {
+        Checks::waveformNamesApartFromValues(kKind, m_services->client, QStringLiteral("s_twr"));
+    }
     void positionLogOneLinePerRecord() { Checks::positionLogOneLinePerRecord(kKind); }
     void anchorEditMovesAnchorAndNextCircles() { Checks::anchorEditMovesAnchorAndNextCircles(kKind); }
     void mapButtons() { Checks::mapButtons(kKind, m_services->anchPos); }

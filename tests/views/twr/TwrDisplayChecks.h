@@ -27,7 +27,9 @@
 #include <qcustomplot.h>
 
 #include "AnchPos.h"
+#include "CurveListChecks.h"
 #include "GraphicsView.h"
+#include "Loc_client.h"
 #include "MapChecks.h"
 #include "TwrConfigFiles.h"
 #include "TwrDisplay.h"
@@ -220,6 +222,30 @@ public:
         }
         QCOMPARE((plot->graph(2)->data()->constEnd() - 1)->value, last.hw.range[2] / 1000.0);
         QCOMPARE((plot->graph(10)->data()->constEnd() - 1)->value, last.sw.kalmanrange[2] / 1000.0);
+    }
+
+    // The waveform page's curve list in the language of the row (testsupport::addLanguageRows):
+    // each curve's name reads apart from its value. Saved as <prefix>_waveform_<row>.png.
+    static void waveformNamesApartFromValues(const ViewKind& kind, LocClient* client, const QString& prefix) {
+        QFETCH(QString, translation);
+        testsupport::InstalledTranslation translator(translation);
+        QVERIFY(translator.isValid());
+        client->global_para.language =
+            translation.isEmpty() ? QStringLiteral("Chinese") : QStringLiteral("English");
+        View view;
+        placeAnchors(view, kind);
+        view.showView();
+        QVERIFY(testsupport::waitExposed(&view));
+        view.ui->tabWidget->setCurrentWidget(view.ui->tab_3);
+        QTest::mouseClick(view.ui->pushButton_lookwave, Qt::LeftButton);
+        const QStringList names = twrWaveformCurveNames();
+        QCOMPARE(names.size(), 16);
+        QCOMPARE(names[8],
+                 translation.isEmpty() ? QStringLiteral("基站0(滤波)") : QStringLiteral("Anchor 0 filt."));
+        const QStringList faults = testsupport::waitCurveListReadable(view.ui->widget_CH1, names);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QVERIFY(testsupport::saveShot(
+            &view, QStringLiteral("%1_waveform_%2.png").arg(prefix, QTest::currentDataTag())));
     }
 
     // With logging started, every record gives one line of the position log, in its format.
