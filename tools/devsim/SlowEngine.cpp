@@ -22,6 +22,21 @@ namespace {
 // The engine reads in this many steps a second.
 constexpr int kStepsPerSecond = 10;
 
+// Whether the system sends nothing more from the client socket `fd` until the engine reads:
+// nothing it sent is still unacknowledged, and the engine's window is closed. `unsent` gets the
+// bytes it holds unsent.
+bool holdsBackFor(int fd, int& unsent) {
+    int queued = 0;
+    tcp_info info{};
+    socklen_t len = sizeof info;
+    if (fd < 0 || ::ioctl(fd, TIOCOUTQ, &queued) != 0 || ::ioctl(fd, SIOCOUTQNSD, &unsent) != 0 ||
+        ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 || queued != unsent)
+        return false;
+    // A system that does not tell the window (before Linux 5.4): bytes it holds back.
+    const bool windowTold = len >= offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd;
+    return windowTold ? info.tcpi_snd_wnd == 0 : unsent > 0;
+}
+
 } // namespace
 
 SlowEngine::SlowEngine(qint64 bytesPerSecond, QObject* parent)
@@ -102,8 +117,8 @@ bool SlowEngine::writesWaiting(QTcpSocket* client) {
     onThreadOf(client, [&] {
         client->flush();
         int unsent = 0;
-        waiting = client->bytesToWrite() > 0 && client->socketDescriptor() >= 0 &&
-                  ::ioctl(int(client->socketDescriptor()), SIOCOUTQNSD, &unsent) == 0 && unsent > 0;
+        waiting =
+            client->bytesToWrite() > 0 && holdsBackFor(int(client->socketDescriptor()), unsent) && unsent > 0;
     });
     return waiting;
 }
@@ -173,16 +188,8 @@ bool SlowEngine::settled(int i, QTcpSocket* client) {
     // The client: nothing sent that the engine has not acknowledged, and no room in its window.
     bool still = false;
     onThreadOf(client, [&] {
-        const int fd = int(client->socketDescriptor());
-        int queued = 0, unsent = 0;
-        tcp_info info{};
-        socklen_t len = sizeof info;
-        if (fd < 0 || ::ioctl(fd, TIOCOUTQ, &queued) != 0 || ::ioctl(fd, SIOCOUTQNSD, &unsent) != 0 ||
-            ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 || queued != unsent)
-            return;
-        // A system that does not tell the window (before Linux 5.4): bytes it holds back.
-        const bool windowTold = len >= offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd;
-        still = windowTold ? info.tcpi_snd_wnd == 0 : unsent > 0;
+        int unsent = 0;
+        still = holdsBackFor(int(client->socketDescriptor()), unsent);
     });
     return still;
 }

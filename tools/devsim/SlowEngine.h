@@ -70,17 +70,20 @@ public:
 
     // Whether a client's writes wait for the engine: the socket's own buffer keeps bytes the
     // system refuses (the socket is flushed first), and the system holds bytes it has not sent
-    // (the engine's window is full). Asked on the socket's thread, which must be running when
-    // the caller is another.
+    // and sends nothing more until the engine reads (the engine's window is closed, and all the
+    // system sent is acknowledged). A send buffer full of bytes still on their way is no such
+    // wait: once the engine acknowledges them, their room takes what the socket's buffer and the
+    // worker's queue hold. Asked on the socket's thread, which must be running when the caller
+    // is another.
     static bool writesWaiting(QTcpSocket* client);
     // Fixes the send buffer of `client` (a connected socket, on any thread) at SendBuffer: left
     // to the system, it grows with acknowledgements (up to net.ipv4.tcp_wmem's largest, tens of
     // MB on some machines), and writes that waited go on. False where it cannot.
     static bool fixSendBuffer(QTcpSocket* client);
     // Fixes the client's send buffer, then calls `send` (which makes a few reports for `client`)
-    // again and again, the event loop running between, until the client's writes wait; false if
-    // they never do within `timeoutMs`. Reports made in one go would mostly be dropped by the
-    // client before its socket takes any, and fill nothing.
+    // again and again, the event loop running between, until the client's writes wait (as
+    // writesWaiting tells); false if they never do within `timeoutMs`. Reports made in one go
+    // would mostly be dropped by the client before its socket takes any, and fill nothing.
     static bool fillUntilHeldUp(QTcpSocket* client, const std::function<void()>& send, int timeoutMs);
     // Bytes written to a client that have not reached the engine's side: in the socket's own
     // buffer, or sent by the system and not yet acknowledged. Asked as writesWaiting is.
