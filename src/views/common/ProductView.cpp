@@ -316,8 +316,7 @@ void ProductView::serial_readData(QByteArray data) {
     // Each opening of the port starts with a clean receiver: a frame or line that the device
     // before the close left unfinished (a close in the middle of a stream) would otherwise take
     // the first bytes of whatever device is on the port now as its rest, and swallow them.
-    LocClient* client = Loc_CoreLayor::locClient();
-    const quint64 opening = client && client->_serialtool ? client->_serialtool->session() : 0;
+    const quint64 opening = Console::sessionOf(false);
     if (opening != m_rxOpening) {
         m_rx = viewsupport::RxState();
         m_rxOpening = opening;
