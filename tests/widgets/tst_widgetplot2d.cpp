@@ -323,18 +323,27 @@ void TestWidgetPlot2D::curveNamesApartFromValues_data() {
     QTest::addColumn<QStringList>("later");  // names of a second call
     QTest::addColumn<int>("pointSize");      // the chart's font afterwards; 0: as it was
     QTest::addColumn<QString>("styleSheet"); // the chart's style sheet afterwards
+    QTest::addColumn<int>("narrowWidth");    // the chart's width until after those changes; 0: wide throughout
     QTest::addColumn<bool>("elided");        // a name is too long for any list
     const QStringList english{"Own distance", "Filter angle 1", "Anc. 0 dist. filt."};
-    QTest::newRow("names longer than the column was") << english << QStringList() << 0 << QString() << false;
+    QTest::newRow("names longer than the column was") << english << QStringList() << 0 << QString() << 0 << false;
     QTest::newRow("longer names of a second call")
-        << QStringList{"a"} << QStringList{"Anc. 3 angle (filtered) of the chosen tag"} << 0 << QString()
+        << QStringList{"a"} << QStringList{"Anc. 3 angle (filtered) of the chosen tag"} << 0 << QString() << 0
         << false;
-    QTest::newRow("a larger font afterwards") << english << QStringList() << 18 << QString() << false;
+    QTest::newRow("a larger font afterwards") << english << QStringList() << 18 << QString() << 0 << false;
     QTest::newRow("a style sheet's font afterwards")
-        << english << QStringList() << 0 << QStringLiteral("QWidget { font-size: 22px; }") << false;
+        << english << QStringList() << 0 << QStringLiteral("QWidget { font-size: 22px; }") << 0 << false;
     QTest::newRow("a name wider than the screen")
         << QStringList{"x", QStringLiteral("Anchor 0 distance, filtered ").repeated(12)} << QStringList() << 0
-        << QString() << true;
+        << QString() << 0 << true;
+    // The list refit while its names are shown elided, then given room: it measured the whole
+    // names, not the elided texts, so they come back whole.
+    QTest::newRow("a name added while elided, then room")
+        << english << QStringList{"b"} << 0 << QString() << 420 << false;
+    QTest::newRow("a larger font while elided, then room")
+        << english << QStringList() << 14 << QString() << 420 << false;
+    QTest::newRow("a style sheet's font while elided, then room")
+        << english << QStringList() << 0 << QStringLiteral("QWidget { font-size: 18px; }") << 420 << false;
 }
 
 // Each row of the curve list reads its name apart from its value, whatever the names, their
@@ -345,11 +354,25 @@ void TestWidgetPlot2D::curveNamesApartFromValues() {
     QFETCH(QStringList, later);
     QFETCH(int, pointSize);
     QFETCH(QString, styleSheet);
+    QFETCH(int, narrowWidth);
+    QFETCH(bool, elided);
+    const int wide = 1400; // as wide as on a view's waveform page
     ClockedPlot chart;
-    chart.resize(1400, 500); // as wide as on a view's waveform page
+    chart.resize(narrowWidth > 0 ? narrowWidth : wide, 500);
     chart.initGraphName(names);
     chart.show();
     QVERIFY(testsupport::waitExposed(&chart));
+    auto anyElided = [&] {
+        for (int row = 0; row < names.size(); ++row)
+            if (qobject_cast<QCheckBox*>(chart.rowWidget(row, 0))->text() != names[row])
+                return true;
+        return false;
+    };
+    if (narrowWidth > 0) {
+        const QStringList faults = testsupport::waitCurveListReadable(&chart, names);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QVERIFY(anyElided());
+    }
     if (!later.isEmpty()) {
         chart.initGraphName(later);
         names += later;
@@ -361,17 +384,18 @@ void TestWidgetPlot2D::curveNamesApartFromValues() {
     }
     if (!styleSheet.isEmpty())
         chart.setStyleSheet(styleSheet);
+    if (narrowWidth > 0) {
+        // The refit these changes asked for is queued before this mark: once the mark is
+        // reached, the list has been refit while narrow.
+        bool marked = false;
+        QMetaObject::invokeMethod(&chart, [&marked] { marked = true; }, Qt::QueuedConnection);
+        QVERIFY(testsupport::waitFor([&] { return marked; }));
+        chart.resize(wide, 500);
+    }
     // A wide value in the first row (the values show every half second).
     chart.feed(0, names[0], 1.0);
     chart.feed(600, names[0], testsupport::wideCurveValue().toDouble());
     QCOMPARE(qobject_cast<QLabel*>(chart.rowWidget(0, 1))->text(), testsupport::wideCurveValue());
-    QFETCH(bool, elided);
-    auto anyElided = [&] {
-        for (int row = 0; row < names.size(); ++row)
-            if (qobject_cast<QCheckBox*>(chart.rowWidget(row, 0))->text() != names[row])
-                return true;
-        return false;
-    };
     // Once the chart's layout has taken the list's new width.
     QTRY_VERIFY2(testsupport::curveListFaults(&chart, names).isEmpty() && anyElided() == elided,
                  qPrintable(testsupport::curveListFaults(&chart, names).join(QLatin1Char('\n'))));

@@ -66,9 +66,6 @@ struct PageFields {
     QDoubleSpinBox* ancWarning = nullptr;
     QDoubleSpinBox* tagAlarm = nullptr;
     QDoubleSpinBox* tagWarning = nullptr;
-    // The tag distance fields show what the device reports; where they do not (the tag page's
-    // stay at 0), the reported distances are only kept behind them.
-    bool tagDistancesShown = true;
     QCheckBox* warningEnable = nullptr;
     QCheckBox* alarmType = nullptr;
     QSpinBox* vanish = nullptr;
@@ -116,7 +113,6 @@ PageFields tagPage(Ui::t_deoView* ui) {
     p.ancWarning = ui->doubleSpinBox_13;
     p.tagAlarm = ui->doubleSpinBox_17;
     p.tagWarning = ui->doubleSpinBox_18;
-    p.tagDistancesShown = false;
     p.warningEnable = ui->checkBox_27;
     p.alarmType = ui->checkBox_26;
     p.vanish = ui->spinBox_19;
@@ -188,16 +184,10 @@ ReplyUse applyReply(ReplyKind kind, const char* command, const PageFields& p, Ra
             return ReplyUse::Malformed;
         raw.setDoubleSpin(p.ancAlarm, ancAlarm, RawValueKeeper::exactText(ancAlarm));
         raw.setDoubleSpin(p.ancWarning, ancWarning, RawValueKeeper::exactText(ancWarning));
-        // Behind a field that does not show it (one the user cannot edit), the device's text
-        // stays kept until the next reply, so a write sends back what the device last reported.
-        const auto tagDistance = [&](QDoubleSpinBox* box, float metres) {
-            if (p.tagDistancesShown)
-                raw.setDoubleSpin(box, metres, RawValueKeeper::exactText(metres));
-            else
-                raw.keep(box, RawValueKeeper::exactText(metres));
-        };
-        tagDistance(p.tagAlarm, tagAlarm);
-        tagDistance(p.tagWarning, tagWarning);
+        // The tag page's tag distances cannot be edited there, but a write carries them back:
+        // its greyed fields show them as the anchor page's do.
+        raw.setDoubleSpin(p.tagAlarm, tagAlarm, RawValueKeeper::exactText(tagAlarm));
+        raw.setDoubleSpin(p.tagWarning, tagWarning, RawValueKeeper::exactText(tagWarning));
         raw.setCheck(p.warningEnable, warningEnable);
         raw.setCheck(p.alarmType, type);
         raw.setSpin(p.vanish, vanish);
@@ -354,8 +344,8 @@ QString setcfgText(const RawValueKeeper& raw, const PageFields& p, int role) {
              raw.toDevice(p.power, QStringLiteral("%1").arg(31, 2, 16, QLatin1Char('0'))));
 }
 
-// The tag page's tag distances go out as the tag reported them, 0 while none was read (what its
-// fields show).
+// The tag page's tag distances go out as its greyed fields show them: as the tag reported them,
+// 0 while none was read.
 QString setalarmText(const RawValueKeeper& raw, const PageFields& p) {
     return QStringLiteral("setalarm %1 %2 %3 %4 %5 %6 %7\r\n")
         .arg(checkText(raw, p.alarmType), doubleSpinText(raw, p.ancAlarm, distanceText),

@@ -113,6 +113,22 @@ template <typename View = LinkedView> struct PtyView {
 const viewsupport::FrameDecoder kRowDecoders[] = {ProcessTwr_readData, ProcessAOA_readData,
                                                   ProcessDEO_readData};
 
+// The rows of the two-input cases: a family's decoder and a protocol generation.
+struct RowFamily {
+    const char* name;
+    int decoder; // index into kRowDecoders
+    bool newProtocol;
+};
+const RowFamily kRowFamilies[] = {{"TWR frames", 0, true},
+                                  {"TWR old-protocol lines", 0, false},
+                                  {"AOA old-protocol lines", 1, false},
+                                  {"DEO and ZARA frames", 2, true}};
+
+void addRowFamilyColumns() {
+    QTest::addColumn<int>("decoder");
+    QTest::addColumn<bool>("newProtocol");
+}
+
 // The row's family decoder and protocol generation in a recording view on a pseudo-terminal.
 std::unique_ptr<PtyView<RecordingView>> rowView() {
     QFETCH(int, decoder);
@@ -244,12 +260,9 @@ void TestProductView::linkStateReachesThePanelOnce() {
 }
 
 void TestProductView::liveAndReplayedInterleaved_data() {
-    QTest::addColumn<int>("decoder"); // index into kRowDecoders
-    QTest::addColumn<bool>("newProtocol");
-    QTest::newRow("TWR frames") << 0 << true;
-    QTest::newRow("TWR old-protocol lines") << 0 << false;
-    QTest::newRow("AOA old-protocol lines") << 1 << false;
-    QTest::newRow("DEO and ZARA frames") << 2 << true;
+    addRowFamilyColumns();
+    for (const RowFamily& family : kRowFamilies)
+        QTest::newRow(family.name) << family.decoder << family.newProtocol;
 }
 
 // A device streams on the serial link while a log replays into the same view, and every live
@@ -348,14 +361,21 @@ void TestProductView::replayStartsWithAFreshDecoder() {
 }
 
 void TestProductView::serialOpeningStartsClean_data() {
-    liveAndReplayedInterleaved_data();
+    addRowFamilyColumns();
+    QTest::addColumn<int>("reopens");
+    for (const RowFamily& family : kRowFamilies) {
+        QTest::addRow("%s, reopened once", family.name) << family.decoder << family.newProtocol << 1;
+        QTest::addRow("%s, reopened three times", family.name) << family.decoder << family.newProtocol << 3;
+    }
 }
 
 // A device streams on the port and the port is closed in the middle of one of its frames (a
 // user closing on a streaming device, an adapter pulled out); another device is connected and
-// sends. Its first frames reach the view whole: nothing of the device before is joined to them.
+// sends, and so on at every reopening. The first frames of each opening reach the view whole:
+// nothing of the device before is joined to them.
 void TestProductView::serialOpeningStartsClean() {
     QFETCH(bool, newProtocol);
+    QFETCH(int, reopens);
     testsupport::TempWorkDir dir;
     const auto rig = rowView();
     QVERIFY(rig->pty.isValid());
@@ -365,25 +385,29 @@ void TestProductView::serialOpeningStartsClean() {
     connect(serial, &SerialTool::ready_to_readData, this,
             [&](const QByteArray& bytes) { serialBytes += bytes.size(); });
 
-    view.on_pushButton_connect_clicked();
-    QCOMPARE(serial->connectionState(), Connected);
-    const QByteArray first = inputUnit(newProtocol, 'L', 0);
-    const QByteArray cut = inputUnit(newProtocol, 'L', 1);
-    const QByteArray sent = first + cut.left(cut.size() / 2);
-    QVERIFY(rig->pty.write(sent));
-    QVERIFY(testsupport::waitFor([&] { return serialBytes == sent.size(); }));
-    QCOMPARE(view.frames, QList<QByteArray>{first});
-    view.on_pushButton_connect_clicked();
-    QCOMPARE(serial->connectionState(), Disconnected);
-
-    view.on_pushButton_connect_clicked();
-    QCOMPARE(serial->connectionState(), Connected);
-    const QList<QByteArray> next = {inputUnit(newProtocol, 'R', 0), inputUnit(newProtocol, 'R', 1)};
-    const int total = serialBytes + next.first().size() + next.last().size();
-    QVERIFY(rig->pty.write(next.first() + next.last()));
-    QVERIFY(testsupport::waitFor([&] { return serialBytes == total; }));
-    QCOMPARE(view.frames, QList<QByteArray>{first} + next);
-    view.on_pushButton_connect_clicked();
+    QList<QByteArray> expected;
+    for (int opening = 0; opening <= reopens; ++opening) {
+        view.on_pushButton_connect_clicked();
+        QCOMPARE(serial->connectionState(), Connected);
+        // Each opening's device sends units of its own; all but the last is closed on a cut one.
+        const char input = opening == 0 ? 'L' : 'R';
+        const int n = 10 * opening;
+        QList<QByteArray> whole = {inputUnit(newProtocol, input, n)};
+        if (opening > 0)
+            whole << inputUnit(newProtocol, input, n + 1);
+        QByteArray sent = whole.join();
+        if (opening < reopens) {
+            const QByteArray cut = inputUnit(newProtocol, input, n + 2);
+            sent += cut.left(cut.size() / 2);
+        }
+        const int total = serialBytes + sent.size();
+        QVERIFY(rig->pty.write(sent));
+        QVERIFY(testsupport::waitFor([&] { return serialBytes == total; }));
+        expected += whole;
+        QCOMPARE(view.frames, expected);
+        view.on_pushButton_connect_clicked();
+        QCOMPARE(serial->connectionState(), Disconnected);
+    }
 }
 
 void TestProductView::perFrameLinesBounded_data() {

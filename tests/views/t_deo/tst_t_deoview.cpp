@@ -945,7 +945,7 @@ void TestT_deoView::replyRows(Replies kind) {
                                    << "";
     rows.newRow("getalarm tag") << board << 3 << alarm
                                 << QVariantMap{{"doubleSpinBox_14", 2.5}, {"doubleSpinBox_13", 4.25},
-                                               {"doubleSpinBox_17", 0.0}, {"doubleSpinBox_18", 0.0},
+                                               {"doubleSpinBox_17", 1.5}, {"doubleSpinBox_18", 6.0},
                                                {"checkBox_27", false},    {"checkBox_26", false},
                                                {"spinBox_19", 77},        {"doubleSpinBox_22", 3.0}}
                                 << "";
@@ -1263,27 +1263,37 @@ void TestT_deoView::readChangeWriteKeepsUntouchedValues() {
     QCOMPARE(changed.value(2), QByteArray("setcfg 300 1 10 1111 2 1f\r\n"));
 }
 
-// The tag page has no fields that show a tag's own alarm and warning distances (its two are
-// fixed at 0): a write sends back the distances the tag last reported, 0 only while none came.
-// The user changes only the battery alarm.
+// The tag page's tag alarm and warning distances cannot be edited there (greyed), yet its write
+// carries them: the fields show what the tag last reported, 0.00 only while none came, and the
+// write sends back the tag's own texts, also those its fields round or clamp. The user changes
+// only the battery alarm.
 void TestT_deoView::tagPageKeepsTagDistances_data() {
     QTest::addColumn<TagDistances>("reads");
+    QTest::addColumn<QStringList>("shown"); // the alarm and warning fields' texts after the reads
     QTest::addColumn<QByteArray>("setalarm");
-    QTest::newRow("nothing read") << TagDistances{} << QByteArray("setalarm 1 3 5 0 0 1 1000\r\n");
-    QTest::newRow("the tag's 3 and 5") << TagDistances{{3.0, 5.0}} << QByteArray("setalarm 1 3 5 3 5 1 1000\r\n");
+    QTest::newRow("nothing read") << TagDistances{} << QStringList{"0.00", "0.00"}
+                                  << QByteArray("setalarm 1 3 5 0 0 1 1000\r\n");
+    QTest::newRow("the tag's 3 and 5") << TagDistances{{3.0, 5.0}} << QStringList{"3.00", "5.00"}
+                                       << QByteArray("setalarm 1 3 5 3 5 1 1000\r\n");
     QTest::newRow("beyond and finer than a distance field")
-        << TagDistances{{150.0, 3.456}} << QByteArray("setalarm 1 3 5 150 3.456 1 1000\r\n");
+        << TagDistances{{150.0, 3.456}} << QStringList{"99.99", "3.46"}
+        << QByteArray("setalarm 1 3 5 150 3.456 1 1000\r\n");
     QTest::newRow("changed on the device between two reads")
-        << TagDistances{{3.0, 5.0}, {2.25, 7.5}} << QByteArray("setalarm 1 3 5 2.25 7.5 1 1000\r\n");
+        << TagDistances{{3.0, 5.0}, {2.25, 7.5}} << QStringList{"2.25", "7.50"}
+        << QByteArray("setalarm 1 3 5 2.25 7.5 1 1000\r\n");
 }
 
 void TestT_deoView::tagPageKeepsTagDistances() {
     QFETCH(TagDistances, reads);
+    QFETCH(QStringList, shown);
     QFETCH(QByteArray, setalarm);
     DeoRig rig{devsim::DeoDeviceRole::Tag};
     QVERIFY(rig.isValid());
     t_deoView view;
     openConnected(view, rig, kVarn);
+    // The tag page in front, as the user reads it.
+    view.ui->tabWidget->setCurrentWidget(view.ui->tab);
+    QVERIFY(view.ui->doubleSpinBox_17->isVisible());
     for (const auto& distances : reads) {
         rig.device->settings().tagAlarm = distances.first;
         rig.device->settings().tagWarning = distances.second;
@@ -1291,10 +1301,10 @@ void TestT_deoView::tagPageKeepsTagDistances() {
         QTest::mouseClick(view.ui->pushButton_read_4, Qt::LeftButton);
         QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), QStringLiteral("操作完成")));
         QCOMPARE(view.ui->lineEdit_12->text(), QStringLiteral("操作完成"));
-        // Still not shown.
-        QCOMPARE(view.ui->doubleSpinBox_17->value(), 0.0);
-        QCOMPARE(view.ui->doubleSpinBox_18->value(), 0.0);
     }
+    QVERIFY(!view.ui->doubleSpinBox_17->isEnabled());
+    QVERIFY(!view.ui->doubleSpinBox_18->isEnabled());
+    QCOMPARE((QStringList{view.ui->doubleSpinBox_17->text(), view.ui->doubleSpinBox_18->text()}), shown);
     const QByteArray id = reads.isEmpty() ? "-1" : "3";
     QVERIFY(testsupport::userEdits(&view, {"doubleSpinBox_8:type:3.3"}));
 
