@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 
 #include "Console.h"
 #include "DeviceSim.h"
+#include "FirmwareImageFile.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "NetworkTool.h"
@@ -284,13 +284,7 @@ QStringList TestDevsimUpdate::failuresOf(const std::vector<SimDevice>& devices, 
 }
 
 void TestDevsimUpdate::loadAndChoose(const QByteArray& image, dev_type_e kind) {
-    QFile f(QStringLiteral("image.bin"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(image);
-    f.close();
-    const QString path = QFileInfo(f).absoluteFilePath();
-    Upgrade::s_openFileName = [path](QWidget*, const QString&, const QString&) { return path; };
-    QTest::mouseClick(child<QToolButton>("toolButton"), Qt::LeftButton);
+    testsupport::loadFirmwareImage(m_upgrade, image, QStringLiteral("image.bin"));
     child<QComboBox>("comboBox")->setCurrentIndex(kind);
 }
 

@@ -859,9 +859,13 @@ void TestUpgrade::closedLinkEndsItsUpdates() {
     QCOMPARE(bar->value(), 20);
 
     closeLink(udpClosed);
-    QCOMPARE(bar->value(), 0);
-    QTEST(closedNote(), "closedNote");
+    // Taken while the link is closed and compared once it is open again: a failed case leaves the
+    // links as the next case needs them.
+    const int barWhileClosed = bar->value();
+    const QString noteWhileClosed = closedNote();
     reopenLink(udpClosed);
+    QCOMPARE(barWhileClosed, 0);
+    QTEST(noteWhileClosed, "closedNote");
     QTEST(closedNote(), "closedNote");
     for (const bool network : {false, true}) {
         useSerial(!network);

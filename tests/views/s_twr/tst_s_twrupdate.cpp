@@ -4,11 +4,9 @@
 // the window names, with an address that device takes.
 #include <QtTest>
 
-#include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTreeWidget>
 
 #include <functional>
@@ -16,6 +14,7 @@
 
 #include "Console.h"
 #include "DeviceSim.h"
+#include "FirmwareImageFile.h"
 #include "Loc_client.h"
 #include "NetworkTool.h"
 #include "ServicesFixture.h"
@@ -163,13 +162,7 @@ void TestS_twrUpdate::startGoesToTheChosenClient() {
     QCOMPARE(upgrade->findChild<QLineEdit*>(QStringLiteral("lineEdit"))->text(),
              QStringLiteral("网络通信") + clientOf(chosen));
     const QByteArray bin = imageBytes(30 * 200 + 17);
-    QFile file(QStringLiteral("anchor.bin"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bin);
-    file.close();
-    const QString path = QFileInfo(file).absoluteFilePath();
-    Upgrade::s_openFileName = [path](QWidget*, const QString&, const QString&) { return path; };
-    QTest::mouseClick(upgrade->findChild<QToolButton*>(QStringLiteral("toolButton")), Qt::LeftButton);
+    testsupport::loadFirmwareImage(upgrade, bin, QStringLiteral("anchor.bin"));
     QTest::mouseClick(upgrade->findChild<QPushButton*>(QStringLiteral("pushButton")), Qt::LeftButton);
 
     devsim::FirmwareUpdateRole* update = anchors[chosen].update;
