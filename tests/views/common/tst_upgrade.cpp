@@ -877,6 +877,10 @@ void TestUpgrade::closedLinkEndsItsUpdates() {
     // Shown whole: the window makes room for it.
     auto* note = child<QLabel>("label_closed");
     QTRY_VERIFY(m_upgrade->rect().contains(QRect(note->mapTo(m_upgrade, QPoint(0, 0)), note->size())));
+    if (!qEnvironmentVariableIsEmpty("UWB_SHOT_DIR"))
+        m_upgrade->grab().save(
+            QStringLiteral("%1/upgrade_closed_%2.png")
+                .arg(qEnvironmentVariable("UWB_SHOT_DIR"), QString::fromLatin1(QTest::currentDataTag())));
 
     // The device starts afresh: the note no longer holds.
     useSerial(!udpClosed);
