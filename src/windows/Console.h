@@ -88,6 +88,9 @@ public:
 
     QString m_clinet;                               // UDP client of every UDP send
     uint64_t m_addr64 = 0xDDDDDDDDDDDDDDDDull;       // device chosen in the TWR product view
+    // The UDP client m_addr64's anchor was heard from when it was chosen: its address reaches it
+    // only through that client (empty: no anchor chosen).
+    QString m_addr64Client;
     uint32_t m_baudRate = 115200;                   // baud rate of the next serial open
 
 public slots:

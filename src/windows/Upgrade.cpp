@@ -218,7 +218,12 @@ void Upgrade::on_pushButton_clicked() {
     }
     LocClient* client = Loc_CoreLayor::locClient();
     const bool varn = client && client->global_para.app_name == QString::fromUtf8(kVarnProduct);
-    const uint64_t destination = varn ? console->m_addr64 : ADDR_ALL_DEVICES;
+    // The anchor chosen in the anchor list is known by its address behind the client it was heard
+    // from; behind any other client (or the serial port) that address names no device, and the
+    // reset would be ignored there: then it goes to every device behind the chosen one.
+    const bool anchorBehind =
+        varn && to.udp && !console->m_addr64Client.isEmpty() && to.client == console->m_addr64Client;
+    const uint64_t destination = anchorBehind ? console->m_addr64 : ADDR_ALL_DEVICES;
     uint8_t payload[1] = {Firmware_Reset};
     uint8_t out[FRAME_MAX_SIZE];
     const new_standard_msg_t msg = App_Module_format_build(Cmd_Type_e(frameTypeOf(m_firmware_dev)),
@@ -245,6 +250,8 @@ void Upgrade::on_pushButton_close_clicked() {
     // the rest of one.
     m_updates.clear();
     m_turnedAway = false;
+    m_cutOff.clear();
+    m_linkCut[0] = m_linkCut[1] = false;
     ui->progressBar->setValue(0);
     showNotes();
 }
@@ -294,6 +301,13 @@ Upgrade::Update* Upgrade::updateOf(const QString& requester) {
         static LineLimiter noUpdate("设备未请求固件信息, 不应答升级包");
         if (noUpdate.admit())
             qDebug() << "设备未请求固件信息, 不应答升级包";
+        // A device whose update its link's closing ended goes on asking: the window says why it
+        // gets nothing.
+        const auto cut = m_cutOff.find(requester);
+        if (cut != m_cutOff.end() && !cut->asked) {
+            cut->asked = true;
+            showNotes();
+        }
         return nullptr;
     }
     heard(*it);
@@ -341,47 +355,86 @@ Upgrade::Update* Upgrade::describedUpdate(const QString& requester, const QStrin
     update.startedOver = false;
     heard(update);
     m_turnedAway = false;
+    // An update begins on this link: what its closing cut off is no longer what the window shows.
+    m_linkCut[!requester.isEmpty()] = false;
+    settleCutOff(requester);
     return &update;
 }
 
-void Upgrade::startOver(const LinkDevice& link, quint64 destination) {
+bool Upgrade::resetReaches(const LinkDevice& link, quint64 destination, const QString& requester,
+                           const QString& client, quint64 address) {
     // The serial responder's update is the serial link's device's; on the UDP link the reset
     // reaches the chosen client's device it names, or every device behind that client.
-    for (auto it = m_updates.begin(); it != m_updates.end(); ++it) {
-        const bool serialUpdate = it.key().isEmpty();
-        const bool reached = link.udp ? !serialUpdate && it->client == link.client &&
-                                            (destination == ADDR_ALL_DEVICES || it->address == destination)
-                                      : serialUpdate;
-        if (reached)
+    const bool serialDevice = requester.isEmpty();
+    return link.udp ? !serialDevice && client == link.client &&
+                          (destination == ADDR_ALL_DEVICES || address == destination)
+                    : serialDevice;
+}
+
+void Upgrade::startOver(const LinkDevice& link, quint64 destination) {
+    for (auto it = m_updates.begin(); it != m_updates.end(); ++it)
+        if (resetReaches(link, destination, it.key(), it->client, it->address))
             it->startedOver = true;
+    // The user starts the update on the link again: its closing is no longer the news, and the
+    // devices the reset reaches start afresh.
+    m_linkCut[link.udp] = false;
+    for (auto it = m_cutOff.begin(); it != m_cutOff.end();) {
+        if (resetReaches(link, destination, it.key(), it->client, it->address))
+            it = m_cutOff.erase(it);
+        else
+            ++it;
     }
+    showNotes();
+}
+
+void Upgrade::settleCutOff(const QString& requester) {
+    if (!m_cutOff.remove(requester))
+        return;
+    // Once every device the closing cut off has started afresh or ended, the closing is no news.
+    const bool udp = !requester.isEmpty();
+    for (auto it = m_cutOff.cbegin(); it != m_cutOff.cend(); ++it)
+        if (it.key().isEmpty() != udp)
+            return;
+    m_linkCut[udp] = false;
 }
 
 void Upgrade::linkClosed(bool udp) {
     // The devices that were on the link are gone with its closing: whatever asks after it opens
     // again is another device (the same one re-plugged too), whose description request begins a
     // new update with the image loaded then. Their updates stop here, as at a failure report.
-    bool ended = false;
+    QHash<QString, CutOff> cut;
     for (auto it = m_updates.begin(); it != m_updates.end();) {
         // The serial link's update is the one without a requester key.
         if (it.key().isEmpty() != udp) {
+            cut.insert(it.key(), CutOff{it->client, it->address, false});
             it = m_updates.erase(it);
-            ended = true;
         } else {
             ++it;
         }
     }
-    if (!ended)
+    if (cut.isEmpty())
         return;
     qDebug() << "链路已关闭, 升级中断" << (udp ? "网络" : "串口");
     if (m_updates.isEmpty())
         m_turnedAway = false;
+    // The devices of this closing are remembered, those of an earlier closing of the link no more
+    // (they had a whole opening to come back): at most one link's worth of updates.
+    for (auto it = m_cutOff.begin(); it != m_cutOff.end();) {
+        if (it.key().isEmpty() != udp)
+            it = m_cutOff.erase(it);
+        else
+            ++it;
+    }
+    m_cutOff.insert(cut);
+    m_linkCut[udp] = true;
     ui->progressBar->setValue(0);
     showNotes();
 }
 
 void Upgrade::endUpdate(const QString& requester) {
     m_updates.remove(requester);
+    // A device cut off by its link's closing that reports its end asks for nothing more.
+    settleCutOff(requester);
     // A device turned away may ask again now: with no update left, every place is free.
     if (m_updates.isEmpty())
         m_turnedAway = false;
@@ -407,7 +460,41 @@ void Upgrade::showNotes() {
             uiText("Upgrade", "已有%1台设备在升级, 新设备的升级请求未应答, 请稍后再启动升级")
                 .arg(MaxUpdates));
     ui->label_full->setVisible(m_turnedAway);
+    const QString cut = cutOffNote();
+    ui->label_closed->setText(cut);
+    ui->label_closed->setVisible(!cut.isEmpty());
     fitHeight();
+}
+
+QString Upgrade::cutOffNote() const {
+    QStringList lines;
+    for (const bool udp : {false, true}) {
+        // The devices of the link that asked for a piece in vain, by the client they are behind.
+        QStringList asking;
+        for (auto it = m_cutOff.cbegin(); it != m_cutOff.cend(); ++it)
+            if (it->asked && it.key().isEmpty() != udp)
+                asking << it->client;
+        if (!asking.isEmpty()) {
+            if (!udp) {
+                lines << uiText("Upgrade",
+                                "串口设备的升级已随串口关闭中断, 它请求的升级包不再应答, 请重新启动升级");
+                continue;
+            }
+            asking.removeDuplicates();
+            asking.sort();
+            // A few name the case; the window stays small however many there are.
+            const int named = 3;
+            QString clients = QStringList(asking.mid(0, named)).join(QStringLiteral(", "));
+            if (asking.size() > named)
+                clients += QStringLiteral(", …");
+            lines << uiText("Upgrade", "基站%1的升级已随网络关闭中断, 它请求的升级包不再应答, 请重新启动升级")
+                         .arg(clients);
+        } else if (m_linkCut[udp]) {
+            lines << (udp ? uiText("Upgrade", "网络已关闭, 进行中的升级已中断")
+                          : uiText("Upgrade", "串口已关闭, 进行中的升级已中断"));
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void Upgrade::fitHeight() {

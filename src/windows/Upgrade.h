@@ -21,11 +21,24 @@
 // press of the start button that reset its device, begins a new update with the image loaded
 // then. Packet requests of a device with no update under way get no answer.
 //
+// An update its link's closing ended is shown as at a failure (the bar at 0), and the window says
+// the link's closing cut it off. A device of such an update that asks for a piece afterwards gets
+// no answer, and the window says that too. Each note goes once it no longer holds: a device's
+// note when it begins a new update, the start button resets it or it reports its end; the link's
+// note when an update begins on that link, the start button resets a device on it or no device it
+// cut off is left; both when the window is closed.
+//
 // A press of the start button starts over the updates of the devices its reset request reaches,
 // and no other (their next information request begins a new update): on the serial link the
 // serial responder's update; on the UDP link the update of the chosen client's device it is
 // addressed to (of every device behind that client when it is addressed to all devices). Other
 // devices' updates go on with their own images to their end.
+//
+// The reset names the anchor chosen in the UDP product's anchor list only where that address
+// reaches it: on the UDP link through the client the anchor was heard from. Through another client
+// (one chosen in the Serial/Network Assistant's list since), on the serial link and before any
+// anchor is chosen it is addressed to every device behind the chosen client or port: the anchor's
+// address would name no device there, and the reset would be ignored.
 //
 // Updates are followed per device, up to MaxUpdates at once. A device that asks for the
 // information while every place is taken is turned away (no answer; the window says so, and the
@@ -196,10 +209,19 @@ private:
     void endUpdate(const QString& requester);
     // The serial port (udp false) or the UDP server was closed: the updates of its devices are over.
     void linkClosed(bool udp);
+    // Whether a reset request sent to `link`, addressed to `destination`, reaches the device a
+    // requester key names (its client and address on the UDP link).
+    static bool resetReaches(const LinkDevice& link, quint64 destination, const QString& requester,
+                             const QString& client, quint64 address);
+    // The requester's device starts afresh or ends: what the window says of its update cut off
+    // goes (the link's note too once no device of that closing is left). The caller shows the notes.
+    void settleCutOff(const QString& requester);
     void heard(Update& update);
-    // Shows the notes on the image an update under way keeps serving and on a device turned
-    // away, or hides them.
+    // Shows the notes on the image an update under way keeps serving, on a device turned away and
+    // on updates a link's closing cut off, or hides them.
     void showNotes();
+    // The note on updates cut off by their link's closing; empty when there is none to give.
+    QString cutOffNote() const;
     void fitHeight();
     void showProgress(int sn, int packetSize, qint64 imageLen);
     static QString sizeText(quint32 bytes);
@@ -218,4 +240,14 @@ private:
     quint64 m_heard = 0;
     // A device was turned away since an update last began, and updates are still under way.
     bool m_turnedAway = false;
+    // A device whose update its link's last closing ended, by requester key, until it starts afresh.
+    struct CutOff {
+        QString client; // as in Update
+        quint64 address = 0;
+        bool asked = false; // it asked for a piece since, and got no answer
+    };
+    QHash<QString, CutOff> m_cutOff;
+    // The serial port's (0) and the UDP server's (1) closing ended updates, and none began on that
+    // link since nor did the start button reset a device on it.
+    bool m_linkCut[2] = {false, false};
 };

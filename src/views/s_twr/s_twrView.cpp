@@ -133,6 +133,7 @@ void s_twrView::on_treeWidget_anchTable_4_itemClicked(QTreeWidgetItem* item, int
         return;
     if (Console* console = Loc_CoreLayor::console()) {
         console->m_addr64 = mac;
+        console->m_addr64Client = net->IP;
         console->m_clinet = net->IP;
     }
     if (Upgrade* upgrade = Loc_CoreLayor::upgrade())

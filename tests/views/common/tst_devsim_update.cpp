@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 
 #include "Console.h"
 #include "DeviceSim.h"
+#include "FirmwareImageFile.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
 #include "NetworkTool.h"
@@ -109,6 +109,10 @@ private:
     // in the Varn product, to every device behind its client in another).
     bool chooseUdpAt(SimDevice& device, int index, const FirmwareOptions& options,
                      const QString& product = QString::fromUtf8(kVarn));
+    // The anchor at `address` behind `client` chosen in the TWR product view's network list, as a
+    // click there chooses it, with `product` open.
+    void chooseAnchor(const QString& client, quint64 address,
+                      const QString& product = QString::fromUtf8(kVarn));
     // Waits until every device has ended its update; the failures, one line each.
     QStringList failuresOf(const std::vector<SimDevice>& devices, const QByteArray& bin);
     bool turnedAwayNoteShown() {
@@ -165,6 +169,7 @@ void TestDevsimUpdate::cleanup() {
         m_client->_networktool->openNetworkPort(0); // the toggle closes it
     m_client->global_para.app_name.clear();
     m_console->m_addr64 = ADDR_ALL_DEVICES;
+    m_console->m_addr64Client.clear();
     m_console->m_clinet.clear();
 }
 
@@ -197,10 +202,15 @@ bool TestDevsimUpdate::attach(SimDevice& device, bool udp, FirmwareOptions optio
     if (!device.sim->announce() ||
         !waitFor([&] { return m_client->_networktool->m_udp_client.contains(QStringLiteral("127.0.0.1")); }))
         return false;
-    m_console->m_clinet = QStringLiteral("127.0.0.1");
-    m_client->global_para.app_name = QStringLiteral("TWR系列:Varn系列(消费级产品)");
-    m_console->m_addr64 = kDevice;
+    chooseAnchor(QStringLiteral("127.0.0.1"), kDevice);
     return true;
+}
+
+void TestDevsimUpdate::chooseAnchor(const QString& client, quint64 address, const QString& product) {
+    m_client->global_para.app_name = product;
+    m_console->m_clinet = client;
+    m_console->m_addr64 = address;
+    m_console->m_addr64Client = client;
 }
 
 QString TestDevsimUpdate::startHeld(SimDevice& device, bool udp, int holdBeforeSn, const QByteArray& image) {
@@ -234,9 +244,7 @@ bool TestDevsimUpdate::chooseUdpAt(SimDevice& device, int index, const FirmwareO
     if (!startUdpAt(device, index, options, false) || !device.sim->announce() ||
         !waitFor([&] { return m_client->_networktool->m_udp_client.contains(client); }))
         return false;
-    m_console->m_clinet = client;
-    m_client->global_para.app_name = product;
-    m_console->m_addr64 = kDevice + quint64(index);
+    chooseAnchor(client, kDevice + quint64(index), product);
     return true;
 }
 
@@ -276,13 +284,7 @@ QStringList TestDevsimUpdate::failuresOf(const std::vector<SimDevice>& devices, 
 }
 
 void TestDevsimUpdate::loadAndChoose(const QByteArray& image, dev_type_e kind) {
-    QFile f(QStringLiteral("image.bin"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(image);
-    f.close();
-    const QString path = QFileInfo(f).absoluteFilePath();
-    Upgrade::s_openFileName = [path](QWidget*, const QString&, const QString&) { return path; };
-    QTest::mouseClick(child<QToolButton>("toolButton"), Qt::LeftButton);
+    testsupport::loadFirmwareImage(m_upgrade, image, QStringLiteral("image.bin"));
     child<QComboBox>("comboBox")->setCurrentIndex(kind);
 }
 
@@ -358,9 +360,7 @@ void TestDevsimUpdate::updateOverUdp() {
     QVERIFY(waitFor([&] { return m_client->_networktool->m_udp_client.contains(QStringLiteral("127.0.0.1")); }));
 
     // The TWR product view's network list: the responder answers the requesting client.
-    m_console->m_clinet = QStringLiteral("127.0.0.1");
-    m_client->global_para.app_name = QStringLiteral("TWR系列:Varn系列(消费级产品)");
-    m_console->m_addr64 = kDevice;
+    chooseAnchor(QStringLiteral("127.0.0.1"), kDevice);
     const QByteArray bin = randomImage(size, 77);
     loadAndChoose(bin, DEVTYPE_UWB);
     QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
@@ -698,11 +698,11 @@ void TestDevsimUpdate::hangUpMidUpdateThenAnotherPort() {
 
 // Once its link is closed, the device that was on it is gone: an update cut off by the serial port
 // or the UDP server closing is over, and the window shows it as at a failure (the bar at 0, no note
-// of an update still serving its image). A device that asks once the link is open again (on the
-// same port, from the same address) is another one: its update serves the image loaded since,
-// from its first piece to its end.
-// The serial port and the UDP server both open: the console sends on the one opened last. A device
-// that updates by itself on the other link still gets every answer, whole.
+// of an update still serving its image) and says that the closing cut it off. A device that asks once the
+// link is open again (on the same port, from the same address) is another one: its update serves the image
+// loaded since, from its first piece to its end. The serial port and the UDP server both open: the console
+// sends on the one opened last. A device that updates by itself on the other link still gets every answer,
+// whole.
 void TestDevsimUpdate::answersGoToTheAskingLink_data() {
     QTest::addColumn<bool>("udp"); // the updating device is on UDP; the serial port opened after
     QTest::newRow("serial device, the UDP server opened after the port") << false;
@@ -760,6 +760,10 @@ void TestDevsimUpdate::linkOpenedAgainStartsAnew() {
     cut.sim.reset();
     cut.link.reset();
     QCOMPARE(bar()->value(), 0);
+    auto* closedNote = child<QLabel>("label_closed");
+    QVERIFY(closedNote->isVisible());
+    QCOMPARE(closedNote->text(), udp ? QStringLiteral("网络已关闭, 进行中的升级已中断")
+                                     : QStringLiteral("串口已关闭, 进行中的升级已中断"));
     loadAndChoose(second, DEVTYPE_UWB);
     QVERIFY(!child<QLabel>("label_pending")->isVisible());
     QCOMPARE(bar()->value(), 0);
@@ -785,6 +789,8 @@ void TestDevsimUpdate::linkOpenedAgainStartsAnew() {
                                                ? "the device got the image of the update cut off"
                                                : qPrintable(next.update->failure()));
     QVERIFY(waitFor([&] { return bar()->value() == 100; }));
+    // The update under way is the new one: the closing is no longer the news.
+    QVERIFY(!closedNote->isVisible());
 }
 
 // More devices than updates are followed at once, each on UDP from an address of its own: the

@@ -100,6 +100,8 @@ private slots:
     void updateEndedThenAnotherImage();
     void closedLinkEndsItsUpdates_data();
     void closedLinkEndsItsUpdates();
+    void cutOffNoteGoes_data();
+    void cutOffNoteGoes();
     void updateTableOrder_data();
     void updateTableOrder();
     void turnedAwayNoteGoesWithTheLastUpdate_data();
@@ -118,6 +120,10 @@ private slots:
 
 private:
     void useSerial(bool serial);
+    // Closes the serial port or the UDP server; opens it again (the server on the same port, the
+    // UDP device known to it again).
+    void closeLink(bool udp);
+    void reopenLink(bool udp);
     void load(const QByteArray& image, const QString& name = QStringLiteral("fw.bin"));
     // The file button, with `path` chosen in its dialog.
     void choose(const QString& path);
@@ -137,6 +143,11 @@ private:
     bool pendingNoteShown() const {
         return m_upgrade->findChild<QLabel*>(QStringLiteral("label_pending"))->isVisible();
     }
+    // The note on updates a link's closing cut off, when shown.
+    QString closedNote() const {
+        const auto* note = m_upgrade->findChild<QLabel*>(QStringLiteral("label_closed"));
+        return note && note->isVisible() ? note->text() : QString();
+    }
     // The note on a device turned away, when shown.
     QString fullNote() const {
         const auto* note = m_upgrade->findChild<QLabel*>(QStringLiteral("label_full"));
@@ -151,7 +162,9 @@ private:
     testsupport::PtyPair* m_pty = nullptr;
     QUdpSocket* m_udp = nullptr;
     QString m_udpKey;
+    quint16 m_serverPort = 0; // where the UDP server is opened again after a case closed it
     QTranslator m_english;
+    QString m_language; // the interface's language a case starts with
 };
 
 void TestUpgrade::initTestCase() {
@@ -160,6 +173,7 @@ void TestUpgrade::initTestCase() {
                                                   testsupport::ServicesFixture::ConsoleWindow);
     m_client = m_services->client;
     m_console = m_services->console;
+    m_language = m_client->global_para.language;
 
     m_pty = new testsupport::PtyPair;
     QVERIFY(m_pty->isValid());
@@ -176,6 +190,7 @@ void TestUpgrade::initTestCase() {
                          m_client->_networktool->localPort());
     QVERIFY(waitFor([&] { return !m_client->_networktool->m_udp_client.isEmpty(); }));
     m_udpKey = m_client->_networktool->m_udp_client.firstKey();
+    m_serverPort = m_client->_networktool->localPort();
     QCOMPARE(m_udpKey, QStringLiteral("127.0.0.1"));
 }
 
@@ -195,6 +210,7 @@ void TestUpgrade::init() {
 
 void TestUpgrade::cleanup() {
     QCoreApplication::removeTranslator(&m_english);
+    m_client->global_para.language = m_language;
     Loc_CoreLayor::registry().upgrade = nullptr;
     delete m_upgrade;
     m_upgrade = nullptr;
@@ -800,15 +816,37 @@ void TestUpgrade::updateEndedThenAnotherImage() {
 
 // Closing a link ends the updates of the devices that were on it, and only those: once it is open
 // again, a packet request from it gets no answer (the device there must ask for the description
-// first), while the update on the other link goes on.
+// first), while the update on the other link goes on. The window says, in the interface's
+// language, that the closing cut the update off, and then that the device's requests are not
+// answered; the note goes once the device begins a new update.
 void TestUpgrade::closedLinkEndsItsUpdates_data() {
     QTest::addColumn<bool>("udpClosed");
-    QTest::newRow("serial port closed") << false;
-    QTest::newRow("UDP server closed") << true;
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("closedNote");
+    QTest::addColumn<QString>("askedNote"); // once the cut-off device asked for a piece
+    QTest::newRow("serial port closed")
+        << false << false << "串口已关闭, 进行中的升级已中断"
+        << "串口设备的升级已随串口关闭中断, 它请求的升级包不再应答, 请重新启动升级";
+    QTest::newRow("UDP server closed")
+        << true << false << "网络已关闭, 进行中的升级已中断"
+        << "基站127.0.0.1的升级已随网络关闭中断, 它请求的升级包不再应答, 请重新启动升级";
+    QTest::newRow("serial port closed, English")
+        << false << true << "The serial port was closed: the update under way was cut off"
+        << "The serial device's update was cut off when the port closed: the pieces it asks for are no "
+           "longer answered; start the update again";
+    QTest::newRow("UDP server closed, English")
+        << true << true << "The UDP server was closed: the updates under way were cut off"
+        << "The update of anchor 127.0.0.1 was cut off when the UDP server closed: the pieces it asks for "
+           "are no longer answered; start the update again";
 }
 
 void TestUpgrade::closedLinkEndsItsUpdates() {
     QFETCH(bool, udpClosed);
+    QFETCH(bool, english);
+    if (english) {
+        m_client->global_para.language = QStringLiteral("English");
+        useEnglish();
+    }
     const QByteArray image = makeImage(1000, 0x5a);
     m_upgrade->show();
     load(image);
@@ -820,27 +858,104 @@ void TestUpgrade::closedLinkEndsItsUpdates() {
     }
     QCOMPARE(bar->value(), 20);
 
-    NetworkTool* udp = m_client->_networktool;
-    if (udpClosed) {
-        const quint16 port = udp->localPort();
-        udp->openNetworkPort(port); // the toggle closes it
-        QCOMPARE(bar->value(), 0);
-        udp->openNetworkPort(port);
-        QCOMPARE(udp->localPort(), port);
-        m_udp->writeDatagram(QByteArray("hello"), QHostAddress(QHostAddress::LocalHost), port);
-        QVERIFY(waitFor([&] { return udp->m_udp_client.contains(m_udpKey); }));
-    } else {
-        m_client->_serialtool->closeSerialPort();
-        QCOMPARE(bar->value(), 0);
-        m_client->_serialtool->connectSerialPort(m_pty->slavePath());
-        QCOMPARE(m_client->_serialtool->connectionState(), Connected);
-    }
+    closeLink(udpClosed);
+    // Taken while the link is closed and compared once it is open again: a failed case leaves the
+    // links as the next case needs them.
+    const int barWhileClosed = bar->value();
+    const QString noteWhileClosed = closedNote();
+    reopenLink(udpClosed);
+    QCOMPARE(barWhileClosed, 0);
+    QTEST(noteWhileClosed, "closedNote");
+    QTEST(closedNote(), "closedNote");
     for (const bool network : {false, true}) {
         useSerial(!network);
         const bool goesOn = network != udpClosed;
         QCOMPARE(ask(network, kDevice, "0402c8", goesOn),
                  goesOn ? hex("0402c8") + image.mid(200, 200) : QByteArray());
     }
+    QTEST(closedNote(), "askedNote");
+    // Shown whole: the window makes room for it.
+    auto* note = child<QLabel>("label_closed");
+    QTRY_VERIFY(m_upgrade->rect().contains(QRect(note->mapTo(m_upgrade, QPoint(0, 0)), note->size())));
+    if (!qEnvironmentVariableIsEmpty("UWB_SHOT_DIR"))
+        m_upgrade->grab().save(
+            QStringLiteral("%1/upgrade_closed_%2.png")
+                .arg(qEnvironmentVariable("UWB_SHOT_DIR"), QString::fromLatin1(QTest::currentDataTag())));
+
+    // The device starts afresh: the note no longer holds.
+    useSerial(!udpClosed);
+    QCOMPARE(ask(udpClosed, kDevice, "03"), described(image));
+    QCOMPARE(closedNote(), QString());
+}
+
+void TestUpgrade::closeLink(bool udp) {
+    if (udp)
+        m_client->_networktool->openNetworkPort(m_client->_networktool->localPort()); // the toggle closes it
+    else
+        m_client->_serialtool->closeSerialPort();
+}
+
+void TestUpgrade::reopenLink(bool udp) {
+    if (!udp) {
+        m_client->_serialtool->connectSerialPort(m_pty->slavePath());
+        QCOMPARE(m_client->_serialtool->connectionState(), Connected);
+        return;
+    }
+    NetworkTool* server = m_client->_networktool;
+    server->openNetworkPort(m_serverPort);
+    QCOMPARE(server->localPort(), m_serverPort);
+    m_udp->writeDatagram(QByteArray("hello"), QHostAddress(QHostAddress::LocalHost), m_serverPort);
+    QVERIFY(waitFor([&] { return server->m_udp_client.contains(m_udpKey); }));
+}
+
+// The notes on an update cut off by its link's closing (after its device asked for a piece in
+// vain) go when they no longer hold: the start button resets the device, the window is closed, the
+// device reports its end. A reset that reaches another device leaves them.
+void TestUpgrade::cutOffNoteGoes_data() {
+    QTest::addColumn<bool>("udp");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("serial, the start button") << false << "start" << false;
+    QTest::newRow("UDP, a start to every device behind its client") << true << "start" << false;
+    QTest::newRow("UDP, a start to another anchor behind its client") << true << "start another" << true;
+    QTest::newRow("UDP, the window closed") << true << "close" << false;
+    QTest::newRow("serial, the device reports its failure") << false << "06" << false;
+}
+
+void TestUpgrade::cutOffNoteGoes() {
+    QFETCH(bool, udp);
+    QFETCH(QString, then);
+    QFETCH(bool, stays);
+    const QByteArray image = makeImage(1000, 0x5a);
+    m_upgrade->show();
+    load(image);
+    useSerial(!udp);
+    QCOMPARE(ask(udp, kDevice, "03"), described(image));
+    QCOMPARE(ask(udp, kDevice, "0401c8"), hex("0401c8") + image.left(200));
+    closeLink(udp);
+    reopenLink(udp);
+    useSerial(!udp);
+    QCOMPARE(ask(udp, kDevice, "0402c8", false), QByteArray());
+    const QString note = closedNote();
+    QVERIFY(!note.isEmpty());
+
+    if (then == QLatin1String("start another")) {
+        // The UDP product, with another anchor behind the same client chosen in its list.
+        m_client->global_para.app_name = QString::fromUtf8(kVarn);
+        m_console->m_addr64 = kDevice + 1;
+        m_console->m_addr64Client = m_udpKey;
+    }
+    if (then.startsWith(QLatin1String("start"))) {
+        pressStart(udp);
+        m_console->m_addr64 = ADDR_ALL_DEVICES;
+        m_console->m_addr64Client.clear();
+    } else if (then == QLatin1String("close")) {
+        QTest::mouseClick(child<QPushButton>("pushButton_close"), Qt::LeftButton);
+        m_upgrade->show();
+    } else {
+        QCOMPARE(ask(udp, kDevice, then.toLatin1().constData(), false), QByteArray());
+    }
+    QCOMPARE(closedNote(), stays ? note : QString());
 }
 
 void TestUpgrade::largePacketsFoldIntoDeviceCheck() {
@@ -941,29 +1056,46 @@ void TestUpgrade::timestampFollowsSerialRequestsOnly() {
 }
 
 // The start button sends one reset request of the kind's type, to every device or, for the
-// UDP product, to the anchor chosen in its list.
+// UDP product, to the anchor chosen in its list, where that anchor's address reaches it: through
+// the client it was heard from.
 void TestUpgrade::resetRequest_data() {
     QTest::addColumn<QString>("product");
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("network"); // sent to the chosen UDP client, else on the serial port
+    // The client the anchor chosen in the list was heard from; "udp": the one chosen.
+    QTest::addColumn<QString>("anchorHeardFrom");
     QTest::addColumn<quint64>("destination");
-    QTest::newRow("UWB") << "TWR系列:Kestro系列(开发板)" << int(DEVTYPE_UWB) << 16 << quint64(ADDR_ALL_DEVICES);
-    QTest::newRow("RTK") << "" << int(DEVTYPE_RTK) << 48 << quint64(ADDR_ALL_DEVICES);
-    QTest::newRow("360") << "" << int(DEVTYPE_CLOUD) << 99 << quint64(ADDR_ALL_DEVICES);
-    QTest::newRow("Varn anchor") << kVarn << int(DEVTYPE_UWB) << 16 << quint64(kDevice);
+    QTest::newRow("UWB") << "TWR系列:Kestro系列(开发板)" << int(DEVTYPE_UWB) << 16 << false << "udp"
+                         << quint64(ADDR_ALL_DEVICES);
+    QTest::newRow("RTK") << "" << int(DEVTYPE_RTK) << 48 << false << "udp" << quint64(ADDR_ALL_DEVICES);
+    QTest::newRow("360") << "" << int(DEVTYPE_CLOUD) << 99 << false << "udp" << quint64(ADDR_ALL_DEVICES);
+    QTest::newRow("Varn anchor") << kVarn << int(DEVTYPE_UWB) << 16 << true << "udp" << quint64(kDevice);
+    QTest::newRow("Varn anchor of another client")
+        << kVarn << int(DEVTYPE_UWB) << 16 << true << "192.0.2.30" << quint64(ADDR_ALL_DEVICES);
+    QTest::newRow("Varn anchor, sent on the serial port")
+        << kVarn << int(DEVTYPE_UWB) << 16 << false << "udp" << quint64(ADDR_ALL_DEVICES);
 }
 
 void TestUpgrade::resetRequest() {
     QFETCH(QString, product);
     QFETCH(int, kind);
+    QFETCH(bool, network);
+    QFETCH(QString, anchorHeardFrom);
     QFETCH(quint64, destination);
     m_client->global_para.app_name = product;
     m_console->m_addr64 = kDevice;
+    m_console->m_addr64Client = anchorHeardFrom == QLatin1String("udp") ? m_udpKey : anchorHeardFrom;
     load(makeImage(1000));
     child<QComboBox>("comboBox")->setCurrentIndex(kind);
+    useSerial(!network);
+    m_console->m_clinet = m_udpKey;
     QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
-    const QList<ParsedFrame> frames = serialFrames(1, testsupport::kEventWaitMs);
+    const QList<ParsedFrame> frames =
+        network ? udpFrames(testsupport::kEventWaitMs) : serialFrames(1, testsupport::kEventWaitMs);
     m_console->m_addr64 = ADDR_ALL_DEVICES;
+    m_console->m_addr64Client.clear();
+    m_console->m_clinet.clear();
     QCOMPARE(frames.size(), 1);
     QTEST(int(frames[0].type), "type");
     QCOMPARE(frames[0].direct, uint8_t(Cmd_Direct_S_Report));
