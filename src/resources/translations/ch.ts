@@ -272,7 +272,7 @@
         <translation>基站3-强度</translation>
     </message>
     <message>
-        <location line="+193"/>
+        <location line="+201"/>
         <source>X正半轴</source>
         <translation>X正半轴</translation>
     </message>
@@ -468,7 +468,7 @@
  陀螺仪Z</translation>
     </message>
     <message>
-        <location filename="../../views/s_aoa/s_aoaView.cpp" line="+257"/>
+        <location filename="../../views/s_aoa/s_aoaView.cpp" line="+259"/>
         <source>基站Idx:%1, 序号:%2, 原始角度:%3, 滤波角度:%4, 距离:%5</source>
         <translation>基站Idx:%1, 序号:%2, 原始角度:%3, 滤波角度:%4, 距离:%5</translation>
     </message>
@@ -680,8 +680,8 @@
 <context>
     <name>DeviceCells</name>
     <message>
-        <location filename="../../views/aoa/AoaDisplay.cpp" line="-82"/>
-        <location filename="../../views/aoa/AoaSettings.cpp" line="+361"/>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="-85"/>
+        <location filename="../../views/aoa/AoaSettings.cpp" line="+362"/>
         <source>学习板</source>
         <translation>学习板</translation>
     </message>
@@ -846,18 +846,18 @@
 <context>
     <name>Prompts</name>
     <message>
-        <location filename="../../views/aoa/AoaDisplay.cpp" line="+136"/>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="+139"/>
         <location line="+19"/>
         <location line="+14"/>
         <location line="+11"/>
         <location filename="../../views/distance/DistanceMap.cpp" line="+197"/>
         <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+154"/>
-        <location line="+10"/>
-        <location line="+164"/>
+        <location line="+15"/>
+        <location line="+172"/>
         <location line="+46"/>
         <location filename="../../views/twr/TwrConsolePage.cpp" line="+41"/>
         <location filename="../../windows/AnchPos.cpp" line="+1"/>
-        <location filename="../../windows/Upgrade.cpp" line="+200"/>
+        <location filename="../../windows/Upgrade.cpp" line="+216"/>
         <source> 提示</source>
         <translation> 提示</translation>
     </message>
@@ -927,7 +927,7 @@
    第二步:[保存所有参数]</translation>
     </message>
     <message>
-        <location line="-175"/>
+        <location line="-188"/>
         <source>没有可校准的标签,校准未开始.</source>
         <translation>没有可校准的标签,校准未开始.</translation>
     </message>
@@ -937,12 +937,17 @@
         <translation>串口未连接</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
+        <source>上一台基站的校准仍在结束(该基站已断开),%1秒后可再按</source>
+        <translation>上一台基站的校准仍在结束(该基站已断开),%1秒后可再按</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>校准未开始:%1</source>
         <translation>校准未开始:%1</translation>
     </message>
     <message>
-        <location line="+150"/>
+        <location line="+158"/>
         <source>校准结果未写入:标签的相位测量分散在整个圆周上,得不出角度修正.</source>
         <translation>校准结果未写入:标签的相位测量分散在整个圆周上,得不出角度修正.</translation>
     </message>
@@ -1378,7 +1383,7 @@
         <translation>升级命令未发送:%1</translation>
     </message>
     <message>
-        <location line="+163"/>
+        <location line="+186"/>
         <source>进行中的升级继续使用&quot;%1&quot;, 新加载的固件从下次启动升级时使用</source>
         <translation>进行中的升级继续使用&quot;%1&quot;, 新加载的固件从下次启动升级时使用</translation>
     </message>
@@ -1397,7 +1402,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+156"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+168"/>
         <source>颜色</source>
         <translation>颜色</translation>
     </message>
@@ -1498,7 +1503,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+286"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+399"/>
         <source>暂停</source>
         <translation>暂停</translation>
     </message>
@@ -1508,7 +1513,7 @@
         <translation>绘图状态</translation>
     </message>
     <message>
-        <location filename="../../widgets/widgetplot2d.cpp" line="-310"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="-426"/>
         <source>亮色</source>
         <translation>亮色</translation>
     </message>
@@ -1523,7 +1528,7 @@
         <translation>自定义</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+25"/>
         <source>名称</source>
         <translation>名称</translation>
     </message>
@@ -1533,7 +1538,7 @@
         <translation>值</translation>
     </message>
     <message>
-        <location line="+286"/>
+        <location line="+399"/>
         <source>开始</source>
         <translation>开始</translation>
     </message>

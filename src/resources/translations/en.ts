@@ -272,7 +272,7 @@
         <translation>Anc. 3 strength</translation>
     </message>
     <message>
-        <location line="+193"/>
+        <location line="+201"/>
         <source>X正半轴</source>
         <translation>+X axis</translation>
     </message>
@@ -468,7 +468,7 @@ gyro Y</translation>
 gyro Z</translation>
     </message>
     <message>
-        <location filename="../../views/s_aoa/s_aoaView.cpp" line="+257"/>
+        <location filename="../../views/s_aoa/s_aoaView.cpp" line="+259"/>
         <source>基站Idx:%1, 序号:%2, 原始角度:%3, 滤波角度:%4, 距离:%5</source>
         <translation>Anchor idx:%1, seq:%2, raw angle:%3, filtered angle:%4, distance:%5</translation>
     </message>
@@ -680,8 +680,8 @@ gyro Z</translation>
 <context>
     <name>DeviceCells</name>
     <message>
-        <location filename="../../views/aoa/AoaDisplay.cpp" line="-82"/>
-        <location filename="../../views/aoa/AoaSettings.cpp" line="+361"/>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="-85"/>
+        <location filename="../../views/aoa/AoaSettings.cpp" line="+362"/>
         <source>学习板</source>
         <translation>Learning Board</translation>
     </message>
@@ -846,18 +846,18 @@ gyro Z</translation>
 <context>
     <name>Prompts</name>
     <message>
-        <location filename="../../views/aoa/AoaDisplay.cpp" line="+136"/>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="+139"/>
         <location line="+19"/>
         <location line="+14"/>
         <location line="+11"/>
         <location filename="../../views/distance/DistanceMap.cpp" line="+197"/>
         <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+154"/>
-        <location line="+10"/>
-        <location line="+164"/>
+        <location line="+15"/>
+        <location line="+172"/>
         <location line="+46"/>
         <location filename="../../views/twr/TwrConsolePage.cpp" line="+41"/>
         <location filename="../../windows/AnchPos.cpp" line="+1"/>
-        <location filename="../../windows/Upgrade.cpp" line="+200"/>
+        <location filename="../../windows/Upgrade.cpp" line="+216"/>
         <source> 提示</source>
         <translation> Prompt</translation>
     </message>
@@ -927,7 +927,7 @@ gyro Z</translation>
    Step 2: [Save all]</translation>
     </message>
     <message>
-        <location line="-175"/>
+        <location line="-188"/>
         <source>没有可校准的标签,校准未开始.</source>
         <translation>No tag to calibrate with; the calibration did not start.</translation>
     </message>
@@ -937,12 +937,17 @@ gyro Z</translation>
         <translation>The serial port is not connected</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
+        <source>上一台基站的校准仍在结束(该基站已断开),%1秒后可再按</source>
+        <translation>The earlier anchor&apos;s calibration is still ending (that anchor is gone); press again in %1 s</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>校准未开始:%1</source>
         <translation>Calibration not started: %1</translation>
     </message>
     <message>
-        <location line="+150"/>
+        <location line="+158"/>
         <source>校准结果未写入:标签的相位测量分散在整个圆周上,得不出角度修正.</source>
         <translation>Calibration result not written: the tag&apos;s phase measurements spread around the whole circle and give no angle offset.</translation>
     </message>
@@ -1378,7 +1383,7 @@ gyro Z</translation>
         <translation>The update command was not sent: %1</translation>
     </message>
     <message>
-        <location line="+163"/>
+        <location line="+186"/>
         <source>进行中的升级继续使用&quot;%1&quot;, 新加载的固件从下次启动升级时使用</source>
         <translation>The update under way keeps using &quot;%1&quot;; the image loaded now is used from the next start</translation>
     </message>
@@ -1397,7 +1402,7 @@ gyro Z</translation>
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+156"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+168"/>
         <source>颜色</source>
         <translation>Colours</translation>
     </message>
@@ -1498,7 +1503,7 @@ gyro Z</translation>
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+286"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+399"/>
         <source>暂停</source>
         <translation>Pause</translation>
     </message>
@@ -1508,7 +1513,7 @@ gyro Z</translation>
         <translation>Plot State</translation>
     </message>
     <message>
-        <location filename="../../widgets/widgetplot2d.cpp" line="-310"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="-426"/>
         <source>亮色</source>
         <translation>Light</translation>
     </message>
@@ -1523,7 +1528,7 @@ gyro Z</translation>
         <translation>Custom</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+25"/>
         <source>名称</source>
         <translation>Name</translation>
     </message>
@@ -1533,7 +1538,7 @@ gyro Z</translation>
         <translation>Value</translation>
     </message>
     <message>
-        <location line="+286"/>
+        <location line="+399"/>
         <source>开始</source>
         <translation>Start</translation>
     </message>
