@@ -1839,7 +1839,10 @@ void TestS_aoaView::calibrationWhileAReadOfAnEarlierOpeningResends() {
              QStringList{resultText("pdoaoff 0012 (12°), rngoff 0250 (250 mm)")});
     // The read ends without its answer.
     QLineEdit* tip = newProtocol ? view.ui->lineEdit_6 : view.ui->lineEdit_10;
-    QVERIFY(waitFor([&] { return tip->text() == CmdQueue::resultText(false); }));
+    QVERIFY(waitFor([&] {
+        return tip->text() == CmdQueue::resultText(false) || tip->text() == CmdQueue::resultText(true);
+    }));
+    QCOMPARE(tip->text(), CmdQueue::resultText(false));
     QVERIFY(other.settle());
     QCOMPARE(other.got(), CalibrationRig::kCalibrationStart + offsetWords("0012", "0250"));
     QCOMPARE(other.anchor->settings().pdoaOffset, 12);
