@@ -294,8 +294,8 @@ struct hd_aoapara_t {
         bool selfMissing = false;       // the own angle and distance
         bool cloudAngleMissing = false; // the 360° angle and its direction
         bool statusMissing = false;     // the status word (battery, alarm, charging, remote control)
-        // The record has no position because its frame, cut short, did not bring what the
-        // position comes from (in the 120° view the reporting anchor's entry): shown as none.
+        // The record has no position: its frame did not bring what the position comes from (in the
+        // 120° view the reporting anchor's entry: cut off, or none for its anchor number): shown as none.
         bool positionMissing = false;
     };
     struct testMotion_t {

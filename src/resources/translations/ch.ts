@@ -272,7 +272,7 @@
         <translation>基站3-强度</translation>
     </message>
     <message>
-        <location line="+194"/>
+        <location line="+201"/>
         <source>X正半轴</source>
         <translation>X正半轴</translation>
     </message>
@@ -680,7 +680,7 @@
 <context>
     <name>DeviceCells</name>
     <message>
-        <location filename="../../views/aoa/AoaDisplay.cpp" line="-82"/>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="-85"/>
         <location filename="../../views/aoa/AoaSettings.cpp" line="+362"/>
         <source>学习板</source>
         <translation>学习板</translation>
@@ -846,14 +846,14 @@
 <context>
     <name>Prompts</name>
     <message>
-        <location filename="../../views/aoa/AoaDisplay.cpp" line="+136"/>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="+139"/>
         <location line="+19"/>
         <location line="+14"/>
         <location line="+11"/>
         <location filename="../../views/distance/DistanceMap.cpp" line="+197"/>
         <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+154"/>
-        <location line="+10"/>
-        <location line="+164"/>
+        <location line="+15"/>
+        <location line="+172"/>
         <location line="+46"/>
         <location filename="../../views/twr/TwrConsolePage.cpp" line="+41"/>
         <location filename="../../windows/AnchPos.cpp" line="+1"/>
@@ -927,7 +927,7 @@
    第二步:[保存所有参数]</translation>
     </message>
     <message>
-        <location line="-175"/>
+        <location line="-188"/>
         <source>没有可校准的标签,校准未开始.</source>
         <translation>没有可校准的标签,校准未开始.</translation>
     </message>
@@ -937,12 +937,17 @@
         <translation>串口未连接</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
+        <source>上一台基站的校准仍在结束(该基站已断开),%1秒后可再按</source>
+        <translation>上一台基站的校准仍在结束(该基站已断开),%1秒后可再按</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>校准未开始:%1</source>
         <translation>校准未开始:%1</translation>
     </message>
     <message>
-        <location line="+150"/>
+        <location line="+158"/>
         <source>校准结果未写入:标签的相位测量分散在整个圆周上,得不出角度修正.</source>
         <translation>校准结果未写入:标签的相位测量分散在整个圆周上,得不出角度修正.</translation>
     </message>

@@ -272,7 +272,7 @@
         <translation>Anc. 3 strength</translation>
     </message>
     <message>
-        <location line="+194"/>
+        <location line="+201"/>
         <source>X正半轴</source>
         <translation>+X axis</translation>
     </message>
@@ -680,7 +680,7 @@ gyro Z</translation>
 <context>
     <name>DeviceCells</name>
     <message>
-        <location filename="../../views/aoa/AoaDisplay.cpp" line="-82"/>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="-85"/>
         <location filename="../../views/aoa/AoaSettings.cpp" line="+362"/>
         <source>学习板</source>
         <translation>Learning Board</translation>
@@ -846,14 +846,14 @@ gyro Z</translation>
 <context>
     <name>Prompts</name>
     <message>
-        <location filename="../../views/aoa/AoaDisplay.cpp" line="+136"/>
+        <location filename="../../views/aoa/AoaDisplay.cpp" line="+139"/>
         <location line="+19"/>
         <location line="+14"/>
         <location line="+11"/>
         <location filename="../../views/distance/DistanceMap.cpp" line="+197"/>
         <location filename="../../views/s_aoa/s_aoaView_pages.cpp" line="+154"/>
-        <location line="+10"/>
-        <location line="+164"/>
+        <location line="+15"/>
+        <location line="+172"/>
         <location line="+46"/>
         <location filename="../../views/twr/TwrConsolePage.cpp" line="+41"/>
         <location filename="../../windows/AnchPos.cpp" line="+1"/>
@@ -927,7 +927,7 @@ gyro Z</translation>
    Step 2: [Save all]</translation>
     </message>
     <message>
-        <location line="-175"/>
+        <location line="-188"/>
         <source>没有可校准的标签,校准未开始.</source>
         <translation>No tag to calibrate with; the calibration did not start.</translation>
     </message>
@@ -937,12 +937,17 @@ gyro Z</translation>
         <translation>The serial port is not connected</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
+        <source>上一台基站的校准仍在结束(该基站已断开),%1秒后可再按</source>
+        <translation>The earlier anchor&apos;s calibration is still ending (that anchor is gone); press again in %1 s</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>校准未开始:%1</source>
         <translation>Calibration not started: %1</translation>
     </message>
     <message>
-        <location line="+150"/>
+        <location line="+158"/>
         <source>校准结果未写入:标签的相位测量分散在整个圆周上,得不出角度修正.</source>
         <translation>Calibration result not written: the tag&apos;s phase measurements spread around the whole circle and give no angle offset.</translation>
     </message>

@@ -30,6 +30,8 @@ constexpr double DistanceOffsetCm = 300.0;
 constexpr double DegToRad = 0.017453292519943295;
 // The device reports this angle when a sample has strength but no usable direction.
 constexpr int NoDirectionAngle = 90;
+// The tag's status word follows the four units' records and ends the record.
+constexpr int StatusEnd = 10 + AOA_MAX_ANCHORS * TOF2_SIZE + 4;
 
 anchAoA_t summarise(int anchId, const tof2_t& rec) {
     anchAoA_t s;
@@ -151,8 +153,11 @@ bool Aoa360Selection::decode(const CommunicationData_t& data, hd_aoapara_t* hd) 
     hd->hw.ancid = r.anc_addr16;
     hd->hw.seq = r.tag_sn;
     hd->hw.mask = r.tag_mask;
-    // The tag's status (battery, alarm, charging, remote keys, kind) travels in these frames too.
+    // The tag's status (battery, alarm, charging, remote keys, kind) travels in these frames too;
+    // a frame cut before the end of its status word brought none of it (its zeros would read as
+    // 0 V, no alarm, fully charged).
     aoa_applyStatusWord(&hd->hw, r.tag_detailpara);
+    hd->hw.statusMissing = len < StatusEnd;
 
     anchAoA_t* sorted = hd->test360.sort_AoA;
     for (int k = 0; k < AOA_MAX_ANCHORS; ++k) {

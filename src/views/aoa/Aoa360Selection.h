@@ -48,7 +48,8 @@ public:
     // the values shown in the tag's label and, when the unit's distance with the 3 m added is
     // not negative, the smoothed distance (hw.selfdata.range, metres) and the position. Returns
     // whether a unit was chosen: the record is a report to show, with a position unless that
-    // distance was negative. A payload shorter than its record reads as zeros past its end.
+    // distance was negative. A payload shorter than its record reads as zeros past its end; one
+    // cut before the end of the status word is marked `statusMissing`.
     bool decode(const CommunicationData_t& data, hd_aoapara_t* hd);
 
     // Which tags the choice keeps state for (by 16-bit address); by default every tag until the

@@ -187,7 +187,9 @@ void AoaView::showTagRow(const aoa_Tag_t& tag) {
     auto put = [table, row](int column, const QString& text) {
         viewitems::setCellText(table, row, column, text);
     };
-    // A frame cut before what its position comes from leaves the marker where it was.
+    const QString none = QStringLiteral("-");
+    // A frame without what its position comes from (cut off, or no entry for its anchor number)
+    // has no position: the marker stays where it was.
     put(ColumnX, measured(hw.pos_loc.x, hw.positionMissing));
     put(ColumnY, measured(hw.pos_loc.y, hw.positionMissing));
     // The anchor's own columns: the unit the 360° choice took, else the reporting anchor's
@@ -196,7 +198,6 @@ void AoaView::showTagRow(const aoa_Tag_t& tag) {
     auto own = [&](float angle, float range, bool missing) {
         put(ColumnselfAngle, measured(double(angle), missing));
         put(ColumnselfDist, measured(double(range), missing));
-        const QString none = QStringLiteral("-");
         put(ColumnMotorAngle, hw.cloudAngleMissing ? none : QString::number(hw.cloudAngle.angle_360));
         put(ColumnMotorDir, hw.cloudAngleMissing ? none : QString::number(hw.cloudAngle.angle_dir));
     };
@@ -204,19 +205,22 @@ void AoaView::showTagRow(const aoa_Tag_t& tag) {
         own(hw.selfdata.angle, hw.selfdata.range, false);
     else if (const hd_aoapara_t::anc_t* self = aoa::anchorEntry(hw, hw.ancid))
         own(self->angle, self->range, aoa::entryMissing(hw, hw.ancid));
-    put(Column_TagLable, hw.dev_type == 0   ? uiText("DeviceCells", "学习板")
-                         : hw.dev_type == 1 ? uiText("DeviceCells", "手环")
-                                            : uiText("DeviceCells", "遥控"));
+    // What the status word tells (the tag's kind, alarm, battery, charging): none of it when the
+    // frame did not bring the word whole, whose zeros would read as a charged, quiet tag.
+    auto status = [&hw, &none](const QString& text) { return hw.statusMissing ? none : text; };
+    put(Column_TagLable, status(hw.dev_type == 0   ? uiText("DeviceCells", "学习板")
+                                : hw.dev_type == 1 ? uiText("DeviceCells", "手环")
+                                                   : uiText("DeviceCells", "遥控")));
     for (int i = 0; i < aoa::AnchorEntries; ++i) {
         const bool missing = aoa::entryMissing(hw, uint32_t(i));
         put(ColumnA0Angle + 2 * i, measured(double(hw.filterdata.anc[i].angle), missing));
         put(ColumnA0Dist + 2 * i, measured(double(hw.filterdata.anc[i].range), missing));
     }
-    put(ColumnAlarm, hw.is_alarm ? uiText("DeviceCells", "报警") : uiText("DeviceCells", "未报警"));
+    put(ColumnAlarm, status(hw.is_alarm ? uiText("DeviceCells", "报警") : uiText("DeviceCells", "未报警")));
     put(ColumnBattery, measured(double(hw.battery_val), hw.statusMissing, 3));
-    put(ColumnCHRG, hw.charge_state == 0   ? uiText("DeviceCells", "未充电")
-                    : hw.charge_state == 1 ? uiText("DeviceCells", "正在充电")
-                                           : uiText("DeviceCells", "充满电"));
+    put(ColumnCHRG, status(hw.charge_state == 0   ? uiText("DeviceCells", "未充电")
+                           : hw.charge_state == 1 ? uiText("DeviceCells", "正在充电")
+                                                  : uiText("DeviceCells", "充满电")));
     const uint16_t sensor[6] = {hw.sensor.a_x, hw.sensor.a_y, hw.sensor.a_z,
                                 hw.sensor.g_x, hw.sensor.g_y, hw.sensor.g_z};
     for (int i = 0; i < 6; ++i)
@@ -252,7 +256,11 @@ void AoaView::showStatusPanel(const hd_aoapara_t& hd) {
             measured(double(units ? hw.selfdata.range : hw.filterdata.anc[0].range), missing));
     if (m_form.lineEdit_22)
         m_form.lineEdit_22->setText(measured(double(hw.battery_val), hw.statusMissing));
-    const remote_t& r = hw.remote;
+    // The keys, modes and alarm come in the status word too: a frame that did not bring it whole
+    // shows every icon off, as the panel does before the first record (the follow icon too,
+    // which is otherwise the remote icon's opposite).
+    const bool status = !hw.statusMissing;
+    const remote_t r = status ? hw.remote : remote_t();
     setSheet(m_form.label_13, r.turn_up, "border-image: url(:/pic/remote_up_on.png);",
              "border-image: url(:/pic/remote_up_off.png);");
     setSheet(m_form.label_15, r.turn_down, "border-image: url(:/pic/remote_down_on.png);",
@@ -267,10 +275,9 @@ void AoaView::showStatusPanel(const hd_aoapara_t& hd) {
              "border-image: url(:/pic/remote_off.png);");
     setSheet(m_form.label_11, r.recal, "border-image: url(:/pic/recall_on.png);",
              "border-image: url(:/pic/recall_off.png);");
-    // The follow icon is the remote icon's opposite.
-    setSheet(m_form.label_14, r.mode != 0, "border-image: url(:/pic/remote_follow_off.png);",
+    setSheet(m_form.label_14, !status || r.mode != 0, "border-image: url(:/pic/remote_follow_off.png);",
              "border-image: url(:/pic/remote_follow_on.png);");
-    setSheet(m_form.label_27, hw.is_alarm, "border-image: url(:/pic/remote_stop_on.png);",
+    setSheet(m_form.label_27, status && hw.is_alarm, "border-image: url(:/pic/remote_stop_on.png);",
              "border-image: url(:/pic/remote_stop_off.png);");
 }
 

@@ -124,10 +124,10 @@ void positionAt(double range, double angleDeg, vec3d_t* pos) {
 bool position120(hd_aoapara_t* hd, int payloadLen, bool rssi_judge) {
     if (!hd)
         return false;
-    const bool received = anchorEntryReceived(payloadLen, rssi_judge, hd->hw.ancid);
     // An anchor number past 3 names no entry: the frame, whole, has no position. One that names
-    // an entry the frame was cut before has none for want of it.
-    hd->hw.positionMissing = hd->hw.ancid < AnchorEntries && !received;
+    // an entry the frame was cut before has none for want of it. Either shows as none.
+    const bool received = anchorEntryReceived(payloadLen, rssi_judge, hd->hw.ancid);
+    hd->hw.positionMissing = !received;
     if (!received)
         return false;
     const hd_aoapara_t::anc_t* entry = anchorEntry(hd->hw, hd->hw.ancid);

@@ -54,8 +54,8 @@ bool isRightAngle(float angleDeg);
 void positionAt(double range, double angleDeg, vec3d_t* pos);
 
 // The 120-degree view's position of a decoded record: from the reporting anchor's entry.
-// A record whose anchor number names no received entry keeps its position (no position); it is
-// marked `positionMissing` when the number names an entry its frame, cut short, did not bring.
+// A record whose anchor number names no received entry (a number past 3, or an entry its frame,
+// cut short, did not bring) keeps its position and is marked `positionMissing`: it has none.
 // Returns whether a position was computed.
 bool position120(hd_aoapara_t* hd, int payloadLen, bool rssi_judge);
 

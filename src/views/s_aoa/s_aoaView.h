@@ -148,6 +148,10 @@ private:
     void enterCalibrationPhase(CalibrationPhase phase);
     // The timer's time-out, for the phase the run is in.
     void calibrationTimeout();
+    // Whole seconds (at least 1) until the run under way ends by itself: a run whose anchor has
+    // left the link can neither get an answer nor count a measurement any more, so nothing
+    // prolongs it.
+    int calibrationSecondsLeft() const;
     void finishCalibration();
     // Ends the run without a result, the anchor's earlier offsets written back where they were
     // set to zero; `why` and `detail` make the message (none when the window closes).

@@ -159,7 +159,12 @@ void s_aoaView::on_pushButton_calibration_clicked() {
     // nothing, changes nothing and says why.
     const LinkDevice anchor = c.phase == CalibrationPhase::Idle ? chosenDevice() : c.device;
     const Console* console = Loc_CoreLayor::console();
-    const QString why = console ? console->unreachableReason(anchor) : uiText("Prompts", "串口未连接");
+    QString why = console ? console->unreachableReason(anchor) : uiText("Prompts", "串口未连接");
+    // The run's anchor left with an earlier opening and another device is on the link: the press
+    // is meant for that one, which a run can measure once the earlier one has ended.
+    if (!why.isEmpty() && c.phase != CalibrationPhase::Idle && console && console->deviceGone(c.device))
+        why = uiText("Prompts", "上一台基站的校准仍在结束(该基站已断开),%1秒后可再按")
+                  .arg(calibrationSecondsLeft());
     if (!why.isEmpty()) {
         new CMessageBox(uiText("Prompts", " 提示"), uiText("Prompts", "校准未开始:%1").arg(why), nullptr);
         return;
@@ -210,6 +215,14 @@ void s_aoaView::enterCalibrationPhase(CalibrationPhase phase) {
         m_calibrationTimer->start(m_calibration.stallMs);
         break;
     }
+}
+
+int s_aoaView::calibrationSecondsLeft() const {
+    int ms = m_calibrationTimer && m_calibrationTimer->isActive() ? m_calibrationTimer->remainingTime() : 0;
+    // A read still asking waits its remaining questions out.
+    if (m_calibration.phase == CalibrationPhase::ReadingOffsets)
+        ms += m_calibration.readTriesLeft * CmdQueue::kTickMs;
+    return qMax(1, (qMax(0, ms) + 999) / 1000);
 }
 
 void s_aoaView::anchorOffsetsRead(int pdoaOffset, int rngOffset) {

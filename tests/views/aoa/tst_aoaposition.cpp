@@ -155,7 +155,7 @@ void TestAoaPosition::position_data() {
     QTest::addColumn<bool>("placed");
     QTest::addColumn<double>("x");
     QTest::addColumn<double>("y");
-    QTest::addColumn<bool>("missing"); // cut before the entry that the anchor number names
+    QTest::addColumn<bool>("missing"); // no position: no entry for the anchor number, or one cut off
     const QVector<Entry> four = {{10, 100}, {30, 200}, {-30, 200}, {90, 300}};
     QTest::newRow("entry 1 at 30 degrees, 2 m")
         << type1(1, four, {70, 999}) << false << true << 1.0 << std::sqrt(3.0) << false;
@@ -164,10 +164,10 @@ void TestAoaPosition::position_data() {
     QTest::newRow("right angle is placed") << type1(3, four) << false << true << 3.0 << 0.0 << false;
     QTest::newRow("zero range: origin") << type1(0, {{40, 0}}) << false << true << 0.0 << 0.0 << false;
     QTest::newRow("type 100") << type100(1, four) << true << true << 1.0 << std::sqrt(3.0) << false;
-    // Anchor numbers past the four entries name none: no position, though nothing is missing.
-    QTest::newRow("anchor 4") << type1(4, four) << false << false << 0.0 << 0.0 << false;
-    QTest::newRow("anchor 65535") << type1(65535, four) << false << false << 0.0 << 0.0 << false;
-    QTest::newRow("type 100, anchor 7") << type100(7, four) << true << false << 0.0 << 0.0 << false;
+    // Anchor numbers past the four entries name none: the frame, whole, has no position.
+    QTest::newRow("anchor 4") << type1(4, four) << false << false << 0.0 << 0.0 << true;
+    QTest::newRow("anchor 65535") << type1(65535, four) << false << false << 0.0 << 0.0 << true;
+    QTest::newRow("type 100, anchor 7") << type100(7, four) << true << false << 0.0 << 0.0 << true;
     // A payload cut before the reporting anchor's entry ends: no position from missing bytes.
     QTest::newRow("cut inside entry 1") << cut(type1(1, four), 16) << false << false << 0.0 << 0.0 << true;
     QTest::newRow("cut after entry 1")

@@ -96,6 +96,15 @@ QString plain(const QLabel* label) {
     return QTextDocumentFragment::fromHtml(label->text()).toPlainText();
 }
 
+// Each "<object>=<content>" of `panel` is what that widget of the view shows.
+void checkPanel(const QWidget& view, const QStringList& panel) {
+    for (const QString& p : panel) {
+        QWidget* w = view.findChild<QWidget*>(p.section(QLatin1Char('='), 0, 0));
+        QVERIFY2(w, qPrintable(p));
+        QCOMPARE(contentOf(w), p.section(QLatin1Char('='), 1));
+    }
+}
+
 hd_aoapara_t record(quint16 tagid) {
     hd_aoapara_t hd;
     std::memset(static_cast<void*>(&hd), 0, sizeof hd);
@@ -715,11 +724,7 @@ void TestM_aoaView::positionDisplay() {
         const int column = c.section(QLatin1Char('='), 0, 0).toInt();
         QCOMPARE(cell(view.ui->tableWidget_tagTable, 0, column), c.section(QLatin1Char('='), 1));
     }
-    for (const QString& p : panel) {
-        QWidget* w = view.findChild<QWidget*>(p.section(QLatin1Char('='), 0, 0));
-        QVERIFY(w);
-        QCOMPARE(contentOf(w), p.section(QLatin1Char('='), 1));
-    }
+    checkPanel(view, panel);
     // The record at the origin moved nothing on the map.
     const aoa_Tag_t* tag = view.m_aoa_para.tag_para.value(kJoined);
     QCOMPARE(tag->vw_aoapara.ellipse->opacity(), 0.0);
@@ -816,6 +821,7 @@ void TestM_aoaView::trackRingFromTheFile() {
 void TestM_aoaView::hostileFrames_data() {
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<QStringList>("cells"); // "column=text" of the tag's row afterwards
+    QTest::addColumn<QStringList>("panel"); // "object=content" of the status panel afterwards
     auto payloadOf = [](int ancId, uint8_t mask, int angle = 30, int range = 200) {
         auto r = devsim::zeroed<aoa_position_t>();
         r.anc_addr16 = uint16_t(ancId);
@@ -829,48 +835,63 @@ void TestM_aoaView::hostileFrames_data() {
         return devsim::aoaPositionPayload(r);
     };
     const QByteArray full = payloadOf(0, 0x0F);
-    // Whole frames whose anchor number names no entry: shown, without a position.
-    const QStringList noEntry{"2=0.00", "3=0.00", "4=-", "18=3.700"};
-    // Frames cut short: what they did not bring shows as none.
-    const QStringList cutBeforeEntry0{"2=-", "3=-", "9=-", "18=-"};
+    // Whole frames whose anchor number names no entry: shown, without a position ("-", as a
+    // frame cut short shows none); the status they brought shows as it came.
+    const QStringList noEntry{"2=-", "3=-", "4=-", "8=学习板", "17=未报警", "18=3.700", "19=充满电"};
+    const QStringList statusShown{"lineEdit_22=3.70",
+                                  "label_14=border-image: url(:/pic/remote_follow_on.png);"};
+    // Frames cut short: what they did not bring shows as none, the status word's icons as before
+    // any record.
+    const QStringList noStatus{"8=-", "17=-", "18=-", "19=-"};
+    const QStringList cutBeforeEntry0 = QStringList{"2=-", "3=-", "9=-"} + noStatus;
+    const QStringList statusNone{"lineEdit_22=-", "label_14=border-image: url(:/pic/remote_follow_off.png);",
+                                 "label_27=border-image: url(:/pic/remote_stop_off.png);"};
     const QStringList untouched{"2=", "18="};
-    QTest::newRow("anchor 4") << devsim::deviceFrame(Cmd_Type_uwb_position, 1, payloadOf(4, 0x0F)) << noEntry;
+    const QStringList panelUntouched{"lineEdit_22="};
+    QTest::newRow("anchor 4") << devsim::deviceFrame(Cmd_Type_uwb_position, 1, payloadOf(4, 0x0F)) << noEntry
+                              << statusShown;
     QTest::newRow("anchor 65535, mask 0xFF")
-        << devsim::deviceFrame(Cmd_Type_uwb_position, 1, payloadOf(65535, 0xFF)) << noEntry;
+        << devsim::deviceFrame(Cmd_Type_uwb_position, 1, payloadOf(65535, 0xFF)) << noEntry << statusShown;
     QTest::newRow("anchor 20, mask all set")
-        << devsim::deviceFrame(Cmd_Type_uwb_position, 1, payloadOf(20, 0xFF)) << noEntry;
+        << devsim::deviceFrame(Cmd_Type_uwb_position, 1, payloadOf(20, 0xFF)) << noEntry << statusShown;
     QTest::newRow("payload of 10 bytes")
-        << devsim::deviceFrame(Cmd_Type_uwb_position, 1, full.left(10)) << cutBeforeEntry0;
+        << devsim::deviceFrame(Cmd_Type_uwb_position, 1, full.left(10)) << cutBeforeEntry0 << statusNone;
     QTest::newRow("payload cut in entry 0")
-        << devsim::deviceFrame(Cmd_Type_uwb_position, 1, full.left(12)) << cutBeforeEntry0;
+        << devsim::deviceFrame(Cmd_Type_uwb_position, 1, full.left(12)) << cutBeforeEntry0 << statusNone;
     QTest::newRow("anchor 4, cut in the status word")
         << devsim::deviceFrame(Cmd_Type_uwb_position, 1, payloadOf(4, 0x0F).left(29))
-        << QStringList{"2=0.00", "3=0.00", "9=30.00", "18=-"};
+        << QStringList{"2=-", "3=-", "9=30.00"} + noStatus << statusNone;
+    QTest::newRow("anchor 4, exactly after the status word")
+        << devsim::deviceFrame(Cmd_Type_uwb_position, 1, payloadOf(4, 0x0F).left(30))
+        << QStringList{"2=-", "3=-", "9=30.00", "8=学习板", "17=未报警", "18=3.700", "19=充满电"}
+        << statusShown;
     QTest::newRow("type 100 of 3 bytes")
-        << devsim::deviceFrame(Cmd_Type_aoa_rssi_position, 1, full.left(3)) << untouched;
+        << devsim::deviceFrame(Cmd_Type_aoa_rssi_position, 1, full.left(3)) << untouched << panelUntouched;
     QTest::newRow("empty position payload")
-        << devsim::deviceFrame(Cmd_Type_uwb_position, 1, QByteArray()) << untouched;
+        << devsim::deviceFrame(Cmd_Type_uwb_position, 1, QByteArray()) << untouched << panelUntouched;
     // A length field below 18: the frame ends before its type byte.
     QByteArray tiny("*\x05\x00\x01\x02\x03\x04\x05", 8);
     tiny.append(char(devsim::xorOf(tiny.constData() + 3, 5))).append('#');
-    QTest::newRow("length field below 18") << tiny << untouched;
+    QTest::newRow("length field below 18") << tiny << untouched << panelUntouched;
     QTest::newRow("reply of 1001 bytes without an end")
         << devsim::deviceFrame(Cmd_Type_uwb_anccfg, 1, QByteArray("KList ") + QByteArray(995, 'F'))
-        << untouched;
+        << untouched << panelUntouched;
     QTest::newRow("tag list with digits past 32 bits")
         << devsim::deviceFrame(Cmd_Type_uwb_anccfg, 1,
                                "KList slot:FFFFFFFFFF,a64:FFFFFFFFFFFFFFFFFFFF,a16:FFFFFFFF,F:1,S:1,M:1\r\n")
-        << untouched;
-    QTest::newRow("unknown type") << devsim::deviceFrame(5, 1, "abc") << untouched;
-    QTest::newRow("debug type") << devsim::deviceFrame(Cmd_Type_aoa_position_dbg, 1, full) << untouched;
+        << untouched << panelUntouched;
+    QTest::newRow("unknown type") << devsim::deviceFrame(5, 1, "abc") << untouched << panelUntouched;
+    QTest::newRow("debug type") << devsim::deviceFrame(Cmd_Type_aoa_position_dbg, 1, full) << untouched
+                                << panelUntouched;
 }
 
 // Hostile frames reach the view through its receive path: no crash, no position from bytes the
-// frame does not carry or from an anchor entry that does not exist (a frame cut short shows none
-// for what it did not bring, not 0), no tag out of nothing.
+// frame does not carry or from an anchor entry that does not exist (the row shows none for what
+// the frame did not bring, not 0, and the marker stays unshown), no tag out of nothing.
 void TestM_aoaView::hostileFrames() {
     QFETCH(QByteArray, frame);
     QFETCH(QStringList, cells);
+    QFETCH(QStringList, panel);
     m_aoaView view;
     view.showView();
     view.aoa_InsertTag(kJoined, 0x22, true);
@@ -880,6 +901,7 @@ void TestM_aoaView::hostileFrames() {
     QCOMPARE(tag->vw_aoapara.histTrack.line_idx, 0);
     const QString mismatch = testsupport::cellMismatch(view.ui->tableWidget_tagTable, 0, cells);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    checkPanel(view, panel);
     QCOMPARE(view.m_aoa_para.tag_para.size(), 1);
     // The view still works: a good frame afterwards is shown.
     view.serial_readData(positionFrame(0x22, 1, 30, 200));

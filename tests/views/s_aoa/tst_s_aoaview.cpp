@@ -37,6 +37,7 @@
 #include "Aoa360Sim.h"
 #include "AoaAnchorSim.h"
 #include "AoaDeviceLink.h"
+#include "AoaPosition.h"
 #include "AoaTagListPoll.h"
 #include "CMessageBox.h"
 #include "CmdQueue.h"
@@ -140,11 +141,12 @@ QByteArray positionFrame(const PositionRecord& p, bool rssi) {
 }
 
 // A 360° unit frame of one tag with every unit's samples at the given angle and strength.
-QByteArray unitFrame(quint16 tag, int angle, int rssi, int dist, uint8_t seq = 0) {
+QByteArray unitFrame(quint16 tag, int angle, int rssi, int dist, uint8_t seq = 0, uint32_t status = 0) {
     auto r = devsim::zeroed<aoa_MuliAngleRssi_position_t>();
     r.tag_addr16 = tag;
     r.tag_sn = seq;
     r.tag_mask = 0x0F;
+    r.tag_detailpara = status;
     for (int k = 0; k < 4; ++k) {
         r.last_tof2[k].dist = int16_t(dist);
         for (tof2_sample_t& s : r.last_tof2[k].arr) {
@@ -154,6 +156,40 @@ QByteArray unitFrame(quint16 tag, int angle, int rssi, int dist, uint8_t seq = 0
     }
     return devsim::deviceFrame(Cmd_Type_aoa_muliAngleRssi_position, kAnchor,
                                devsim::aoaMuliAngleRssiPayload(r));
+}
+
+// The frame with its payload cut after so many bytes, its checksum holding.
+QByteArray cutPayload(const QByteArray& frame, int bytes) {
+    const QByteArray body = frame.mid(FRAME_PAYLOAD_OFFSET, bytes);
+    return devsim::deviceFrame(uint8_t(frame[FRAME_PAYLOAD_OFFSET - 2]), kAnchor, body);
+}
+
+// A status word that reads apart from its zeros: 3.70 V, the alarm raised, charging, the up key
+// pressed, a wristband, the remote mode off (the follow icon on).
+constexpr uint32_t kTagStatus = (uint32_t(370) << 4) | (1u << 1) | (1u << 3) | (1u << 16) | (1u << 25);
+
+// The table cells of kTagStatus ("column=text"), or of a frame that did not bring it whole.
+QStringList statusCells(bool brought) {
+    if (!brought)
+        return {"8=-", "17=-", "18=-", "19=-"};
+    return {"8=手环", "17=报警", "18=3.700", "19=正在充电"};
+}
+
+// The status panel's alarm, up-key and follow icons, by the image each label shows.
+QStringList statusIcons(const Ui::s_aoaView* ui) {
+    QStringList icons;
+    for (const QLabel* label : {ui->label_27, ui->label_13, ui->label_14}) {
+        const QString sheet = label->styleSheet();
+        const int from = sheet.indexOf(QLatin1String(":/pic/")) + 6;
+        icons << sheet.mid(from, sheet.indexOf(QLatin1String(".png")) - from);
+    }
+    return icons;
+}
+
+QStringList expectedIcons(bool brought) {
+    if (!brought)
+        return {"remote_stop_off", "remote_up_off", "remote_follow_off"};
+    return {"remote_stop_on", "remote_up_on", "remote_follow_on"};
 }
 
 // Reports of every joined tag, a few at a time so that the program reads them as they come.
@@ -350,6 +386,8 @@ private slots:
     void statusOfTheChosenUnit();
     void framesCutShort_data();
     void framesCutShort();
+    void unitFramesCutShort_data();
+    void unitFramesCutShort();
     void negativeDistanceDrawsNothing_data();
     void negativeDistanceDrawsNothing();
     void tagWalkingTowardsTheUnit_data();
@@ -368,6 +406,9 @@ private slots:
     void calibrationStaysWithItsAnchor();
     void calibrationAfterAReadOfAnEarlierOpening_data();
     void calibrationAfterAReadOfAnEarlierOpening();
+    void calibrationWhileAReadOfAnEarlierOpeningResends_data();
+    void calibrationWhileAReadOfAnEarlierOpeningResends();
+    void calibrationReadTakesOnlyItsAnchorsReply();
     void calibrationCountsOnlyNumbers_data();
     void calibrationCountsOnlyNumbers();
     void correctionWords_data();
@@ -615,15 +656,15 @@ void TestS_aoaView::positionRecordRows(Products products) {
     rows.newRow("type 100, every angle 90: shown")
         << kBoard << 0 << true << rec(0, 90, {90, 90, 90, 90}, {200, 200, 200, 200}) << true << true << 2.0
         << 0.0 << QStringList{"4=90.00"};
-    // Anchor numbers past 3: shown without a position, its own columns untouched; only the own
-    // angle decides the 90° rule.
+    // Anchor numbers past 3: shown without a position ("-", the marker where it was), its own
+    // columns untouched; only the own angle decides the 90° rule.
     rows.newRow("type 1, anchor 4") << kBoard << 0 << false
                                     << rec(4, 30, {90, 90, 90, 90}, {200, 200, 200, 200}) << true << false
-                                    << 0.0 << 0.0 << QStringList{"2=0.00", "3=0.00", "4=-",     "5=-",
-                                                                 "6=-",    "7=-",    "9=90.00", "10=2.00"};
+                                    << 0.0 << 0.0 << QStringList{"2=-", "3=-", "4=-",     "5=-",
+                                                                 "6=-", "7=-", "9=90.00", "10=2.00"};
     rows.newRow("type 100, anchor 5")
         << kBoard << 0 << true << rec(5, 30, {12, 0, 0, 0}, {250, 0, 0, 0}) << true << false << 0.0 << 0.0
-        << QStringList{"2=0.00", "4=-", "5=-", "6=-", "7=-", "9=12.00", "10=2.50"};
+        << QStringList{"2=-", "3=-", "4=-", "5=-", "6=-", "7=-", "9=12.00", "10=2.50"};
     rows.newRow("type 1, anchor 4, own angle 90: dropped")
         << kBoard << 0 << false << rec(4, 90, {10, 0, 0, 0}, {200, 0, 0, 0}) << false << false << 0.0 << 0.0
         << QStringList{"2=", "9="};
@@ -747,64 +788,75 @@ void TestS_aoaView::framesCutShort_data() {
     QTest::addColumn<bool>("moved");
     QTest::addColumn<QStringList>("cells"); // "column=text"
     QTest::addColumn<QStringList>("panel"); // angle, distance, 360° angle, 360° direction, battery
+    QTest::addColumn<bool>("status");       // the frame brought its status word whole
     const QStringList panel{"30.00", "2.00", "250", "3", "3.70"};
     const QStringList noStatus{"30.00", "2.00", "-", "-", "-"};
+    const QStringList no360{"30.00", "2.00", "-", "-", "3.70"};
     QTest::newRow("type 1, after entry 0")
         << false << 0 << 14 << 0 << true
         << QStringList{"4=30.00", "5=2.00", "6=-",  "7=-",  "9=30.00", "10=2.00",
                        "11=-",    "12=-",   "13=-", "14=-", "15=-",    "16=-"}
-        << noStatus;
+        << noStatus << false;
     QTest::newRow("type 1, in entry 1, anchor 1")
         << false << 1 << 16 << 0 << false
-        << QStringList{"2=-", "3=-", "4=-", "5=-", "9=30.00", "11=-", "12=-"} << noStatus;
+        << QStringList{"2=-", "3=-", "4=-", "5=-", "9=30.00", "11=-", "12=-"} << noStatus << false;
     QTest::newRow("type 1, header only")
         << false << 0 << 10 << 0 << false << QStringList{"4=-", "5=-", "6=-", "9=-", "10=-", "15=-", "16=-"}
-        << QStringList{"-", "-", "-", "-", "-"};
+        << QStringList{"-", "-", "-", "-", "-"} << false;
     QTest::newRow("type 1, before its 360 angle")
         << false << 2 << 50 << 0 << true
-        << QStringList{"4=50.00", "5=4.00", "6=-", "7=-", "15=60.00", "16=5.00"}
-        << QStringList{"30.00", "2.00", "-", "-", "3.70"};
+        << QStringList{"4=50.00", "5=4.00", "6=-", "7=-", "15=60.00", "16=5.00"} << no360 << true;
     QTest::newRow("type 1, after its 360 angle")
         << false << 2 << 53 << 0 << true << QStringList{"4=50.00", "5=4.00", "6=250", "7=3", "16=5.00"}
-        << panel;
+        << panel << true;
     QTest::newRow("type 100, after entry 2, anchor 2")
         << true << 2 << 28 << 0 << true << QStringList{"4=50.00", "5=4.00", "6=-", "13=50.00", "15=-", "16=-"}
-        << noStatus;
+        << noStatus << false;
     QTest::newRow("type 100, in its own measurement")
         << true << 3 << 52 << 0 << true
-        << QStringList{"4=60.00", "5=5.00", "6=-", "7=-", "15=60.00", "16=5.00"}
-        << QStringList{"30.00", "2.00", "-", "-", "3.70"};
+        << QStringList{"4=60.00", "5=5.00", "6=-", "7=-", "15=60.00", "16=5.00"} << no360 << true;
     QTest::newRow("type 100, whole") << true << 3 << AOA_RSSI_POSITION_SIZE << 0 << true
-                                     << QStringList{"4=60.00", "5=5.00", "6=250", "7=3"} << panel;
+                                     << QStringList{"4=60.00", "5=5.00", "6=250", "7=3"} << panel << true;
     // Cut before the reporting anchor's entry: no position, as the marker shows.
     QTest::newRow("type 1, before entry 3, anchor 3")
         << false << 3 << 22 << 0 << false
-        << QStringList{"2=-", "3=-", "4=-", "5=-", "13=50.00", "15=-", "16=-", "18=-"} << noStatus;
+        << QStringList{"2=-", "3=-", "4=-", "5=-", "13=50.00", "15=-", "16=-", "18=-"} << noStatus << false;
     QTest::newRow("type 100, in entry 1, anchor 1")
         << true << 1 << 19 << 0 << false << QStringList{"2=-", "3=-", "4=-", "5=-", "9=30.00", "11=-", "18=-"}
-        << noStatus;
+        << noStatus << false;
     // The 360° view takes its position from entry 0 and the 360° angle.
     QTest::newRow("360 view, before its 360 angle")
         << false << 1 << 50 << 1 << false << QStringList{"2=-", "3=-", "4=40.00", "6=-", "7=-", "18=3.700"}
-        << QStringList{"30.00", "2.00", "-", "-", "3.70"};
-    // Cut before the end of the status word: no battery reading; the position stands.
+        << no360 << true;
+    // Cut before the end of the status word: nothing of it shows (battery, alarm, charging,
+    // kind, keys); the position stands. Cut exactly after it: all of it shows.
     QTest::newRow("type 1, in the status word, anchor 1")
         << false << 1 << 29 << 0 << true << QStringList{"2=1.93", "3=2.30", "4=40.00", "5=3.00", "18=-"}
-        << noStatus;
+        << noStatus << false;
+    QTest::newRow("type 1, exactly after the status word, anchor 1")
+        << false << 1 << 30 << 0 << true << QStringList{"2=1.93", "3=2.30", "4=40.00", "5=3.00"} << no360
+        << true;
     QTest::newRow("type 100, before the status word, anchor 2")
         << true << 2 << 34 << 0 << true << QStringList{"2=3.06", "3=2.57", "13=50.00", "16=5.00", "18=-"}
-        << noStatus;
+        << noStatus << false;
+    QTest::newRow("type 100, one byte short of the status word's end, anchor 2")
+        << true << 2 << 37 << 0 << true << QStringList{"2=3.06", "3=2.57", "13=50.00", "16=5.00"} << noStatus
+        << false;
+    QTest::newRow("type 100, exactly after the status word, anchor 2")
+        << true << 2 << 38 << 0 << true << QStringList{"2=3.06", "3=2.57", "13=50.00", "16=5.00"} << no360
+        << true;
 }
 
 // A position frame cut short, its checksum holding: what it did not bring whole shows as no
-// measurement ("-", as before the tag's first), not as 0° and 0 m, nor its position as 0, 0 and
-// its battery as 0 V; what it brought shows as it came, and the marker moves only to a position
-// from a whole entry.
+// measurement ("-", as before the tag's first), not as 0° and 0 m, nor its position as 0, 0, its
+// battery as 0 V and its tag as a quiet, charged board; what it brought shows as it came, and the
+// marker moves only to a position from a whole entry.
 void TestS_aoaView::framesCutShort() {
     QFETCH(bool, rssi);
     QFETCH(int, ancId);
     QFETCH(int, bytes);
     QFETCH(int, viewIndex);
+    QFETCH(bool, status);
     AnchorLink a;
     s_aoaView view;
     QVERIFY(openWithTagsAB(a, view, m_case->services.client, viewIndex == 1 ? kFenra : kBoard));
@@ -818,11 +870,12 @@ void TestS_aoaView::framesCutShort() {
     record.selfRange = record.ranges[ancId];
     record.angle360 = 250;
     record.angleDir = 3;
+    record.status = kTagStatus;
     record.payloadBytes = bytes;
     QVERIFY(sendBeforeMarker(a, view, positionFrame(record, rssi)));
     const aoa_Tag_t* tag = tagOf(view, kTagA);
     QFETCH(QStringList, cells);
-    checkCells(view.ui->tableWidget_tagTable, tag->eg_aoapara.ridx, cells);
+    checkCells(view.ui->tableWidget_tagTable, tag->eg_aoapara.ridx, cells + statusCells(status));
     QTEST(tag->vw_aoapara.ellipse->opacity() == 1.0, "moved");
 
     // The status panel, from the frame itself.
@@ -832,6 +885,39 @@ void TestS_aoaView::framesCutShort() {
         (QStringList{view.ui->lineEdit_19->text(), view.ui->lineEdit_20->text(), view.ui->lineEdit_37->text(),
                      view.ui->lineEdit_38->text(), view.ui->lineEdit_22->text()}),
         panel);
+    QCOMPARE(statusIcons(view.ui), expectedIcons(status));
+}
+
+void TestS_aoaView::unitFramesCutShort_data() {
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("status"); // the frame brought its status word whole
+    QTest::newRow("cut in unit 3") << 150 << false;
+    QTest::newRow("cut before the status word") << 178 << false;
+    QTest::newRow("in the status word") << 180 << false;
+    QTest::newRow("one byte short of the status word's end") << 181 << false;
+    QTest::newRow("whole") << AOA_MULI_POSITION_SIZE << true;
+}
+
+// The 360° product's own frames cut short, their checksum holding, with unit 0 whole: the unit
+// choice still reports the tag, and the status its frame did not bring whole shows as none in
+// the table and the status panel.
+void TestS_aoaView::unitFramesCutShort() {
+    QFETCH(int, bytes);
+    QFETCH(bool, status);
+    AnchorLink a;
+    s_aoaView view;
+    QVERIFY(openWithTagsAB(a, view, m_case->services.client, kFenra));
+    QuietDebug quiet;
+    const QByteArray frame = cutPayload(unitFrame(kShortA, 20, -80, 100, 5, kTagStatus), bytes);
+    QVERIFY(sendBeforeMarker(a, view, frame));
+    const aoa_Tag_t* tag = tagOf(view, kTagA);
+    QVERIFY(aoa::isUnitMeasurement(tag->hd_aoapara));
+    QCOMPARE(int(tag->hd_aoapara.hw.seq), 5);
+    checkCells(view.ui->tableWidget_tagTable, tag->eg_aoapara.ridx, statusCells(status));
+
+    view.serial_readData(frame);
+    QCOMPARE(view.ui->lineEdit_22->text(), status ? QStringLiteral("3.70") : QStringLiteral("-"));
+    QCOMPARE(statusIcons(view.ui), expectedIcons(status));
 }
 
 // ---------------------------------------------------------------------------
@@ -1577,18 +1663,35 @@ void TestS_aoaView::calibrationBesideAReplay() {
 
 // The port closed during a run and another anchor connected on it: that anchor's measurements
 // count in no run, and neither a result nor the offsets the run owes its own anchor go to it; the
-// message says the earlier offsets could not be written back.
+// message says the earlier offsets could not be written back. A press meanwhile says that the
+// earlier anchor's run is still ending and when to press again; once it has ended, a press starts
+// a run on the anchor there.
 void TestS_aoaView::calibrationStaysWithItsAnchor_data() {
     QTest::addColumn<bool>("pressedAgain"); // the button pressed once the other anchor is on the port
-    QTest::newRow("the other anchor measures") << false;
-    QTest::newRow("pressed again, the other anchor measures") << true;
+    QTest::addColumn<QString>("translation"); // the interface's; none: Chinese
+    QTest::newRow("the other anchor measures") << false << QString();
+    QTest::newRow("pressed again, the other anchor measures") << true << QString();
+    QTest::newRow("pressed again, in English") << true << QStringLiteral(UWB_QM_DIR "/en.qm");
 }
 
 void TestS_aoaView::calibrationStaysWithItsAnchor() {
     QFETCH(bool, pressedAgain);
+    QFETCH(QString, translation);
+    testsupport::InstalledTranslation translator(translation);
+    QVERIFY(translator.isValid());
+    const bool english = !translation.isEmpty();
+    LocClient* client = m_case->services.client;
+    client->global_para.language = english ? QStringLiteral("English") : QStringLiteral("Chinese");
+    const QString stillEnding =
+        english ? QStringLiteral("Calibration not started: The earlier anchor's calibration is still ending "
+                                 "(that anchor is gone); press again in 1 s")
+                : QStringLiteral("校准未开始:上一台基站的校准仍在结束(该基站已断开),1秒后可再按");
+    const QString notRestored =
+        english
+            ? QStringLiteral("The anchor has left the link; its earlier offsets could not be written back")
+            : QStringLiteral("基站已断开,基站原有的校准参数未能恢复");
     CalibrationRig r(true);
     s_aoaView view;
-    LocClient* client = m_case->services.client;
     QVERIFY(r.open(view, client));
     view.m_calibration.stallMs = 1000;
     const int boxes = testsupport::ViewCase::messageBoxes().size();
@@ -1603,9 +1706,10 @@ void TestS_aoaView::calibrationStaysWithItsAnchor() {
     r.anchor->clearCommands();
     QStringList expected;
     if (pressedAgain) {
-        // The run's anchor is gone: the press reaches nothing, and the run goes on as it was.
+        // The run's anchor is gone: the press reaches nothing, and the run goes on as it was, at
+        // most its wait of 1 s longer.
         QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
-        expected << QStringLiteral("校准未开始:该设备已断开:串口已重新打开");
+        expected << stillEnding;
         QCOMPARE(view.m_calibration.phase, s_aoaView::CalibrationPhase::Counting);
     }
     QVERIFY(r.feed(steady(2 * s_aoaView::CalibrationSamples + 1, 12, 3.25)));
@@ -1616,12 +1720,20 @@ void TestS_aoaView::calibrationStaysWithItsAnchor() {
     QCOMPARE(said.size(), expected.size() + 1);
     for (const QString& text : expected)
         QVERIFY2(said.contains(text), qPrintable(said.join('|')));
-    QCOMPARE(said.filter(QStringLiteral("基站已断开,基站原有的校准参数未能恢复")).size(), 1);
+    QCOMPARE(said.filter(notRestored).size(), 1);
     QVERIFY(!view.m_calibration.calibrationStart());
     QVERIFY(r.settle());
     QCOMPARE(r.got(), QList<QByteArray>());
     QCOMPARE(r.anchor->settings().pdoaOffset, 3);
     QCOMPARE(r.anchor->settings().rngOffset, 40);
+    if (!pressedAgain)
+        return;
+    // The earlier run has ended: a press now is for the anchor on the port.
+    view.m_calibration.stallMs = 10 * testsupport::kEventWaitMs;
+    r.anchor->clearCommands();
+    QVERIFY(r.start(view));
+    QCOMPARE(view.m_calibration.earlierPdoa, 3);
+    QCOMPARE(view.m_calibration.earlierRng, 40);
 }
 
 void TestS_aoaView::calibrationAfterAReadOfAnEarlierOpening_data() {
@@ -1679,6 +1791,105 @@ void TestS_aoaView::calibrationAfterAReadOfAnEarlierOpening() {
     // As on a fresh start, the anchor page shows what the anchor on the link now answered.
     QLineEdit* range = newProtocol ? view.ui->lineEdit_21 : view.ui->lineEdit_27;
     QCOMPARE(range->text(), QStringLiteral("%1(已校准)").arg(ushort(earlierRng), 4, 10, QLatin1Char('0')));
+}
+
+void TestS_aoaView::calibrationWhileAReadOfAnEarlierOpeningResends_data() {
+    QTest::addColumn<bool>("newProtocol");
+    QTest::newRow("new protocol") << true;
+    QTest::newRow("old protocol") << false;
+}
+
+// The anchor page's read still resending its getcfg to an anchor that does not answer when the
+// port is closed and another anchor connected on another port: a calibration then reads the
+// anchor on the link, counts its measurements and writes its result there. The read's resends go
+// to neither anchor (the first one is gone), and the first anchor keeps its offsets.
+void TestS_aoaView::calibrationWhileAReadOfAnEarlierOpeningResends() {
+    QFETCH(bool, newProtocol);
+    CalibrationRig r(newProtocol);
+    s_aoaView view;
+    LocClient* client = m_case->services.client;
+    QVERIFY(r.open(view, client));
+    r.anchor->setIgnored({QStringLiteral("GETCFG")});
+    QTest::mouseClick(newProtocol ? view.ui->pushButton_read : view.ui->pushButton_read_3, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return r.anchor->commands().contains("GETCFG\r\n"); }));
+    // The read is held between two of its sends until the calibration has read the other anchor,
+    // however long the reconnection takes.
+    view.m_timer->stop();
+    QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
+    QCOMPARE(client->_serialtool->connectionState(), Disconnected);
+    r.anchor->clearCommands();
+
+    CalibrationRig other(newProtocol);
+    other.anchor->settings().pdoaOffset = 3;
+    other.anchor->settings().rngOffset = 40;
+    client->_serialtool->addPortName(other.d.pty.slavePath());
+    QVERIFY(testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect,
+                                       other.d.pty.slavePath()));
+    QVERIFY(other.waitCommands(2));
+    other.anchor->clearCommands();
+    const int boxes = testsupport::ViewCase::messageBoxes().size();
+    QVERIFY(other.start(view));
+    QCOMPARE(view.m_calibration.earlierPdoa, 3);
+    QCOMPARE(view.m_calibration.earlierRng, 40);
+    // The read resends while the run counts.
+    view.m_timer->start();
+    QVERIFY(other.feed(steady(2 * s_aoaView::CalibrationSamples + 1, 12, 3.25)));
+    QVERIFY(waitFor([&] { return testsupport::ViewCase::messageBoxes().size() > boxes; }));
+    QCOMPARE(testsupport::ViewCase::messageTexts().mid(boxes),
+             QStringList{resultText("pdoaoff 0012 (12°), rngoff 0250 (250 mm)")});
+    // The read ends without its answer.
+    QLineEdit* tip = newProtocol ? view.ui->lineEdit_6 : view.ui->lineEdit_10;
+    QVERIFY(waitFor([&] {
+        return tip->text() == CmdQueue::resultText(false) || tip->text() == CmdQueue::resultText(true);
+    }));
+    QCOMPARE(tip->text(), CmdQueue::resultText(false));
+    QVERIFY(other.settle());
+    QCOMPARE(other.got(), CalibrationRig::kCalibrationStart + offsetWords("0012", "0250"));
+    QCOMPARE(other.anchor->settings().pdoaOffset, 12);
+    QCOMPARE(other.anchor->settings().rngOffset, 250);
+    QCOMPARE(r.anchor->commands(), QList<QByteArray>());
+    QCOMPARE(r.anchor->settings().pdoaOffset, 7);
+    QCOMPARE(r.anchor->settings().rngOffset, -120);
+}
+
+// A run reading its anchor's offsets when the port is closed and another anchor connected: the
+// other anchor's getcfg reply (to the anchor page's read) fills the page but is not the run's
+// answer; the run ends unanswered, and the other anchor gets none of its commands.
+void TestS_aoaView::calibrationReadTakesOnlyItsAnchorsReply() {
+    CalibrationRig r(true);
+    s_aoaView view;
+    LocClient* client = m_case->services.client;
+    QVERIFY(r.open(view, client));
+    r.anchor->setIgnored({QStringLiteral("GETCFG")});
+    QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return r.anchor->commands().contains("GETCFG\r\n"); }));
+    QCOMPARE(view.m_calibration.phase, s_aoaView::CalibrationPhase::ReadingOffsets);
+    // The run asks on until the test lets it end, however long the reconnection takes.
+    view.m_calibration.readTriesLeft = 1000;
+    QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
+    QCOMPARE(client->_serialtool->connectionState(), Disconnected);
+    // Another anchor on the same port, one that answers.
+    r.anchor->setIgnored({});
+    r.anchor->settings().pdoaOffset = 3;
+    r.anchor->settings().rngOffset = 40;
+    QVERIFY(testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect,
+                                       r.d.pty.slavePath()));
+    QVERIFY(r.waitCommands(2));
+    r.anchor->clearCommands();
+    const int boxes = testsupport::ViewCase::messageBoxes().size();
+    QTest::mouseClick(view.ui->pushButton_read, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return view.ui->lineEdit_6->text() == CmdQueue::resultText(true); }));
+    QCOMPARE(view.ui->lineEdit_21->text(), QStringLiteral("0040(已校准)"));
+    QCOMPARE(view.m_calibration.phase, s_aoaView::CalibrationPhase::ReadingOffsets);
+
+    view.m_calibration.readTriesLeft = 0;
+    QVERIFY(waitFor([&] { return testsupport::ViewCase::messageBoxes().size() > boxes; }));
+    QCOMPARE(testsupport::ViewCase::messageTexts().mid(boxes),
+             QStringList{QStringLiteral("基站未应答,校准未开始,基站的校准参数未改变.")});
+    QVERIFY(r.settle());
+    QCOMPARE(r.got(), (QList<QByteArray>{"GETCFG\r\n", "GETFILTER\r\n", "GETSLOT\r\n"}));
+    QCOMPARE(r.anchor->settings().pdoaOffset, 3);
+    QCOMPARE(r.anchor->settings().rngOffset, 40);
 }
 
 void TestS_aoaView::calibrationCountsOnlyNumbers_data() {
@@ -1877,14 +2088,10 @@ void TestS_aoaView::hostileFrameRows(Frames frames) {
     p.angles = {30, 30, 30, 30};
     const QByteArray type1 = positionFrame(p, false);
     const QByteArray type100 = positionFrame(p, true);
-    auto cut = [](const QByteArray& frame, int payload) {
-        const QByteArray body = frame.mid(FRAME_PAYLOAD_OFFSET, payload);
-        return devsim::deviceFrame(uint8_t(frame[FRAME_PAYLOAD_OFFSET - 2]), kAnchor, body);
-    };
-    rows.newRow("type 1, 8 bytes") << cut(type1, 8) << 0;
-    rows.newRow("type 1, cut in entry 0") << cut(type1, 12) << 0;
-    rows.newRow("type 100, 3 bytes") << cut(type100, 3) << 0;
-    rows.newRow("type 100, cut in entry 0") << cut(type100, 13) << 0;
+    rows.newRow("type 1, 8 bytes") << cutPayload(type1, 8) << 0;
+    rows.newRow("type 1, cut in entry 0") << cutPayload(type1, 12) << 0;
+    rows.newRow("type 100, 3 bytes") << cutPayload(type100, 3) << 0;
+    rows.newRow("type 100, cut in entry 0") << cutPayload(type100, 13) << 0;
     rows.newRow("unknown type 5") << devsim::deviceFrame(5, kAnchor, "abc") << 0;
     rows.newRow("unknown type 200") << devsim::deviceFrame(200, kAnchor, unit) << 0;
     rows.newRow("type 97") << devsim::deviceFrame(Cmd_Type_aoa_position_dbg, kAnchor,
