@@ -6,8 +6,10 @@
 // simulator has gone and its link with it.
 #include <QtTest>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QToolButton>
 
 #include <algorithm>
@@ -30,13 +32,12 @@ bool logged(const QStringList& lines, const QString& text) {
     return std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.startsWith(text); });
 }
 
-QByteArray randomImage(int size, uint32_t seed) {
+// An image of random bytes, the same for the same size.
+QByteArray imageOf(int size) {
+    QRandomGenerator random(static_cast<quint32>(size));
     QByteArray image(size, '\0');
-    uint32_t x = seed;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1664525u + 1013904223u;
-        image[i] = char(x >> 24);
-    }
+    for (char& byte : image)
+        byte = char(random.bounded(256));
     return image;
 }
 
@@ -71,12 +72,11 @@ void TestSimulatorUpdate::updateEndsWithItsSuccess_data() {
 void TestSimulatorUpdate::updateEndsWithItsSuccess() {
     QFETCH(bool, udp);
     QFETCH(int, size);
-    const QByteArray image = randomImage(size, uint32_t(size));
-    QFile file(QStringLiteral("device.bin"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(image);
+    const QByteArray image = imageOf(size);
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("device.bin"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(image) == image.size());
     file.close();
-    const QString path = QFileInfo(file).absoluteFilePath();
 
     LocClient* client = m_case->services.client;
     client->global_para.adp_newVersion = true;
