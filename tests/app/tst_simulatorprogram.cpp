@@ -1,5 +1,7 @@
 // The device simulator program as a new user meets it: its help names every role with the
-// options it takes, a role plays until it is stopped unless it is given a time, and every
+// options it takes and those it refuses, a role plays until it is stopped unless it is given a
+// time, which it keeps whether or not anyone reads it, every device prints the text commands it
+// gets, in frames or not, and every
 // settings page of every view, opened on the simulator's link as a user opens it, reads its
 // device's settings; on the TWR pages a write, a save and a restore reach the device as well.
 // The pages are tested in groups of a few views each, a test function per group: each page opens
@@ -18,6 +20,7 @@
 
 #include "../views/twr/TwrDeviceChecks.h"
 #include "CmdQueue.h"
+#include "FrameBuilder.h"
 #include "Console.h"
 #include "QueueChecks.h"
 #include "Loc_client.h"
@@ -47,8 +50,10 @@ template <typename View> ProductView* make() { return new View; }
 // The simulator as a child process, with what it printed so far, line by line.
 class Simulator {
 public:
-    explicit Simulator(const QStringList& arguments) {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its standard error goes to the test's, or is kept for errorText().
+    explicit Simulator(const QStringList& arguments,
+                       QProcess::ProcessChannelMode errors = QProcess::ForwardedErrorChannel) {
+        m_process.setProcessChannelMode(errors);
         m_process.start(kProgram, arguments);
     }
     ~Simulator() {
@@ -75,6 +80,7 @@ public:
         return m_lines.first();
     }
     bool finished() const { return m_process.state() == QProcess::NotRunning; }
+    QString errorText() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
 
 private:
     QProcess m_process;
@@ -98,6 +104,23 @@ const RoleOptions kRoles[] = {
     {"--aoa-360", {"--pty", "--address", "--timeout"}},
     {"--aoa-old", {"--pty", "--timeout"}},
 };
+
+// The role's section of the help: from its usage line "uwb-devsim <selector> ..." to the next one.
+QString helpSection(const QString& help, const QString& selector) {
+    QString section;
+    for (const QString& s : help.split(QStringLiteral("\nuwb-devsim ")))
+        if (s.startsWith(selector + QLatin1Char(' ')))
+            section = s;
+    return section;
+}
+
+// The help as the program prints it.
+QString helpText() {
+    Simulator sim({QStringLiteral("--help")});
+    if (!waitFor([&] { return sim.finished(); }))
+        return QString();
+    return sim.lines().join(QLatin1Char('\n'));
+}
 
 // A settings page of a view, opened on the simulator's link.
 struct PageRig {
@@ -136,8 +159,14 @@ private slots:
 
     void helpListsEveryRole_data();
     void helpListsEveryRole();
+    void refusesWhatItCannotHonour_data();
+    void refusesWhatItCannotHonour();
     void playsUntilStopped_data();
     void playsUntilStopped();
+    void keepsTimeWhenNobodyReads_data();
+    void keepsTimeWhenNobodyReads();
+    void printsLinesOutsideFrames_data();
+    void printsLinesOutsideFrames();
     void aoaProductPagesRead_data() { pageReadRows(Views::AoaProduct); }
     void aoaProductPagesRead() { pageReads(); }
     void aoa360PagesRead_data() { pageReadRows(Views::Aoa360); }
@@ -198,15 +227,10 @@ void TestSimulatorProgram::helpListsEveryRole() {
     QCOMPARE(sim.process().exitCode(), 0);
     const QString help = sim.lines().join(QLatin1Char('\n'));
 
-    // Each role has its own section, from its usage line "uwb-devsim <selector> ..." to the next
-    // usage line, naming each of the role's options.
-    QStringList sections = help.split(QStringLiteral("\nuwb-devsim "));
+    // Each role has its own section naming each of the role's options.
     for (const RoleOptions& role : kRoles) {
         const QString selector = QString::fromLatin1(role.selector);
-        QString section;
-        for (const QString& s : sections)
-            if (s.startsWith(selector + QLatin1Char(' ')))
-                section = s;
+        const QString section = helpSection(help, selector);
         QVERIFY2(!section.isEmpty(), qPrintable(selector + QStringLiteral(" is missing from:\n") + help));
         for (const QString& option : role.options)
             QVERIFY2(section.contains(QRegularExpression(QStringLiteral("(^|[ ,])%1([ ,]|$)")
@@ -214,6 +238,54 @@ void TestSimulatorProgram::helpListsEveryRole() {
                                                         QRegularExpression::MultilineOption)),
                      qPrintable(selector + QStringLiteral(" without ") + option + QStringLiteral(":\n") + section));
     }
+}
+
+// An option a role cannot honour ends it at once with exit status 2 and a message naming the
+// option, rather than being ignored; the role's help names it among those refused.
+void TestSimulatorProgram::refusesWhatItCannotHonour_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("selector"); // of the role's help section
+    QTest::addColumn<QString>("option");
+
+    const QString port = QString::number(testsupport::freeUdpPort());
+    const QString bin = QStringLiteral(UWB_SOURCE_DIR "/README.md");
+    QTest::newRow("AOA anchor over UDP") << QStringList{"--aoa-anchor", "--udp", port} << "--aoa-anchor" << "--udp";
+    QTest::newRow("AOA tag over UDP") << QStringList{"--aoa-anchor", "--device", "tag", "--udp", port}
+                                      << "--aoa-anchor" << "--udp";
+    QTest::newRow("360 AOA over UDP") << QStringList{"--aoa-360", "--udp", port} << "--aoa-360" << "--udp";
+    QTest::newRow("360 AOA as a tag") << QStringList{"--aoa-360", "--device", "tag"} << "--aoa-360" << "--device";
+    QTest::newRow("old AOA over UDP") << QStringList{"--aoa-old", "--udp", port} << "--aoa-old" << "--udp";
+    QTest::newRow("old AOA as a tag") << QStringList{"--aoa-old", "--device", "tag"} << "--aoa-old" << "--device";
+    QTest::newRow("old AOA with an address") << QStringList{"--aoa-old", "--address", "0A0B"} << "--aoa-old"
+                                             << "--address";
+    QTest::newRow("DEO over UDP") << QStringList{"--deo", "anchor", "--udp", port} << "--deo" << "--udp";
+    QTest::newRow("ZARA over UDP") << QStringList{"zara", "--pty", "--udp", port} << "zara" << "--udp";
+    QTest::newRow("positions with an address")
+        << QStringList{"--positions", "product", "--pty", "--address", "0A0B"} << "--positions" << "--address";
+    QTest::newRow("firmware as a tag") << QStringList{"--firmware", bin, "--pty", "--device", "tag"} << "--firmware"
+                                       << "--device";
+}
+
+void TestSimulatorProgram::refusesWhatItCannotHonour() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, selector);
+    QFETCH(QString, option);
+    // Given a time, a role that took the option anyway ends by itself too.
+    Simulator sim(arguments << QStringLiteral("--timeout") << QStringLiteral("1"), QProcess::SeparateChannels);
+    QVERIFY(waitFor([&] { return sim.finished(); }));
+    const QString errors = sim.errorText();
+    QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
+    QVERIFY2(sim.process().exitCode() == 2, qPrintable(sim.lines().join('\n') + errors));
+    // It played nothing: no pseudo-terminal, no run.
+    QCOMPARE(sim.lines(), QStringList());
+    QVERIFY2(errors.contains(option), qPrintable(errors));
+
+    const QString section = helpSection(helpText(), selector);
+    const int refused = section.indexOf(QStringLiteral("Refused (exit status 2):"));
+    QVERIFY2(refused >= 0, qPrintable(section));
+    QVERIFY2(section.mid(refused).contains(QRegularExpression(
+                 QStringLiteral("[\\s,(]%1[\\s,)]").arg(QRegularExpression::escape(option)))),
+             qPrintable(section));
 }
 
 void TestSimulatorProgram::playsUntilStopped_data() {
@@ -253,6 +325,68 @@ void TestSimulatorProgram::playsUntilStopped() {
     } else {
         QVERIFY(!sim.finished());
     }
+}
+
+// A device whose pseudo-terminal nobody reads keeps playing, and stops when its time is up: its
+// sends never wait for a reader.
+void TestSimulatorProgram::keepsTimeWhenNobodyReads_data() {
+    QTest::addColumn<QString>("frames");
+    QTest::newRow("product frames") << "product";
+    QTest::newRow("module frames") << "module";
+    QTest::newRow("old frames") << "old";
+}
+
+void TestSimulatorProgram::keepsTimeWhenNobodyReads() {
+    QFETCH(QString, frames);
+    Simulator sim({"--positions", frames, "--pty", "--tags", "50", "--timeout", "2"});
+    QVERIFY(sim.waitForLine(QStringLiteral("Stops after 2 s.")));
+    // Far more than fills the terminal goes out in these seconds; only a send that waits for a
+    // reader keeps it from ending.
+    QVERIFY2(waitFor([&] { return sim.finished(); }), qPrintable(sim.lines().join('\n')));
+    QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.process().exitCode(), 0);
+    QVERIFY2(sim.lines().last().startsWith(QLatin1String("frames sent: ")), qPrintable(sim.lines().join('\n')));
+}
+
+// A text command that comes without a frame, as the old protocol sends it (the pages of the old
+// protocol write bare lines to whatever device is on the link), is printed as every other command,
+// in its place among those that come in frames.
+void TestSimulatorProgram::printsLinesOutsideFrames_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("takesFrameCommands"); // a device that prints the commands of frames too
+    const QString bin = QStringLiteral(UWB_SOURCE_DIR "/README.md");
+    QTest::newRow("firmware") << QStringList{"--firmware", bin, "--pty"} << false;
+    QTest::newRow("positions, product frames") << QStringList{"--positions", "product", "--pty"} << true;
+    QTest::newRow("positions, module frames") << QStringList{"--positions", "module", "--pty"} << true;
+    QTest::newRow("ZARA") << QStringList{"zara", "--pty"} << true;
+    QTest::newRow("DEO anchor") << QStringList{"--deo", "anchor"} << true;
+    QTest::newRow("DEO high performance") << QStringList{"--deo", "high"} << true;
+    QTest::newRow("AOA anchor") << QStringList{"--aoa-anchor"} << true;
+    QTest::newRow("360 AOA") << QStringList{"--aoa-360"} << true;
+}
+
+void TestSimulatorProgram::printsLinesOutsideFrames() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, takesFrameCommands);
+    Simulator sim(arguments);
+    const QString path = sim.ptyPath();
+    QVERIFY2(path.startsWith(QLatin1String("/dev/")), qPrintable(path));
+    SerialTool* serial = m_case->services.client->_serialtool;
+    serial->addPortName(path);
+    serial->connectSerialPort(path);
+    QCOMPARE(serial->connectionState(), Connected);
+    // A command in a frame, a bare line and another frame, at once.
+    const auto command = [](const char* text) {
+        return devsim::pcFrame(Cmd_Type_uwb_anccfg, Cmd_Direct_C_Req, ADDR_ALL_DEVICES, QByteArray(text) + "\r\n");
+    };
+    QByteArray bytes = command("GETVER") + "setcfg 3 1 50 1111 1 1f\r\n" + command("GETCFG");
+    serial->writeData(bytes.data(), bytes.size());
+    QStringList expected{"command: setcfg 3 1 50 1111 1 1f"};
+    if (takesFrameCommands)
+        expected = QStringList{"command: GETVER"} + expected + QStringList{"command: GETCFG"};
+    QVERIFY2(sim.waitForLine(expected.last()), qPrintable(sim.lines().join('\n')));
+    QCOMPARE(sim.lines().filter(QRegularExpression(QStringLiteral("^command: "))), expected);
+    serial->closeSerialPort();
 }
 
 void TestSimulatorProgram::openPage(PageRig* rig, ViewMaker maker, const QString& product, bool newProtocol,

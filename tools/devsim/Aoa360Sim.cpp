@@ -126,6 +126,7 @@ int runAoa360Program(uint64_t address, int timeout) {
     Aoa360Sim* device = sim.addRole(std::make_unique<Aoa360Sim>());
     device->attach(&sim);
     QObject::connect(device, &AoaAnchorSim::commandReceived, &printCommand);
+    QObject::connect(&sim, &DeviceSim::lineReceived, &printCommand);
     device->options().noiseDeg = 2.0;
     FirmwareUpdateRole* update = device->enableFirmwareUpdate(sim);
     QObject::connect(update, &FirmwareUpdateRole::finished, [update](bool ok) {
@@ -146,7 +147,7 @@ int runAoa360Program(uint64_t address, int timeout) {
         device->sendPositions();
     });
     walk.start(200);
-    scheduleStop(timeout);
+    scheduleStop(timeout, link.get());
     return QCoreApplication::exec();
 }
 

@@ -435,6 +435,7 @@ int runAoaAnchorProgram(uint64_t address, int timeout, bool asTag) {
     AoaAnchorSim* anchor = sim.addRole(std::make_unique<AoaAnchorSim>());
     anchor->attach(&sim);
     QObject::connect(anchor, &AoaAnchorSim::commandReceived, &printCommand);
+    QObject::connect(&sim, &DeviceSim::lineReceived, &printCommand);
     anchor->setAnswersAsTag(asTag);
     // A tag hears no tags of its own: it lists none and reports no positions.
     if (!asTag) {
@@ -456,7 +457,7 @@ int runAoaAnchorProgram(uint64_t address, int timeout, bool asTag) {
         anchor->sendPositions(false);
     });
     walk.start(200);
-    scheduleStop(timeout);
+    scheduleStop(timeout, link.get());
     return QCoreApplication::exec();
 }
 

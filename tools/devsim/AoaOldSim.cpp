@@ -148,7 +148,7 @@ int runAoaOldProgram(int timeout) {
         anchor.sendPositions(false);
     });
     walk.start(200);
-    scheduleStop(timeout);
+    scheduleStop(timeout, link.get());
     return QCoreApplication::exec();
 }
 

@@ -36,8 +36,8 @@ QList<QCommandLineOption> deoDeviceOptions() {
 
 int runDeoDevice(QCoreApplication& app) {
     QCommandLineParser parser;
-    parser.addOptions(deoDeviceOptions());
-    parser.process(app);
+    if (!parseRoleArguments(parser, app.arguments(), deoDeviceOptions(), QStringLiteral("--deo")))
+        return 2;
     const auto value = [&parser](const char* name) { return parser.value(QString::fromLatin1(name)); };
 
     const auto fail = [](const char* why) {
@@ -70,6 +70,7 @@ int runDeoDevice(QCoreApplication& app) {
     DeoDeviceRole* device = sim.addRole(std::make_unique<DeoDeviceRole>(
         kind == QLatin1String("tag") ? DeoDeviceRole::Tag : DeoDeviceRole::Anchor));
     QObject::connect(device, &DeoDeviceRole::commandReceived, &app, &printCommand);
+    QObject::connect(&sim, &DeviceSim::lineReceived, &app, &printCommand);
 
     // Peers on slow circles of their own: device i about 1.5 m further out than device i - 1.
     QElapsedTimer clock;
@@ -95,7 +96,7 @@ int runDeoDevice(QCoreApplication& app) {
             device->sendFullReport(sim, peers);
     });
     report.start(interval);
-    scheduleStop(timeout);
+    scheduleStop(timeout, link.get());
     app.exec();
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -102,6 +103,11 @@ bool openPtyPair(int* master, int* slave, QString* slavePath) {
 // ---------------------------------------------------------------------------
 
 PtyLink::PtyLink(int masterFd, bool ownsFd, QObject* parent) : DeviceLink(parent), m_master(masterFd), m_owns(ownsFd) {
+    // A full terminal gives no sign when it has room again (it may even seem writable while a
+    // write is refused): the queue is tried again on a short beat while anything waits in it.
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(5);
+    connect(&m_retry, &QTimer::timeout, this, &PtyLink::writeQueued);
     if (m_master < 0)
         return;
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
@@ -147,24 +153,50 @@ std::unique_ptr<PtyLink> PtyLink::openAnnouncedPair() {
 }
 
 bool PtyLink::send(const QByteArray& bytes) {
-    qsizetype done = 0;
-    int idle = 0;
-    while (m_master >= 0 && done < bytes.size()) {
-        const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+    if (m_master < 0 || sendingStopped())
+        return false;
+    // Behind bytes still queued, in their order; a frame goes whole or not at all.
+    if (m_queued.size() + bytes.size() > kMaxQueued)
+        return false;
+    m_queued += bytes;
+    return writeQueued();
+}
+
+bool PtyLink::writeQueued() {
+    while (m_master >= 0 && !m_queued.isEmpty()) {
+        const ssize_t n = ::write(m_master, m_queued.constData(), size_t(m_queued.size()));
         if (n > 0) {
-            done += n;
-            idle = 0;
+            m_queued.remove(0, int(n));
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN) {
+            // The terminal is gone: nothing of it will ever be read.
+            m_queued.clear();
             return false;
-        // The program has not read yet: wait a little for room, but not for ever.
-        if (++idle > 500)
-            return false;
-        pollfd p{m_master, POLLOUT, 0};
-        ::poll(&p, 1, 10);
+        }
+        // The terminal is full until the program reads: the rest goes a little later.
+        if (!m_retry.isActive())
+            m_retry.start();
+        break;
     }
-    return done == bytes.size();
+    return true;
+}
+
+qint64 PtyLink::unreadBytes() const {
+    qint64 unread = m_queued.size();
+    if (m_slave >= 0) {
+        // What the master wrote reaches the terminal's input queue a moment later: a poll of the
+        // slave side moves it there (and says whether anything is to be read), TIOCINQ counts it.
+        pollfd p{m_slave, POLLIN, 0};
+        const bool readable = ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+        int waiting = 0;
+        if (::ioctl(m_slave, TIOCINQ, &waiting) != 0)
+            waiting = 0;
+        unread += readable ? qMax(waiting, 1) : waiting;
+    }
+    return unread;
 }
 
 void PtyLink::readReady() {
@@ -208,7 +240,7 @@ QHostAddress UdpLink::localAddress() const { return m_socket->localAddress(); }
 quint16 UdpLink::localPort() const { return m_socket->localPort(); }
 
 bool UdpLink::send(const QByteArray& bytes) {
-    return m_socket->writeDatagram(bytes, m_program, m_programPort) == bytes.size();
+    return !sendingStopped() && m_socket->writeDatagram(bytes, m_program, m_programPort) == bytes.size();
 }
 
 void UdpLink::readReady() {
@@ -294,16 +326,23 @@ bool DeviceSim::isForMe(const ParsedFrame& frame) const {
 }
 
 void DeviceSim::onBytes(const QByteArray& bytes) {
-    for (const ParsedFrame& f : m_reader.feed(bytes)) {
-        m_received.append(f);
-        emit frameReceived(f);
-        m_handling = true;
-        for (const auto& role : m_roles) {
-            if (role->onFrame(*this, f))
-                break;
-        }
-        m_handling = false;
+    m_reader.feed(
+        bytes, [this](const ParsedFrame& f) { onFrame(f); },
+        [this](const QByteArray& other) {
+            for (const QByteArray& line : m_lines.feed(other))
+                emit lineReceived(line);
+        });
+}
+
+void DeviceSim::onFrame(const ParsedFrame& f) {
+    m_received.append(f);
+    emit frameReceived(f);
+    m_handling = true;
+    for (const auto& role : m_roles) {
+        if (role->onFrame(*this, f))
+            break;
     }
+    m_handling = false;
 }
 
 // ---------------------------------------------------------------------------

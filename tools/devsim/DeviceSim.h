@@ -34,11 +34,22 @@ class DeviceLink : public QObject {
 
 public:
     using QObject::QObject;
-    // Sends the bytes as the device; false when the link cannot take them.
+    // Sends the bytes as the device; false when the link cannot take them. It never waits for
+    // the program to read.
     virtual bool send(const QByteArray& bytes) = 0;
+    // Bytes sent that the program has not read yet, as far as the link can tell; 0 for a link
+    // that hands every byte over as it is sent.
+    virtual qint64 unreadBytes() const { return 0; }
+    // From now on the link takes nothing more to send (send() is false), as a device that is
+    // leaving; what it took already still goes out.
+    void stopSending() { m_sendingStopped = true; }
+    bool sendingStopped() const { return m_sendingStopped; }
 
 signals:
     void received(QByteArray bytes);
+
+private:
+    bool m_sendingStopped = false;
 };
 
 // Opens a raw pseudo-terminal pair for a port the program opens by path: its master and slave
@@ -47,10 +58,17 @@ signals:
 bool openPtyPair(int* master, int* slave, QString* slavePath);
 
 // The master side of a pseudo-terminal pair.
+//
+// Sending never blocks: what the terminal has no room for waits in the link's own queue and goes
+// out as the program reads, up to kMaxQueued bytes; a frame that finds the queue full is dropped
+// whole, as the bytes of a real device that nobody reads are lost. So a device plays on, and stops
+// on time, whether or not anyone reads its terminal.
 class PtyLink : public DeviceLink {
     Q_OBJECT
 
 public:
+    static constexpr int kMaxQueued = 64 * 1024;
+
     // Uses the master side of an existing pair; closes it at the end only when it owns it.
     explicit PtyLink(int masterFd, bool ownsFd = false, QObject* parent = nullptr);
     ~PtyLink() override;
@@ -63,15 +81,22 @@ public:
 
     QString slavePath() const { return m_slavePath; }
     bool send(const QByteArray& bytes) override;
+    // The link's own queue, and for an own pair also what waits in the terminal for the program.
+    qint64 unreadBytes() const override;
 
 private:
     void readReady();
+    // Writes what the terminal takes of the queue and tries again a little later while some is
+    // left; false when the terminal is gone.
+    bool writeQueued();
 
     int m_master = -1;
     int m_slave = -1; // held open by an own pair, so the master reads no hang-up before the program opens it
     bool m_owns = false;
     QString m_slavePath;
     QSocketNotifier* m_notifier = nullptr;
+    QByteArray m_queued; // sent, not yet taken by the terminal
+    QTimer m_retry;
 };
 
 // A UDP device: datagrams to the program's port, answers read from its own port.
@@ -177,13 +202,18 @@ public:
 
 signals:
     void frameReceived(devsim::ParsedFrame frame);
+    // A text line (with its CR LF) that came outside any frame, as the old protocol sends its
+    // commands; a device of the new protocol does nothing with it.
+    void lineReceived(QByteArray line);
 
 private:
     void onBytes(const QByteArray& bytes);
+    void onFrame(const ParsedFrame& frame);
 
     DeviceLink* m_link;
     uint64_t m_address;
     FrameReader m_reader;
+    LineReader m_lines; // of the bytes between frames
     QList<ParsedFrame> m_received;
     std::vector<std::unique_ptr<Role>> m_roles;
     bool m_handling = false; // a frame from the program is being handled: what is sent is a reply

@@ -78,19 +78,31 @@ QByteArray pcFrame(uint8_t type, uint8_t direct, uint64_t dst, const QByteArray&
 
 QList<ParsedFrame> FrameReader::feed(const QByteArray& bytes) {
     QList<ParsedFrame> out;
+    feed(bytes, [&out](const ParsedFrame& f) { out.append(f); }, [](const QByteArray&) {});
+    return out;
+}
+
+void FrameReader::feed(const QByteArray& bytes, const std::function<void(const ParsedFrame&)>& onFrame,
+                       const std::function<void(const QByteArray&)>& onSkipped) {
     m_pending.append(bytes);
+    const auto skip = [&](int count) {
+        onSkipped(m_pending.left(count));
+        m_pending.remove(0, count);
+    };
     for (;;) {
         const int star = m_pending.indexOf('*');
         if (star < 0) {
-            m_pending.clear();
+            if (!m_pending.isEmpty())
+                skip(m_pending.size());
             break;
         }
-        m_pending.remove(0, star);
+        if (star > 0)
+            skip(star);
         if (m_pending.size() < 3)
             break;
         const int length = get16(m_pending, 1);
         if (length < 18 || length > 1019) { // not a frame start: look for the next '*'
-            m_pending.remove(0, 1);
+            skip(1);
             ++m_rejected;
             continue;
         }
@@ -99,7 +111,7 @@ QList<ParsedFrame> FrameReader::feed(const QByteArray& bytes) {
             break;
         const QByteArray raw = m_pending.left(total);
         if (uint8_t(raw[total - 1]) != '#' || uint8_t(raw[total - 2]) != xorOf(raw.constData() + 3, length)) {
-            m_pending.remove(0, 1);
+            skip(1);
             ++m_rejected;
             continue;
         }
@@ -111,10 +123,9 @@ QList<ParsedFrame> FrameReader::feed(const QByteArray& bytes) {
         f.direct = uint8_t(raw[20]);
         f.payload = raw.mid(21, length - 18);
         f.raw = raw;
-        out.append(f);
         m_pending.remove(0, total);
+        onFrame(f);
     }
-    return out;
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <functional>
 
 #include "Command.h"
 
@@ -61,6 +62,10 @@ struct ParsedFrame {
 class FrameReader {
 public:
     QList<ParsedFrame> feed(const QByteArray& bytes);
+    // The same, handing over in stream order each frame and each run of skipped bytes (the
+    // bytes between frames: the old protocol's text lines, noise).
+    void feed(const QByteArray& bytes, const std::function<void(const ParsedFrame&)>& onFrame,
+              const std::function<void(const QByteArray&)>& onSkipped);
     int rejected() const { return m_rejected; }
     void reset() { m_pending.clear(); }
 

@@ -259,6 +259,13 @@ void PositionStreamer::start(int periodMs, int rounds) {
 
 void PositionStreamer::stop() { m_timer.stop(); }
 
+QList<DeviceSim*> PositionStreamer::frameDevices() const {
+    QList<DeviceSim*> out;
+    for (const auto& device : m_frameDevices)
+        out << device.get();
+    return out;
+}
+
 void PositionStreamer::answerSettings(bool asTag) {
     QList<DeviceLink*> links;
     if (m_udp.empty())

@@ -142,6 +142,8 @@ public:
     void answerSettings(bool asTag = false);
     // The answering devices, one per link, in the order of the links.
     const QList<TextCommandRole*>& settingsDevices() const { return m_settingsDevices; }
+    // The devices that take their commands in frames (none for the old protocol), in the same order.
+    QList<DeviceSim*> frameDevices() const;
 
     int framesSent() const { return m_sent; }
     int roundsBuilt() const { return m_round; }

@@ -68,8 +68,8 @@ int runPositionStreamer(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("uwb-devsim"));
 
     QCommandLineParser parser;
-    parser.addOptions(positionStreamerOptions());
-    parser.process(app);
+    if (!parseRoleArguments(parser, app.arguments(), positionStreamerOptions(), QStringLiteral("--positions")))
+        return 2;
     const auto value = [&parser](const char* name) { return parser.value(QString::fromLatin1(name)); };
 
     const auto fail = [](const char* why) {
@@ -166,6 +166,8 @@ int runPositionStreamer(int argc, char** argv) {
     streamer.answerSettings(asTag);
     for (TextCommandRole* settings : streamer.settingsDevices())
         settings->onCommand = printCommand;
+    for (DeviceSim* device : streamer.frameDevices())
+        QObject::connect(device, &DeviceSim::lineReceived, &printCommand);
 
     // The program solves positions only for anchors it knows: the places to enter in its anchor
     // table (Console page), in the order of the anchor numbers.
@@ -174,8 +176,8 @@ int runPositionStreamer(int argc, char** argv) {
         places << QStringLiteral("%1: %2, %3, %4").arg(i).arg(anchors[i].at.x).arg(anchors[i].at.y).arg(anchors[i].at.z);
     std::printf("Anchors (x, y, z in m): %s\n", places.join(QStringLiteral("; ")).toLocal8Bit().constData());
     std::fflush(stdout);
-    QObject::connect(&streamer, &PositionStreamer::finished, &app, &QCoreApplication::quit);
-    scheduleStop(timeout);
+    QObject::connect(&streamer, &PositionStreamer::finished, &app, [&ptyLink] { leaveLink(ptyLink.get()); });
+    scheduleStop(timeout, ptyLink.get());
     streamer.start(int(1000.0 / rate), rounds);
     app.exec();
     std::printf("frames sent: %d\n", streamer.framesSent());

@@ -2,10 +2,15 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
+
+#include "DeviceSim.h"
 
 namespace devsim {
 
@@ -49,18 +54,69 @@ bool readTimeout(const QCommandLineParser& parser, int* seconds) {
     return true;
 }
 
-void scheduleStop(int seconds, const std::function<void()>& onTimeout) {
+void scheduleStop(int seconds, DeviceLink* link, const std::function<void()>& onTimeout) {
     if (seconds <= 0) {
         std::printf("Runs until stopped (Ctrl+C).\n");
     } else {
         std::printf("Stops after %d s.\n", seconds);
-        QTimer::singleShot(qint64(seconds) * 1000, QCoreApplication::instance(), [onTimeout] {
+        QPointer<DeviceLink> guarded(link);
+        QTimer::singleShot(qint64(seconds) * 1000, QCoreApplication::instance(), [onTimeout, guarded, link] {
             if (onTimeout)
                 onTimeout();
-            QCoreApplication::quit();
+            leaveLink(link && guarded ? link : nullptr);
         });
     }
     std::fflush(stdout);
+}
+
+void leaveLink(DeviceLink* link) {
+    std::fflush(stdout);
+    if (!link) {
+        QCoreApplication::quit();
+        return;
+    }
+    if (link->sendingStopped())
+        return; // leaving already
+    link->stopSending();
+    struct Leaving {
+        QElapsedTimer quiet; // since a byte was last read
+        qint64 unread = -1;
+    };
+    auto leaving = std::make_shared<Leaving>();
+    leaving->quiet.start();
+    // Looked at on a short beat: the program's reads give no sign on this side of the link.
+    auto* beat = new QTimer(link);
+    QObject::connect(beat, &QTimer::timeout, link, [link, leaving] {
+        const qint64 unread = link->unreadBytes();
+        if (leaving->unread >= 0 && unread < leaving->unread)
+            leaving->quiet.restart();
+        leaving->unread = unread;
+        if (unread == 0 || leaving->quiet.elapsed() >= kLeaveGraceMs)
+            QCoreApplication::quit();
+    });
+    beat->start(5);
+}
+
+bool parseRoleArguments(QCommandLineParser& parser, const QStringList& arguments,
+                        const QList<QCommandLineOption>& options, const QString& role) {
+    parser.addOptions(options);
+    const auto refuse = [](const QString& why) {
+        std::fprintf(stderr, "uwb-devsim: %s (uwb-devsim --help lists what each role takes)\n",
+                     why.toLocal8Bit().constData());
+        return false;
+    };
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (unknown.isEmpty())
+            return refuse(parser.errorText());
+        const QString name = unknown.first();
+        return refuse(QStringLiteral("%1 takes no %2%3")
+                          .arg(role, name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
+    }
+    const QStringList stray = parser.positionalArguments();
+    if (!stray.isEmpty())
+        return refuse(QStringLiteral("%1 takes no argument \"%2\"").arg(role, stray.first()));
+    return true;
 }
 
 void printCommand(const QByteArray& text) {

@@ -6,12 +6,15 @@
 #include <QCommandLineOption>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class QCommandLineParser;
 
 namespace devsim {
+
+class DeviceLink;
 
 // --pty: the role plays on a pseudo-terminal and prints its path, and the line that starts the
 // program with it.
@@ -35,9 +38,23 @@ bool readDevice(const QCommandLineParser& parser, bool* tag);
 // number.
 bool readTimeout(const QCommandLineParser& parser, int* seconds);
 
-// Says on standard output how the run ends and, for a time other than 0, quits the running
-// application after it, calling onTimeout first.
-void scheduleStop(int seconds, const std::function<void()>& onTimeout = {});
+// Says on standard output how the run ends and, for a time other than 0, ends the run after it
+// (leaveLink()), calling onTimeout first.
+void scheduleStop(int seconds, DeviceLink* link, const std::function<void()>& onTimeout = {});
+
+// How long a device that ends its run waits at most while none of what it sent is read.
+constexpr int kLeaveGraceMs = 3000;
+// Ends the run once the program can have read what the device sent last: the link takes nothing
+// more, and the application quits as soon as none of its bytes is left unread, or once none has
+// been read for kLeaveGraceMs (nobody reads). A pseudo-terminal that closed before its last bytes
+// were read would take them with it. Without a link the application quits at once.
+void leaveLink(DeviceLink* link);
+
+// Reads the arguments (the program's name first) with the role's own options only. False, with a
+// message on standard error, when they hold anything else: another role's option, one misspelt, a
+// word that is no option's value, a missing value. The caller ends with exit status 2.
+bool parseRoleArguments(QCommandLineParser& parser, const QStringList& arguments,
+                        const QList<QCommandLineOption>& options, const QString& role);
 
 // Prints a command the device got, without its line end: "command: GETVER".
 void printCommand(const QByteArray& text);

@@ -161,8 +161,8 @@ QList<QCommandLineOption> zaraDeviceOptions() {
 
 int runZaraDevice(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.addOptions(zaraDeviceOptions());
-    parser.process(arguments);
+    if (!parseRoleArguments(parser, arguments, zaraDeviceOptions(), QStringLiteral("zara")))
+        return 2;
     const auto value = [&parser](const char* name) { return parser.value(QString::fromLatin1(name)); };
 
     const auto fail = [](const char* why) {
@@ -193,8 +193,9 @@ int runZaraDevice(const QStringList& arguments) {
     device->answering = !parser.isSet(QStringLiteral("silent"));
     device->setPeers(peers);
     QObject::connect(device, &ZaraDeviceRole::commandReceived, &printCommand);
+    QObject::connect(&sim, &DeviceSim::lineReceived, &printCommand);
     device->startReports(sim, interval);
-    scheduleStop(timeout);
+    scheduleStop(timeout, pty.get());
     return QCoreApplication::exec();
 }
 

@@ -17,8 +17,9 @@
 //       an AOA anchor module, or an AOA tag (AoaAnchorSim.h), the 360° AOA product, which also
 //       takes firmware on frame type 99 (Aoa360Sim.h), an old-protocol AOA anchor (AoaOldSim.h).
 //
-// Every role plays until it is stopped, unless --timeout gives it a time. The devices print every
-// command they get.
+// Every role plays until it is stopped, unless --timeout gives it a time, and takes only its own
+// options: any other ends it with exit status 2. The devices print every command they get, in a
+// frame or not. A device that ends leaves its link once the program has read what it sent last.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -47,10 +48,14 @@ QCommandLineOption udpOption() {
 
 QList<QCommandLineOption> firmwareOptions() {
     return {
-        {QStringLiteral("firmware"), QStringLiteral("The .bin image the program serves."), QStringLiteral("file")},
+        {QStringLiteral("firmware"),
+         QStringLiteral("The .bin image the program serves: at most 51,000 bytes with normal packets."),
+         QStringLiteral("file")},
         ptyOption(),
         udpOption(),
-        {QStringLiteral("packets"), QStringLiteral("How the device asks: normal, extended, large or mixed."),
+        {QStringLiteral("packets"),
+         QStringLiteral("How the device asks: normal (255 pieces of 200 bytes at most: 51,000 bytes), "
+                        "extended, large or mixed (65535 pieces, of 512 bytes for large)."),
          QStringLiteral("kind"), QStringLiteral("normal")},
         {QStringLiteral("type"), QStringLiteral("Firmware frame type: 16, 48 or 99."), QStringLiteral("type"),
          QStringLiteral("16")},
@@ -85,43 +90,58 @@ struct RoleHelp {
     const char* usage;
     const char* summary;
     QList<QCommandLineOption> options;
+    QString refused; // the options a user may look for in vain, and why; may be empty
 };
 
 void printHelp() {
+    const QString ptyOnly = QStringLiteral("--udp (it plays on a pseudo-terminal only)");
     const RoleHelp roles[] = {
         {"--firmware FILE (--pty | --udp PORT) [options]",
          "The device side of a firmware update: waits for the program to send the image and compares it with\n"
          "the file. Exit status 0 when they are equal, 1 when the update failed, the image differs or the\n"
          "time given ran out.",
-         firmwareOptions()},
+         firmwareOptions(), QStringLiteral("--device (the device answers no settings pages)")},
         {"--positions product|module|old (--pty | --udp PORT) [options]",
          "TWR anchors reporting the positions of tags that walk circles among them, as the product line's\n"
          "new protocol, the module or the old protocol sends them. The device answers the settings pages of\n"
          "the TWR views (read, write, save, restore); over UDP every anchor answers on its own address.",
-         positionStreamerOptions()},
+         positionStreamerOptions(),
+         QStringLiteral("--device tag with module or old frames (a tag answers the product's tag\n"
+                        "page only), --wrong-check with old frames (they carry no check), --address (every anchor\n"
+                        "has its own)")},
         {"zara --pty [options]",
          "A ZARA device reporting its distances to its peers and answering the settings page.",
-         zaraDeviceOptions()},
+         zaraDeviceOptions(), ptyOnly},
         {"--deo anchor|tag|high [options]",
-         "A DEO device reporting the devices around it and answering the settings pages.", deoDeviceOptions()},
+         "A DEO device reporting the devices around it and answering the settings pages.", deoDeviceOptions(),
+         ptyOnly},
         {"--aoa-anchor [options]",
          "An AOA anchor module with three tags (two joined) moving in front of it; answers its settings\n"
          "pages. With --device tag an AOA tag instead, answering the tag pages.",
-         aoaAnchorOptions()},
+         aoaAnchorOptions(), ptyOnly},
         {"--aoa-360 [options]",
          "The 360-degree AOA product with tags circling it; answers its settings pages and takes a firmware\n"
          "update on frame type 99.",
-         aoa360Options()},
-        {"--aoa-old [options]", "An old-protocol AOA anchor: bare text lines and JSON lines.", aoaOldOptions()},
+         aoa360Options(),
+         ptyOnly + QStringLiteral(",\n--device (it answers as the product; --aoa-anchor --device tag plays a tag)")},
+        {"--aoa-old [options]", "An old-protocol AOA anchor: bare text lines and JSON lines.", aoaOldOptions(),
+         ptyOnly + QStringLiteral(",\n--device (it answers as an anchor), --address (its lines carry none)")},
     };
     std::printf("uwb-devsim plays a UWB device for the desktop program, on a pseudo-terminal (the program\n"
                 "opens the path it prints) or on UDP on 127.0.0.1. Choose one role. Every role plays until it is\n"
-                "stopped (Ctrl+C) unless --timeout gives it a time.\n");
+                "stopped (Ctrl+C) unless --timeout gives it a time; a device that ends leaves its link once the\n"
+                "program has read what it sent last (or once nothing of it was read for %d s). Every device\n"
+                "prints each command it gets, in a frame or as a bare text line. A role takes only the options\n"
+                "listed under it and refuses any other with exit status 2.\n",
+                kLeaveGraceMs / 1000);
     for (const RoleHelp& role : roles) {
-        QString summary = QString::fromUtf8(role.summary);
-        summary.replace(QLatin1Char('\n'), QStringLiteral("\n    "));
-        std::printf("\nuwb-devsim %s\n    %s\n%s", role.usage, summary.toLocal8Bit().constData(),
-                    describeOptions(role.options).toLocal8Bit().constData());
+        const auto indented = [](QString text) {
+            return text.replace(QLatin1Char('\n'), QStringLiteral("\n    ")).toLocal8Bit();
+        };
+        const QString refused = role.refused + QStringLiteral(",\nand any other option not listed here.");
+        std::printf("\nuwb-devsim %s\n    %s\n%s    Refused (exit status 2): %s\n", role.usage,
+                    indented(QString::fromUtf8(role.summary)).constData(),
+                    describeOptions(role.options).toLocal8Bit().constData(), indented(refused).constData());
     }
     std::printf("\nuwb-devsim -h, --help\n    This text.\n");
 }
@@ -150,14 +170,21 @@ int main(int argc, char* argv[]) {
     if (wantsDeoDevice(app.arguments()))
         return runDeoDevice(app);
 
-    // The firmware role and the AOA roles share one parser: an option of the one is no error
-    // with the other.
-    QCommandLineParser parser;
+    // The firmware role, unless an AOA role is named; each reads its own options only.
+    const QStringList arguments = app.arguments();
+    QString role = QStringLiteral("--firmware");
     QList<QCommandLineOption> accepted = firmwareOptions();
-    accepted << aoaAnchorOptions().first() << aoaDeviceOption() << aoa360Options().first()
-             << aoaOldOptions().first();
-    parser.addOptions(accepted);
-    parser.process(app);
+    for (const QList<QCommandLineOption>& aoa : {aoaAnchorOptions(), aoa360Options(), aoaOldOptions()}) {
+        const QString selector = QStringLiteral("--") + aoa.first().names().first();
+        if (arguments.contains(selector)) {
+            role = selector;
+            accepted = aoa;
+            break;
+        }
+    }
+    QCommandLineParser parser;
+    if (!parseRoleArguments(parser, arguments, accepted, role))
+        return 2;
     const auto value = [&parser](const char* name) { return parser.value(QString::fromLatin1(name)); };
     const auto fail = [](const char* why) {
         std::fprintf(stderr, "uwb-devsim: %s\n", why);
@@ -166,19 +193,20 @@ int main(int argc, char* argv[]) {
     int timeout = 0;
     if (!readTimeout(parser, &timeout))
         return fail("--timeout must be a positive number of seconds");
-    bool ok = false;
-    const uint64_t address = value("address").toULongLong(&ok, 16);
+    bool ok = true;
+    // (The old-protocol anchor's lines carry no address: it has no such option.)
+    const uint64_t address = role != QLatin1String("--aoa-old") ? value("address").toULongLong(&ok, 16) : 0;
     if (!ok)
         return fail("bad --address");
-    if (parser.isSet(QStringLiteral("aoa-anchor"))) {
+    if (role == QLatin1String("--aoa-anchor")) {
         bool asTag = false;
         if (!readDevice(parser, &asTag))
             return fail("--device must be anchor or tag");
         return runAoaAnchorProgram(address, timeout, asTag);
     }
-    if (parser.isSet(QStringLiteral("aoa-360")))
+    if (role == QLatin1String("--aoa-360"))
         return runAoa360Program(address, timeout);
-    if (parser.isSet(QStringLiteral("aoa-old")))
+    if (role == QLatin1String("--aoa-old"))
         return runAoaOldProgram(timeout);
 
     const bool pty = parser.isSet(QStringLiteral("pty"));
@@ -227,6 +255,7 @@ int main(int argc, char* argv[]) {
 
     DeviceSim sim(link.get(), address);
     FirmwareUpdateRole* update = sim.addRole(std::make_unique<FirmwareUpdateRole>(options));
+    QObject::connect(&sim, &DeviceSim::lineReceived, &printCommand);
 
     int status = 1;
     QObject::connect(update, &FirmwareUpdateRole::finished, &app, [&](bool success) {
@@ -238,7 +267,8 @@ int main(int argc, char* argv[]) {
         else
             std::printf("firmware update failed: %s\n", update->failure().toLocal8Bit().constData());
         status = same ? 0 : 1;
-        app.quit();
+        // The report of the end is the last frame: the device goes once the program has it.
+        leaveLink(link.get());
     });
 
     // A UDP program learns the device from its datagrams: announce until the reset comes.
@@ -251,7 +281,7 @@ int main(int argc, char* argv[]) {
         announce.start(1000);
         sim.announce();
     }
-    scheduleStop(timeout, [] { std::printf("timed out\n"); });
+    scheduleStop(timeout, link.get(), [] { std::printf("timed out\n"); });
     app.exec();
     return status;
 }
