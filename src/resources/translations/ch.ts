@@ -174,7 +174,12 @@
         <translation>串口未连接</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+11"/>
+        <source>网络重新打开后尚未收到基站%1的数据</source>
+        <translation>网络重新打开后尚未收到基站%1的数据</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>基站自定位未启动:%1</source>
         <translation>基站自定位未启动:%1</translation>
     </message>
@@ -272,7 +277,7 @@
         <translation>基站3-强度</translation>
     </message>
     <message>
-        <location line="+193"/>
+        <location line="+194"/>
         <source>X正半轴</source>
         <translation>X正半轴</translation>
     </message>
@@ -468,7 +473,7 @@
  陀螺仪Z</translation>
     </message>
     <message>
-        <location filename="../../views/s_aoa/s_aoaView.cpp" line="+257"/>
+        <location filename="../../views/s_aoa/s_aoaView.cpp" line="+259"/>
         <source>基站Idx:%1, 序号:%2, 原始角度:%3, 滤波角度:%4, 距离:%5</source>
         <translation>基站Idx:%1, 序号:%2, 原始角度:%3, 滤波角度:%4, 距离:%5</translation>
     </message>
@@ -681,7 +686,7 @@
     <name>DeviceCells</name>
     <message>
         <location filename="../../views/aoa/AoaDisplay.cpp" line="-82"/>
-        <location filename="../../views/aoa/AoaSettings.cpp" line="+361"/>
+        <location filename="../../views/aoa/AoaSettings.cpp" line="+362"/>
         <source>学习板</source>
         <translation>学习板</translation>
     </message>
@@ -802,7 +807,7 @@
     </message>
     <message>
         <location line="+19"/>
-        <location line="+76"/>
+        <location line="+78"/>
         <source>网络通信</source>
         <translation>网络通信</translation>
     </message>
@@ -857,7 +862,7 @@
         <location line="+46"/>
         <location filename="../../views/twr/TwrConsolePage.cpp" line="+41"/>
         <location filename="../../windows/AnchPos.cpp" line="+1"/>
-        <location filename="../../windows/Upgrade.cpp" line="+200"/>
+        <location filename="../../windows/Upgrade.cpp" line="+216"/>
         <source> 提示</source>
         <translation> 提示</translation>
     </message>
@@ -1378,7 +1383,7 @@
         <translation>升级命令未发送:%1</translation>
     </message>
     <message>
-        <location line="+163"/>
+        <location line="+186"/>
         <source>进行中的升级继续使用&quot;%1&quot;, 新加载的固件从下次启动升级时使用</source>
         <translation>进行中的升级继续使用&quot;%1&quot;, 新加载的固件从下次启动升级时使用</translation>
     </message>
@@ -1397,7 +1402,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+156"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+168"/>
         <source>颜色</source>
         <translation>颜色</translation>
     </message>
@@ -1498,7 +1503,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+286"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+399"/>
         <source>暂停</source>
         <translation>暂停</translation>
     </message>
@@ -1508,7 +1513,7 @@
         <translation>绘图状态</translation>
     </message>
     <message>
-        <location filename="../../widgets/widgetplot2d.cpp" line="-310"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="-426"/>
         <source>亮色</source>
         <translation>亮色</translation>
     </message>
@@ -1523,7 +1528,7 @@
         <translation>自定义</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+25"/>
         <source>名称</source>
         <translation>名称</translation>
     </message>
@@ -1533,7 +1538,7 @@
         <translation>值</translation>
     </message>
     <message>
-        <location line="+286"/>
+        <location line="+399"/>
         <source>开始</source>
         <translation>开始</translation>
     </message>
