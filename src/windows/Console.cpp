@@ -283,8 +283,7 @@ void Console::serial_connectState(ConnectionState state) {
         show_readData();
     if (state == Connected)
         m_console_mode = console_serial;
-    ui->pushButton_connect->setIcon(
-        QIcon(state == Connected ? QStringLiteral(":/pic/stop.png") : QStringLiteral(":/pic/start.png")));
+    ui->pushButton_connect->setIcon(linkButtonIcon(state));
     portlist::showState(ui->comboBox, serialTool(), state);
 }
 
@@ -296,14 +295,16 @@ void Console::network_openState(ConnectionState state) {
     qDebug() << "网络状态" << state;
     if (!recvData.isEmpty())
         show_readData();
-    if (state == Connected) {
+    if (state == Connected)
         m_console_mode = console_network;
-        ui->pushButton_connect->setIcon(QIcon(QStringLiteral(":/pic/stop.png")));
-        ui->lineEdit->setEnabled(false);
-    } else {
-        ui->pushButton_connect->setIcon(QIcon(QStringLiteral(":/pic/start.png")));
-        ui->lineEdit->setEnabled(true);
-    }
+    ui->pushButton_connect->setIcon(linkButtonIcon(state));
+    ui->lineEdit->setEnabled(state != Connected);
+}
+
+QIcon Console::linkButtonIcon(ConnectionState state) {
+    static const QIcon stop(QStringLiteral(":/pic/stop.png"));
+    static const QIcon start(QStringLiteral(":/pic/start.png"));
+    return state == Connected ? stop : start;
 }
 
 void Console::network_clientFresh() {

@@ -52,9 +52,6 @@ public:
     // or opens again (which empties the table) or the view changes its link.
     void attachNetwork();
 
-    // The icon of a connect or open button: ":/pic/stop.png" while the link is up (the button
-    // then stops it), ":/pic/start.png" otherwise.
-    static QString iconFor(ConnectionState state);
 
     const Widgets& widgets() const { return m_w; }
 

@@ -61,6 +61,8 @@ private slots:
     void consoleButtonsChooseTheTransport();
     void onlyTheAttachedLinkReachesThePanel();
     void attachingTwiceConnectsOnce();
+    void buttonIconsMadeOnce_data();
+    void buttonIconsMadeOnce();
 
 private:
     void buildTopBar();
@@ -382,6 +384,51 @@ void TestLinkPanel::attachingTwiceConnectsOnce() {
     QCOMPARE(udpShown.count(), 1);
     serial->connectSerialPort(QString());
     udp->openNetworkPort(0);
+}
+
+// The start and stop icons of the link buttons are made once for the run: each close and reopen
+// shows the same icon again (the same cache key, so Qt caches its pixmaps once), in the view's row
+// and on the Serial/Network Assistant's connect button alike.
+void TestLinkPanel::buttonIconsMadeOnce_data() {
+    QTest::addColumn<bool>("udp");
+    QTest::newRow("UDP row") << true;
+    QTest::newRow("serial row") << false;
+}
+
+void TestLinkPanel::buttonIconsMadeOnce() {
+    QFETCH(bool, udp);
+    NetworkTool* network = m_services->client->_networktool;
+    SerialTool* serial = m_services->client->_serialtool;
+    if (udp) {
+        m_panel->attachNetwork();
+        m_services->console->Console_openView(false);
+    } else {
+        m_panel->attachSerial();
+        m_w.portCombo->setCurrentIndex(m_w.portCombo->findText(m_pty->slavePath()));
+    }
+    QPushButton* button = udp ? m_w.udpOpen : m_w.serialConnect;
+    auto* consoleButton = m_services->console->findChild<QPushButton*>(QStringLiteral("pushButton_connect"));
+    QVERIFY(consoleButton);
+    auto state = [&] { return udp ? network->connectionState() : serial->connectionState(); };
+
+    QHash<int, qint64> shown; // the icon's cache key per state, from the first cycle
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        for (ConnectionState next : {Connected, Disconnected}) {
+            if (udp && next == Connected)
+                network->openNetworkPort(0); // on a port the system picks
+            else
+                QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(state(), next);
+            QVERIFY(showsIcon(button, next == Connected ? ":/pic/stop.png" : ":/pic/start.png"));
+            const qint64 key = button->icon().cacheKey();
+            QCOMPARE(consoleButton->icon().cacheKey(), key);
+            if (cycle == 0)
+                shown.insert(next, key);
+            QCOMPARE(key, shown.value(next));
+        }
+    }
+    QVERIFY(shown.value(Connected) != shown.value(Disconnected));
+    m_services->console->hide();
 }
 
 UWB_TEST_MAIN(TestLinkPanel)
