@@ -277,7 +277,7 @@
         <translation>基站3-强度</translation>
     </message>
     <message>
-        <location line="+194"/>
+        <location line="+193"/>
         <source>X正半轴</source>
         <translation>X正半轴</translation>
     </message>
@@ -473,7 +473,7 @@
  陀螺仪Z</translation>
     </message>
     <message>
-        <location filename="../../views/s_aoa/s_aoaView.cpp" line="+259"/>
+        <location filename="../../views/s_aoa/s_aoaView.cpp" line="+257"/>
         <source>基站Idx:%1, 序号:%2, 原始角度:%3, 滤波角度:%4, 距离:%5</source>
         <translation>基站Idx:%1, 序号:%2, 原始角度:%3, 滤波角度:%4, 距离:%5</translation>
     </message>
@@ -686,7 +686,7 @@
     <name>DeviceCells</name>
     <message>
         <location filename="../../views/aoa/AoaDisplay.cpp" line="-82"/>
-        <location filename="../../views/aoa/AoaSettings.cpp" line="+362"/>
+        <location filename="../../views/aoa/AoaSettings.cpp" line="+361"/>
         <source>学习板</source>
         <translation>学习板</translation>
     </message>
@@ -807,7 +807,7 @@
     </message>
     <message>
         <location line="+19"/>
-        <location line="+78"/>
+        <location line="+76"/>
         <source>网络通信</source>
         <translation>网络通信</translation>
     </message>
@@ -862,7 +862,7 @@
         <location line="+46"/>
         <location filename="../../views/twr/TwrConsolePage.cpp" line="+41"/>
         <location filename="../../windows/AnchPos.cpp" line="+1"/>
-        <location filename="../../windows/Upgrade.cpp" line="+216"/>
+        <location filename="../../windows/Upgrade.cpp" line="+200"/>
         <source> 提示</source>
         <translation> 提示</translation>
     </message>
@@ -1383,7 +1383,7 @@
         <translation>升级命令未发送:%1</translation>
     </message>
     <message>
-        <location line="+186"/>
+        <location line="+163"/>
         <source>进行中的升级继续使用&quot;%1&quot;, 新加载的固件从下次启动升级时使用</source>
         <translation>进行中的升级继续使用&quot;%1&quot;, 新加载的固件从下次启动升级时使用</translation>
     </message>
@@ -1402,7 +1402,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+168"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+156"/>
         <source>颜色</source>
         <translation>颜色</translation>
     </message>
@@ -1503,7 +1503,7 @@
     </message>
     <message>
         <location/>
-        <location filename="../../widgets/widgetplot2d.cpp" line="+399"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="+286"/>
         <source>暂停</source>
         <translation>暂停</translation>
     </message>
@@ -1513,7 +1513,7 @@
         <translation>绘图状态</translation>
     </message>
     <message>
-        <location filename="../../widgets/widgetplot2d.cpp" line="-426"/>
+        <location filename="../../widgets/widgetplot2d.cpp" line="-310"/>
         <source>亮色</source>
         <translation>亮色</translation>
     </message>
@@ -1528,7 +1528,7 @@
         <translation>自定义</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+22"/>
         <source>名称</source>
         <translation>名称</translation>
     </message>
@@ -1538,7 +1538,7 @@
         <translation>值</translation>
     </message>
     <message>
-        <location line="+399"/>
+        <location line="+286"/>
         <source>开始</source>
         <translation>开始</translation>
     </message>
