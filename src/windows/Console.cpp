@@ -295,8 +295,14 @@ void Console::network_openState(ConnectionState state) {
     qDebug() << "网络状态" << state;
     if (!recvData.isEmpty())
         show_readData();
-    if (state == Connected)
+    if (state == Connected) {
         m_console_mode = console_network;
+        // One server, one port: whichever window opened it, the field names the port it listens
+        // on, so that a stop and start here opens it there again.
+        const NetworkTool* network = networkTool();
+        if (const quint16 port = network ? network->localPort() : 0)
+            ui->lineEdit->setText(QString::number(port));
+    }
     ui->pushButton_connect->setIcon(linkButtonIcon(state));
     ui->lineEdit->setEnabled(state != Connected);
 }

@@ -128,8 +128,14 @@ void LinkPanel::serial_portFresh() {
 void LinkPanel::network_openState(ConnectionState state) {
     if (m_w.udpOpen)
         m_w.udpOpen->setIcon(Console::linkButtonIcon(state));
-    if (m_w.udpPort)
+    if (m_w.udpPort) {
+        // One server, one port: a stop and start here opens it again where it listens now, also
+        // when the Serial/Network Assistant opened it on a port of its own.
+        const NetworkTool* tool = networkTool();
+        if (const quint16 port = state == Connected && tool ? tool->localPort() : 0)
+            m_w.udpPort->setText(QString::number(port));
         m_w.udpPort->setEnabled(state != Connected);
+    }
     emit networkStateShown(state);
 }
 
