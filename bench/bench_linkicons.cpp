@@ -7,33 +7,17 @@
 // Plain program, loopback only; run under a display (xvfb-run). An optional argument gives the
 // number of cycles (default 1300).
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QPixmapCache>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "Console.h"
-#include "Loc_CoreLayor.h"
-#include "Loc_client.h"
 #include "NetworkTool.h"
+#include "UdpProductRun.h"
 #include "s_twrView.h"
 
 namespace {
-
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-qint64 rssKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
 
 // Paints every shown window now, as the event loop would after a state change.
 void paintAll() {
@@ -48,14 +32,10 @@ void paintAll() {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const int cycles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1300;
-    QTemporaryDir dir;
-    if (!dir.isValid() || !QDir::setCurrent(dir.path()))
+    benchrun::UdpProductRun run;
+    if (!run.isValid())
         return 2;
-    qInstallMessageHandler(quiet);
-    LocClient client;
-    Loc_CoreLayor::registry().locClient = &client;
-    client.global_para.app_name = QStringLiteral("TWR系列:Varn系列(消费级产品)");
-    NetworkTool* tool = client._networktool;
+    NetworkTool* tool = run.client->_networktool;
     Console console;
     Loc_CoreLayor::registry().console = &console;
 
@@ -71,7 +51,7 @@ int main(int argc, char* argv[]) {
         tool->openNetworkPort(0);
         paintAll();
     }
-    const qint64 before = rssKb();
+    const qint64 before = benchrun::rssKb();
     for (int c = 0; c < cycles; ++c) {
         tool->openNetworkPort(0);
         if (tool->localPort() == 0)
@@ -80,9 +60,9 @@ int main(int argc, char* argv[]) {
         tool->openNetworkPort(0); // closes
         paintAll();
     }
-    const qint64 after = rssKb();
+    const qint64 after = benchrun::rssKb();
     QPixmapCache::clear();
-    const qint64 cleared = rssKb();
+    const qint64 cleared = benchrun::rssKb();
     std::printf("%d server cycles: RSS %lld kB before, %lld kB after (%+lld kB, %+.2f kB a cycle); "
                 "%lld kB after clearing the pixmap cache (%+lld kB)\n",
                 cycles, (long long)before, (long long)after, (long long)(after - before),
