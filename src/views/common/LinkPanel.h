@@ -52,7 +52,6 @@ public:
     // or opens again (which empties the table) or the view changes its link.
     void attachNetwork();
 
-
     const Widgets& widgets() const { return m_w; }
 
 public slots:
