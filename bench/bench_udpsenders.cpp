@@ -8,9 +8,6 @@
 // Plain program, loopback only; run under a display (xvfb-run). An optional argument gives the
 // number of cycles (default 10). Exits 0 when the goal is met.
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,9 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Loc_CoreLayor.h"
-#include "Loc_client.h"
 #include "NetworkTool.h"
+#include "UdpProductRun.h"
 #include "s_twrView.h"
 
 namespace {
@@ -31,17 +27,7 @@ constexpr int kSenders = NetworkTool::MaxClients;
 constexpr int kBatch = 64; // datagrams in flight at once, well within the socket's buffer
 constexpr qint64 kGrowthGoalKb = 256;
 
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-qint64 rssKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
+using benchrun::rssKb;
 
 // Sends one datagram from 127.1.<a>.<b> to the server.
 bool sendFrom(quint32 source, quint16 port, const QByteArray& bytes) {
@@ -67,14 +53,10 @@ bool sendFrom(quint32 source, quint16 port, const QByteArray& bytes) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const int cycles = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
-    QTemporaryDir dir;
-    if (!dir.isValid() || !QDir::setCurrent(dir.path()))
+    benchrun::UdpProductRun run;
+    if (!run.isValid())
         return 2;
-    qInstallMessageHandler(quiet);
-    LocClient client;
-    Loc_CoreLayor::registry().locClient = &client;
-    client.global_para.app_name = QStringLiteral("TWR系列:Varn系列(消费级产品)");
-    NetworkTool* tool = client._networktool;
+    NetworkTool* tool = run.client->_networktool;
     qint64 handed = 0;
     QObject::connect(tool, &NetworkTool::ready_to_readData,
                      [&](const QString&, const QByteArray&) { ++handed; });

@@ -175,13 +175,18 @@ void AnchPos::on_pushButton_clicked() {
     Console* console = Loc_CoreLayor::console();
     const LinkDevice to =
         console ? (start ? console->chosenDevice() : console->deviceNow(m_runDevice)) : LinkDevice();
-    const QString why = console ? console->unreachableReason(to) : uiText("AnchPos", "串口未连接");
+    QString why = console ? console->unreachableReason(to) : uiText("AnchPos", "串口未连接");
     if (!why.isEmpty()) {
-        // Nothing went out: the dialog stays as it was and says why. Only a run whose device has
-        // left the link for good (its link was closed and opened again since) can no longer be
-        // stopped from here: the dialog lets it go, saying that no stop was sent, so that a new
-        // run can start on the device on the link now.
-        const bool lost = !start && console && console->deviceGone(to);
+        // Nothing went out: the dialog stays as it was and says why. A UDP anchor outlives a
+        // reopen of the server (the closing tells it nothing, it goes on measuring): until it is
+        // heard again the run waits for it, and the stop reaches it after. Only a serial run
+        // whose port was closed and opened again since can no longer be stopped from here (what
+        // is on the port now may be another device): the dialog lets it go, saying that no stop
+        // was sent, so that a new run can start on the device on the link now.
+        const bool gone = !start && console && console->deviceGone(to);
+        const bool lost = gone && !to.udp;
+        if (gone && to.udp)
+            why = uiText("AnchPos", "网络重新打开后尚未收到基站%1的数据").arg(to.client);
         QString text = start ? uiText("AnchPos", "基站自定位未启动:%1") : uiText("AnchPos", "基站自定位未停止:%1");
         if (lost)
             text = uiText("AnchPos", "停止命令未发送:%1");

@@ -12,7 +12,8 @@
 // opening while a measurement runs shows it running; its stop command names the anchors its start
 // named and goes to the device the start went to (over UDP the anchor chosen then), whatever is
 // chosen since. A press whose command could reach no device (no link open, no UDP anchor chosen,
-// the run's device gone from the link) sends nothing, changes nothing and says why.
+// the run's anchor not heard since the UDP server was opened again) sends nothing, changes nothing
+// and says why; only a serial run whose port was closed and opened since is let go.
 #pragma once
 
 #include <QMap>

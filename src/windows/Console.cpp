@@ -283,8 +283,7 @@ void Console::serial_connectState(ConnectionState state) {
         show_readData();
     if (state == Connected)
         m_console_mode = console_serial;
-    ui->pushButton_connect->setIcon(
-        QIcon(state == Connected ? QStringLiteral(":/pic/stop.png") : QStringLiteral(":/pic/start.png")));
+    ui->pushButton_connect->setIcon(linkButtonIcon(state));
     portlist::showState(ui->comboBox, serialTool(), state);
 }
 
@@ -298,12 +297,20 @@ void Console::network_openState(ConnectionState state) {
         show_readData();
     if (state == Connected) {
         m_console_mode = console_network;
-        ui->pushButton_connect->setIcon(QIcon(QStringLiteral(":/pic/stop.png")));
-        ui->lineEdit->setEnabled(false);
-    } else {
-        ui->pushButton_connect->setIcon(QIcon(QStringLiteral(":/pic/start.png")));
-        ui->lineEdit->setEnabled(true);
+        // One server, one port: whichever window opened it, the field names the port it listens
+        // on, so that a stop and start here opens it there again.
+        const NetworkTool* network = networkTool();
+        if (const quint16 port = network ? network->localPort() : 0)
+            ui->lineEdit->setText(QString::number(port));
     }
+    ui->pushButton_connect->setIcon(linkButtonIcon(state));
+    ui->lineEdit->setEnabled(state != Connected);
+}
+
+QIcon Console::linkButtonIcon(ConnectionState state) {
+    static const QIcon stop(QStringLiteral(":/pic/stop.png"));
+    static const QIcon start(QStringLiteral(":/pic/start.png"));
+    return state == Connected ? stop : start;
 }
 
 void Console::network_clientFresh() {

@@ -13,6 +13,7 @@
 #include "struct_def.h"
 
 class Title;
+class QIcon;
 class QTreeWidgetItem;
 
 namespace Ui {
@@ -83,6 +84,10 @@ public:
     // server's current opening. A serial device stays as it was (what is on a reopened port may
     // be another device), and so does an anchor not heard since.
     LinkDevice deviceNow(const LinkDevice& device) const;
+    // The icon of a link's connect or open button (this window's and the views' link rows): stop
+    // while the link is up (the button then stops it), start otherwise. Each is made once for the
+    // run and shared: an icon made anew at every state change has its pixmaps cached anew.
+    static QIcon linkButtonIcon(ConnectionState state);
     // Received bytes waiting for the display.
     int pendingDisplayBytes() const { return recvData.size(); }
 

@@ -174,7 +174,12 @@
         <translation>串口未连接</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+11"/>
+        <source>网络重新打开后尚未收到基站%1的数据</source>
+        <translation>网络重新打开后尚未收到基站%1的数据</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>基站自定位未启动:%1</source>
         <translation>基站自定位未启动:%1</translation>
     </message>

@@ -174,7 +174,12 @@
         <translation>The serial port is not connected</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+11"/>
+        <source>网络重新打开后尚未收到基站%1的数据</source>
+        <translation>Anchor %1 not heard since the UDP server was opened again</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>基站自定位未启动:%1</source>
         <translation>Self-positioning not started: %1</translation>
     </message>

@@ -85,10 +85,6 @@ void LinkPanel::attachNetwork() {
     setVisibleIf(m_w.networkFrame, true);
 }
 
-QString LinkPanel::iconFor(ConnectionState state) {
-    return state == Connected ? QStringLiteral(":/pic/stop.png") : QStringLiteral(":/pic/start.png");
-}
-
 void LinkPanel::toggleSerial() {
     if (SerialTool* tool = serialTool())
         tool->connectSerialPort(m_w.portCombo ? m_w.portCombo->currentText() : QString());
@@ -118,7 +114,7 @@ void LinkPanel::openConsole(bool serial) {
 
 void LinkPanel::serial_connectState(ConnectionState state) {
     if (m_w.serialConnect)
-        m_w.serialConnect->setIcon(QIcon(iconFor(state)));
+        m_w.serialConnect->setIcon(Console::linkButtonIcon(state));
     if (m_w.portCombo)
         portlist::showState(m_w.portCombo, serialTool(), state);
     emit serialStateShown(state);
@@ -131,9 +127,15 @@ void LinkPanel::serial_portFresh() {
 
 void LinkPanel::network_openState(ConnectionState state) {
     if (m_w.udpOpen)
-        m_w.udpOpen->setIcon(QIcon(iconFor(state)));
-    if (m_w.udpPort)
+        m_w.udpOpen->setIcon(Console::linkButtonIcon(state));
+    if (m_w.udpPort) {
+        // One server, one port: a stop and start here opens it again where it listens now, also
+        // when the Serial/Network Assistant opened it on a port of its own.
+        const NetworkTool* tool = networkTool();
+        if (const quint16 port = state == Connected && tool ? tool->localPort() : 0)
+            m_w.udpPort->setText(QString::number(port));
         m_w.udpPort->setEnabled(state != Connected);
+    }
     emit networkStateShown(state);
 }
 

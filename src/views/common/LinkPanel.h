@@ -52,10 +52,6 @@ public:
     // or opens again (which empties the table) or the view changes its link.
     void attachNetwork();
 
-    // The icon of a connect or open button: ":/pic/stop.png" while the link is up (the button
-    // then stops it), ":/pic/start.png" otherwise.
-    static QString iconFor(ConnectionState state);
-
     const Widgets& widgets() const { return m_w; }
 
 public slots:
@@ -72,7 +68,8 @@ public slots:
     void serial_connectState(ConnectionState state);
     // Refills the port list from the serial link's last enumeration, naming the open port.
     void serial_portFresh();
-    // Connected: stop icon, port field locked; otherwise start icon, port field usable.
+    // Connected: stop icon, port field locked and showing the port the server listens on,
+    // whichever window opened it; otherwise start icon, port field usable.
     void network_openState(ConnectionState state);
     void network_clientRefused(QString addr, int cap);
     // The server closed or opened: the refusals named in the link-kind line are over.

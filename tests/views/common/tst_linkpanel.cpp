@@ -33,6 +33,18 @@ bool showsIcon(const QPushButton* button, const char* path) {
     return !shown.isNull() && shown == imageOf(QIcon(QString::fromLatin1(path)));
 }
 
+// Whether the UDP link hands on a datagram that a device on 127.0.0.1 sends to `port`, as that
+// device's.
+bool linkHears(NetworkTool* udp, quint16 port, const QByteArray& bytes) {
+    QSignalSpy received(udp, &NetworkTool::ready_to_readData);
+    QUdpSocket device;
+    return device.bind(QHostAddress(QHostAddress::LocalHost), 0) &&
+           device.writeDatagram(bytes, QHostAddress::LocalHost, port) == bytes.size() &&
+           waitFor([&] { return received.count() > 0; }) &&
+           received.first().at(0).toString() == QLatin1String("127.0.0.1") &&
+           received.first().at(1).toByteArray() == bytes;
+}
+
 QStringList itemsOf(const QComboBox* combo) {
     QStringList out;
     for (int i = 0; i < combo->count(); ++i)
@@ -61,6 +73,10 @@ private slots:
     void consoleButtonsChooseTheTransport();
     void onlyTheAttachedLinkReachesThePanel();
     void attachingTwiceConnectsOnce();
+    void oneServerOnePort_data();
+    void oneServerOnePort();
+    void buttonIconsMadeOnce_data();
+    void buttonIconsMadeOnce();
 
 private:
     void buildTopBar();
@@ -248,13 +264,7 @@ void TestLinkPanel::udpRowOpensAndClosesTheServer() {
     QVERIFY(!m_w.udpPort->isEnabled());
 
     // The server is really there: a datagram from 127.0.0.1 reaches the link.
-    QSignalSpy received(udp, &NetworkTool::ready_to_readData);
-    QUdpSocket device;
-    QVERIFY(device.bind(QHostAddress(QHostAddress::LocalHost), 0));
-    QCOMPARE(device.writeDatagram(QByteArray("hello"), QHostAddress::LocalHost, port), qint64(5));
-    QVERIFY(waitFor([&] { return received.count() > 0; }));
-    QCOMPARE(received.first().at(0).toString(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(received.first().at(1).toByteArray(), QByteArray("hello"));
+    QVERIFY(linkHears(udp, port, "hello"));
 
     QTest::mouseClick(m_w.udpOpen, Qt::LeftButton);
     QVERIFY(waitFor([&] { return udp->connectionState() == Disconnected; }));
@@ -382,6 +392,99 @@ void TestLinkPanel::attachingTwiceConnectsOnce() {
     QCOMPARE(udpShown.count(), 1);
     serial->connectSerialPort(QString());
     udp->openNetworkPort(0);
+}
+
+// The UDP server opened from one window on a port of its own (not the other's 8080): both windows
+// show the port it listens on, so that a stop and start in the other opens it there again, and
+// the anchors sending to that port are still heard.
+void TestLinkPanel::oneServerOnePort_data() {
+    QTest::addColumn<bool>("openedInView");    // else typed and opened in the Serial/Network Assistant
+    QTest::addColumn<bool>("restartedInView"); // the window whose button stops and starts it then
+    QTest::newRow("opened from the view, stopped and started in the assistant") << true << false;
+    QTest::newRow("typed in the assistant, stopped and started in the view") << false << true;
+}
+
+void TestLinkPanel::oneServerOnePort() {
+    QFETCH(bool, openedInView);
+    QFETCH(bool, restartedInView);
+    NetworkTool* udp = m_services->client->_networktool;
+    Console* console = m_services->console;
+    m_panel->attachNetwork();
+    console->Console_openView(false);
+    auto* consolePort = console->findChild<QLineEdit*>(QStringLiteral("lineEdit"));
+    auto* consoleButton = console->findChild<QPushButton*>(QStringLiteral("pushButton_connect"));
+    QVERIFY(consolePort && consoleButton);
+    QCOMPARE(consolePort->text(), QStringLiteral("8080"));
+    QCOMPARE(m_w.udpPort->text(), QStringLiteral("8080"));
+
+    const quint16 port = testsupport::openOnFreeUdpPort([&](quint16 p) {
+        (openedInView ? m_w.udpPort : consolePort)->setText(QString::number(p));
+        QTest::mouseClick(openedInView ? m_w.udpOpen : consoleButton, Qt::LeftButton);
+        return udp->connectionState() == Connected;
+    });
+    QVERIFY(port != 0 && port != 8080);
+    QCOMPARE(m_w.udpPort->text(), QString::number(port));
+    QCOMPARE(consolePort->text(), QString::number(port));
+
+    QPushButton* restart = restartedInView ? m_w.udpOpen : consoleButton;
+    QTest::mouseClick(restart, Qt::LeftButton);
+    QCOMPARE(udp->connectionState(), Disconnected);
+    QVERIFY(m_w.udpPort->isEnabled() && consolePort->isEnabled());
+    QTest::mouseClick(restart, Qt::LeftButton);
+    QCOMPARE(udp->connectionState(), Connected);
+    QCOMPARE(udp->localPort(), port);
+    QCOMPARE(m_w.udpPort->text(), QString::number(port));
+    QCOMPARE(consolePort->text(), QString::number(port));
+    QVERIFY(!m_w.udpPort->isEnabled() && !consolePort->isEnabled());
+
+    // An anchor still sending where the server listened before is heard.
+    QVERIFY(linkHears(udp, port, "pos"));
+    console->hide();
+}
+
+// The start and stop icons of the link buttons are made once for the run: each close and reopen
+// shows the same icon again (the same cache key, so Qt caches its pixmaps once), in the view's row
+// and on the Serial/Network Assistant's connect button alike.
+void TestLinkPanel::buttonIconsMadeOnce_data() {
+    QTest::addColumn<bool>("udp");
+    QTest::newRow("UDP row") << true;
+    QTest::newRow("serial row") << false;
+}
+
+void TestLinkPanel::buttonIconsMadeOnce() {
+    QFETCH(bool, udp);
+    NetworkTool* network = m_services->client->_networktool;
+    SerialTool* serial = m_services->client->_serialtool;
+    if (udp) {
+        m_panel->attachNetwork();
+        m_services->console->Console_openView(false);
+    } else {
+        m_panel->attachSerial();
+        m_w.portCombo->setCurrentIndex(m_w.portCombo->findText(m_pty->slavePath()));
+    }
+    QPushButton* button = udp ? m_w.udpOpen : m_w.serialConnect;
+    auto* consoleButton = m_services->console->findChild<QPushButton*>(QStringLiteral("pushButton_connect"));
+    QVERIFY(consoleButton);
+    auto state = [&] { return udp ? network->connectionState() : serial->connectionState(); };
+
+    QHash<int, qint64> shown; // the icon's cache key per state, from the first cycle
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        for (ConnectionState next : {Connected, Disconnected}) {
+            if (udp && next == Connected)
+                network->openNetworkPort(0); // on a port the system picks
+            else
+                QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(state(), next);
+            QVERIFY(showsIcon(button, next == Connected ? ":/pic/stop.png" : ":/pic/start.png"));
+            const qint64 key = button->icon().cacheKey();
+            QCOMPARE(consoleButton->icon().cacheKey(), key);
+            if (cycle == 0)
+                shown.insert(next, key);
+            QCOMPARE(key, shown.value(next));
+        }
+    }
+    QVERIFY(shown.value(Connected) != shown.value(Disconnected));
+    m_services->console->hide();
 }
 
 UWB_TEST_MAIN(TestLinkPanel)

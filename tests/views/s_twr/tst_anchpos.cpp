@@ -851,13 +851,14 @@ void TestAnchPos::pressThatReachesNoDevice() {
     QCOMPARE(said.size(), 1);
     QVERIFY2(said.first().contains(reason), qPrintable(said.first()));
     QCOMPARE(m_pty->read(1, 100), QByteArray());
-    if (anchors) {
-        // After the reopen only the anchor heard again is on the link.
-        if (network->connectionState() == Connected)
-            QVERIFY(
-                anchors->fence(network, link == QLatin1String("reopened") ? QList<int>{1} : QList<int>{}));
-        for (int i = 0; i < 4; ++i)
-            QCOMPARE(anchors->got(i).count("anchPos"), started && i == 0 ? 1 : 0);
+    // The anchors on the link got nothing. An anchor off the link (all of them while the server is
+    // closed, after the reopen all but the one heard again) cannot be sent to: there the message
+    // and the dialog's state above show a press gone wrong.
+    if (anchors && network->connectionState() == Connected) {
+        const QList<int> onLink = link == QLatin1String("reopened") ? QList<int>{1} : QList<int>{0, 1, 2, 3};
+        QVERIFY(anchors->fence(network, onLink));
+        for (int i : onLink)
+            QCOMPARE(anchors->got(i).count("anchPos"), 0);
     }
     ViewCase::closeMessageBoxes();
     if (network->connectionState() == Connected)
@@ -886,44 +887,58 @@ void TestAnchPos::stopGoesToTheStartedAnchor() {
 }
 
 // The UDP server closed and opened again while anchor 127.0.0.31 measures (it goes on, the
-// closing tells it nothing): once it is heard again the stop reaches it, by its address. Until it
-// is heard again it is not on the link: the stop is not sent, and the dialog says so and lets the
-// run go.
+// closing tells it nothing): the run stays with it until it is stopped. Once it is heard again the
+// stop reaches it, by its address, whatever anchor is chosen now. A stop pressed before then
+// cannot reach it: it sends nothing, keeps the run and says so, and the next press, after the
+// anchor is heard, stops it (it does not start a new run).
 void TestAnchPos::stopAfterTheServerReopened_data() {
-    QTest::addColumn<bool>("heardAgain");
+    QTest::addColumn<bool>("heardFirst");
     QTest::newRow("anchor heard again") << true;
-    QTest::newRow("only another anchor heard") << false;
+    QTest::newRow("stop pressed before the anchor is heard again") << false;
 }
 
 void TestAnchPos::stopAfterTheServerReopened() {
-    QFETCH(bool, heardAgain);
+    QFETCH(bool, heardFirst);
     startOnUdpAnchor();
     if (QTest::currentTestFailed())
         return;
     UdpAnchors& anchors = *m_udpAnchors;
     NetworkTool* network = m_client->_networktool;
+    auto* bar = m_dlg->findChild<QProgressBar*>(QStringLiteral("progressBar"));
 
     network->openNetworkPort(0); // closed
     network->openNetworkPort(0); // opened again
     QCOMPARE(network->connectionState(), Connected);
-    anchors.hello(heardAgain ? 0 : 1, network->localPort());
-    QVERIFY(waitFor([&] { return network->m_udp_client.size() == 1; }));
+    // Anchor .33 is heard again and chosen meanwhile: a stop sent to the chosen anchor would show.
+    anchors.hello(1, network->localPort());
+    if (heardFirst)
+        anchors.hello(0, network->localPort());
+    QVERIFY(waitFor([&] { return network->m_udp_client.size() == (heardFirst ? 2 : 1); }));
+    m_console->Console_selectClient(QStringLiteral("127.0.0.33"));
+    if (!heardFirst) {
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QVERIFY(m_dlg->m_anchPos_para.state);
+        QCOMPARE(button()->text(), kStop);
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(!m_dlg->findChild<QSpinBox*>(QStringLiteral("spinBox_2"))->isEnabled());
+        const QStringList said = ViewCase::messageTexts();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains(QStringLiteral("基站自定位未停止:网络重新打开后尚未收到基站127.0.0.31的数据")),
+                 qPrintable(said.first()));
+        ViewCase::closeMessageBoxes();
+        anchors.hello(0, network->localPort());
+        QVERIFY(waitFor([&] { return network->m_udp_client.size() == 2; }));
+    }
     QTest::mouseClick(button(), Qt::LeftButton);
-    QVERIFY(anchors.fence(network, {heardAgain ? 0 : 1}));
+    QVERIFY(anchors.fence(network, {0, 1}));
 
     QVERIFY(!m_dlg->m_anchPos_para.state);
     QCOMPARE(button()->text(), kStart);
-    QCOMPARE(anchors.got(0).count("anchPos 0 16536 0 1 2 -1"), heardAgain ? 1 : 0);
+    QCOMPARE(anchors.got(0).count("anchPos 0 16536 0 1 2 -1"), 1);
+    QCOMPARE(anchors.got(0).count("anchPos 30000"), 1);
     QVERIFY(!anchors.got(1).contains("anchPos"));
     const QStringList said = ViewCase::messageTexts();
-    if (heardAgain) {
-        QVERIFY2(said.isEmpty(), qPrintable(said.join('|')));
-    } else {
-        QCOMPARE(said.size(), 1);
-        QVERIFY2(said.first().contains(QStringLiteral("停止命令未发送:基站127.0.0.31已断开")),
-                 qPrintable(said.first()));
-    }
-    ViewCase::closeMessageBoxes();
+    QVERIFY2(said.isEmpty(), qPrintable(said.join('|')));
     network->openNetworkPort(0);
 }
 
