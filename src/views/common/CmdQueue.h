@@ -27,9 +27,9 @@
 // device settles them and fills the pages. A reply of another device, or one replayed from a
 // log, is recognised and goes no further. Until the next batch the pages stay that device's.
 // Once the link of that device closes (or opens again) the device is gone: a batch still under
-// way for it ends there on its page as failed, what waited for it is dropped, and nothing joins
-// it; a press after the link opens again goes to the device on the link now. Closing the other
-// link changes nothing for the batch.
+// way for it ends there, its page told at once how it ended ("操作失败" while a command of it was
+// pending), what waited for it is dropped, and nothing joins it; a press after the link opens
+// again goes to the device on the link now. Closing the other link changes nothing for the batch.
 //
 // Save and factory reset go out at once, outside the queue, to the device chosen then; pressed
 // while a write of their page is under way (also one that another page's batch joined and carries
