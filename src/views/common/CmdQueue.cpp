@@ -7,7 +7,11 @@
 #include <QTimer>
 
 #include "FrameSource.h"
+#include "Loc_CoreLayor.h"
+#include "Loc_client.h"
+#include "NetworkTool.h"
 #include "ReplyMatcher.h"
+#include "SerialTool.h"
 #include "UiLanguage.h"
 
 CmdQueue::CmdQueue(SendFunction send, QObject* parent) : QObject(parent), m_send(std::move(send)) {
@@ -68,6 +72,10 @@ void CmdQueue::startWrite(const QVector<Command>& commands, QLineEdit* tip, QPro
 
 void CmdQueue::begin(const QVector<Command>& commands, QLineEdit* tip, QProgressBar* bar, BatchMode mode,
                      bool writes) {
+    followLinks();
+    // Whatever order the links' signals came in: a batch of a device that left is over.
+    if (m_underWay && ofAnEarlierOpening(m_device))
+        endForGoneDevice();
     const bool joins = mode == JoinPending && m_underWay && !m_sendcmd_list.isEmpty();
     // Joined, the batch under way goes on as part of this one, with what of it already failed,
     // its device and its write; replaced, its write has ended.
@@ -97,6 +105,8 @@ void CmdQueue::begin(const QVector<Command>& commands, QLineEdit* tip, QProgress
 }
 
 void CmdQueue::sendAfterWrite(Cmd_Type_e type, const QByteArray& text, const QLineEdit* page) {
+    if (m_underWay && ofAnEarlierOpening(m_device))
+        endForGoneDevice();
     const bool pageWrites = m_underWay && !m_sendcmd_list.isEmpty() && page && m_writingPages.contains(page);
     if (pageWrites || !m_waiting.isEmpty()) {
         qDebug() << "等待写入结束后发送" << text;
@@ -113,6 +123,41 @@ void CmdQueue::sendWaiting() {
     for (const Waiting& w : due)
         if (m_send)
             m_send(w.type, w.text, m_device);
+}
+
+void CmdQueue::followLinks() {
+    const LocClient* client = Loc_CoreLayor::locClient();
+    if (!client)
+        return;
+    if (client->_serialtool)
+        connect(client->_serialtool, &SerialTool::ready_to_connectState, this, &CmdQueue::serialStateChanged,
+                Qt::UniqueConnection);
+    if (client->_networktool)
+        connect(client->_networktool, &NetworkTool::ready_to_connectState, this,
+                &CmdQueue::networkStateChanged, Qt::UniqueConnection);
+}
+
+void CmdQueue::linkStateChanged(bool udp, ConnectionState state) {
+    // Closed, the device is gone at once; opened, it is gone when it was on an earlier opening
+    // (a close the queue did not hear of).
+    if (m_underWay && m_device.udp == udp && (state != Connected || ofAnEarlierOpening(m_device)))
+        endForGoneDevice();
+}
+
+void CmdQueue::endForGoneDevice() {
+    // A command still pending can no longer be answered by the device it was for.
+    if (!m_sendcmd_list.isEmpty())
+        m_sendcmd_handlestate = false;
+    if (m_lineEdit_Tip)
+        m_lineEdit_Tip->setText(resultText(m_sendcmd_handlestate));
+    if (m_progressBar)
+        m_progressBar->setValue(100);
+    clear();
+    m_timer->stop();
+    m_underWay = false;
+    m_writingPages.clear();
+    // Meant for the device that left: never for the one on the link after it.
+    m_waiting.clear();
 }
 
 LinkDevice CmdQueue::pagesDevice() const {

@@ -26,11 +26,15 @@
 // commands and resends go there whatever the user chooses meanwhile, and only a reply from that
 // device settles them and fills the pages. A reply of another device, or one replayed from a
 // log, is recognised and goes no further. Until the next batch the pages stay that device's.
+// Once the link of that device closes (or opens again) the device is gone: a batch still under
+// way for it ends there, its page told at once how it ended ("操作失败" while a command of it was
+// pending), what waited for it is dropped, and nothing joins it; a press after the link opens
+// again goes to the device on the link now. Closing the other link changes nothing for the batch.
 //
 // Save and factory reset go out at once, outside the queue, to the device chosen then; pressed
 // while a write of their page is under way (also one that another page's batch joined and carries
 // on) they wait for the batch's end (the device would otherwise save or reset part of it) and then
-// go to the write's device.
+// go to the write's device; if that device leaves first, they go nowhere (they were meant for it).
 //
 // GUI thread only: the buttons, the pump and the reply path all run there.
 #pragma once
@@ -99,7 +103,8 @@ public:
     // marked successful (unless it joined a batch that had failed), reports to tip and bar, and
     // the pump restarts so that the first send comes one tick later. Nothing is sent here.
     // The batch is for the device chosen now (chosenDevice()); one that joins a batch under way
-    // stays with that batch's device.
+    // stays with that batch's device. A batch under way whose device left with an earlier opening
+    // of its link has ended first (see endForGoneDevice()), so nothing joins it.
     void startBatch(const QVector<Command>& commands, QLineEdit* tip, QProgressBar* bar,
                     BatchMode mode = ReplacePending);
     // The same for a batch that writes settings (a page's "导入所有参数"): a save or reset of its
@@ -109,7 +114,8 @@ public:
     // Sends a command outside the queue (save, factory reset), once: at once to the device chosen
     // now, or, while a write of the page whose tip line is `page` is under way, to the write's
     // device once the write has ended (reported, or replaced by another batch). Commands that
-    // wait go out in the order they came, and one pressed after them waits behind them.
+    // wait go out in the order they came, and one pressed after them waits behind them. Never
+    // behind a write whose device left with an earlier opening of its link: that write has ended.
     void sendAfterWrite(Cmd_Type_e type, const QByteArray& text, const QLineEdit* page);
 
     // The device the pages belong to: the one the last batch was started for (before any batch,
@@ -184,6 +190,16 @@ private:
                bool writes);
     // The batch under way has ended: what waited for its write goes out.
     void sendWaiting();
+    // Hears the opening and closing of both links from now on (once per link object).
+    void followLinks();
+    // The serial link (udp false) or the UDP link opened or closed: a batch under way for a
+    // device on that link has lost its device.
+    void linkStateChanged(bool udp, ConnectionState state);
+    void serialStateChanged(ConnectionState state) { linkStateChanged(false, state); }
+    void networkStateChanged(ConnectionState state) { linkStateChanged(true, state); }
+    // Ends the batch under way because its device left: its page tells how it ended (failed when
+    // a command of it was still pending), and the save or reset waiting for it is dropped.
+    void endForGoneDevice();
     void release(cmd_t* entry);
     // Tells the page of the batch under way how it ended, when another page's batch takes over.
     void handOver(const QLineEdit* tip, BatchMode mode);

@@ -3,7 +3,9 @@
 // the test slow; one case lets the queue's own timer run a whole batch.
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QTimer>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <algorithm>
@@ -12,10 +14,14 @@
 #include <memory>
 
 #include "CmdQueue.h"
+#include "Console.h"
 #include "FormChecks.h"
 #include "Loc_CoreLayor.h"
 #include "Loc_client.h"
+#include "NetworkTool.h"
 #include "ReplyMatcher.h"
+#include "SerialTool.h"
+#include "ServicesFixture.h"
 #include "UiLanguage.h"
 #include "testsupport.h"
 
@@ -134,6 +140,123 @@ private:
     QList<QByteArray> m_replies;
 };
 
+// A view's queue on the real links, with services of its own: the serial port's device on the
+// master side of a pseudo-terminal pair and a UDP device on 127.0.0.1 that makes itself known to
+// the server; the queue's commands go out through the Console, as a view sends them, and each
+// device's lines are what reached it. The pump is stepped by hand.
+class LinkBench {
+public:
+    LinkBench() : m_previous(Loc_CoreLayor::registry().locClient) {
+        m_services = std::make_unique<testsupport::ServicesFixture>(
+            testsupport::ServicesFixture::Client | testsupport::ServicesFixture::ConsoleWindow);
+        client()->global_para.language = QStringLiteral("Chinese");
+        client()->_serialtool->addPortName(m_pty.slavePath());
+        m_udp.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        for (QProgressBar* bar : {&bar1, &bar2}) {
+            bar->setRange(0, 100);
+            bar->setValue(0);
+        }
+    }
+    ~LinkBench() {
+        m_services.reset();
+        Loc_CoreLayor::registry().locClient = m_previous;
+    }
+
+    bool isValid() const { return m_pty.isValid() && m_udp.state() == QAbstractSocket::BoundState; }
+    LocClient* client() const { return m_services->client; }
+
+    // The user opens or closes a link; closing waits until what was sent before has arrived.
+    bool openSerial() {
+        client()->_serialtool->connectSerialPort(m_pty.slavePath());
+        return client()->_serialtool->connectionState() == Connected;
+    }
+    bool closeSerial() {
+        if (!fence(false))
+            return false;
+        client()->_serialtool->closeSerialPort();
+        return client()->_serialtool->connectionState() == Disconnected;
+    }
+    // Opens the UDP server (on the port of its first opening again); the device makes itself
+    // known and the user picks it.
+    bool openUdp() {
+        NetworkTool* network = client()->_networktool;
+        const auto open = [network](quint16 port) {
+            network->openNetworkPort(port);
+            return network->connectionState() == Connected;
+        };
+        if (m_port == 0)
+            m_port = testsupport::openOnFreeUdpPort(open);
+        else if (!open(m_port))
+            return false;
+        const QString me = QHostAddress(QHostAddress::LocalHost).toString();
+        m_udp.writeDatagram("hello\r\n", QHostAddress(QHostAddress::LocalHost), m_port);
+        if (!testsupport::waitFor([&] { return network->m_udp_client.contains(me); }))
+            return false;
+        m_services->console->m_clinet = me;
+        return true;
+    }
+    bool closeUdp() {
+        if (!fence(true))
+            return false;
+        client()->_networktool->openNetworkPort(m_port);
+        return client()->_networktool->connectionState() == Disconnected;
+    }
+
+    // The lines that reached the serial port's device or the UDP device, once whatever was sent
+    // to them before has arrived (while their link is open).
+    QList<QByteArray> lines(bool udp) {
+        const bool open = (udp ? client()->_networktool->connectionState()
+                               : client()->_serialtool->connectionState()) == Connected;
+        if (open && !fence(udp))
+            return {QByteArray("<fence lost>")};
+        QList<QByteArray> out = (udp ? m_udpBytes : m_serialBytes).split('\n');
+        out.removeAll(QByteArray());
+        for (QByteArray& line : out)
+            line.chop(1); // the CR
+        return out;
+    }
+
+    QLineEdit tip1, tip2;
+    QProgressBar bar1, bar2;
+    CmdQueue queue{[this](Cmd_Type_e type, const QByteArray& bytes, const LinkDevice& to) {
+        m_services->console->Console_sendAtData(type, bytes, false, to);
+    }};
+
+private:
+    // A line sent straight to the device on the link now: everything sent before it has arrived
+    // once it has; it is taken out of what the device got.
+    bool fence(bool udp) {
+        static const QByteArray line = "fence\r\n";
+        QByteArray& got = udp ? m_udpBytes : m_serialBytes;
+        const LinkDevice now =
+            udp ? LinkDevice::udpClient(m_services->console->m_clinet, Console::sessionOf(true))
+                : LinkDevice::serialPort(Console::sessionOf(false));
+        m_services->console->Console_sendAtData(Cmd_Type_uwb_anccfg, line, false, now);
+        const bool arrived = testsupport::waitFor([&] {
+            if (udp) {
+                while (m_udp.hasPendingDatagrams()) {
+                    QByteArray datagram(int(m_udp.pendingDatagramSize()), '\0');
+                    m_udp.readDatagram(datagram.data(), datagram.size());
+                    got += datagram;
+                }
+            } else {
+                got += m_pty.read(1, 5);
+            }
+            return got.contains(line);
+        });
+        got.replace(line, QByteArray());
+        return arrived;
+    }
+
+    LocClient* m_previous;
+    testsupport::TempWorkDir m_dir;
+    std::unique_ptr<testsupport::ServicesFixture> m_services;
+    testsupport::PtyPair m_pty;
+    QUdpSocket m_udp;
+    quint16 m_port = 0;
+    QByteArray m_serialBytes, m_udpBytes;
+};
+
 } // namespace
 
 class TestCmdQueue : public QObject {
@@ -146,6 +269,8 @@ private slots:
     void batch_data();
     void batch();
     void queueTimerRunsTheBatch();
+    void deviceLeavesWithItsLink_data();
+    void deviceLeavesWithItsLink();
     void debugLinesNameTheCommands();
     void interfaceLanguage_data();
     void interfaceLanguage();
@@ -442,6 +567,122 @@ void TestCmdQueue::queueTimerRunsTheBatch() {
     QCOMPARE(tip.text(), kCompleted);
     QCOMPARE(bar.value(), 100);
     QVERIFY(q.sendcmdList().isEmpty());
+}
+
+// The user opens and closes the links around a batch on them; then what reached each device and
+// what the pages say. Script steps:
+//   "open serial" / "close serial" / "open udp" / "close udp"   the user toggles a link
+//   "unheard ..."   the same while the link's announcements are held back (the queue hears nothing)
+//   "write"         page 1 writes {setcfg 1, setdev 1} to the device chosen now
+//   "read page 2" / "join page 2"   page 2 reads GETCFG / writes "settag 1", joining what is pending
+//   "read"          page 1 reads GETCFG
+//   "settle GETCFG" the device's answer settles GETCFG
+//   "save"          page 1's "保存所有参数"
+//   "tick"          one pump step
+//   "page 1 failed" page 1 says now that its batch failed, its bar is full and nothing is pending
+// The link opened last is the one the sends of the Console reach (the chosen device).
+void TestCmdQueue::deviceLeavesWithItsLink_data() {
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QList<QByteArray>>("serial"); // the lines the serial port's device got
+    QTest::addColumn<QList<QByteArray>>("udp");    // the lines the UDP device got
+    QTest::addColumn<QString>("tip1");
+    QTest::addColumn<int>("bar1");
+    QTest::addColumn<QString>("tip2");
+    QTest::addColumn<QStringList>("left");
+    using Lines = QList<QByteArray>;
+
+    QTest::newRow(
+        "port closed under a write: failed at once, the waiting save dropped, a save after the reopen "
+        "goes to the device now")
+        << QStringList{"open serial",  "write",         "tick",        "save",
+                       "close serial", "page 1 failed", "open serial", "save"}
+        << Lines{"setcfg 1", "save"} << Lines{} << kFailed << 100 << "" << QStringList{};
+    QTest::newRow(
+        "port closed and opened again: the tag page's write joins nothing, it goes to the device now")
+        << QStringList{"open serial",   "write",       "tick",        "close serial",
+                       "page 1 failed", "open serial", "join page 2", "tick"}
+        << Lines{"setcfg 1", "settag 1"} << Lines{} << kFailed << 100 << "settag 1\r\n"
+        << QStringList{"GETTAG"};
+    QTest::newRow("the same when the queue heard nothing of the close and the reopen")
+        << QStringList{"open serial",         "write",       "tick", "unheard close serial",
+                       "unheard open serial", "join page 2", "tick"}
+        << Lines{"setcfg 1", "settag 1"} << Lines{} << kFailed << 100 << "settag 1\r\n"
+        << QStringList{"GETTAG"};
+    QTest::newRow("unheard close and reopen: a save goes to the device now at once, the waiting one nowhere")
+        << QStringList{"open serial",         "write", "tick", "save", "unheard close serial",
+                       "unheard open serial", "save"}
+        << Lines{"setcfg 1", "save"} << Lines{} << kFailed << 100 << "" << QStringList{};
+    QTest::newRow(
+        "unheard close and reopen: another page's read ends the write as failed, its save goes nowhere")
+        << QStringList{"open serial",         "write",       "tick", "save", "unheard close serial",
+                       "unheard open serial", "read page 2", "tick"}
+        << Lines{"setcfg 1", "GETCFG"} << Lines{} << kFailed << 100 << "GETCFG\r\n"
+        << QStringList{"GETCFG"};
+    QTest::newRow(
+        "UDP server closed under a write: failed at once, a save after the reopen goes to the device now")
+        << QStringList{"open udp", "write", "tick", "save", "close udp", "page 1 failed", "open udp", "save"}
+        << Lines{} << Lines{"setcfg 1", "save"} << kFailed << 100 << "" << QStringList{};
+    QTest::newRow(
+        "port closed and opened again under a UDP write: it goes on; the UDP server's close ends it")
+        << QStringList{"open serial",  "open udp",    "write", "tick",
+                       "close serial", "open serial", "tick",  "close udp"}
+        << Lines{} << Lines{"setcfg 1", "setcfg 1"} << kFailed << 100 << "" << QStringList{};
+    QTest::newRow("port closed once every command was answered, before the report: the batch completed")
+        << QStringList{"open serial", "read", "tick", "settle GETCFG", "close serial"} << Lines{"GETCFG"}
+        << Lines{} << kCompleted << 100 << "" << QStringList{};
+}
+
+void TestCmdQueue::deviceLeavesWithItsLink() {
+    QFETCH(QStringList, script);
+    LinkBench b;
+    QVERIFY(b.isValid());
+    CmdQueue& q = b.queue;
+    for (QString step : script) {
+        std::unique_ptr<QSignalBlocker> unheard;
+        if (step.startsWith(QLatin1String("unheard "))) {
+            step.remove(0, 8);
+            QObject* link = step.endsWith(QLatin1String("udp"))
+                                ? static_cast<QObject*>(b.client()->_networktool)
+                                : static_cast<QObject*>(b.client()->_serialtool);
+            unheard = std::make_unique<QSignalBlocker>(link);
+        }
+        bool done = true;
+        if (step == QLatin1String("open serial"))
+            done = b.openSerial();
+        else if (step == QLatin1String("close serial"))
+            done = b.closeSerial();
+        else if (step == QLatin1String("open udp"))
+            done = b.openUdp();
+        else if (step == QLatin1String("close udp"))
+            done = b.closeUdp();
+        else if (step == QLatin1String("write"))
+            q.startWrite({command("GETCFG", "setcfg 1"), command("GETDEV", "setdev 1")}, &b.tip1, &b.bar1);
+        else if (step == QLatin1String("read page 2"))
+            q.startBatch({command("GETCFG")}, &b.tip2, &b.bar2);
+        else if (step == QLatin1String("join page 2"))
+            q.startWrite({command("GETTAG", "settag 1")}, &b.tip2, &b.bar2, CmdQueue::JoinPending);
+        else if (step == QLatin1String("read"))
+            q.startBatch({command("GETCFG")}, &b.tip1, &b.bar1);
+        else if (step == QLatin1String("settle GETCFG"))
+            q.settle("GETCFG");
+        else if (step == QLatin1String("save"))
+            q.sendAfterWrite(Cmd_Type_uwb_anccfg, "save\r\n", &b.tip1);
+        else if (step == QLatin1String("tick"))
+            q.tick();
+        else if (step == QLatin1String("page 1 failed"))
+            done = b.tip1.text() == kFailed && b.bar1.value() == 100 && q.sendcmdList().isEmpty();
+        else
+            QFAIL(qPrintable("unknown step " + step));
+        QVERIFY2(done, qPrintable(step));
+        q.timer()->stop(); // stepped by hand only
+    }
+
+    QTEST(b.lines(false), "serial");
+    QTEST(b.lines(true), "udp");
+    QTEST(b.tip1.text(), "tip1");
+    QTEST(b.bar1.value(), "bar1");
+    QTEST(b.tip2.text(), "tip2");
+    QTEST(QStringList(q.sendcmdList().keys()), "left");
 }
 
 namespace {

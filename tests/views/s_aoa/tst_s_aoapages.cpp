@@ -175,6 +175,8 @@ private slots:
     void tagWriteJoinsARunningRead();
     void anchorSaveFollowsAJoinedWrite_data();
     void anchorSaveFollowsAJoinedWrite();
+    void pressAfterReconnectReachesTheDeviceNow_data();
+    void pressAfterReconnectReachesTheDeviceNow();
     // Replies
     void repliesFillTheirPage_data();
     void repliesFillTheirPage();
@@ -521,6 +523,75 @@ void TestS_aoaPages::anchorSaveFollowsAJoinedWrite() {
         QVERIFY2(it != sent.cend(), write);
     }
     QCOMPARE(view.ui->lineEdit_12->text(), QStringLiteral("操作完成"));
+}
+
+// Anchor A does not answer. While the anchor page's batch for it is under way the user closes the
+// port: the page says at once that the batch failed. The user connects anchor B (on the same port,
+// or on another) and presses the tag page's write, "保存所有参数" or "恢复出厂模式": it goes to B,
+// not into A's batch or behind A's write; the tag page's write is a batch of its own that B
+// completes.
+void TestS_aoaPages::pressAfterReconnectReachesTheDeviceNow_data() {
+    QTest::addColumn<QString>("batch");      // A's batch
+    QTest::addColumn<QString>("button");     // pressed after B is connected
+    QTest::addColumn<QByteArray>("command"); // what B gets of it (the start of a write)
+    QTest::addColumn<bool>("samePort");
+    QTest::newRow("anchor write, tag page's write, another port")
+        << "pushButton_write" << "pushButton_write_4" << QByteArray("settag ") << false;
+    QTest::newRow("anchor read, tag page's write, same port")
+        << "pushButton_read" << "pushButton_write_4" << QByteArray("settag ") << true;
+    QTest::newRow("anchor write, save, same port")
+        << "pushButton_write" << "pushButton_save" << QByteArray("saver\r\n") << true;
+    QTest::newRow("anchor write, factory reset, another port")
+        << "pushButton_write" << "pushButton_restore" << QByteArray("rtoken\r\n") << false;
+}
+
+void TestS_aoaPages::pressAfterReconnectReachesTheDeviceNow() {
+    QFETCH(QString, batch);
+    QFETCH(QString, button);
+    QFETCH(QByteArray, command);
+    QFETCH(bool, samePort);
+    LocClient* client = m_case->services.client;
+    DeviceLink a(true, false);
+    DeviceLink other(true, false);
+    QVERIFY(a.pty.isValid() && other.pty.isValid());
+    client->_serialtool->addPortName(other.pty.slavePath());
+    s_aoaView view;
+    QVERIFY(a.open(view, client, kLumo, true));
+    a.anchor->setSilent(true);
+    const int before = a.anchor->commands().size();
+    // One send of A's batch, which then stays under way.
+    QTest::mouseClick(view.findChild<QPushButton*>(batch), Qt::LeftButton);
+    view.m_timer->stop();
+    view.commandQueue()->tick();
+    QVERIFY(a.waitCommands(before + 1));
+
+    QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
+    QCOMPARE(client->_serialtool->connectionState(), Disconnected);
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作失败"));
+    QCOMPARE(view.ui->progressBar_2->value(), 100);
+
+    DeviceLink& b = samePort ? a : other;
+    b.anchor->setSilent(false);
+    b.anchor->clearCommands();
+    QVERIFY(testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect, b.pty.slavePath()));
+    QTest::mouseClick(view.findChild<QPushButton*>(button), Qt::LeftButton);
+    // What B gets besides the tag-list requests that every link-up sends.
+    const auto got = [&] {
+        QList<QByteArray> out;
+        for (const QByteArray& c : b.anchor->commands())
+            if (!c.startsWith("getDlist") && !c.startsWith("getKList"))
+                out << c;
+        return testsupport::withoutRepeats(out);
+    };
+    QVERIFY2(waitFor([&] { return !got().isEmpty(); }), qPrintable(button));
+    if (button == QLatin1String("pushButton_write_4")) {
+        QVERIFY(testsupport::waitBatchEnd(view.commandQueue(), kDone));
+        QCOMPARE(view.ui->lineEdit_12->text(), kDone);
+        QCOMPARE(view.ui->progressBar_6->value(), 100);
+    }
+    QCOMPARE(got().size(), 1);
+    QVERIFY2(got().first().startsWith(command), got().first().constData());
+    QCOMPARE(view.ui->lineEdit_6->text(), QStringLiteral("操作失败"));
 }
 
 // ---------------------------------------------------------------------------

@@ -132,6 +132,8 @@ private slots:
     void saveGoesToItsAnchor_data();
     void saveGoesToItsAnchor();
     void resetBehindAWaitingSave();
+    void saveAfterReconnectReachesTheDeviceNow_data();
+    void saveAfterReconnectReachesTheDeviceNow();
     void keptValuesGoWithTheServer();
 
 private:
@@ -414,6 +416,64 @@ void TestS_twrExchanges::resetBehindAWaitingSave() {
     for (const QByteArray& c : rig.device->commands())
         got << QString::fromLatin1(c.left(c.indexOf(' ') < 0 ? c.size() - 2 : c.indexOf(' ')));
     QCOMPARE(got, QStringList({"setcfg", "setdev", "save", "restore"}));
+}
+
+// Device A does not answer the anchor page's write. The user closes the port and connects device B
+// (on the same port or another), or closes the UDP server and opens it again (whatever is at A's
+// address then is another device), and presses "保存所有参数" or "恢复出厂模式": the write ended as
+// failed when A's link closed, and the press goes at once to the device now, not behind A's write
+// to A.
+void TestS_twrExchanges::saveAfterReconnectReachesTheDeviceNow_data() {
+    QTest::addColumn<Link>("link");
+    QTest::addColumn<bool>("samePort");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("command");
+    QTest::newRow("save, same port") << Link::Pty << true << "pushButton_save_4" << QByteArray("save\r\n");
+    QTest::newRow("save, another port") << Link::Pty << false << "pushButton_save_4" << QByteArray("save\r\n");
+    QTest::newRow("factory reset, another port")
+        << Link::Pty << false << "pushButton_restore_4" << QByteArray("restore\r\n");
+    QTest::newRow("save, UDP server opened again") << Link::Udp << true << "pushButton_save_4" << QByteArray("save\r\n");
+}
+
+void TestS_twrExchanges::saveAfterReconnectReachesTheDeviceNow() {
+    QFETCH(Link, link);
+    QFETCH(bool, samePort);
+    QFETCH(QString, button);
+    QFETCH(QByteArray, command);
+    LocClient* client = m_case->services.client;
+    Rig rig(m_case->services, link, Page::Anchor, fittingDevice(Page::Anchor));
+    QVERIFY(rig.ready);
+    rig.device->silent = true;
+    // One send of A's write, which then stays under way.
+    rig.click("pushButton_write_4");
+    CmdQueue* queue = rig.view.commandQueue();
+    queue->timer()->stop();
+    queue->tick();
+    QVERIFY(waitFor([&] { return rig.device->commands().size() == 1; }));
+
+    if (link == Link::Pty) {
+        rig.replaceSerialDevice(fittingDevice(Page::Anchor), samePort);
+        QVERIFY(rig.replaced);
+    } else {
+        rig.click("pushButton_open");
+        QCOMPARE(client->_networktool->connectionState(), Disconnected);
+        QCOMPARE(rig.tip(Page::Anchor), kFailed);
+        rig.device->silent = false;
+        rig.device->clearCommands();
+        rig.click("pushButton_open");
+        QCOMPARE(client->_networktool->connectionState(), Connected);
+        QVERIFY(rig.sim()->announce());
+        QVERIFY(waitFor([&] { return client->_networktool->m_udp_client.contains(QStringLiteral("127.0.0.1")); }));
+        QTreeWidget* tree = rig.view.ui->treeWidget_anchTable_4;
+        QVERIFY(waitFor([&] { return tree->topLevelItemCount() == 1; }));
+        emit tree->itemClicked(tree->topLevelItem(0), 0);
+    }
+    QCOMPARE(rig.tip(Page::Anchor), kFailed);
+    QCOMPARE(rig.bar(Page::Anchor), 100);
+    rig.click(button);
+    QVERIFY(waitFor([&] { return !rig.device->commands().isEmpty(); }));
+    QCOMPARE(rig.device->commands(), QList<QByteArray>{command});
+    QCOMPARE(rig.tip(Page::Anchor), kFailed);
 }
 
 // Over UDP an anchor stays its address while the server is open; once the server is closed and
