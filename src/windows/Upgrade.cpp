@@ -124,6 +124,14 @@ void Upgrade::setOTAremoteIP() {
         ui->lineEdit->setText(uiText("Upgrade", "TTL通信"));
 }
 
+// A client chosen in the Serial/Network Assistant (or an anchor clicked in the view) while the
+// window is open changes where a start goes: coming back to the window shows it.
+void Upgrade::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        setOTAremoteIP();
+}
+
 // The form's unit is "kb": the figure is the size in kilobytes (1024 bytes), with at most two
 // decimals and without trailing zeros.
 QString Upgrade::sizeText(quint32 bytes) {

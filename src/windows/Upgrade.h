@@ -164,6 +164,9 @@ public:
     // The file dialog of the file button (a test installs its own).
     static std::function<QString(QWidget* parent, const QString& caption, const QString& filter)> s_openFileName;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private slots:
     void on_toolButton_clicked();
     void on_pushButton_clicked();

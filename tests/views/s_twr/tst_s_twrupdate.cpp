@@ -4,6 +4,7 @@
 // the window names, with an address that device takes.
 #include <QtTest>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -91,15 +92,19 @@ void TestS_twrUpdate::startGoesToTheChosenClient_data() {
     QTest::addColumn<int>("clicked");
     QTest::addColumn<int>("chosen");
     QTest::addColumn<quint64>("destination");
-    QTest::newRow("anchor clicked, then another client chosen") << 0 << 1 << quint64(ADDR_ALL_DEVICES);
-    QTest::newRow("anchor clicked, its own client chosen") << 1 << 1 << quint64(kAddress[1]);
-    QTest::newRow("no anchor clicked") << -1 << 1 << quint64(ADDR_ALL_DEVICES);
+    // The client chosen after the window was opened: the window names it once the user is back.
+    QTest::addColumn<bool>("whileOpen");
+    QTest::newRow("anchor clicked, then another client chosen") << 0 << 1 << quint64(ADDR_ALL_DEVICES) << false;
+    QTest::newRow("anchor clicked, its own client chosen") << 1 << 1 << quint64(kAddress[1]) << false;
+    QTest::newRow("no anchor clicked") << -1 << 1 << quint64(ADDR_ALL_DEVICES) << false;
+    QTest::newRow("another client chosen while the window is open") << 0 << 1 << quint64(ADDR_ALL_DEVICES) << true;
 }
 
 void TestS_twrUpdate::startGoesToTheChosenClient() {
     QFETCH(int, clicked);
     QFETCH(int, chosen);
     QFETCH(quint64, destination);
+    QFETCH(bool, whileOpen);
     testsupport::ServicesFixture& services = m_case->services;
     LocClient* client = services.client;
     client->global_para.adp_newVersion = true;
@@ -139,6 +144,13 @@ void TestS_twrUpdate::startGoesToTheChosenClient() {
         QCOMPARE(services.console->m_clinet, clientOf(clicked));
     }
 
+    Upgrade* upgrade = services.upgrade;
+    auto* target = upgrade->findChild<QLineEdit*>(QStringLiteral("lineEdit"));
+    if (whileOpen) {
+        upgrade->showView();
+        QCOMPARE(target->text(), QStringLiteral("网络通信") + clientOf(clicked));
+    }
+
     // The user picks a client in the Serial/Network Assistant's list.
     services.console->Console_openView(false);
     auto* clientList = services.console->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
@@ -156,11 +168,12 @@ void TestS_twrUpdate::startGoesToTheChosenClient() {
     QCOMPARE(services.console->m_clinet, clientOf(chosen));
     services.console->hide();
 
-    // The firmware window, from the menu: it names the chosen client.
-    Upgrade* upgrade = services.upgrade;
-    upgrade->showView();
-    QCOMPARE(upgrade->findChild<QLineEdit*>(QStringLiteral("lineEdit"))->text(),
-             QStringLiteral("网络通信") + clientOf(chosen));
+    // The firmware window, from the menu or back to it: it names the chosen client.
+    if (whileOpen)
+        QApplication::setActiveWindow(upgrade);
+    else
+        upgrade->showView();
+    QCOMPARE(target->text(), QStringLiteral("网络通信") + clientOf(chosen));
     const QByteArray bin = imageBytes(30 * 200 + 17);
     testsupport::loadFirmwareImage(upgrade, bin, QStringLiteral("anchor.bin"));
     QTest::mouseClick(upgrade->findChild<QPushButton*>(QStringLiteral("pushButton")), Qt::LeftButton);
