@@ -60,10 +60,10 @@ void scheduleStop(int seconds, DeviceLink* link, const std::function<void()>& on
     } else {
         std::printf("Stops after %d s.\n", seconds);
         QPointer<DeviceLink> guarded(link);
-        QTimer::singleShot(qint64(seconds) * 1000, QCoreApplication::instance(), [onTimeout, guarded, link] {
+        QTimer::singleShot(qint64(seconds) * 1000, QCoreApplication::instance(), [onTimeout, guarded] {
             if (onTimeout)
                 onTimeout();
-            leaveLink(link && guarded ? link : nullptr);
+            leaveLink(guarded.data());
         });
     }
     std::fflush(stdout);
