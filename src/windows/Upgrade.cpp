@@ -398,7 +398,7 @@ void Upgrade::startOver(const LinkDevice& link, quint64 destination) {
 void Upgrade::settleCutOff(const QString& requester) {
     if (!m_cutOff.remove(requester))
         return;
-    // Once every device the closing cut off has started afresh or ended, the closing is no news.
+    // Once every device the closing cut off has started afresh or succeeded, the closing is no news.
     const bool udp = !requester.isEmpty();
     for (auto it = m_cutOff.cbegin(); it != m_cutOff.cend(); ++it)
         if (it.key().isEmpty() != udp)
@@ -439,10 +439,13 @@ void Upgrade::linkClosed(bool udp) {
     showNotes();
 }
 
-void Upgrade::endUpdate(const QString& requester) {
+void Upgrade::endUpdate(const QString& requester, bool succeeded) {
     m_updates.remove(requester);
-    // A device cut off by its link's closing that reports its end asks for nothing more.
-    settleCutOff(requester);
+    // A device cut off by its link's closing that reports its success had the image whole: the
+    // note on it no longer holds. Its failure report leaves the note: the update is still cut off,
+    // and the note is what tells the user why and to start it again.
+    if (succeeded)
+        settleCutOff(requester);
     // A device turned away may ask again now: with no update left, every place is free.
     if (m_updates.isEmpty())
         m_turnedAway = false;
@@ -624,7 +627,7 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
     }
     case Firmware_UpdataSucces: {
         // The update is over either way: its image is served no more.
-        endUpdate(requester);
+        endUpdate(requester, true);
         ui->progressBar->setValue(100);
         static LineLimiter succeeded("设备升级成功");
         if (succeeded.admit())
@@ -632,7 +635,7 @@ void Upgrade::handleRequest(Responder responder, quint64 destination, const QStr
         break;
     }
     case Firmware_UpdataFault: {
-        endUpdate(requester);
+        endUpdate(requester, false);
         ui->progressBar->setValue(0);
         static LineLimiter failed("设备升级失败");
         if (failed.admit())

@@ -23,10 +23,11 @@
 //
 // An update its link's closing ended is shown as at a failure (the bar at 0), and the window says
 // the link's closing cut it off. A device of such an update that asks for a piece afterwards gets
-// no answer, and the window says that too. Each note goes once it no longer holds: a device's
-// note when it begins a new update, the start button resets it or it reports its end; the link's
-// note when an update begins on that link, the start button resets a device on it or no device it
-// cut off is left; both when the window is closed.
+// no answer, and the window says that too. Each note stays until the user starts the update again
+// or it no longer holds: a device's note goes when it begins a new update, the start button resets
+// it or it reports its success (it had the image whole), and stays at its failure report (its
+// update is still cut off); the link's note goes when an update begins on that link, the start
+// button resets a device on it or no device it cut off is left; both go when the window is closed.
 //
 // A press of the start button starts over the updates of the devices its reset request reaches,
 // and no other (their next information request begins a new update): on the serial link the
@@ -208,16 +209,18 @@ private:
     // Marks the updates of the devices a reset request sent to `link`, addressed to `destination`,
     // reaches: their next information request begins a new update.
     void startOver(const LinkDevice& link, quint64 destination);
-    // The requester's update is over; without any under way, the note on a device turned away goes.
-    void endUpdate(const QString& requester);
+    // The requester's device reported its end; without any update under way, the note on a device
+    // turned away goes.
+    void endUpdate(const QString& requester, bool succeeded);
     // The serial port (udp false) or the UDP server was closed: the updates of its devices are over.
     void linkClosed(bool udp);
     // Whether a reset request sent to `link`, addressed to `destination`, reaches the device a
     // requester key names (its client and address on the UDP link).
     static bool resetReaches(const LinkDevice& link, quint64 destination, const QString& requester,
                              const QString& client, quint64 address);
-    // The requester's device starts afresh or ends: what the window says of its update cut off
-    // goes (the link's note too once no device of that closing is left). The caller shows the notes.
+    // The requester's device starts afresh or reports its success: what the window says of its
+    // update cut off goes (the link's note too once no device of that closing is left). The caller
+    // shows the notes.
     void settleCutOff(const QString& requester);
     void heard(Update& update);
     // Shows the notes on the image an update under way keeps serving, on a device turned away and

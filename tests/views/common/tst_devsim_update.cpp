@@ -10,7 +10,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "Console.h"
 #include "DeviceSim.h"
@@ -85,6 +87,8 @@ private slots:
     void answersGoToTheAskingLink();
     void linkOpenedAgainStartsAnew_data();
     void linkOpenedAgainStartsAnew();
+    void cutOffNotes_data();
+    void cutOffNotes();
     void manyUdpDevices_data();
     void manyUdpDevices();
     void descriptionFloodFromOneSender();
@@ -121,6 +125,11 @@ private:
     }
     void pressStart() { QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton); }
     QProgressBar* bar() { return child<QProgressBar>("progressBar"); }
+    // The note on updates a link's closing cut off, when shown.
+    QString closedNote() {
+        const auto* note = child<QLabel>("label_closed");
+        return note && note->isVisible() ? note->text() : QString();
+    }
     template <typename W> W* child(const char* name) { return m_upgrade->findChild<W*>(QLatin1String(name)); }
 
     testsupport::ServicesFixture* m_services = nullptr;
@@ -791,6 +800,200 @@ void TestDevsimUpdate::linkOpenedAgainStartsAnew() {
     QVERIFY(waitFor([&] { return bar()->value() == 100; }));
     // The update under way is the new one: the closing is no longer the news.
     QVERIFY(!closedNote->isVisible());
+}
+
+// The note on updates cut off by their link's closing, with simulated devices doing what devices
+// do: each begins its update by itself and holds after its first piece (a "whole" one once it has
+// every piece, before its report); a link is closed and opened again (the UDP server on its port);
+// the devices go on and ask in vain, then give up after their five tries with a failure report.
+// The note names a client once and at most three of them, only the last closing's devices, and
+// stays through the device's failure report until "硬件升级" or the window's closing.
+//
+// A device is "serial" or "udp N", from 127.0.0.N (devices of the same N are anchors behind one
+// client); "whole" holds it with every piece. Device i has the address kDevice + i. The steps:
+//   start i…      the devices begin their updates by themselves (again, for one that began before)
+//                 and hold
+//   close L       the serial port, the UDP server (closed and opened again) or the window
+//   ask i…        the held devices go on; waits until the program has read each one's request
+//   succeed i     the device held with every piece goes on; waits for its success report
+//   fail i        the device asking in vain runs out of tries; waits for its failure report
+//   press i       "硬件升级" with device i chosen
+//   note T        the note below the bar reads T (nothing shown: empty)
+void TestDevsimUpdate::cutOffNotes_data() {
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<QStringList>("steps");
+    const QString serialClosed = QStringLiteral("串口已关闭, 进行中的升级已中断");
+    const QString udpClosed = QStringLiteral("网络已关闭, 进行中的升级已中断");
+    const QString serialAsked = QStringLiteral("串口设备的升级已随串口关闭中断, 它请求的升级包不再应答, 请重新启动升级");
+    const auto udpAsked = [](const char* clients) {
+        return QStringLiteral("基站%1的升级已随网络关闭中断, 它请求的升级包不再应答, 请重新启动升级")
+            .arg(QString::fromUtf8(clients));
+    };
+    const auto note = [](const QString& text) { return QStringLiteral("note ") + text; };
+
+    const std::pair<const char*, const char*> ends[] = {{"press 0", "硬件升级"}, {"close window", "the window closed"}};
+    for (const auto& [end, named] : ends) {
+        QTest::addRow("serial, failure report, then %s", named)
+            << QStringList{"serial"}
+            << QStringList{"start 0", "close serial", note(serialClosed), "ask 0", note(serialAsked),
+                           "fail 0", note(serialAsked), end, note(QString())};
+        QTest::addRow("UDP, failure report, then %s", named)
+            << QStringList{"udp 10"}
+            << QStringList{"start 0", "close udp", note(udpClosed), "ask 0", note(udpAsked("127.0.0.10")),
+                           "fail 0", note(udpAsked("127.0.0.10")), end, note(QString())};
+    }
+    QTest::newRow("four clients asking: three named")
+        << QStringList{"udp 10", "udp 11", "udp 12", "udp 13"}
+        << QStringList{"start 0 1 2 3", "close udp", "ask 0 1 2 3",
+                       note(udpAsked("127.0.0.10, 127.0.0.11, 127.0.0.12, …"))};
+    QTest::newRow("two anchors behind one client: named once")
+        << QStringList{"udp 10", "udp 10"}
+        << QStringList{"start 0 1", "close udp", "ask 0 1", note(udpAsked("127.0.0.10"))};
+    QTest::newRow("of two anchors, one reports its success")
+        << QStringList{"udp 10 whole", "udp 11"}
+        << QStringList{"start 0 1", "close udp", "succeed 0", note(udpClosed), "ask 1",
+                       note(udpAsked("127.0.0.11"))};
+    QTest::newRow("both links closed, the serial device starts again")
+        << QStringList{"serial", "udp 10"}
+        << QStringList{"start 0 1", "close serial", "close udp", "ask 0",
+                       note(serialAsked + QLatin1Char('\n') + udpClosed), "start 0", note(udpClosed)};
+    QTest::newRow("both links closed, both asked, the serial device starts again")
+        << QStringList{"serial", "udp 10"}
+        << QStringList{"start 0 1", "close serial", "close udp", "ask 0 1",
+                       note(serialAsked + QLatin1Char('\n') + udpAsked("127.0.0.10")), "start 0",
+                       note(udpAsked("127.0.0.10"))};
+    QTest::newRow("a second closing")
+        << QStringList{"udp 10", "udp 11", "udp 12"}
+        << QStringList{"start 0 1", "close udp", "ask 0 1", note(udpAsked("127.0.0.10, 127.0.0.11")), "start 2",
+                       "close udp", note(udpClosed), "ask 2", note(udpAsked("127.0.0.12"))};
+}
+
+void TestDevsimUpdate::cutOffNotes() {
+    QFETCH(QStringList, devices);
+    QFETCH(QStringList, steps);
+    // Three pieces: a device holds after the first, or with all three.
+    const QByteArray bin = randomImage(2 * 200 + 150, 14);
+    m_upgrade->show();
+    loadAndChoose(bin, DEVTYPE_UWB);
+
+    // The firmware frames the program has read, by the device's address: their commands.
+    QHash<quint64, QByteArray> heard;
+    FrameReader serialFrames;
+    QHash<QString, FrameReader> datagramFrames;
+    const auto hear = [&heard](const QList<ParsedFrame>& frames) {
+        for (const ParsedFrame& f : frames)
+            if (f.type == Cmd_Type_uwb_Firmware_update && !f.payload.isEmpty())
+                heard[f.src] += f.payload[0];
+    };
+    // Connected after the receive path: when a frame gets here, the window has handled it.
+    QObject hearing;
+    connect(m_client->_serialtool, &SerialTool::ready_to_readData, &hearing,
+            [&](QByteArray d) { hear(serialFrames.feed(d)); });
+    connect(m_client->_networktool, &NetworkTool::ready_to_readData, &hearing,
+            [&](QString client, QByteArray d) { hear(datagramFrames[client].feed(d)); });
+
+    std::unique_ptr<testsupport::PtyPair> pty;
+    std::map<QString, std::unique_ptr<UdpLink>> udpLinks;
+    std::unique_ptr<PtyLink> serialLink;
+    std::vector<std::unique_ptr<DeviceSim>> sims;
+    std::vector<FirmwareUpdateRole*> updates;
+    QStringList clients; // empty for the serial device
+    for (const QString& spec : devices) {
+        const QStringList words = spec.split(QLatin1Char(' '));
+        DeviceLink* link = nullptr;
+        if (words[0] == QLatin1String("serial")) {
+            pty.reset(new testsupport::PtyPair);
+            QVERIFY(pty->isValid());
+            m_client->_serialtool->addPortName(pty->slavePath());
+            m_client->_serialtool->connectSerialPort(pty->slavePath());
+            QCOMPARE(m_client->_serialtool->connectionState(), Connected);
+            serialLink.reset(new PtyLink(pty->masterFd()));
+            link = serialLink.get();
+            clients << QString();
+        } else {
+            if (m_client->_networktool->connectionState() != Connected)
+                m_client->_networktool->openNetworkPort(0);
+            QCOMPARE(m_client->_networktool->connectionState(), Connected);
+            const QString client = QStringLiteral("127.0.0.") + words[1];
+            std::unique_ptr<UdpLink>& udp = udpLinks[client];
+            if (!udp)
+                udp.reset(new UdpLink(QHostAddress(client), m_client->_networktool->localPort(),
+                                      QHostAddress(QHostAddress::LocalHost)));
+            QVERIFY2(udp->isValid(), qPrintable(client));
+            link = udp.get();
+            clients << client;
+        }
+        FirmwareOptions options;
+        options.holdBeforeSn = words.contains(QLatin1String("whole")) ? 4 : 2;
+        sims.push_back(std::make_unique<DeviceSim>(link, kDevice + sims.size()));
+        updates.push_back(sims.back()->addRole(std::make_unique<FirmwareUpdateRole>(options)));
+    }
+    const auto heardOf = [&](int i) { return heard.value(kDevice + quint64(i)); };
+
+    for (const QString& step : steps) {
+        const QString verb = step.section(QLatin1Char(' '), 0, 0);
+        const QString rest = step.section(QLatin1Char(' '), 1);
+        QList<int> which;
+        for (const QString& word : rest.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            which << word.toInt();
+        const auto failures = [&] {
+            QStringList out;
+            for (const int i : which)
+                out << QStringLiteral("device %1: %2").arg(i).arg(updates[size_t(i)]->failure());
+            return QStringLiteral("%1 (%2)").arg(step, out.join(QStringLiteral("; ")));
+        };
+        if (verb == QLatin1String("start")) {
+            for (const int i : which)
+                updates[size_t(i)]->begin(*sims[size_t(i)]);
+            QVERIFY2(waitFor([&] { return std::all_of(which.begin(), which.end(), [&](int i) {
+                                       return updates[size_t(i)]->isHeld();
+                                   }); },
+                             testsupport::kLongEventWaitMs),
+                     qPrintable(failures()));
+        } else if (step == QLatin1String("close serial")) {
+            m_client->_serialtool->closeSerialPort();
+            QCOMPARE(m_client->_serialtool->connectionState(), Disconnected);
+            m_client->_serialtool->connectSerialPort(pty->slavePath());
+            QCOMPARE(m_client->_serialtool->connectionState(), Connected);
+        } else if (step == QLatin1String("close udp")) {
+            NetworkTool* server = m_client->_networktool;
+            const quint16 port = server->localPort();
+            server->openNetworkPort(port); // the toggle closes it
+            QCOMPARE(server->connectionState(), Disconnected);
+            server->openNetworkPort(port);
+            QCOMPARE(server->localPort(), port);
+        } else if (step == QLatin1String("close window")) {
+            QTest::mouseClick(child<QPushButton>("pushButton_close"), Qt::LeftButton);
+            m_upgrade->show();
+        } else if (verb == QLatin1String("ask") || verb == QLatin1String("succeed")) {
+            QList<int> before;
+            for (const int i : which) {
+                before << heardOf(i).size();
+                updates[size_t(i)]->resume();
+            }
+            const char report = char(FirmwareUpdateRole::SuccessCmd);
+            QVERIFY2(waitFor([&] {
+                         for (int k = 0; k < which.size(); ++k)
+                             if (verb == QLatin1String("ask") ? heardOf(which[k]).size() <= before[k]
+                                                              : !heardOf(which[k]).contains(report))
+                                 return false;
+                         return true;
+                     }),
+                     qPrintable(failures()));
+        } else if (verb == QLatin1String("fail")) {
+            QVERIFY2(waitFor([&] { return heardOf(which[0]).contains(char(FirmwareUpdateRole::FaultCmd)); }),
+                     qPrintable(failures()));
+        } else if (verb == QLatin1String("press")) {
+            const QString client = clients[which[0]];
+            if (!client.isEmpty())
+                chooseAnchor(client, kDevice + quint64(which[0]));
+            pressStart();
+        } else if (verb == QLatin1String("note")) {
+            QVERIFY2(closedNote() == rest, qPrintable(QStringLiteral("%1 | shown: %2").arg(step, closedNote())));
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
+        }
+    }
 }
 
 // More devices than updates are followed at once, each on UDP from an address of its own: the

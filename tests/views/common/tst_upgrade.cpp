@@ -910,7 +910,8 @@ void TestUpgrade::reopenLink(bool udp) {
 
 // The notes on an update cut off by its link's closing (after its device asked for a piece in
 // vain) go when they no longer hold: the start button resets the device, the window is closed, the
-// device reports its end. A reset that reaches another device leaves them.
+// device reports its success (it had the image whole). A reset that reaches another device leaves
+// them, and so does the device's failure report: its update is still cut off.
 void TestUpgrade::cutOffNoteGoes_data() {
     QTest::addColumn<bool>("udp");
     QTest::addColumn<QString>("then");
@@ -919,7 +920,9 @@ void TestUpgrade::cutOffNoteGoes_data() {
     QTest::newRow("UDP, a start to every device behind its client") << true << "start" << false;
     QTest::newRow("UDP, a start to another anchor behind its client") << true << "start another" << true;
     QTest::newRow("UDP, the window closed") << true << "close" << false;
-    QTest::newRow("serial, the device reports its failure") << false << "06" << false;
+    QTest::newRow("serial, the device reports its failure") << false << "06" << true;
+    QTest::newRow("UDP, the device reports its failure") << true << "06" << true;
+    QTest::newRow("UDP, the device reports its success") << true << "05" << false;
 }
 
 void TestUpgrade::cutOffNoteGoes() {

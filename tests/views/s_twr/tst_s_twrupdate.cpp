@@ -178,20 +178,46 @@ void TestS_twrUpdate::startGoesToTheChosenClient() {
     testsupport::loadFirmwareImage(upgrade, bin, QStringLiteral("anchor.bin"));
     QTest::mouseClick(upgrade->findChild<QPushButton*>(QStringLiteral("pushButton")), Qt::LeftButton);
 
+    // Each wait ends with what the devices do, so that a reset or an answer gone astray fails the
+    // row at once: the reset arrives behind one client, whatever its address; an update ends with
+    // the device's report, and one that is stuck with the device asking again (which it does only
+    // when an answer is really missing).
+    const auto firmwareFramesAt = [&](int anchor) {
+        QList<devsim::ParsedFrame> frames;
+        for (const devsim::ParsedFrame& f : anchors[anchor].sim->received())
+            if (f.type == Cmd_Type_uwb_Firmware_update)
+                frames << f;
+        return frames;
+    };
+    const auto reachedOthers = [&] {
+        QStringList others;
+        for (int i = 0; i < kAnchors; ++i)
+            if (i != chosen && !firmwareFramesAt(i).isEmpty())
+                others << clientOf(i);
+        return others;
+    };
+    QVERIFY2(waitFor([&] { return !firmwareFramesAt(chosen).isEmpty() || !reachedOthers().isEmpty(); }),
+             "the reset reached no device");
+    QVERIFY2(reachedOthers().isEmpty(),
+             qPrintable(QStringLiteral("the reset went to %1").arg(reachedOthers().join(QStringLiteral(", ")))));
+    const devsim::ParsedFrame reset = firmwareFramesAt(chosen).first();
+    QCOMPARE(reset.payload, QByteArray(1, char(devsim::FirmwareUpdateRole::ResetCmd)));
+    QCOMPARE(reset.dst, destination);
+
     devsim::FirmwareUpdateRole* update = anchors[chosen].update;
-    QVERIFY2(waitFor([&] { return update->state() >= devsim::FirmwareUpdateRole::Succeeded; },
+    QVERIFY2(waitFor([&] {
+                 return update->state() >= devsim::FirmwareUpdateRole::Succeeded || update->retries() > 0 ||
+                        !reachedOthers().isEmpty();
+             },
                      testsupport::kLongEventWaitMs),
-             update->resetsSeen() == 0 ? "the reset did not reach the chosen client's device"
-                                       : qPrintable(update->failure()));
-    QVERIFY2(update->matches(bin), qPrintable(update->failure()));
-    QCOMPARE(update->resetDestination(), destination);
+             qPrintable(update->failure()));
+    QVERIFY2(reachedOthers().isEmpty(),
+             qPrintable(QStringLiteral("answers went to %1").arg(reachedOthers().join(QStringLiteral(", ")))));
     QCOMPARE(update->retries(), 0);
+    QVERIFY2(update->matches(bin), qPrintable(update->failure()));
+    QCOMPARE(update->resetsSeen(), 1);
     auto* bar = upgrade->findChild<QProgressBar*>(QStringLiteral("progressBar"));
     QVERIFY(waitFor([&] { return bar->value() == 100; }));
-    // The device behind the other client heard nothing of it.
-    for (int i = 0; i < kAnchors; ++i)
-        if (i != chosen)
-            QCOMPARE(anchors[i].update->resetsSeen(), 0);
 }
 
 UWB_TEST_MAIN(TestS_twrUpdate)
