@@ -142,6 +142,24 @@ private:
     std::vector<QByteArray> m_got;
     bool m_valid = false;
 };
+
+// The interface in English or in Chinese for one case: the setting and the translation, both put
+// back at its end.
+class InterfaceLanguage {
+public:
+    InterfaceLanguage(LocClient* client, bool english)
+        : m_client(client), m_before(client->global_para.language),
+          m_translation(english ? QStringLiteral(UWB_QM_DIR "/en.qm") : QString()) {
+        client->global_para.language = english ? QStringLiteral("English") : QStringLiteral("Chinese");
+    }
+    ~InterfaceLanguage() { m_client->global_para.language = m_before; }
+    bool isValid() const { return m_translation.isValid(); }
+
+private:
+    LocClient* m_client;
+    QString m_before;
+    testsupport::InstalledTranslation m_translation;
+};
 } // namespace
 
 Q_DECLARE_METATYPE(AnchRow)
@@ -910,15 +928,8 @@ void TestAnchPos::stopAfterTheServerReopened() {
     QFETCH(QString, heard);
     QFETCH(bool, reopenedBetween);
     QFETCH(bool, english);
-    const QString before = m_client->global_para.language;
-    struct Restore {
-        LocClient* client;
-        QString language;
-        ~Restore() { client->global_para.language = language; }
-    } restore{m_client, before};
-    testsupport::InstalledTranslation translation(english ? QStringLiteral(UWB_QM_DIR "/en.qm") : QString());
-    QVERIFY(translation.isValid());
-    m_client->global_para.language = english ? QStringLiteral("English") : QStringLiteral("Chinese");
+    const InterfaceLanguage language(m_client, english);
+    QVERIFY(language.isValid());
     const QString startShown = english ? QStringLiteral("Start Anchor Self-Positioning") : kStart;
     const QString stopShown = english ? QStringLiteral("Stop Anchor Self-Positioning") : kStop;
     const QString notStopped =
@@ -1063,14 +1074,8 @@ void TestAnchPos::runOfADeviceThatLeftTheLink_data() {
 void TestAnchPos::runOfADeviceThatLeftTheLink() {
     QFETCH(bool, english);
     QFETCH(QString, said);
-    struct Restore {
-        LocClient* client;
-        QString language;
-        ~Restore() { client->global_para.language = language; }
-    } restore{m_client, m_client->global_para.language};
-    testsupport::InstalledTranslation translation(english ? QStringLiteral(UWB_QM_DIR "/en.qm") : QString());
-    QVERIFY(translation.isValid());
-    m_client->global_para.language = english ? QStringLiteral("English") : QStringLiteral("Chinese");
+    const InterfaceLanguage language(m_client, english);
+    QVERIFY(language.isValid());
     setAnchors({{0, true, 0, 0, 0}, {1, true, 5, 0, 0}, {2, true, 0, 4, 0}});
     m_dlg->AnchPos_openView();
     const QString startShown = button()->text();
