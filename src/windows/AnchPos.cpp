@@ -176,27 +176,49 @@ void AnchPos::on_pushButton_clicked() {
     const LinkDevice to =
         console ? (start ? console->chosenDevice() : console->deviceNow(m_runDevice)) : LinkDevice();
     QString why = console ? console->unreachableReason(to) : uiText("AnchPos", "串口未连接");
-    if (!why.isEmpty()) {
+    // The press right after a stop refused for an anchor not heard since the UDP server was
+    // opened again, the anchor still not heard, gives the run up.
+    const bool refusedBefore = m_stopRefused;
+    m_stopRefused = false;
+    const bool gone = !why.isEmpty() && !start && console && console->deviceGone(to);
+    const bool unheard = gone && to.udp;
+    const bool givenUp = unheard && refusedBefore;
+    if (!why.isEmpty() && !givenUp) {
         // Nothing went out: the dialog stays as it was and says why. A UDP anchor outlives a
         // reopen of the server (the closing tells it nothing, it goes on measuring): until it is
-        // heard again the run waits for it, and the stop reaches it after. Only a serial run
-        // whose port was closed and opened again since can no longer be stopped from here (what
-        // is on the port now may be another device): the dialog lets it go, saying that no stop
-        // was sent, so that a new run can start on the device on the link now.
-        const bool gone = !start && console && console->deviceGone(to);
+        // heard again the run waits for it, and the stop reaches it after; the message also says
+        // how to give the run up, since an anchor that never comes back (replaced, unplugged,
+        // given another address) would otherwise hold the dialog for the rest of the session.
+        // Only a serial run whose port was closed and opened again since can no longer be
+        // stopped from here (what is on the port now may be another device): the dialog lets it
+        // go, saying that no stop was sent, so that a new run can start on the device on the
+        // link now.
         const bool lost = gone && !to.udp;
-        if (gone && to.udp)
+        if (unheard)
             why = uiText("AnchPos", "网络重新打开后尚未收到基站%1的数据").arg(to.client);
         QString text = start ? uiText("AnchPos", "基站自定位未启动:%1") : uiText("AnchPos", "基站自定位未停止:%1");
         if (lost)
             text = uiText("AnchPos", "停止命令未发送:%1");
-        new CMessageBox(uiText("Prompts", " 提示"), text.arg(why), nullptr);
+        text = text.arg(why);
+        if (unheard)
+            text += QLatin1Char('\n') +
+                    uiText("AnchPos", "再按一次\"停止基站自定位\"将放弃本次自定位(不发送停止命令)");
+        new CMessageBox(uiText("Prompts", " 提示"), text, nullptr);
+        m_stopRefused = unheard;
         if (lost) {
             m_anchPos_para.state = false;
             showMeasuring(false);
         }
         return;
     }
+    // Given up, the run ends as a stop does, with nothing sent; should the anchor come back still
+    // measuring, a run started and stopped on it stops it.
+    if (givenUp)
+        new CMessageBox(uiText("Prompts", " 提示"),
+                        uiText("AnchPos", "基站自定位已放弃:未向基站%1发送停止命令, 该基站若回来时仍在测距, "
+                                          "在它上面启动并停止一次自定位即可让它停止")
+                            .arg(to.client),
+                        nullptr);
 
     // A start names the listed anchors; the stop names the same, even when the dialog was
     // reopened with other anchors listed meanwhile.
@@ -212,7 +234,8 @@ void AnchPos::on_pushButton_clicked() {
 
     // Always a framed command, whatever protocol generation the opening view speaks;
     // the device's reply is not awaited.
-    console->Console_sendAtData(Cmd_Type_uwb_anccfg, cmd.toLatin1(), true, to);
+    if (!givenUp)
+        console->Console_sendAtData(Cmd_Type_uwb_anccfg, cmd.toLatin1(), true, to);
     if (start)
         m_runDevice = to;
 

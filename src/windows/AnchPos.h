@@ -13,7 +13,9 @@
 // named and goes to the device the start went to (over UDP the anchor chosen then), whatever is
 // chosen since. A press whose command could reach no device (no link open, no UDP anchor chosen,
 // the run's anchor not heard since the UDP server was opened again) sends nothing, changes nothing
-// and says why; only a serial run whose port was closed and opened since is let go.
+// and says why; only a serial run whose port was closed and opened since is let go, and a UDP run
+// whose stop was just refused for its unheard anchor is given up at the next press, the anchor
+// still unheard (nothing is sent).
 #pragma once
 
 #include <QMap>
@@ -139,4 +141,7 @@ private:
     int16_t m_runIds[ANCHPOS_MAX_ANCH] = {-1, -1, -1, -1, -1, -1, -1, -1};
     // The device the running measurement was started on: its stop goes there.
     LinkDevice m_runDevice;
+    // The last press was a stop refused because the run's anchor has not been heard since the UDP
+    // server was opened again.
+    bool m_stopRefused = false;
 };

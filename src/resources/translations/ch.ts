@@ -193,6 +193,16 @@
         <source>停止命令未发送:%1</source>
         <translation>停止命令未发送:%1</translation>
     </message>
+    <message>
+        <location line="+4"/>
+        <source>再按一次&quot;停止基站自定位&quot;将放弃本次自定位(不发送停止命令)</source>
+        <translation>再按一次&quot;停止基站自定位&quot;将放弃本次自定位(不发送停止命令)</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>基站自定位已放弃:未向基站%1发送停止命令, 该基站若回来时仍在测距, 在它上面启动并停止一次自定位即可让它停止</source>
+        <translation>基站自定位已放弃:未向基站%1发送停止命令, 该基站若回来时仍在测距, 在它上面启动并停止一次自定位即可让它停止</translation>
+    </message>
 </context>
 <context>
     <name>AoaView</name>

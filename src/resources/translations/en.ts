@@ -193,6 +193,16 @@
         <source>停止命令未发送:%1</source>
         <translation>The stop was not sent: %1</translation>
     </message>
+    <message>
+        <location line="+4"/>
+        <source>再按一次&quot;停止基站自定位&quot;将放弃本次自定位(不发送停止命令)</source>
+        <translation>Press &quot;Stop Anchor Self-Positioning&quot; again to give this run up (no stop is sent)</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>基站自定位已放弃:未向基站%1发送停止命令, 该基站若回来时仍在测距, 在它上面启动并停止一次自定位即可让它停止</source>
+        <translation>Self-positioning given up: no stop was sent to anchor %1; if that anchor comes back still measuring, start and stop a run on it to stop it</translation>
+    </message>
 </context>
 <context>
     <name>AoaView</name>

@@ -627,6 +627,12 @@ void TestCmdQueue::deviceLeavesWithItsLink_data() {
         << QStringList{"open serial",  "open udp",    "write", "tick",
                        "close serial", "open serial", "tick",  "close udp"}
         << Lines{} << Lines{"setcfg 1", "setcfg 1"} << kFailed << 100 << "" << QStringList{};
+    // A reply the pages did not ask for (the calibration's read brings one) is the device's on the
+    // link now.
+    QTest::newRow("port closed under a read and opened again: the pages are the device's on the link now")
+        << QStringList{"open serial", "read", "tick", "close serial", "page 1 failed", "open serial",
+                       "pages are the link's now"}
+        << Lines{"GETCFG"} << Lines{} << kFailed << 100 << "" << QStringList{};
     QTest::newRow("port closed once every command was answered, before the report: the batch completed")
         << QStringList{"open serial", "read", "tick", "settle GETCFG", "close serial"} << Lines{"GETCFG"}
         << Lines{} << kCompleted << 100 << "" << QStringList{};
@@ -669,6 +675,8 @@ void TestCmdQueue::deviceLeavesWithItsLink() {
             q.sendAfterWrite(Cmd_Type_uwb_anccfg, "save\r\n", &b.tip1);
         else if (step == QLatin1String("tick"))
             q.tick();
+        else if (step == QLatin1String("pages are the link's now"))
+            done = q.pagesDevice() == LinkDevice::serialPort(Console::sessionOf(false));
         else if (step == QLatin1String("page 1 failed"))
             done = b.tip1.text() == kFailed && b.bar1.value() == 100 && q.sendcmdList().isEmpty();
         else

@@ -529,12 +529,15 @@ void TestS_aoaPages::anchorSaveFollowsAJoinedWrite() {
 // port: the page says at once that the batch failed. The user connects anchor B (on the same port,
 // or on another) and presses the tag page's write, "保存所有参数" or "恢复出厂模式": it goes to B,
 // not into A's batch or behind A's write; the tag page's write is a batch of its own that B
-// completes.
+// completes. With no press, the pages are B's: its getcfg reply that no page asked for (the
+// calibration's read brings one) fills the anchor page.
 void TestS_aoaPages::pressAfterReconnectReachesTheDeviceNow_data() {
     QTest::addColumn<QString>("batch");      // A's batch
-    QTest::addColumn<QString>("button");     // pressed after B is connected
+    QTest::addColumn<QString>("button");     // pressed after B is connected; none: B's unasked getcfg reply
     QTest::addColumn<QByteArray>("command"); // what B gets of it (the start of a write)
     QTest::addColumn<bool>("samePort");
+    QTest::newRow("anchor read, no press: B's unasked getcfg reply fills the anchor page, same port")
+        << "pushButton_read" << QString() << QByteArray() << true;
     QTest::newRow("anchor write, tag page's write, another port")
         << "pushButton_write" << "pushButton_write_4" << QByteArray("settag ") << false;
     QTest::newRow("anchor read, tag page's write, same port")
@@ -574,6 +577,19 @@ void TestS_aoaPages::pressAfterReconnectReachesTheDeviceNow() {
     b.anchor->setSilent(false);
     b.anchor->clearCommands();
     QVERIFY(testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect, b.pty.slavePath()));
+    if (button.isEmpty()) {
+        // B's own getcfg reply, sent as its answer to a read outside the queue.
+        b.anchor->settings().net = QStringLiteral("2A2B");
+        b.anchor->settings().pdoaOffset = 3;
+        b.anchor->settings().rngOffset = 40;
+        const QList<QPair<uint8_t, QByteArray>> reply = b.anchor->answer("GETCFG\r\n");
+        QCOMPARE(reply.size(), 1);
+        QVERIFY(b.sim->sendRaw(devsim::deviceFrame(reply.first().first, kAnchor, reply.first().second)));
+        QVERIFY2(waitFor([&] { return view.ui->lineEdit_21->text() == QStringLiteral("0040(已校准)"); }),
+                 qPrintable(view.ui->lineEdit_21->text()));
+        checkFields(&view, {"lineEdit_15=2A2B", "lineEdit_23=0003(已校准)", "lineEdit_6=操作失败"});
+        return;
+    }
     QTest::mouseClick(view.findChild<QPushButton*>(button), Qt::LeftButton);
     // What B gets besides the tag-list requests that every link-up sends.
     const auto got = [&] {

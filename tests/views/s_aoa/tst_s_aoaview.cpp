@@ -317,6 +317,16 @@ struct CalibrationRig {
                                                                "rngoff 0000\r\n", "save\r\n"};
 };
 
+// The calibration's running wait: for its tag while it counts, for its anchor's answer while it
+// reads the offsets (the view's active single-shot timers to the millisecond).
+QList<QTimer*> calibrationWaits(s_aoaView& view) {
+    QList<QTimer*> timers;
+    for (QTimer* t : view.findChildren<QTimer*>())
+        if (t->isActive() && t->isSingleShot() && t->timerType() == Qt::PreciseTimer)
+            timers << t;
+    return timers;
+}
+
 // The commands that write back the earlier offsets of the rig's anchor, and how the message
 // names them.
 const QList<QByteArray> kEarlierOffsets = {"pdoaoff 0007\r\n", "rngoff 65416\r\n", "save\r\n"};
@@ -1664,53 +1674,85 @@ void TestS_aoaView::calibrationBesideAReplay() {
 // The port closed during a run and another anchor connected on it: that anchor's measurements
 // count in no run, and neither a result nor the offsets the run owes its own anchor go to it; the
 // message says the earlier offsets could not be written back. A press meanwhile says that the
-// earlier anchor's run is still ending and when to press again; once it has ended, a press starts
-// a run on the anchor there.
+// earlier anchor's run is still ending and in how many whole seconds, rounded up, it can be made
+// again: the run's wait (for its tag, or for its anchor's answer) and, while it reads the anchor's
+// offsets, the tries of the read still to come, 300 ms each. Once it has ended, a press starts a
+// run on the anchor there.
 void TestS_aoaView::calibrationStaysWithItsAnchor_data() {
-    QTest::addColumn<bool>("pressedAgain"); // the button pressed once the other anchor is on the port
+    QTest::addColumn<QString>("pressed"); // once the other anchor is on the port: "never", or while
+                                          // the run "counts" or still "reads" its anchor's offsets
+    QTest::addColumn<int>("stallMs");     // the run's wait for its tag
+    QTest::addColumn<int>("seconds");     // the press's "press again in N s"
     QTest::addColumn<QString>("translation"); // the interface's; none: Chinese
-    QTest::newRow("the other anchor measures") << false << QString();
-    QTest::newRow("pressed again, the other anchor measures") << true << QString();
-    QTest::newRow("pressed again, in English") << true << QStringLiteral(UWB_QM_DIR "/en.qm");
+    QTest::newRow("the other anchor measures") << "never" << 1000 << 0 << QString();
+    QTest::newRow("pressed again, the other anchor measures") << "counts" << 1000 << 1 << QString();
+    QTest::newRow("pressed again, in English") << "counts" << 1000 << 1 << QStringLiteral(UWB_QM_DIR "/en.qm");
+    QTest::newRow("pressed again after a longer stall: 3 s") << "counts" << 3000 << 3 << QString();
+    // The first of the five tries just sent: its 300 ms and four more.
+    QTest::newRow("pressed while the gone anchor's offsets are still read: 2 s")
+        << "reads" << 1000 << 2 << QString();
 }
 
 void TestS_aoaView::calibrationStaysWithItsAnchor() {
-    QFETCH(bool, pressedAgain);
+    QFETCH(QString, pressed);
+    QFETCH(int, stallMs);
+    QFETCH(int, seconds);
     QFETCH(QString, translation);
     testsupport::InstalledTranslation translator(translation);
     QVERIFY(translator.isValid());
     const bool english = !translation.isEmpty();
+    const bool reads = pressed == QLatin1String("reads");
     LocClient* client = m_case->services.client;
     client->global_para.language = english ? QStringLiteral("English") : QStringLiteral("Chinese");
     const QString stillEnding =
         english ? QStringLiteral("Calibration not started: The earlier anchor's calibration is still ending "
-                                 "(that anchor is gone); press again in 1 s")
-                : QStringLiteral("校准未开始:上一台基站的校准仍在结束(该基站已断开),1秒后可再按");
-    const QString notRestored =
-        english
+                                 "(that anchor is gone); press again in %1 s")
+                      .arg(seconds)
+                : QStringLiteral("校准未开始:上一台基站的校准仍在结束(该基站已断开),%1秒后可再按").arg(seconds);
+    // How the run ends: stopped for want of measurements, or, still reading, unanswered.
+    const QString ended =
+        reads ? QStringLiteral("基站未应答,校准未开始,基站的校准参数未改变.")
+        : english
             ? QStringLiteral("The anchor has left the link; its earlier offsets could not be written back")
             : QStringLiteral("基站已断开,基站原有的校准参数未能恢复");
     CalibrationRig r(true);
     s_aoaView view;
     QVERIFY(r.open(view, client));
-    view.m_calibration.stallMs = 1000;
+    view.m_calibration.stallMs = stallMs;
     const int boxes = testsupport::ViewCase::messageBoxes().size();
-    QVERIFY(r.start(view));
+    if (reads) {
+        // The run's anchor does not answer its read, which asks on until the press.
+        r.anchor->setIgnored({QStringLiteral("GETCFG")});
+        QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
+        QVERIFY(r.waitCommands(1));
+        view.m_calibration.readTriesLeft = 1000;
+    } else {
+        QVERIFY(r.start(view));
+    }
+    const s_aoaView::CalibrationPhase phase = view.m_calibration.phase;
 
     QTest::mouseClick(view.ui->pushButton_connect, Qt::LeftButton);
     QCOMPARE(client->_serialtool->connectionState(), Disconnected);
     // Another anchor on the same port: the simulated device now stands for it.
+    r.anchor->setIgnored({});
     r.anchor->settings().pdoaOffset = 3;
     r.anchor->settings().rngOffset = 40;
     QVERIFY(testsupport::connectSerial(client, view.ui->comboBox_2, view.ui->pushButton_connect, r.d.pty.slavePath()));
     r.anchor->clearCommands();
     QStringList expected;
-    if (pressedAgain) {
-        // The run's anchor is gone: the press reaches nothing, and the run goes on as it was, at
-        // most its wait of 1 s longer.
+    if (pressed != QLatin1String("never")) {
+        // The press comes right after a step of the run: its wait begun anew (a measurement
+        // counted, a try of its read sent), with every try of the read but the first to come.
+        const QList<QTimer*> waits = calibrationWaits(view);
+        QCOMPARE(waits.size(), 1);
+        if (reads)
+            view.m_calibration.readTriesLeft = CmdQueue::kTries - 1;
+        waits.first()->start();
+        // The run's anchor is gone: the press reaches nothing, and the run goes on as it was.
         QTest::mouseClick(view.ui->pushButton_calibration, Qt::LeftButton);
         expected << stillEnding;
-        QCOMPARE(view.m_calibration.phase, s_aoaView::CalibrationPhase::Counting);
+        QCOMPARE(testsupport::ViewCase::messageTexts().mid(boxes), expected);
+        QCOMPARE(view.m_calibration.phase, phase);
     }
     QVERIFY(r.feed(steady(2 * s_aoaView::CalibrationSamples + 1, 12, 3.25)));
     QCOMPARE(view.m_calibration.calibInx, 0);
@@ -1720,13 +1762,13 @@ void TestS_aoaView::calibrationStaysWithItsAnchor() {
     QCOMPARE(said.size(), expected.size() + 1);
     for (const QString& text : expected)
         QVERIFY2(said.contains(text), qPrintable(said.join('|')));
-    QCOMPARE(said.filter(notRestored).size(), 1);
+    QCOMPARE(said.filter(ended).size(), 1);
     QVERIFY(!view.m_calibration.calibrationStart());
     QVERIFY(r.settle());
     QCOMPARE(r.got(), QList<QByteArray>());
     QCOMPARE(r.anchor->settings().pdoaOffset, 3);
     QCOMPARE(r.anchor->settings().rngOffset, 40);
-    if (!pressedAgain)
+    if (pressed == QLatin1String("never"))
         return;
     // The earlier run has ended: a press now is for the anchor on the port.
     view.m_calibration.stallMs = 10 * testsupport::kEventWaitMs;

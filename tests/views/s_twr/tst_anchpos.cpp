@@ -142,6 +142,24 @@ private:
     std::vector<QByteArray> m_got;
     bool m_valid = false;
 };
+
+// The interface in English or in Chinese for one case: the setting and the translation, both put
+// back at its end.
+class InterfaceLanguage {
+public:
+    InterfaceLanguage(LocClient* client, bool english)
+        : m_client(client), m_before(client->global_para.language),
+          m_translation(english ? QStringLiteral(UWB_QM_DIR "/en.qm") : QString()) {
+        client->global_para.language = english ? QStringLiteral("English") : QStringLiteral("Chinese");
+    }
+    ~InterfaceLanguage() { m_client->global_para.language = m_before; }
+    bool isValid() const { return m_translation.isValid(); }
+
+private:
+    LocClient* m_client;
+    QString m_before;
+    testsupport::InstalledTranslation m_translation;
+};
 } // namespace
 
 Q_DECLARE_METATYPE(AnchRow)
@@ -180,6 +198,7 @@ private slots:
     void stopAfterTheServerReopened();
     void languageSwitchKeepsWhatAPressMeans_data();
     void languageSwitchKeepsWhatAPressMeans();
+    void runOfADeviceThatLeftTheLink_data();
     void runOfADeviceThatLeftTheLink();
 
 private:
@@ -889,56 +908,107 @@ void TestAnchPos::stopGoesToTheStartedAnchor() {
 // The UDP server closed and opened again while anchor 127.0.0.31 measures (it goes on, the
 // closing tells it nothing): the run stays with it until it is stopped. Once it is heard again the
 // stop reaches it, by its address, whatever anchor is chosen now. A stop pressed before then
-// cannot reach it: it sends nothing, keeps the run and says so, and the next press, after the
-// anchor is heard, stops it (it does not start a new run).
+// cannot reach it: it sends nothing, keeps the run and says so and how to give the run up. The
+// next press, after the anchor is heard, stops it (it does not start a new run); with the anchor
+// still unheard (replaced, unplugged, given another address) it gives the run up: nothing is
+// sent, the message says so, and the dialog starts the next run on the anchor chosen then.
 void TestAnchPos::stopAfterTheServerReopened_data() {
-    QTest::addColumn<bool>("heardFirst");
-    QTest::newRow("anchor heard again") << true;
-    QTest::newRow("stop pressed before the anchor is heard again") << false;
+    QTest::addColumn<QString>("heard");        // when .31 is heard again: "first", "between", "never"
+    QTest::addColumn<bool>("reopenedBetween"); // the dialog closed and opened between the presses
+    QTest::addColumn<bool>("english");
+    QTest::newRow("anchor heard again") << "first" << false << false;
+    QTest::newRow("stop pressed before the anchor is heard again") << "between" << false << false;
+    QTest::newRow("the same in English") << "between" << false << true;
+    QTest::newRow("anchor never heard again: the second press gives the run up") << "never" << false << false;
+    QTest::newRow("given up across a reopening of the dialog") << "never" << true << false;
+    QTest::newRow("given up in English") << "never" << false << true;
 }
 
 void TestAnchPos::stopAfterTheServerReopened() {
-    QFETCH(bool, heardFirst);
+    QFETCH(QString, heard);
+    QFETCH(bool, reopenedBetween);
+    QFETCH(bool, english);
+    const InterfaceLanguage language(m_client, english);
+    QVERIFY(language.isValid());
+    const QString startShown = english ? QStringLiteral("Start Anchor Self-Positioning") : kStart;
+    const QString stopShown = english ? QStringLiteral("Stop Anchor Self-Positioning") : kStop;
+    const QString notStopped =
+        english ? QStringLiteral("Self-positioning not stopped: Anchor 127.0.0.31 not heard since the UDP server "
+                                 "was opened again\nPress \"Stop Anchor Self-Positioning\" again to give this run "
+                                 "up (no stop is sent)")
+                : QStringLiteral("基站自定位未停止:网络重新打开后尚未收到基站127.0.0.31的数据\n"
+                                 "再按一次\"停止基站自定位\"将放弃本次自定位(不发送停止命令)");
+    const QString givenUp =
+        english ? QStringLiteral("Self-positioning given up: no stop was sent to anchor 127.0.0.31; if that anchor "
+                                 "comes back still measuring, start and stop a run on it to stop it")
+                : QStringLiteral("基站自定位已放弃:未向基站127.0.0.31发送停止命令, 该基站若回来时仍在测距, "
+                                 "在它上面启动并停止一次自定位即可让它停止");
+
     startOnUdpAnchor();
     if (QTest::currentTestFailed())
         return;
     UdpAnchors& anchors = *m_udpAnchors;
     NetworkTool* network = m_client->_networktool;
     auto* bar = m_dlg->findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    auto* delay = m_dlg->findChild<QSpinBox*>(QStringLiteral("spinBox_2"));
 
     network->openNetworkPort(0); // closed
     network->openNetworkPort(0); // opened again
     QCOMPARE(network->connectionState(), Connected);
     // Anchor .33 is heard again and chosen meanwhile: a stop sent to the chosen anchor would show.
     anchors.hello(1, network->localPort());
-    if (heardFirst)
+    if (heard == QLatin1String("first"))
         anchors.hello(0, network->localPort());
-    QVERIFY(waitFor([&] { return network->m_udp_client.size() == (heardFirst ? 2 : 1); }));
+    QVERIFY(waitFor([&] { return network->m_udp_client.size() == (heard == QLatin1String("first") ? 2 : 1); }));
     m_console->Console_selectClient(QStringLiteral("127.0.0.33"));
-    if (!heardFirst) {
+    if (heard != QLatin1String("first")) {
         QTest::mouseClick(button(), Qt::LeftButton);
         QVERIFY(m_dlg->m_anchPos_para.state);
-        QCOMPARE(button()->text(), kStop);
+        QCOMPARE(button()->text(), stopShown);
         QCOMPARE(bar->value(), 0);
-        QVERIFY(!m_dlg->findChild<QSpinBox*>(QStringLiteral("spinBox_2"))->isEnabled());
-        const QStringList said = ViewCase::messageTexts();
-        QCOMPARE(said.size(), 1);
-        QVERIFY2(said.first().contains(QStringLiteral("基站自定位未停止:网络重新打开后尚未收到基站127.0.0.31的数据")),
-                 qPrintable(said.first()));
+        QVERIFY(!delay->isEnabled());
+        QCOMPARE(ViewCase::messageTexts(), QStringList{notStopped});
         ViewCase::closeMessageBoxes();
-        anchors.hello(0, network->localPort());
-        QVERIFY(waitFor([&] { return network->m_udp_client.size() == 2; }));
+        if (reopenedBetween) {
+            m_dlg->close();
+            m_dlg->AnchPos_openView();
+            QCOMPARE(button()->text(), stopShown);
+        }
+        if (heard == QLatin1String("between")) {
+            anchors.hello(0, network->localPort());
+            QVERIFY(waitFor([&] { return network->m_udp_client.size() == 2; }));
+        }
     }
     QTest::mouseClick(button(), Qt::LeftButton);
-    QVERIFY(anchors.fence(network, {0, 1}));
+    const bool heardAgain = heard != QLatin1String("never");
+    QVERIFY(anchors.fence(network, heardAgain ? QList<int>{0, 1} : QList<int>{1}));
 
+    // Stopped or given up: the dialog is idle, as after a stop.
     QVERIFY(!m_dlg->m_anchPos_para.state);
-    QCOMPARE(button()->text(), kStart);
-    QCOMPARE(anchors.got(0).count("anchPos 0 16536 0 1 2 -1"), 1);
+    QCOMPARE(button()->text(), startShown);
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(delay->isEnabled());
+    QVERIFY(m_dlg->findChild<QDoubleSpinBox*>(QStringLiteral("doubleSpinBox"))->isEnabled());
+    QCOMPARE(anchors.got(0).count("anchPos 0 16536 0 1 2 -1"), heardAgain ? 1 : 0);
     QCOMPARE(anchors.got(0).count("anchPos 30000"), 1);
     QVERIFY(!anchors.got(1).contains("anchPos"));
-    const QStringList said = ViewCase::messageTexts();
-    QVERIFY2(said.isEmpty(), qPrintable(said.join('|')));
+    QCOMPARE(ViewCase::messageTexts(), heardAgain ? QStringList() : QStringList{givenUp});
+    if (heardAgain) {
+        network->openNetworkPort(0);
+        return;
+    }
+
+    // The next run is the anchor's chosen now, start and stop.
+    ViewCase::closeMessageBoxes();
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return anchors.got(1).contains("anchPos 30000 16536 0 1 2 -1"); }));
+    QVERIFY(m_dlg->m_anchPos_para.state);
+    QCOMPARE(button()->text(), stopShown);
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return anchors.got(1).contains("anchPos 0 16536 0 1 2 -1"); }));
+    QVERIFY(!m_dlg->m_anchPos_para.state);
+    QVERIFY(ViewCase::messageTexts().isEmpty());
+    QCOMPARE(anchors.got(0).count("anchPos"), 1);
     network->openNetworkPort(0);
 }
 
@@ -990,11 +1060,25 @@ void TestAnchPos::languageSwitchKeepsWhatAPressMeans() {
 }
 
 // A run whose device has left the link (the port closed, another device connected on it): the
-// stop is not sent to the device on the port now; the dialog says so and lets the run go, and
-// the next start goes to the device on the link now.
+// stop is not sent to the device on the port now; the dialog says so and lets the run go at once
+// (no second press is asked for), and the next start goes to the device on the link now.
+void TestAnchPos::runOfADeviceThatLeftTheLink_data() {
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("Chinese") << false << QStringLiteral("停止命令未发送:该设备已断开:串口已重新打开");
+    QTest::newRow("English") << true
+                             << QStringLiteral("The stop was not sent: That device is gone: the serial port was "
+                                               "closed since");
+}
+
 void TestAnchPos::runOfADeviceThatLeftTheLink() {
+    QFETCH(bool, english);
+    QFETCH(QString, said);
+    const InterfaceLanguage language(m_client, english);
+    QVERIFY(language.isValid());
     setAnchors({{0, true, 0, 0, 0}, {1, true, 5, 0, 0}, {2, true, 0, 4, 0}});
     m_dlg->AnchPos_openView();
+    const QString startShown = button()->text();
     const QByteArray start = commandFrame("anchPos 30000 16536 0 1 2 -1 -1 -1 -1 -1\r\n");
     QTest::mouseClick(button(), Qt::LeftButton);
     QCOMPARE(m_pty->read(start.size()), start);
@@ -1006,10 +1090,8 @@ void TestAnchPos::runOfADeviceThatLeftTheLink() {
     QTest::mouseClick(button(), Qt::LeftButton);
     QCOMPARE(m_pty->read(1, 100), QByteArray());
     QVERIFY(!m_dlg->m_anchPos_para.state);
-    QCOMPARE(button()->text(), kStart);
-    const QStringList said = ViewCase::messageTexts();
-    QCOMPARE(said.size(), 1);
-    QVERIFY2(said.first().contains(QStringLiteral("停止命令未发送")), qPrintable(said.first()));
+    QCOMPARE(button()->text(), startShown);
+    QCOMPARE(ViewCase::messageTexts(), QStringList{said});
     ViewCase::closeMessageBoxes();
 
     QTest::mouseClick(button(), Qt::LeftButton);
