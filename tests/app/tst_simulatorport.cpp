@@ -15,6 +15,7 @@
 
 #include <sys/ioctl.h>
 
+#include "DeviceSim.h"
 #include "FrameBuilder.h"
 #include "Loc_client.h"
 #include "SerialTool.h"
@@ -217,6 +218,8 @@ void TestSimulatorPort::stoppedDeviceWaitsForItsLastFrame() {
         // A slow reader: a small piece at a time, every few milliseconds, for longer than the
         // simulator waits for a reader that reads nothing.
         QVERIFY(waitFor([&] { return port.bytesAvailable() > 0 || sim.finished(); }));
+        // Far more than the terminal and the simulator's queue hold: it went on after its stop.
+        QVERIFY2(read.bytes <= 4 * devsim::PtyLink::kMaxQueued, qPrintable(QString::number(read.bytes)));
         read.take(port.read(piece));
         QTest::qWait(15);
     }

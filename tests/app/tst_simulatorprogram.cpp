@@ -202,10 +202,11 @@ void TestSimulatorProgram::helpListsEveryRole() {
     QCOMPARE(sim.process().exitCode(), 0);
     const QString help = sim.lines().join(QLatin1Char('\n'));
 
-    // Each role has its own section naming each of the role's options.
+    // Each role has its own section naming each of the role's options among those it takes (an
+    // option may also be named among those refused with another).
     for (const RoleOptions& role : kRoles) {
         const QString selector = QString::fromLatin1(role.selector);
-        const QString section = helpSection(help, selector);
+        const QString section = helpSection(help, selector).section(QStringLiteral("Refused (exit status 2):"), 0, 0);
         QVERIFY2(!section.isEmpty(), qPrintable(selector + QStringLiteral(" is missing from:\n") + help));
         for (const QString& option : role.options)
             QVERIFY2(section.contains(QRegularExpression(QStringLiteral("(^|[ ,])%1([ ,]|$)")
@@ -313,8 +314,9 @@ void TestSimulatorProgram::devicePortTakenEndsTheRun() {
         QVERIFY(holder.bind(QHostAddress(address), quint16(devicePort.toInt()), QAbstractSocket::DontShareAddress));
     }
 
+    // (Given a time, one that got the port anyway ends by itself too.)
     Simulator second(arguments + QStringList{"--udp", QString::number(testsupport::freeUdpPort()), "--device-port",
-                                             devicePort},
+                                             devicePort, "--timeout", "1"},
                      QProcess::SeparateChannels);
     QVERIFY(waitFor([&] { return second.finished(); }));
     const QString errors = second.errorText();

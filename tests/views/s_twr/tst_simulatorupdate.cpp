@@ -119,9 +119,11 @@ void TestSimulatorUpdate::updateOnce(s_twrView& view, const QStringList& argumen
     const QString path = arguments.value(1);
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(kProgram, arguments);
+    // Its first line, unless it refused to play.
+    QVERIFY(waitFor([&] { return sim.canReadLine() || sim.state() == QProcess::NotRunning; }));
+    QVERIFY2(sim.canReadLine(), qPrintable(QStringLiteral("exit status %1").arg(sim.exitCode())));
     if (udp) {
-        sim.start(kProgram, arguments);
-        QVERIFY(waitFor([&] { return sim.canReadLine(); }));
         // The device announces itself; the user picks it in the anchor list (once: a device
         // started again is the one chosen).
         QTreeWidget* anchors = view.findChild<QTreeWidget*>(QStringLiteral("treeWidget_anchTable_4"));
@@ -133,8 +135,6 @@ void TestSimulatorUpdate::updateOnce(s_twrView& view, const QStringList& argumen
         }
         QCOMPARE(m_case->services.console->m_clinet, QStringLiteral("127.0.0.1"));
     } else {
-        sim.start(kProgram, arguments);
-        QVERIFY(waitFor([&] { return sim.canReadLine(); }));
         const QString pty = QString::fromLocal8Bit(sim.readLine()).trimmed();
         QVERIFY2(pty.startsWith(QLatin1String("/dev/")), qPrintable(pty));
         client->_serialtool->addPortName(pty);
