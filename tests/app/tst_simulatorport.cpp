@@ -58,6 +58,24 @@ bool openPort(QSerialPort& port, const QString& path) {
     return port.open(QIODevice::ReadWrite);
 }
 
+// Opens the port and reads until a whole frame came: empty when the bytes begin with a frame sent
+// at `notBefore` ms of the stream or later, else what came.
+QString openingBeginsAt(QSerialPort& port, const QString& path, qint64 notBefore, FramesRead* read) {
+    if (!openPort(port, path))
+        return port.errorString();
+    if (!waitFor([&] {
+            read->take(port.readAll());
+            return !read->frames.isEmpty();
+        }))
+        return QStringLiteral("no frame");
+    if (read->reader.rejected() != 0)
+        return QStringLiteral("%1 skipped before the first frame").arg(read->reader.rejected());
+    const qint64 first = FramesRead::timeOf(read->frames.first());
+    if (first < notBefore)
+        return QStringLiteral("a frame of %1 ms first, one of %2 ms or later awaited").arg(first).arg(notBefore);
+    return QString();
+}
+
 // The frames the simulator says went nowhere, in its latest such line after `after` lines; -1
 // before there is one.
 int framesLost(Simulator& sim, int after = 0) {
@@ -159,19 +177,10 @@ void TestSimulatorPort::lateOpeningGetsNoPast() {
     QVERIFY2(waitFor([&] { return framesLost(sim) >= 200 * tags; }), qPrintable(sim.lines().join('\n')));
     const qint64 lostUntil = qint64(framesLost(sim) / tags - 1) * periodMs;
 
+    // What comes first was sent at most a second before the last frame that was lost.
     QSerialPort port;
-    QVERIFY2(openPort(port, path), qPrintable(port.errorString()));
     FramesRead read;
-    QVERIFY(waitFor([&] {
-        read.take(port.readAll());
-        return !read.frames.isEmpty();
-    }));
-    // The first bytes begin a frame, sent at most a second before the last one that was lost.
-    QCOMPARE(read.reader.rejected(), 0);
-    QVERIFY2(FramesRead::timeOf(read.frames.first()) >= lostUntil - 1000,
-             qPrintable(QStringLiteral("frame of %1 ms read first, %2 ms lost")
-                            .arg(FramesRead::timeOf(read.frames.first()))
-                            .arg(lostUntil)));
+    QCOMPARE(openingBeginsAt(port, path, lostUntil - 1000, &read), QString());
 
     // The program stops reading: what comes waits in the terminal, and the port is closed so.
     port.setReadBufferSize(256);
@@ -186,17 +195,8 @@ void TestSimulatorPort::lateOpeningGetsNoPast() {
     // A second of the stream gone by since the simulator saw the port closed.
     QVERIFY2(waitFor([&] { return framesLost(sim, before) >= 100 * tags; }), qPrintable(sim.lines().join('\n')));
 
-    QVERIFY2(openPort(port, path), qPrintable(port.errorString()));
     FramesRead again;
-    QVERIFY(waitFor([&] {
-        again.take(port.readAll());
-        return !again.frames.isEmpty();
-    }));
-    QCOMPARE(again.reader.rejected(), 0);
-    QVERIFY2(FramesRead::timeOf(again.frames.first()) >= lastRead + 100 * periodMs,
-             qPrintable(QStringLiteral("frame of %1 ms read first, %2 ms read before the port closed")
-                            .arg(FramesRead::timeOf(again.frames.first()))
-                            .arg(lastRead)));
+    QCOMPARE(openingBeginsAt(port, path, lastRead + 100 * periodMs, &again), QString());
 }
 
 // A timed run whose port was opened in time and not read until the device stopped: read slowly
