@@ -1,9 +1,12 @@
 // The device simulator program as a new user meets it: its help names every role with the
-// options it takes and those it refuses, a role plays until it is stopped unless it is given a
-// time, which it keeps whether or not anyone reads it, every device prints the text commands it
-// gets, in frames or not, and every
+// options it takes and those it refuses, a command line it cannot play is refused with what is
+// wrong with it, a role plays until it is stopped unless it is given a time, which it keeps
+// whether or not anyone reads it, every device prints the text commands it gets, in frames or
+// not, and every
 // settings page of every view, opened on the simulator's link as a user opens it, reads its
-// device's settings; on the TWR pages a write, a save and a restore reach the device as well.
+// device's settings; on the TWR pages a write, a save and a restore reach the device as well, on
+// the AOA pages a factory reset brings the device's first settings back, and a UDP anchor started
+// again is the device the program knows.
 // The pages are tested in groups of a few views each, a test function per group: each page opens
 // a view and runs batches of commands, which on a busy machine take long enough that all of them
 // in one function would come near the time Qt Test gives a function.
@@ -15,6 +18,7 @@
 #include <QProcess>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <QUdpSocket>
 
 #include <memory>
 
@@ -27,6 +31,7 @@
 #include "NetworkTool.h"
 #include "SerialTool.h"
 #include "ServicesFixture.h"
+#include "SimulatorProcess.h"
 #include "m_aoaView.h"
 #include "m_twrView.h"
 #include "m_zaraView.h"
@@ -36,56 +41,16 @@
 #include "t_deoView.h"
 #include "testsupport.h"
 
+using testsupport::Simulator;
 using testsupport::waitFor;
 
 namespace {
 
-const QString kProgram = QStringLiteral(UWB_BINARY_DIR "/bin/uwb-devsim");
 const QString kDone = QStringLiteral("操作完成");
 const QString kUntilStopped = QStringLiteral("Runs until stopped (Ctrl+C).");
 
 using ViewMaker = ProductView* (*)();
 template <typename View> ProductView* make() { return new View; }
-
-// The simulator as a child process, with what it printed so far, line by line.
-class Simulator {
-public:
-    // Its standard error goes to the test's, or is kept for errorText().
-    explicit Simulator(const QStringList& arguments,
-                       QProcess::ProcessChannelMode errors = QProcess::ForwardedErrorChannel) {
-        m_process.setProcessChannelMode(errors);
-        m_process.start(kProgram, arguments);
-    }
-    ~Simulator() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-    QProcess& process() { return m_process; }
-    const QStringList& lines() {
-        while (m_process.canReadLine())
-            m_lines << QString::fromLocal8Bit(m_process.readLine()).trimmed();
-        return m_lines;
-    }
-    // Waits until it printed this line.
-    bool waitForLine(const QString& line) {
-        return waitFor([&] { return lines().contains(line); });
-    }
-    // The pseudo-terminal it opened: the first line it prints.
-    QString ptyPath() {
-        if (!waitFor([&] { return !lines().isEmpty(); }))
-            return QString();
-        return m_lines.first();
-    }
-    bool finished() const { return m_process.state() == QProcess::NotRunning; }
-    QString errorText() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
-
-private:
-    QProcess m_process;
-    QStringList m_lines;
-};
 
 // Each role as the help is to show it: how it is chosen, and every option it takes.
 struct RoleOptions {
@@ -94,10 +59,10 @@ struct RoleOptions {
 };
 
 const RoleOptions kRoles[] = {
-    {"--firmware", {"--pty", "--udp", "--packets", "--type", "--address", "--timeout"}},
+    {"--firmware", {"--pty", "--udp", "--device-port", "--packets", "--type", "--address", "--timeout"}},
     {"--positions",
-     {"--pty", "--udp", "--anchors", "--tags", "--rate", "--noise", "--dropout", "--dropout-keeps-bit",
-      "--seed", "--wrong-check", "--rounds", "--device", "--timeout"}},
+     {"--pty", "--udp", "--device-port", "--anchors", "--tags", "--rate", "--noise", "--dropout",
+      "--dropout-keeps-bit", "--seed", "--wrong-check", "--rounds", "--device", "--timeout"}},
     {"zara", {"--pty", "--id", "--peers", "--interval", "--silent", "--timeout"}},
     {"--deo", {"--pty", "--peers", "--interval", "--address", "--timeout"}},
     {"--aoa-anchor", {"--pty", "--device", "--address", "--timeout"}},
@@ -125,6 +90,7 @@ QString helpText() {
 // A settings page of a view, opened on the simulator's link.
 struct PageRig {
     std::unique_ptr<Simulator> sim;
+    QStringList arguments; // the simulator's, its link among them
     std::unique_ptr<ProductView> view;
 
     template <typename T> T* child(const QString& name) const { return view->findChild<T*>(name); }
@@ -161,6 +127,10 @@ private slots:
     void helpListsEveryRole();
     void refusesWhatItCannotHonour_data();
     void refusesWhatItCannotHonour();
+    void saysWhatIsWrong_data();
+    void saysWhatIsWrong();
+    void devicePortTakenEndsTheRun_data();
+    void devicePortTakenEndsTheRun();
     void playsUntilStopped_data();
     void playsUntilStopped();
     void keepsTimeWhenNobodyReads_data();
@@ -183,6 +153,9 @@ private slots:
     void twrModuleSettingsReachTheDevice() { twrSettingsReachTheDevice(); }
     void deoRoleOutlivesRestore_data();
     void deoRoleOutlivesRestore();
+    void aoaFactoryResetReadsBack_data();
+    void aoaFactoryResetReadsBack();
+    void udpAnchorAnswersAfterRestart();
 
 private:
     // The groups of views whose pages a test function covers.
@@ -199,11 +172,13 @@ private:
     // pseudo-terminal, or (`udpAnchor` 0 or more) on the view's UDP port, talking to that anchor.
     void openPage(PageRig* rig, ViewMaker maker, const QString& product, bool newProtocol, QStringList arguments,
                   int udpAnchor);
+    // Clicks the UDP anchor (0 for 127.0.0.2) in the anchor page's list, as the user chooses it.
+    void chooseUdpAnchor(const PageRig& rig, int anchor);
 
     std::unique_ptr<testsupport::ViewCase> m_case;
 };
 
-void TestSimulatorProgram::initTestCase() { QVERIFY2(QFileInfo::exists(kProgram), qPrintable(kProgram)); }
+void TestSimulatorProgram::initTestCase() { QVERIFY2(QFileInfo::exists(testsupport::simulatorProgram()), qPrintable(testsupport::simulatorProgram())); }
 
 void TestSimulatorProgram::init() { m_case = std::make_unique<testsupport::ViewCase>(); }
 
@@ -227,10 +202,11 @@ void TestSimulatorProgram::helpListsEveryRole() {
     QCOMPARE(sim.process().exitCode(), 0);
     const QString help = sim.lines().join(QLatin1Char('\n'));
 
-    // Each role has its own section naming each of the role's options.
+    // Each role has its own section naming each of the role's options among those it takes (an
+    // option may also be named among those refused with another).
     for (const RoleOptions& role : kRoles) {
         const QString selector = QString::fromLatin1(role.selector);
-        const QString section = helpSection(help, selector);
+        const QString section = helpSection(help, selector).section(QStringLiteral("Refused (exit status 2):"), 0, 0);
         QVERIFY2(!section.isEmpty(), qPrintable(selector + QStringLiteral(" is missing from:\n") + help));
         for (const QString& option : role.options)
             QVERIFY2(section.contains(QRegularExpression(QStringLiteral("(^|[ ,])%1([ ,]|$)")
@@ -264,6 +240,90 @@ void TestSimulatorProgram::refusesWhatItCannotHonour_data() {
         << QStringList{"--positions", "product", "--pty", "--address", "0A0B"} << "--positions" << "--address";
     QTest::newRow("firmware as a tag") << QStringList{"--firmware", bin, "--pty", "--device", "tag"} << "--firmware"
                                        << "--device";
+    // The program serves large pieces of an update on its serial port alone.
+    QTest::newRow("firmware, large packets over UDP")
+        << QStringList{"--firmware", bin, "--udp", port, "--packets", "large"} << "--firmware" << "--packets";
+    QTest::newRow("firmware, a device port on a pseudo-terminal")
+        << QStringList{"--firmware", bin, "--pty", "--device-port", port} << "--firmware" << "--device-port";
+    QTest::newRow("positions, a device port on a pseudo-terminal")
+        << QStringList{"--positions", "product", "--pty", "--device-port", port} << "--positions" << "--device-port";
+}
+
+// What is wrong with a command line is said as it is, and nothing is played: exit status 2.
+void TestSimulatorProgram::saysWhatIsWrong_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("said"); // on standard error
+
+    QTest::newRow("no role") << QStringList()
+                             << QStringList{"uwb-devsim --firmware FILE", "uwb-devsim --positions", "uwb-devsim zara",
+                                            "uwb-devsim --deo", "uwb-devsim --aoa-anchor", "uwb-devsim --aoa-360",
+                                            "uwb-devsim --aoa-old", "--help"};
+    // An option's value left out: the next option is no value.
+    QTest::newRow("firmware file left out") << QStringList{"--firmware", "--pty"}
+                                            << QStringList{"--firmware needs a value"};
+    QTest::newRow("tag count left out") << QStringList{"--positions", "product", "--pty", "--tags", "--timeout", "1"}
+                                        << QStringList{"--tags needs a value"};
+    QTest::newRow("time left out at the end") << QStringList{"--aoa-anchor", "--timeout"}
+                                              << QStringList{"--timeout needs a value"};
+    QTest::newRow("frame kind left out") << QStringList{"--positions", "--udp", "8080"}
+                                         << QStringList{"--positions needs a value"};
+    QTest::newRow("a stray word") << QStringList{"--aoa-anchor", "stray", "--timeout", "1"}
+                                  << QStringList{"--aoa-anchor takes no argument \"stray\""};
+}
+
+void TestSimulatorProgram::saysWhatIsWrong() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, said);
+    Simulator sim(arguments, QProcess::SeparateChannels);
+    QVERIFY(waitFor([&] { return sim.finished(); }));
+    const QString errors = sim.errorText();
+    QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
+    QVERIFY2(sim.process().exitCode() == 2, qPrintable(sim.lines().join('\n') + errors));
+    QCOMPARE(sim.lines(), QStringList());
+    for (const QString& text : said)
+        QVERIFY2(errors.contains(text), qPrintable(text + QStringLiteral(" missing from:\n") + errors));
+}
+
+// A UDP device has its own port, and holds it alone: a simulator started on a port that another
+// one (or another program) holds ends at once, saying whose address and port it is and how to
+// choose another.
+void TestSimulatorProgram::devicePortTakenEndsTheRun_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("address"); // where the port is held
+    QTest::addColumn<bool>("bySimulator"); // held by a simulator of the same role, else by a socket
+    QTest::newRow("firmware, beside another simulator")
+        << QStringList{"--firmware", QStringLiteral(UWB_SOURCE_DIR "/README.md")} << "127.0.0.1" << true;
+    QTest::newRow("positions, beside another simulator") << QStringList{"--positions", "product"} << "127.0.0.2"
+                                                         << true;
+    QTest::newRow("positions, the second anchor's port held") << QStringList{"--positions", "product"}
+                                                              << "127.0.0.3" << false;
+}
+
+void TestSimulatorProgram::devicePortTakenEndsTheRun() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, address);
+    QFETCH(bool, bySimulator);
+    const QString devicePort = QString::number(testsupport::freeUdpPort());
+    std::unique_ptr<Simulator> first;
+    QUdpSocket holder;
+    if (bySimulator) {
+        first = std::make_unique<Simulator>(arguments + QStringList{"--udp", QString::number(testsupport::freeUdpPort()),
+                                                                    "--device-port", devicePort});
+        QVERIFY2(first->waitForLine(kUntilStopped), qPrintable(first->lines().join('\n')));
+    } else {
+        QVERIFY(holder.bind(QHostAddress(address), quint16(devicePort.toInt()), QAbstractSocket::DontShareAddress));
+    }
+
+    // (Given a time, one that got the port anyway ends by itself too.)
+    Simulator second(arguments + QStringList{"--udp", QString::number(testsupport::freeUdpPort()), "--device-port",
+                                             devicePort, "--timeout", "1"},
+                     QProcess::SeparateChannels);
+    QVERIFY(waitFor([&] { return second.finished(); }));
+    const QString errors = second.errorText();
+    QVERIFY2(second.process().exitCode() == 2, qPrintable(second.lines().join('\n') + errors));
+    QVERIFY2(errors.contains(QStringLiteral("port %1 on %2").arg(devicePort, address)), qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("another simulator")), qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("--device-port")), qPrintable(errors));
 }
 
 void TestSimulatorProgram::refusesWhatItCannotHonour() {
@@ -294,7 +354,9 @@ void TestSimulatorProgram::playsUntilStopped_data() {
 
     const QStringList firmware{"--firmware", QStringLiteral(UWB_SOURCE_DIR "/README.md"), "--pty"};
     const QStringList positions{"--positions", "product", "--pty"};
-    const QStringList udp{"--positions", "old", "--udp", QString::number(testsupport::freeUdpPort())};
+    // Ports of its own, beside other tests' simulators.
+    const QStringList udp{"--positions", "old", "--udp", QString::number(testsupport::freeUdpPort()),
+                          "--device-port", QString::number(testsupport::freeUdpPort())};
     const QStringList deo{"--deo", "anchor"};
     const QStringList zara{"zara", "--pty"};
     const QStringList aoa{"--aoa-anchor"};
@@ -395,6 +457,7 @@ void TestSimulatorProgram::openPage(PageRig* rig, ViewMaker maker, const QString
     client->global_para.app_name = product;
     client->global_para.adp_newVersion = newProtocol;
     if (udpAnchor < 0) {
+        rig->arguments = arguments;
         rig->sim = std::make_unique<Simulator>(arguments);
         const QString path = rig->sim->ptyPath();
         QVERIFY2(path.startsWith(QLatin1String("/dev/")), qPrintable(path));
@@ -417,16 +480,26 @@ void TestSimulatorProgram::openPage(PageRig* rig, ViewMaker maker, const QString
         return client->_networktool->connectionState() == Connected;
     });
     QVERIFY(port != 0);
-    rig->sim = std::make_unique<Simulator>(arguments << QStringLiteral("--udp") << QString::number(port));
+    // The anchors' own port, beside other tests' simulators.
+    rig->arguments = arguments << QStringLiteral("--udp") << QString::number(port) << QStringLiteral("--device-port")
+                               << QString::number(testsupport::freeUdpPort());
+    rig->sim = std::make_unique<Simulator>(rig->arguments);
     auto* anchors = rig->child<QTreeWidget>(QStringLiteral("treeWidget_anchTable_4"));
     QVERIFY(anchors);
     // All four anchors of the default layout, so that the list is built for the last time; it is
     // sorted by address, and the simulator's anchors' addresses follow their numbers.
     QVERIFY(waitFor([&] { return anchors->topLevelItemCount() == 4; }));
-    QTreeWidgetItem* item = anchors->topLevelItem(udpAnchor);
+    chooseUdpAnchor(*rig, udpAnchor);
+}
+
+void TestSimulatorProgram::chooseUdpAnchor(const PageRig& rig, int anchor) {
+    auto* anchors = rig.child<QTreeWidget>(QStringLiteral("treeWidget_anchTable_4"));
+    QVERIFY(anchors);
+    QTreeWidgetItem* item = anchors->topLevelItem(anchor);
+    QVERIFY(item);
     anchors->scrollToItem(item);
     QTest::mouseClick(anchors->viewport(), Qt::LeftButton, {}, anchors->visualItemRect(item).center());
-    QCOMPARE(m_case->services.console->m_clinet, QStringLiteral("127.0.0.%1").arg(2 + udpAnchor));
+    QCOMPARE(m_case->services.console->m_clinet, QStringLiteral("127.0.0.%1").arg(2 + anchor));
 }
 
 namespace {
@@ -627,6 +700,86 @@ void TestSimulatorProgram::deoRoleOutlivesRestore() {
     QCOMPARE(rig.runBatch(QStringLiteral("pushButton_read") + page), kDone);
     QCOMPARE(twrdevice::shownAll(rig.view.get(), {shown.section(QLatin1Char('='), 0, 0)}),
              QStringList{shown});
+}
+
+// The factory reset of an AOA page brings the device's factory settings back: a read after it
+// shows them, not what was written before. The reset has no answer the page waits for, and the
+// read after it completes.
+void TestSimulatorProgram::aoaFactoryResetReadsBack_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<bool>("newProtocol");
+    QTest::addColumn<QString>("field");   // a spin box the page writes and reads
+    QTest::addColumn<int>("factory");     // its value in a device as it leaves the factory
+    QTest::addColumn<QString>("page");    // the suffix of the page's write and read buttons
+    QTest::addColumn<QString>("restore"); // the reset button
+    QTest::addColumn<QString>("command"); // as the simulator prints it
+
+    const QString board = QStringLiteral("AOA系列:开发板(验证级产品)");
+    QTest::newRow("anchor page, the filter") << QStringList{"--aoa-anchor"} << board << true << "spinBox_8" << 30
+                                             << "" << "pushButton_restore" << "rtoken";
+    QTest::newRow("tag page, the ranging failures")
+        << QStringList{"--aoa-anchor", "--device", "tag"} << board << true << "spinBox_19" << 10 << "_4"
+        << "pushButton_restore_4" << "rtoken";
+    QTest::newRow("old protocol, the anchor ID") << QStringList{"--aoa-old"} << board << false << "spinBox_14" << 0
+                                                 << "_3" << "pushButton_restore_3" << "rtoken";
+    QTest::newRow("360 page's reset, the filter")
+        << QStringList{"--aoa-360"} << s_aoaView::FullAngleProduct << true << "spinBox_8" << 30 << ""
+        << "pushButton_restore_5" << "em_rtoken";
+}
+
+void TestSimulatorProgram::aoaFactoryResetReadsBack() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, product);
+    QFETCH(bool, newProtocol);
+    QFETCH(QString, field);
+    QFETCH(int, factory);
+    QFETCH(QString, page);
+    QFETCH(QString, restore);
+    QFETCH(QString, command);
+    PageRig rig;
+    openPage(&rig, &make<s_aoaView>, product, newProtocol, arguments, -1);
+    if (QTest::currentTestFailed())
+        return;
+    auto* box = rig.child<QSpinBox>(field);
+    QVERIFY(box);
+    QCOMPARE(rig.runBatch(QStringLiteral("pushButton_read") + page), kDone);
+    QCOMPARE(box->value(), factory);
+
+    // Written and read back: the device holds it.
+    box->setValue(factory + 1);
+    QCOMPARE(rig.runBatch(QStringLiteral("pushButton_write") + page), kDone);
+    box->setValue(factory + 2);
+    QCOMPARE(rig.runBatch(QStringLiteral("pushButton_read") + page), kDone);
+    QCOMPARE(box->value(), factory + 1);
+
+    // Reset: the read shows the factory value again.
+    QTest::mouseClick(rig.child<QAbstractButton>(restore), Qt::LeftButton);
+    QVERIFY2(rig.sim->waitForLine(QStringLiteral("command: ") + command), qPrintable(rig.sim->lines().join('\n')));
+    QCOMPARE(rig.runBatch(QStringLiteral("pushButton_read") + page), kDone);
+    QCOMPARE(box->value(), factory);
+}
+
+// A UDP anchor is the same device when the simulator is started again with the program's server
+// left open: it answers from the port the program knows it by, so a settings read reaches it.
+void TestSimulatorProgram::udpAnchorAnswersAfterRestart() {
+    PageRig rig;
+    openPage(&rig, &make<s_twrView>, QString::fromUtf8(kVarn), true, {"--positions", "product"}, 1);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(rig.runBatch(QStringLiteral("pushButton_read_4")), kDone);
+
+    // Stopped, and started again the same way.
+    rig.sim.reset();
+    rig.sim = std::make_unique<Simulator>(rig.arguments);
+    QVERIFY2(rig.sim->waitForLine(kUntilStopped), qPrintable(rig.sim->lines().join('\n')));
+    chooseUdpAnchor(rig, 1);
+    auto* id = rig.child<QSpinBox>(QStringLiteral("spinBox_23"));
+    QVERIFY(id);
+    id->setValue(9);
+    QCOMPARE(rig.runBatch(QStringLiteral("pushButton_read_4")), kDone);
+    QVERIFY2(rig.sim->waitForLine(QStringLiteral("command: GETCFG")), qPrintable(rig.sim->lines().join('\n')));
+    QCOMPARE(twrdevice::shownAll(rig.view.get(), {"spinBox_23"}), QStringList{"spinBox_23=1"});
 }
 
 UWB_TEST_MAIN(TestSimulatorProgram)

@@ -85,8 +85,10 @@ QByteArray Aoa360Sim::cloudAnswer(const QByteArray& command) {
         return "em_gmode " + QByteArray::number(m_options.mode) + "\r\n";
     if (word == "EM_SAVE")
         return "em_save ok\r\n";
-    if (word == "EM_RTOKEN")
+    if (word == "EM_RTOKEN") {
+        restoreFactorySettings();
         return "em_rtoken ok\r\n";
+    }
     return QByteArray();
 }
 

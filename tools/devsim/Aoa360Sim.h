@@ -19,7 +19,7 @@
 //   EM_GETVER   "em_getver software:<sw>,hardware:<hw>"
 //   EM_GMODE    "em_gmode <mode>"
 //   em_save     "em_save ok"
-//   em_rtoken   "em_rtoken ok"
+//   em_rtoken   "em_rtoken ok", the factory settings back as at rtoken
 // A firmware update of this product runs on frame type 99: enableFirmwareUpdate() adds the
 // device side of it; position reports pause while the update is under way.
 #pragma once

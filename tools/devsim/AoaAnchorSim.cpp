@@ -82,6 +82,15 @@ bool AoaAnchorSettings::operator==(const AoaAnchorSettings& o) const {
 
 AoaAnchorSim::AoaAnchorSim(QObject* parent) : QObject(parent) {}
 
+void AoaAnchorSim::restoreFactorySettings() {
+    AoaAnchorSettings s = m_factory;
+    s.software = m_settings.software;
+    s.hardware = m_settings.hardware;
+    s.tagId = m_settings.tagId;
+    s.tagType = m_settings.tagType;
+    m_settings = s;
+}
+
 uint16_t AoaAnchorSim::wordSum(uint64_t a) {
     return uint16_t(((a >> 48) & 0xFFFF) + ((a >> 32) & 0xFFFF) + ((a >> 16) & 0xFFFF) + (a & 0xFFFF));
 }
@@ -252,6 +261,8 @@ QList<QPair<uint8_t, QByteArray>> AoaAnchorSim::answer(const QByteArray& command
         out << qMakePair(anc, line(QStringLiteral("TagDeleted %1").arg(QString::fromLatin1(hex64(a64)))));
     } else if (upper == "SAVE" || upper == "SAVER") {
         out << qMakePair(anc, line(QStringLiteral("save ok")));
+    } else if (upper == "RTOKEN") {
+        restoreFactorySettings();
     } else if (upper == "PDOAOFF" || upper == "RNGOFF") {
         // The program writes a negative offset as its 16-bit complement; the anchor keeps it
         // signed. No reply: the program reads the offsets back with GETCFG.

@@ -18,6 +18,8 @@
 //   SAVE / saver              "save ok"
 //   pdoaoff n / rngoff n      no reply; the low 16 bits of n become the signed angle / range
 //                             offset that getcfg reports
+//   rtoken                    no reply; the settings go back to those the device was made with
+//                             (restoreFactorySettings())
 // and reports each joined tag's position in frames of type 1 or 100, computed from its angle
 // and distance. Every command received is recorded. Values outside the program's field ranges
 // are allowed, so that a test can check they come back unchanged.
@@ -137,6 +139,9 @@ public:
     AoaSimTag* tag(uint64_t addr64);
     QMap<uint64_t, AoaSimTag>& tags() { return m_tags; }
     AoaAnchorSettings& settings() { return m_settings; }
+    // The factory reset: every setting back to what the device held when it was made; its
+    // versions, tag ID and type are what it is, and stay.
+    void restoreFactorySettings();
 
     // Every reply in a frame of type 3, as a tag answers.
     void setAnswersAsTag(bool tag) { m_asTag = tag; }
@@ -218,6 +223,7 @@ private:
 
     QMap<uint64_t, AoaSimTag> m_tags;
     AoaAnchorSettings m_settings;
+    const AoaAnchorSettings m_factory = m_settings;
     QList<QByteArray> m_commands;
     QStringList m_ignored;
     bool m_silent = false;

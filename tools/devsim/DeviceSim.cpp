@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QNetworkDatagram>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -116,6 +118,9 @@ PtyLink::PtyLink(int masterFd, bool ownsFd, QObject* parent) : DeviceLink(parent
 }
 
 PtyLink::~PtyLink() {
+    delete m_openings;
+    if (m_watch >= 0)
+        ::close(m_watch);
     delete m_notifier;
     if (m_owns && m_master >= 0)
         ::close(m_master);
@@ -141,6 +146,7 @@ std::unique_ptr<PtyLink> PtyLink::openAnnouncedPair() {
         std::fprintf(stderr, "uwb-devsim: cannot open a pseudo-terminal\n");
         return nullptr;
     }
+    link->followOpenings();
     // The path alone on the first line, for scripts; then the line a user pastes.
     const QString path = link->slavePath();
     std::printf("%s\n", path.toLocal8Bit().constData());
@@ -152,8 +158,53 @@ std::unique_ptr<PtyLink> PtyLink::openAnnouncedPair() {
     return link;
 }
 
+void PtyLink::followOpenings() {
+    m_watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_watch < 0)
+        return;
+    if (inotify_add_watch(m_watch, QFile::encodeName(m_slavePath).constData(), IN_OPEN | IN_CLOSE) < 0) {
+        ::close(m_watch);
+        m_watch = -1;
+        return;
+    }
+    m_openings = new QSocketNotifier(m_watch, QSocketNotifier::Read, this);
+    connect(m_openings, &QSocketNotifier::activated, this, [this] { readOpenings(); });
+}
+
+void PtyLink::readOpenings() {
+    if (m_watch < 0)
+        return;
+    const int before = m_openers;
+    // Whole events only: the buffer holds several of them, each without a name (a watched file).
+    alignas(inotify_event) char buf[64 * sizeof(inotify_event)];
+    for (;;) {
+        const ssize_t n = ::read(m_watch, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buf + at);
+            if (event->mask & IN_OPEN)
+                ++m_openers;
+            if (event->mask & IN_CLOSE)
+                m_openers = qMax(0, m_openers - 1);
+            at += ssize_t(sizeof(inotify_event)) + ssize_t(event->len);
+        }
+    }
+    if (before > 0 && m_openers == 0) {
+        // The program has gone: what it did not read goes with it, here and in the terminal.
+        m_queued.clear();
+        m_retry.stop();
+        if (m_slave >= 0)
+            tcflush(m_slave, TCIFLUSH);
+    }
+}
+
 bool PtyLink::send(const QByteArray& bytes) {
     if (m_master < 0 || sendingStopped())
+        return false;
+    // The openings are taken in first, so that nothing goes to a program that has gone.
+    readOpenings();
+    if (!portOpen())
         return false;
     // Behind bytes still queued, in their order; a frame goes whole or not at all.
     if (m_queued.size() + bytes.size() > kMaxQueued)
@@ -225,11 +276,17 @@ void PtyLink::readReady() {
 // ---------------------------------------------------------------------------
 
 UdpLink::UdpLink(quint16 programPort, const QHostAddress& program, QObject* parent)
-    : UdpLink(QHostAddress(QHostAddress::LocalHost), programPort, program, parent) {}
+    : UdpLink(QHostAddress(QHostAddress::LocalHost), programPort, program, 0, parent) {}
 
-UdpLink::UdpLink(const QHostAddress& local, quint16 programPort, const QHostAddress& program, QObject* parent)
+UdpLink::UdpLink(const QHostAddress& local, quint16 programPort, const QHostAddress& program, quint16 localPort,
+                 QObject* parent)
     : DeviceLink(parent), m_socket(new QUdpSocket(this)), m_program(program), m_programPort(programPort) {
-    m_socket->bind(local, 0);
+    // A port of its own is held alone: a second device bound to it beside this one would take
+    // half of the program's answers.
+    if (localPort != 0)
+        m_socket->bind(local, localPort, QAbstractSocket::DontShareAddress);
+    else
+        m_socket->bind(local, 0);
     connect(m_socket, &QUdpSocket::readyRead, this, &UdpLink::readReady);
 }
 

@@ -63,6 +63,10 @@ bool openPtyPair(int* master, int* slave, QString* slavePath);
 // out as the program reads, up to kMaxQueued bytes; a frame that finds the queue full is dropped
 // whole, as the bytes of a real device that nobody reads are lost. So a device plays on, and stops
 // on time, whether or not anyone reads its terminal.
+//
+// The pair of the simulator program also loses what it sends while no program has its port
+// open, as a real device's bytes are lost then: an opening gets what is sent from then on, and
+// what a program left unread when it closed the port is gone when it (or another) opens it again.
 class PtyLink : public DeviceLink {
     Q_OBJECT
 
@@ -80,15 +84,26 @@ public:
     static std::unique_ptr<PtyLink> openAnnouncedPair();
 
     QString slavePath() const { return m_slavePath; }
+    // False (the bytes are lost) while the pair of the simulator program has no program on its
+    // port, as when the terminal cannot take them.
     bool send(const QByteArray& bytes) override;
     // The link's own queue, and for an own pair also what waits in the terminal for the program.
     qint64 unreadBytes() const override;
+    // Whether a program has the port open: for the simulator program's pair, as far as the
+    // openings and closings seen so far tell; always for any other.
+    bool portOpen() const { return m_watch < 0 || m_openers > 0; }
 
 private:
     void readReady();
     // Writes what the terminal takes of the queue and tries again a little later while some is
     // left; false when the terminal is gone.
     bool writeQueued();
+    // Counts the openings and closings of the slave's path by others from now on (the link's own
+    // slave file was opened before), so that nothing is sent while none holds it open.
+    void followOpenings();
+    // Takes in the openings and closings that came; once the last opener has gone, what it left
+    // unread is discarded.
+    void readOpenings();
 
     int m_master = -1;
     int m_slave = -1; // held open by an own pair, so the master reads no hang-up before the program opens it
@@ -97,6 +112,9 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     QByteArray m_queued; // sent, not yet taken by the terminal
     QTimer m_retry;
+    int m_watch = -1; // inotify file watching the slave's path, when followed
+    QSocketNotifier* m_openings = nullptr;
+    int m_openers = 0; // files of other processes open on the slave's path
 };
 
 // A UDP device: datagrams to the program's port, answers read from its own port.
@@ -106,8 +124,11 @@ class UdpLink : public DeviceLink {
 public:
     explicit UdpLink(quint16 programPort, const QHostAddress& program = QHostAddress::LocalHost,
                      QObject* parent = nullptr);
-    // Sending from a local address of its own (127.0.0.2, ...), as one of several devices.
-    UdpLink(const QHostAddress& local, quint16 programPort, const QHostAddress& program, QObject* parent = nullptr);
+    // Sending from a local address of its own (127.0.0.2, ...), as one of several devices. Its own
+    // port is `localPort`, as a real device's is its configured one, shared with no other socket;
+    // 0 takes a free one.
+    UdpLink(const QHostAddress& local, quint16 programPort, const QHostAddress& program, quint16 localPort = 0,
+            QObject* parent = nullptr);
     bool isValid() const;
     QHostAddress localAddress() const;
     quint16 localPort() const;

@@ -219,12 +219,15 @@ StreamFrame PositionStreamer::buildFrame(const StreamTag& tag, double t) {
 
 void PositionStreamer::setLink(DeviceLink* link) { m_link = link; }
 
-bool PositionStreamer::useUdpAnchors(quint16 programPort, const QHostAddress& program) {
+bool PositionStreamer::useUdpAnchors(quint16 programPort, const QHostAddress& program, quint16 localPort,
+                                     int* unbound) {
     m_udp.clear();
     for (int i = 0; i < m_anchors.size(); ++i) {
-        auto link = std::make_unique<UdpLink>(anchorSenderAddress(i), programPort, program);
+        auto link = std::make_unique<UdpLink>(anchorSenderAddress(i), programPort, program, localPort);
         if (!link->isValid()) {
             m_udp.clear();
+            if (unbound)
+                *unbound = i;
             return false;
         }
         m_udp.push_back(std::move(link));

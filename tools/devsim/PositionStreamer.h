@@ -124,8 +124,10 @@ public:
     // Sends every frame through this link (not owned).
     void setLink(DeviceLink* link);
     // Sends every frame from its reporting anchor's own UDP sender: anchor i on 127.0.0.(2 + i),
-    // to the program's port on `program`. False when a sender cannot bind.
-    bool useUdpAnchors(quint16 programPort, const QHostAddress& program = QHostAddress::LocalHost);
+    // to the program's port on `program`, each from `localPort` on its address (0: a free port).
+    // False when a sender cannot bind; `unbound` (when given) is then the anchor whose could not.
+    bool useUdpAnchors(quint16 programPort, const QHostAddress& program = QHostAddress::LocalHost,
+                       quint16 localPort = 0, int* unbound = nullptr);
     QHostAddress anchorSenderAddress(int anchor) const;
 
     // Builds and sends one round; false when a frame could not be sent.

@@ -14,6 +14,9 @@ namespace devsim {
 
 namespace {
 
+// Rounds between the lines that say the frames go nowhere (10 s at the default rate).
+constexpr int kLostRoundsSaid = 100;
+
 bool parseAnchors(const QString& text, QVector<StreamAnchor>* out) {
     for (const QString& item : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList xyz = item.split(QLatin1Char(','));
@@ -44,6 +47,7 @@ QList<QCommandLineOption> positionStreamerOptions() {
         ptyOption(),
         {QStringLiteral("udp"), QStringLiteral("The program's UDP port on 127.0.0.1; the anchors send from 127.0.0.2 on."),
          QStringLiteral("port")},
+        devicePortOption(QStringLiteral("The UDP port every anchor sends from and listens on, on its own address")),
         {QStringLiteral("anchors"), QStringLiteral("Anchor places, \"x,y,z;x,y,z;...\"."), QStringLiteral("list"),
          QStringLiteral("0,0,2.5;10,0,2.5;10,8,2.5;0,8,2.5")},
         {QStringLiteral("tags"), QStringLiteral("Number of tags."), QStringLiteral("n"), QStringLiteral("1")},
@@ -89,6 +93,8 @@ int runPositionStreamer(int argc, char** argv) {
     const bool pty = parser.isSet(QStringLiteral("pty"));
     if (pty == parser.isSet(QStringLiteral("udp")))
         return fail("choose one of --pty and --udp");
+    if (pty && parser.isSet(QStringLiteral("device-port")))
+        return fail("--device-port goes with --udp");
     bool asTag = false;
     if (!readDevice(parser, &asTag))
         return fail("--device must be anchor or tag");
@@ -160,8 +166,12 @@ int runPositionStreamer(int argc, char** argv) {
         const int port = value("udp").toInt(&ok);
         if (!ok || port <= 0 || port > 65535)
             return fail("bad --udp port");
-        if (!streamer.useUdpAnchors(quint16(port)))
-            return fail("cannot bind the anchors' UDP senders on 127.0.0.2 and up");
+        quint16 devicePort = 0;
+        if (!readDevicePort(parser, quint16(port), &devicePort))
+            return fail("--device-port takes a port number (1 to 65535)");
+        int unbound = 0;
+        if (!streamer.useUdpAnchors(quint16(port), QHostAddress::LocalHost, devicePort, &unbound))
+            return devicePortTaken(streamer.anchorSenderAddress(unbound).toString(), devicePort);
     }
     streamer.answerSettings(asTag);
     for (TextCommandRole* settings : streamer.settingsDevices())
@@ -176,6 +186,23 @@ int runPositionStreamer(int argc, char** argv) {
         places << QStringLiteral("%1: %2, %3, %4").arg(i).arg(anchors[i].at.x).arg(anchors[i].at.y).arg(anchors[i].at.z);
     std::printf("Anchors (x, y, z in m): %s\n", places.join(QStringLiteral("; ")).toLocal8Bit().constData());
     std::fflush(stdout);
+    // What goes nowhere while no program has the port open is said now and then, so that the user
+    // sees the device play and nobody listen.
+    int lostRounds = 0;
+    int lostFrames = 0;
+    if (ptyLink) {
+        QObject::connect(&streamer, &PositionStreamer::roundSent, &app, [&](const QVector<StreamFrame>& frames) {
+            if (ptyLink->portOpen()) {
+                lostRounds = lostFrames = 0;
+                return;
+            }
+            lostFrames += frames.size();
+            if (++lostRounds % kLostRoundsSaid == 0) {
+                std::printf("No program has the port open: the last %d frames went nowhere.\n", lostFrames);
+                std::fflush(stdout);
+            }
+        });
+    }
     QObject::connect(&streamer, &PositionStreamer::finished, &app, [&ptyLink] { leaveLink(ptyLink.get()); });
     scheduleStop(timeout, ptyLink.get());
     streamer.start(int(1000.0 / rate), rounds);

@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -25,6 +27,36 @@ QCommandLineOption ptyOnlyOption() {
 QCommandLineOption addressOption() {
     return QCommandLineOption(QStringLiteral("address"), QStringLiteral("Device address in hex."), QStringLiteral("hex"),
                               QStringLiteral("0102030405060708"));
+}
+
+QCommandLineOption devicePortOption(const QString& whose) {
+    return QCommandLineOption(
+        QStringLiteral("device-port"),
+        whose + QStringLiteral(", the same at every start (with --udp). Default: the program's port + 1 (65534 "
+                               "for 65535)."),
+        QStringLiteral("port"));
+}
+
+bool readDevicePort(const QCommandLineParser& parser, quint16 programPort, quint16* port) {
+    const QString name = QStringLiteral("device-port");
+    if (!parser.isSet(name)) {
+        *port = programPort == 65535 ? 65534 : quint16(programPort + 1);
+        return true;
+    }
+    bool ok = false;
+    const int value = parser.value(name).toInt(&ok);
+    if (!ok || value < 1 || value > 65535)
+        return false;
+    *port = quint16(value);
+    return true;
+}
+
+int devicePortTaken(const QString& address, quint16 port) {
+    std::fprintf(stderr,
+                 "uwb-devsim: cannot bind UDP port %d on %s: another device (another simulator) may hold it; "
+                 "--device-port chooses another\n",
+                 int(port), address.toLocal8Bit().constData());
+    return 2;
 }
 
 QCommandLineOption timeoutOption(const QString& description) {
@@ -60,9 +92,10 @@ void scheduleStop(int seconds, DeviceLink* link, const std::function<void()>& on
     } else {
         std::printf("Stops after %d s.\n", seconds);
         QPointer<DeviceLink> guarded(link);
-        QTimer::singleShot(qint64(seconds) * 1000, QCoreApplication::instance(), [onTimeout, guarded] {
+        QTimer::singleShot(qint64(seconds) * 1000, QCoreApplication::instance(), [seconds, onTimeout, guarded] {
             if (onTimeout)
                 onTimeout();
+            std::printf("Stopped after %d s.\n", seconds);
             leaveLink(guarded.data());
         });
     }
@@ -105,6 +138,22 @@ bool parseRoleArguments(QCommandLineParser& parser, const QStringList& arguments
                      why.toLocal8Bit().constData());
         return false;
     };
+    // The parser would take the next word as the value whatever it is, another option too; a
+    // negative number is a value.
+    static const QRegularExpression anOption(QStringLiteral("^(--|-[A-Za-z?])"));
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& word = arguments[i];
+        if (!word.startsWith(QLatin1String("--")) || word.contains(QLatin1Char('=')))
+            continue;
+        const auto named = std::find_if(options.cbegin(), options.cend(), [&word](const QCommandLineOption& o) {
+            return o.names().contains(word.mid(2));
+        });
+        if (named == options.cend() || named->valueName().isEmpty())
+            continue;
+        if (i + 1 == arguments.size() || anOption.match(arguments[i + 1]).hasMatch())
+            return refuse(QStringLiteral("%1 needs a value").arg(word));
+        ++i;
+    }
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
         if (unknown.isEmpty())

@@ -25,6 +25,17 @@ QCommandLineOption ptyOnlyOption();
 // --address <hex>: the device's 64-bit address, the source of its frames.
 QCommandLineOption addressOption();
 
+// --device-port <port>: the UDP port a device sends from and listens on, as a real one has its
+// configured port, so that a device started again is the one the program knows. `whose` begins
+// its description in the help ("The UDP port the device sends from ...").
+QCommandLineOption devicePortOption(const QString& whose);
+// The device port --device-port gives, else the one after the program's port (the one before for
+// 65535); false for anything but a port number.
+bool readDevicePort(const QCommandLineParser& parser, quint16 programPort, quint16* port);
+// Ends a UDP role whose device cannot have its port: says so on standard error, naming the
+// address and the port; the exit status 2.
+int devicePortTaken(const QString& address, quint16 port);
+
 // --timeout <s>: the role stops by itself after that many seconds. It has no default: a device
 // plays until it is stopped, as a real one does.
 QCommandLineOption timeoutOption(const QString& description = QStringLiteral("Stop after this many seconds."));
@@ -39,7 +50,7 @@ bool readDevice(const QCommandLineParser& parser, bool* tag);
 bool readTimeout(const QCommandLineParser& parser, int* seconds);
 
 // Says on standard output how the run ends and, for a time other than 0, ends the run after it
-// (leaveLink()), calling onTimeout first.
+// (leaveLink()), calling onTimeout first and saying that it stopped.
 void scheduleStop(int seconds, DeviceLink* link, const std::function<void()>& onTimeout = {});
 
 // How long a device that ends its run waits at most while none of what it sent is read.
@@ -52,7 +63,8 @@ void leaveLink(DeviceLink* link);
 
 // Reads the arguments (the program's name first) with the role's own options only. False, with a
 // message on standard error, when they hold anything else: another role's option, one misspelt, a
-// word that is no option's value, a missing value. The caller ends with exit status 2.
+// word that is no option's value, a missing value (an option that takes a value followed by
+// another option or by nothing). The caller ends with exit status 2.
 bool parseRoleArguments(QCommandLineParser& parser, const QStringList& arguments,
                         const QList<QCommandLineOption>& options, const QString& role);
 

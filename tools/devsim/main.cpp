@@ -1,12 +1,13 @@
 // uwb-devsim: plays a UWB device for the desktop program, over a pseudo-terminal or UDP.
 // `uwb-devsim --help` lists every role and its options:
 //
-//   uwb-devsim --firmware image.bin (--pty | --udp 8080) [--packets ...] [--type 16]
+//   uwb-devsim --firmware image.bin (--pty | --udp 8080 [--device-port 8081]) [--packets ...] [--type 16]
 //       the device side of a firmware update (DeviceSim.h): the device waits for the reset
 //       request, asks for the image and finally compares what it received with the given .bin
 //       file. Exit status: 0 the image arrived whole and equal, 1 the update failed, the image
-//       differs or the time given ran out, 2 bad arguments or no link. Over UDP it announces
-//       itself once a second until the update starts.
+//       differs or the time given ran out, 2 bad arguments or no link. Over UDP it sends from
+//       its own port and announces itself once a second until the update starts; it asks for no
+//       large packets there, which the program serves on its serial port only.
 //   uwb-devsim --positions product|module|old ...
 //       TWR anchors streaming tag positions and answering the settings pages (PositionStreamerCli.h).
 //   uwb-devsim zara --pty ...
@@ -18,8 +19,9 @@
 //       takes firmware on frame type 99 (Aoa360Sim.h), an old-protocol AOA anchor (AoaOldSim.h).
 //
 // Every role plays until it is stopped, unless --timeout gives it a time, and takes only its own
-// options: any other ends it with exit status 2. The devices print every command they get, in a
-// frame or not. A device that ends leaves its link once the program has read what it sent last.
+// options: any other ends it with exit status 2, as a missing value does; without arguments it
+// lists the roles. The devices print every command they get, in a frame or not. A device that
+// ends leaves its link once the program has read what it sent last.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -53,9 +55,11 @@ QList<QCommandLineOption> firmwareOptions() {
          QStringLiteral("file")},
         ptyOption(),
         udpOption(),
+        devicePortOption(QStringLiteral("The UDP port the device sends from and listens on, on 127.0.0.1")),
         {QStringLiteral("packets"),
          QStringLiteral("How the device asks: normal (255 pieces of 200 bytes at most: 51,000 bytes), "
-                        "extended, large or mixed (65535 pieces, of 512 bytes for large)."),
+                        "extended, large or mixed (65535 pieces, of 512 bytes for large; large ones over "
+                        "--pty only)."),
          QStringLiteral("kind"), QStringLiteral("normal")},
         {QStringLiteral("type"), QStringLiteral("Firmware frame type: 16, 48 or 99."), QStringLiteral("type"),
          QStringLiteral("16")},
@@ -93,14 +97,16 @@ struct RoleHelp {
     QString refused; // the options a user may look for in vain, and why; may be empty
 };
 
-void printHelp() {
+QList<RoleHelp> roleHelps() {
     const QString ptyOnly = QStringLiteral("--udp (it plays on a pseudo-terminal only)");
-    const RoleHelp roles[] = {
+    return {
         {"--firmware FILE (--pty | --udp PORT) [options]",
          "The device side of a firmware update: waits for the program to send the image and compares it with\n"
          "the file. Exit status 0 when they are equal, 1 when the update failed, the image differs or the\n"
          "time given ran out.",
-         firmwareOptions(), QStringLiteral("--device (the device answers no settings pages)")},
+         firmwareOptions(),
+         QStringLiteral("--device (the device answers no settings pages), --packets large with --udp\n"
+                        "(the program serves large packets on its serial port only), --device-port with --pty")},
         {"--positions product|module|old (--pty | --udp PORT) [options]",
          "TWR anchors reporting the positions of tags that walk circles among them, as the product line's\n"
          "new protocol, the module or the old protocol sends them. The device answers the settings pages of\n"
@@ -108,7 +114,7 @@ void printHelp() {
          positionStreamerOptions(),
          QStringLiteral("--device tag with module or old frames (a tag answers the product's tag\n"
                         "page only), --wrong-check with old frames (they carry no check), --address (every anchor\n"
-                        "has its own)")},
+                        "has its own), --device-port with --pty")},
         {"zara --pty [options]",
          "A ZARA device reporting its distances to its peers and answering the settings page.",
          zaraDeviceOptions(), ptyOnly},
@@ -127,8 +133,13 @@ void printHelp() {
         {"--aoa-old [options]", "An old-protocol AOA anchor: bare text lines and JSON lines.", aoaOldOptions(),
          ptyOnly + QStringLiteral(",\n--device (it answers as an anchor), --address (its lines carry none)")},
     };
+}
+
+void printHelp() {
+    const QList<RoleHelp> roles = roleHelps();
     std::printf("uwb-devsim plays a UWB device for the desktop program, on a pseudo-terminal (the program\n"
-                "opens the path it prints) or on UDP on 127.0.0.1. Choose one role. Every role plays until it is\n"
+                "opens the path it prints; what the device sends while no program has it open is lost) or on\n"
+                "UDP on 127.0.0.1, from a port of the device's own. Choose one role. Every role plays until it is\n"
                 "stopped (Ctrl+C) unless --timeout gives it a time; a device that ends leaves its link once the\n"
                 "program has read what it sent last (or once nothing of it was read for %d s). Every device\n"
                 "prints each command it gets, in a frame or as a bare text line. A role takes only the options\n"
@@ -146,6 +157,15 @@ void printHelp() {
     std::printf("\nuwb-devsim -h, --help\n    This text.\n");
 }
 
+// Without a role there is nothing to play: the roles, and where their options are told.
+int printRoles() {
+    std::fprintf(stderr, "uwb-devsim: choose a role:\n");
+    for (const RoleHelp& role : roleHelps())
+        std::fprintf(stderr, "  uwb-devsim %s\n", role.usage);
+    std::fprintf(stderr, "uwb-devsim --help lists each role's options.\n");
+    return 2;
+}
+
 bool helpRequested(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         for (const char* h : {"-h", "--help", "-?", "--help-all"})
@@ -161,6 +181,8 @@ int main(int argc, char* argv[]) {
         printHelp();
         return 0;
     }
+    if (argc < 2)
+        return printRoles();
     if (devsim::positionStreamerRequested(argc, argv))
         return devsim::runPositionStreamer(argc, argv);
     QCoreApplication app(argc, argv);
@@ -212,6 +234,8 @@ int main(int argc, char* argv[]) {
     const bool pty = parser.isSet(QStringLiteral("pty"));
     if (pty == parser.isSet(QStringLiteral("udp")))
         return fail("choose one of --pty and --udp");
+    if (pty && parser.isSet(QStringLiteral("device-port")))
+        return fail("--device-port goes with --udp");
     if (!parser.isSet(QStringLiteral("firmware")))
         return fail("--firmware is needed");
     QFile binFile(value("firmware"));
@@ -231,6 +255,8 @@ int main(int argc, char* argv[]) {
         options.kind = PacketKind::Mixed;
     else
         return fail("unknown --packets kind");
+    if (!pty && options.kind == PacketKind::Large)
+        return fail("--packets large goes with --pty: the program serves large packets on its serial port only");
     const int type = value("type").toInt(&ok);
     if (!ok || (type != 16 && type != 48 && type != 99))
         return fail("--type must be 16, 48 or 99");
@@ -245,10 +271,14 @@ int main(int argc, char* argv[]) {
         const int port = value("udp").toInt(&ok);
         if (!ok || port <= 0 || port > 65535)
             return fail("bad --udp port");
-        auto* udp = new UdpLink(quint16(port));
+        quint16 devicePort = 0;
+        if (!readDevicePort(parser, quint16(port), &devicePort))
+            return fail("--device-port takes a port number (1 to 65535)");
+        const QHostAddress local(QHostAddress::LocalHost);
+        auto* udp = new UdpLink(local, quint16(port), local, devicePort);
         if (!udp->isValid()) {
             delete udp;
-            return fail("cannot bind a UDP socket");
+            return devicePortTaken(local.toString(), devicePort);
         }
         link.reset(udp);
     }

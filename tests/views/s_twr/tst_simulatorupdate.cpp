@@ -55,23 +55,37 @@ private slots:
     void updateEndsWithItsSuccess();
 
 private:
+    // One update through the view, the simulator started with `arguments` (its image file
+    // second); `first` when the view has not had the device nor the image yet.
+    void updateOnce(s_twrView& view, const QStringList& arguments, int size, bool first);
+
     std::unique_ptr<testsupport::ViewCase> m_case;
 };
 
 void TestSimulatorUpdate::updateEndsWithItsSuccess_data() {
     QTest::addColumn<bool>("udp");
     QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("packets"); // how the device asks for the image
+    QTest::addColumn<int>("runs");        // the simulator started again after each, the link left open
     // The race lost a report in about half the tries: many tries, of images of a few sizes.
     for (int i = 1; i <= 15; ++i)
-        QTest::newRow(qPrintable(QStringLiteral("pseudo-terminal, try %1").arg(i))) << false << 1000 + 397 * i;
+        QTest::newRow(qPrintable(QStringLiteral("pseudo-terminal, try %1").arg(i)))
+            << false << 1000 + 397 * i << "normal" << 1;
     // The largest image the default (normal) packets carry: 255 pieces of 200 bytes.
-    QTest::newRow("pseudo-terminal, 51,000 bytes") << false << 51000;
-    QTest::newRow("UDP") << true << 4321;
+    QTest::newRow("pseudo-terminal, 51,000 bytes") << false << 51000 << "normal" << 1;
+    QTest::newRow("pseudo-terminal, large packets") << false << 51000 << "large" << 1;
+    QTest::newRow("UDP") << true << 4321 << "normal" << 1;
+    // Normal and extended requests in turn, both of which the program answers over UDP.
+    QTest::newRow("UDP, mixed packets") << true << 51000 << "mixed" << 1;
+    // The same device every time it starts: the program answers it where it first heard it.
+    QTest::newRow("UDP, simulator started again") << true << 4321 << "normal" << 2;
 }
 
 void TestSimulatorUpdate::updateEndsWithItsSuccess() {
     QFETCH(bool, udp);
     QFETCH(int, size);
+    QFETCH(QString, packets);
+    QFETCH(int, runs);
     const QByteArray image = imageOf(size);
     const QString path = QDir::current().absoluteFilePath(QStringLiteral("device.bin"));
     QFile file(path);
@@ -81,24 +95,46 @@ void TestSimulatorUpdate::updateEndsWithItsSuccess() {
     LocClient* client = m_case->services.client;
     client->global_para.adp_newVersion = true;
     s_twrView view;
-    QProcess sim;
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList arguments{QStringLiteral("--firmware"), path};
+    QStringList arguments{QStringLiteral("--firmware"), path, QStringLiteral("--packets"), packets};
     if (udp) {
         QVERIFY(openUdpProduct(view, client));
-        arguments << QStringLiteral("--udp") << QString::number(client->_networktool->localPort());
-        sim.start(kProgram, arguments);
-        // The device announces itself; the user picks it in the anchor list.
+        // The device's own port, beside other tests' simulators; a device that never hears the
+        // program gives up in time.
+        arguments << QStringLiteral("--udp") << QString::number(client->_networktool->localPort())
+                  << QStringLiteral("--device-port") << QString::number(testsupport::freeUdpPort())
+                  << QStringLiteral("--timeout") << QString::number(testsupport::kEventWaitMs / 1000);
+    } else {
+        arguments << QStringLiteral("--pty");
+    }
+    for (int run = 1; run <= runs; ++run) {
+        updateOnce(view, arguments, size, run == 1);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestSimulatorUpdate::updateOnce(s_twrView& view, const QStringList& arguments, int size, bool first) {
+    LocClient* client = m_case->services.client;
+    const bool udp = arguments.contains(QStringLiteral("--udp"));
+    const QString path = arguments.value(1);
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(kProgram, arguments);
+    // Its first line, unless it refused to play.
+    QVERIFY(waitFor([&] { return sim.canReadLine() || sim.state() == QProcess::NotRunning; }));
+    QVERIFY2(sim.canReadLine(), qPrintable(QStringLiteral("exit status %1").arg(sim.exitCode())));
+    if (udp) {
+        // The device announces itself; the user picks it in the anchor list (once: a device
+        // started again is the one chosen).
         QTreeWidget* anchors = view.findChild<QTreeWidget*>(QStringLiteral("treeWidget_anchTable_4"));
         QVERIFY(anchors);
         QVERIFY(waitFor([&] { return anchors->topLevelItemCount() == 1; }));
-        QTreeWidgetItem* item = anchors->topLevelItem(0);
-        QTest::mouseClick(anchors->viewport(), Qt::LeftButton, {}, anchors->visualItemRect(item).center());
+        if (first) {
+            QTreeWidgetItem* item = anchors->topLevelItem(0);
+            QTest::mouseClick(anchors->viewport(), Qt::LeftButton, {}, anchors->visualItemRect(item).center());
+        }
         QCOMPARE(m_case->services.console->m_clinet, QStringLiteral("127.0.0.1"));
     } else {
-        arguments << QStringLiteral("--pty");
-        sim.start(kProgram, arguments);
-        QVERIFY(waitFor([&] { return sim.canReadLine(); }));
         const QString pty = QString::fromLocal8Bit(sim.readLine()).trimmed();
         QVERIFY2(pty.startsWith(QLatin1String("/dev/")), qPrintable(pty));
         client->_serialtool->addPortName(pty);
@@ -111,9 +147,11 @@ void TestSimulatorUpdate::updateEndsWithItsSuccess() {
 
     Upgrade* upgrade = m_case->services.upgrade;
     upgrade->showView();
-    Upgrade::s_openFileName = [path](QWidget*, const QString&, const QString&) { return path; };
-    QTest::mouseClick(upgrade->findChild<QToolButton*>(QStringLiteral("toolButton")), Qt::LeftButton);
-    upgrade->findChild<QComboBox*>(QStringLiteral("comboBox"))->setCurrentIndex(DEVTYPE_UWB);
+    if (first) {
+        Upgrade::s_openFileName = [path](QWidget*, const QString&, const QString&) { return path; };
+        QTest::mouseClick(upgrade->findChild<QToolButton*>(QStringLiteral("toolButton")), Qt::LeftButton);
+        upgrade->findChild<QComboBox*>(QStringLiteral("comboBox"))->setCurrentIndex(DEVTYPE_UWB);
+    }
     auto* bar = upgrade->findChild<QProgressBar*>(QStringLiteral("progressBar"));
     QVERIFY(bar);
 
