@@ -106,11 +106,8 @@ void TestSimulatorPort::initTestCase() {
 }
 
 void TestSimulatorPort::serialViewOpensTheSimulatorsPort() {
-    const QString program = QStringLiteral(UWB_BINARY_DIR "/bin/uwb-devsim");
-    if (!QFileInfo::exists(program))
-        QSKIP("uwb-devsim is not built");
     QProcess sim;
-    sim.start(program, {QStringLiteral("--positions"), QStringLiteral("product"), QStringLiteral("--pty"),
+    sim.start(testsupport::simulatorProgram(), {QStringLiteral("--positions"), QStringLiteral("product"), QStringLiteral("--pty"),
                         QStringLiteral("--tags"), QStringLiteral("2"), QStringLiteral("--timeout"),
                         QStringLiteral("120")});
     QVERIFY(sim.waitForStarted());

@@ -178,7 +178,9 @@ private:
     std::unique_ptr<testsupport::ViewCase> m_case;
 };
 
-void TestSimulatorProgram::initTestCase() { QVERIFY2(QFileInfo::exists(testsupport::simulatorProgram()), qPrintable(testsupport::simulatorProgram())); }
+void TestSimulatorProgram::initTestCase() {
+    QVERIFY2(QFileInfo::exists(testsupport::simulatorProgram()), qPrintable(testsupport::simulatorProgram()));
+}
 
 void TestSimulatorProgram::init() { m_case = std::make_unique<testsupport::ViewCase>(); }
 

@@ -202,7 +202,9 @@ void PtyLink::readOpenings() {
 bool PtyLink::send(const QByteArray& bytes) {
     if (m_master < 0 || sendingStopped())
         return false;
-    // The openings are taken in first, so that nothing goes to a program that has gone.
+    // The openings are taken in first, so that nothing goes to a program that has gone, and an
+    // answer to the first command of a program that has just opened the port is not lost while
+    // the event of its opening still waits behind that command.
     readOpenings();
     if (!portOpen())
         return false;

@@ -898,8 +898,8 @@ void TestDevsimUpdate::cutOffNotes() {
     std::vector<std::unique_ptr<DeviceSim>> sims;
     std::vector<FirmwareUpdateRole*> updates;
     QStringList clients; // empty for the serial device
-    for (const QString& spec : devices) {
-        const QStringList words = spec.split(QLatin1Char(' '));
+    for (const QString& device : devices) {
+        const QStringList words = device.split(QLatin1Char(' '));
         DeviceLink* link = nullptr;
         if (words[0] == QLatin1String("serial")) {
             pty.reset(new testsupport::PtyPair);
